@@ -1,0 +1,82 @@
+#include "AtomicFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <string>
+#include <unistd.h>
+#include <utility>
+
+namespace Velmora::Core {
+namespace {
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    int Get() const { return fd_; }
+    int Release() { return std::exchange(fd_, -1); }
+
+private:
+    int fd_;
+};
+
+[[noreturn]] void Fail(const std::filesystem::path& path, std::string_view what) {
+    throw AtomicFileError("Die Datei „" + path.string() + "“ konnte nicht geschrieben werden (" +
+                          std::string(what) + ": " + std::strerror(errno) + ").");
+}
+
+} // namespace
+
+void WriteFileAtomically(const std::filesystem::path& target, std::string_view content,
+                         std::string_view tempSuffix, unsigned mode) {
+    std::filesystem::path temp = target;
+    temp += std::string(tempSuffix);
+
+    FileDescriptor fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
+    if (fd.Get() < 0)
+        Fail(temp, "öffnen");
+    // The umask may have narrowed the bits; secrets rely on the exact mode.
+    if (::fchmod(fd.Get(), mode) != 0)
+        Fail(temp, "Rechte setzen");
+
+    const auto cleanUp = [&] { ::unlink(temp.c_str()); };
+    std::size_t written = 0;
+    while (written < content.size()) {
+        const auto n = ::write(fd.Get(), content.data() + written, content.size() - written);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            const int saved = errno;
+            cleanUp();
+            errno = saved;
+            Fail(temp, "schreiben");
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd.Get()) != 0 || ::close(fd.Release()) != 0) {
+        const int saved = errno;
+        cleanUp();
+        errno = saved;
+        Fail(temp, "sichern");
+    }
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
+        const int saved = errno;
+        cleanUp();
+        errno = saved;
+        Fail(target, "ersetzen");
+    }
+    // Make the rename itself durable.
+    const auto folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+    FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.Get() >= 0)
+        ::fsync(dir.Get());
+}
+
+} // namespace Velmora::Core

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <filesystem>
+#include <stdexcept>
+#include <string_view>
+
+namespace Velmora::Core {
+
+class AtomicFileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+/// Writes `content` to `target` so that readers see either the old file or the whole new one: the
+/// bytes go to `target` + `tempSuffix` in the same folder, are flushed to disk, and the temporary file
+/// is then renamed over the target. `mode` sets the permission bits of the new file (0600 for
+/// files that hold secrets). On failure the target is untouched and the temporary file removed.
+void WriteFileAtomically(const std::filesystem::path& target, std::string_view content,
+                         std::string_view tempSuffix = ".tmp", unsigned mode = 0644);
+
+} // namespace Velmora::Core

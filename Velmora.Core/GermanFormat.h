@@ -1,0 +1,31 @@
+#pragma once
+
+#include "Dezimal.h"
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+// Numbers, amounts and dates as German readers expect them (de-DE), fixed whatever the locale of the
+// machine: decimal comma, no thousands grouping, "dd.MM.yyyy".
+namespace Velmora::Core::GermanFormat {
+
+/// "0.##": at most two decimals, rounded half away from zero, trailing zeros dropped; 12,5 and 3.
+std::string Amount(const Dezimal& value);
+
+/// The decimal with its own scale and a decimal comma: 1,50.
+std::string Decimal(const Dezimal& value);
+
+/// Shortest round-trip form with a decimal comma: 0,1; 12,5; 1E+20.
+std::string Double(double value);
+
+/// "dd.MM.yyyy".
+std::string Date(std::chrono::year_month_day date);
+
+/// "HH:mm".
+std::string ShortTime(std::chrono::hh_mm_ss<std::chrono::seconds> time);
+
+/// "dd.MM.yyyy HH:mm:ss".
+std::string DateTime(std::chrono::year_month_day date, std::chrono::hh_mm_ss<std::chrono::seconds> time);
+
+} // namespace Velmora::Core::GermanFormat

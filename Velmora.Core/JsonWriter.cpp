@@ -1,0 +1,247 @@
+#include "JsonWriter.h"
+
+
+#include <charconv>
+#include <cmath>
+#include <unicode/utf8.h>
+
+namespace Velmora::Core {
+namespace {
+
+constexpr char HexDigits[] = "0123456789ABCDEF";
+
+void AppendUnitEscape(std::string& out, std::uint32_t unit) {
+    out += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4)
+        out += HexDigits[(unit >> shift) & 0xF];
+}
+
+bool NeedsUnitEscape(UChar32 c) {
+    switch (c) {
+    case '"':
+    case '&':
+    case '\'':
+    case '+':
+    case '<':
+    case '>':
+    case '`':
+        return true;
+    default:
+        return c < 0x20 || c >= 0x7F;
+    }
+}
+
+} // namespace
+
+void AppendJsonEscaped(std::string& out, std::string_view text) {
+    const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto length = static_cast<std::int32_t>(text.size());
+    for (std::int32_t i = 0; i < length;) {
+        UChar32 c = 0;
+        U8_NEXT(s, i, length, c);
+        if (c < 0)
+            throw JsonWriteError("Text ist kein gültiges UTF-8");
+        switch (c) {
+        case '\\':
+            out += "\\\\";
+            continue;
+        case '\b':
+            out += "\\b";
+            continue;
+        case '\t':
+            out += "\\t";
+            continue;
+        case '\n':
+            out += "\\n";
+            continue;
+        case '\f':
+            out += "\\f";
+            continue;
+        case '\r':
+            out += "\\r";
+            continue;
+        default:
+            break;
+        }
+        if (!NeedsUnitEscape(c)) {
+            out += static_cast<char>(c);
+        } else if (c > 0xFFFF) {
+            AppendUnitEscape(out, U16_LEAD(c));
+            AppendUnitEscape(out, U16_TRAIL(c));
+        } else {
+            AppendUnitEscape(out, static_cast<std::uint32_t>(c));
+        }
+    }
+}
+
+void AppendJsonDouble(std::string& out, double value) {
+    if (!std::isfinite(value))
+        throw JsonWriteError("NaN und Unendlich lassen sich nicht als JSON schreiben");
+    // Shortest round-trip digits first, then laid out: plain notation for decimal exponents from
+    // -4 to 14, otherwise d.dddE+XX with at least two exponent digits.
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    std::string_view sci(buffer, static_cast<std::size_t>(result.ptr - buffer));
+    const bool negative = sci.front() == '-';
+    if (negative)
+        sci.remove_prefix(1);
+    const auto ePos = sci.find('e');
+    std::string digits;
+    for (const char c : sci.substr(0, ePos))
+        if (c != '.')
+            digits += c;
+    int exponent = 0;
+    std::from_chars(sci.data() + ePos + 1 + (sci[ePos + 1] == '+' ? 1 : 0), sci.data() + sci.size(), exponent);
+
+    if (negative)
+        out += '-';
+    if (digits == "0") {
+        out += '0';
+        return;
+    }
+    if (exponent >= 15 || exponent < -4) {
+        out += digits[0];
+        if (digits.size() > 1) {
+            out += '.';
+            out.append(digits, 1);
+        }
+        out += exponent < 0 ? "E-" : "E+";
+        const int magnitude = std::abs(exponent);
+        if (magnitude < 10)
+            out += '0';
+        out += std::to_string(magnitude);
+        return;
+    }
+    if (exponent < 0) {
+        out += "0.";
+        out.append(static_cast<std::size_t>(-exponent - 1), '0');
+        out += digits;
+        return;
+    }
+    const auto intDigits = static_cast<std::size_t>(exponent) + 1;
+    if (digits.size() <= intDigits) {
+        out += digits;
+        out.append(intDigits - digits.size(), '0');
+    } else {
+        out.append(digits, 0, intDigits);
+        out += '.';
+        out.append(digits, intDigits);
+    }
+}
+
+void JsonWriter::NewLine() {
+    out_ += "\r\n";
+    out_.append(levels_.size() * 2, ' ');
+}
+
+void JsonWriter::BeforeValue() {
+    if (afterName_) {
+        afterName_ = false;
+        return;
+    }
+    if (levels_.empty())
+        return;
+    auto& level = levels_.back();
+    if (level.isObject)
+        throw JsonWriteError("Wert ohne Namen in einem JSON-Objekt");
+    if (!level.empty)
+        out_ += ',';
+    level.empty = false;
+    if (layout_ == Layout::Indented)
+        NewLine();
+}
+
+void JsonWriter::BeginContainer(char open, bool isObject) {
+    BeforeValue();
+    out_ += open;
+    levels_.push_back({isObject});
+}
+
+void JsonWriter::EndContainer(char close, bool isObject) {
+    if (levels_.empty() || levels_.back().isObject != isObject || afterName_)
+        throw JsonWriteError("JSON-Verschachtelung falsch geschlossen");
+    const bool empty = levels_.back().empty;
+    levels_.pop_back();
+    if (layout_ == Layout::Indented && !empty)
+        NewLine();
+    out_ += close;
+}
+
+JsonWriter& JsonWriter::BeginObject() {
+    BeginContainer('{', true);
+    return *this;
+}
+JsonWriter& JsonWriter::EndObject() {
+    EndContainer('}', true);
+    return *this;
+}
+JsonWriter& JsonWriter::BeginArray() {
+    BeginContainer('[', false);
+    return *this;
+}
+JsonWriter& JsonWriter::EndArray() {
+    EndContainer(']', false);
+    return *this;
+}
+
+JsonWriter& JsonWriter::Name(std::string_view name) {
+    if (levels_.empty() || !levels_.back().isObject || afterName_)
+        throw JsonWriteError("Name außerhalb eines JSON-Objekts");
+    auto& level = levels_.back();
+    if (!level.empty)
+        out_ += ',';
+    level.empty = false;
+    if (layout_ == Layout::Indented)
+        NewLine();
+    out_ += '"';
+    AppendJsonEscaped(out_, name);
+    out_ += layout_ == Layout::Indented ? "\": " : "\":";
+    afterName_ = true;
+    return *this;
+}
+
+JsonWriter& JsonWriter::String(std::string_view value) {
+    BeforeValue();
+    out_ += '"';
+    AppendJsonEscaped(out_, value);
+    out_ += '"';
+    return *this;
+}
+
+JsonWriter& JsonWriter::Null() {
+    BeforeValue();
+    out_ += "null";
+    return *this;
+}
+
+JsonWriter& JsonWriter::Bool(bool value) {
+    BeforeValue();
+    out_ += value ? "true" : "false";
+    return *this;
+}
+
+JsonWriter& JsonWriter::Int(std::int64_t value) {
+    BeforeValue();
+    out_ += std::to_string(value);
+    return *this;
+}
+
+JsonWriter& JsonWriter::UInt(std::uint64_t value) {
+    BeforeValue();
+    out_ += std::to_string(value);
+    return *this;
+}
+
+JsonWriter& JsonWriter::Double(double value) {
+    BeforeValue();
+    AppendJsonDouble(out_, value);
+    return *this;
+}
+
+JsonWriter& JsonWriter::Decimal(const Dezimal& value) {
+    BeforeValue();
+    out_ += value.ToString();
+    return *this;
+}
+
+} // namespace Velmora::Core

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "Dezimal.h"
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Velmora::Core {
+
+class JsonWriteError : public std::invalid_argument {
+public:
+    using std::invalid_argument::invalid_argument;
+};
+
+/// Appends `text` (UTF-8) as the inside of a JSON string with the program's escaping: control
+/// characters, DEL, every character outside ASCII and each of " & ' + < > ` as \uXXXX with upper-case
+/// hex (two escapes for a character beyond U+FFFF), backslash and \b \t \n \f \r in their short
+/// forms. The output is pure ASCII. Throws JsonWriteError on invalid UTF-8.
+void AppendJsonEscaped(std::string& out, std::string_view text);
+
+/// Appends a double in its shortest round-trip form, switching to exponent notation the way the
+/// program's files always had it: 0.1, 10, 1E+20, 1E-05. Throws JsonWriteError on NaN or infinity.
+void AppendJsonDouble(std::string& out, double value);
+
+/// Streaming writer for the one JSON dialect every file of the program uses. Compact, or indented by
+/// two spaces per level with CR LF line ends (name and value then separated by ": ").
+class JsonWriter {
+public:
+    enum class Layout { Compact, Indented };
+
+    explicit JsonWriter(Layout layout = Layout::Compact) : layout_(layout) {}
+
+    JsonWriter& BeginObject();
+    JsonWriter& EndObject();
+    JsonWriter& BeginArray();
+    JsonWriter& EndArray();
+    JsonWriter& Name(std::string_view name);
+
+    JsonWriter& String(std::string_view value);
+    JsonWriter& Null();
+    JsonWriter& Bool(bool value);
+    JsonWriter& Int(std::int64_t value);
+    JsonWriter& UInt(std::uint64_t value);
+    JsonWriter& Double(double value);
+    /// A decimal with its own scale, never in exponent notation: 1.50 stays 1.50.
+    JsonWriter& Decimal(const Dezimal& value);
+
+    /// The text written so far; the writer stays usable.
+    const std::string& Text() const { return out_; }
+    std::string Take() { return std::move(out_); }
+
+private:
+    struct Level {
+        bool isObject;
+        bool empty = true;
+    };
+
+    void BeforeValue();
+    void BeginContainer(char open, bool isObject);
+    void EndContainer(char close, bool isObject);
+    void NewLine();
+
+    Layout layout_;
+    std::string out_;
+    std::vector<Level> levels_;
+    bool afterName_ = false;
+};
+
+} // namespace Velmora::Core

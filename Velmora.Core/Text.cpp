@@ -1,0 +1,144 @@
+#include "Text.h"
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+namespace Velmora::Core::Text {
+namespace {
+
+struct Decoded {
+    UChar32 codePoint;
+    std::size_t next;
+};
+
+Decoded DecodeAt(std::string_view text, std::size_t offset) {
+    const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto length = static_cast<std::int32_t>(text.size());
+    auto i = static_cast<std::int32_t>(offset);
+    UChar32 c = 0;
+    U8_NEXT(s, i, length, c);
+    if (c < 0)
+        throw InvalidUtf8("Ungültige UTF-8-Folge an Byte " + std::to_string(offset));
+    return {c, static_cast<std::size_t>(i)};
+}
+
+std::size_t UnitsOf(UChar32 c) { return c > 0xFFFF ? 2 : 1; }
+
+// Byte offset after `units` whole code units from `offset`, never inside a pair.
+std::size_t AdvanceUnits(std::string_view text, std::size_t offset, std::size_t units) {
+    while (offset < text.size()) {
+        const auto d = DecodeAt(text, offset);
+        const auto n = UnitsOf(d.codePoint);
+        if (n > units)
+            break;
+        units -= n;
+        offset = d.next;
+    }
+    return offset;
+}
+
+} // namespace
+
+bool IsValidUtf8(std::string_view text) {
+    try {
+        for (std::size_t i = 0; i < text.size();)
+            i = DecodeAt(text, i).next;
+        return true;
+    } catch (const InvalidUtf8&) {
+        return false;
+    }
+}
+
+std::size_t Utf16Length(std::string_view text) {
+    std::size_t units = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto d = DecodeAt(text, i);
+        units += UnitsOf(d.codePoint);
+        i = d.next;
+    }
+    return units;
+}
+
+std::string_view Utf16Left(std::string_view text, std::size_t units) {
+    return text.substr(0, AdvanceUnits(text, 0, units));
+}
+
+std::string_view Utf16Mid(std::string_view text, std::size_t start, std::size_t count) {
+    // A pair that straddles `start` is skipped whole rather than half-copied.
+    std::size_t begin = 0;
+    std::size_t skipped = 0;
+    while (begin < text.size() && skipped < start) {
+        const auto d = DecodeAt(text, begin);
+        skipped += UnitsOf(d.codePoint);
+        begin = d.next;
+    }
+    const std::size_t lost = skipped - std::min(skipped, start);
+    count -= std::min(count, lost);
+    return text.substr(begin, AdvanceUnits(text, begin, count) - begin);
+}
+
+std::string_view CutUtf8Bytes(std::string_view text, std::size_t maxBytes) {
+    if (text.size() <= maxBytes)
+        return text;
+    std::size_t end = maxBytes;
+    // Step back over continuation bytes to the start of the character that would be cut.
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    return text.substr(0, end);
+}
+
+std::string_view Trim(std::string_view text) {
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        const auto d = DecodeAt(text, begin);
+        if (!u_isUWhiteSpace(d.codePoint))
+            break;
+        begin = d.next;
+    }
+    std::size_t end = begin;
+    for (std::size_t i = begin; i < text.size();) {
+        const auto d = DecodeAt(text, i);
+        if (!u_isUWhiteSpace(d.codePoint))
+            end = d.next;
+        i = d.next;
+    }
+    return text.substr(begin, end - begin);
+}
+
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+std::string AsciiLower(std::string_view text) {
+    std::string out(text);
+    for (auto& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i];
+        char y = b[i];
+        if (x >= 'A' && x <= 'Z')
+            x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z')
+            y = static_cast<char>(y - 'A' + 'a');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+void AppendUtf8(std::string& out, char32_t codePoint) {
+    char buffer[4];
+    std::int32_t length = 0;
+    UBool error = false;
+    U8_APPEND(reinterpret_cast<std::uint8_t*>(buffer), length, 4, static_cast<UChar32>(codePoint), error);
+    if (error)
+        throw InvalidUtf8("Kein gültiges Unicode-Zeichen");
+    out.append(buffer, static_cast<std::size_t>(length));
+}
+
+} // namespace Velmora::Core::Text

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+// Texts are UTF-8 in every interface. Where the program counts, cuts or indexes characters it means
+// UTF-16 code units (the unit its file formats and limits were defined in), so these helpers count in
+// those units while never splitting a surrogate pair or a UTF-8 sequence.
+namespace Velmora::Core::Text {
+
+class InvalidUtf8 : public std::invalid_argument {
+public:
+    using std::invalid_argument::invalid_argument;
+};
+
+bool IsValidUtf8(std::string_view text);
+
+/// Number of UTF-16 code units of the UTF-8 text. Throws InvalidUtf8.
+std::size_t Utf16Length(std::string_view text);
+
+/// The first `units` UTF-16 code units; a character whose surrogate pair would be split is left out.
+std::string_view Utf16Left(std::string_view text, std::size_t units);
+
+/// `count` code units from code unit `start` (both clamped to the text); a pair split at either end
+/// is left out.
+std::string_view Utf16Mid(std::string_view text, std::size_t start, std::size_t count);
+
+/// The longest prefix of at most `maxBytes` bytes that ends on a whole character.
+std::string_view CutUtf8Bytes(std::string_view text, std::size_t maxBytes);
+
+/// Removes leading and trailing characters with the Unicode White_Space property.
+std::string_view Trim(std::string_view text);
+
+bool IsAsciiLetter(char c);
+std::string AsciiLower(std::string_view text);
+/// Compares ASCII letters without regard to case; every other byte must be equal.
+bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b);
+
+/// Appends the code point as UTF-8.
+void AppendUtf8(std::string& out, char32_t codePoint);
+
+} // namespace Velmora::Core::Text

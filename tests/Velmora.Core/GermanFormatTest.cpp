@@ -1,0 +1,21 @@
+#include <Velmora.Core/GermanFormat.h>
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+
+namespace Format = Velmora::Core::GermanFormat;
+using namespace std::chrono;
+using Velmora::Core::Dezimal;
+
+TEST(GermanFormat, IsIndependentOfTheMachineLocale) {
+    // Whatever the process locale says, the program writes German forms.
+    std::setlocale(LC_ALL, "C");
+    EXPECT_EQ(Format::Amount(Dezimal::Parse("12.50")), "12,5");
+    EXPECT_EQ(Format::Amount(Dezimal::Parse("3.00")), "3");
+    EXPECT_EQ(Format::Decimal(Dezimal::Parse("1.50")), "1,50");
+    EXPECT_EQ(Format::Double(0.25), "0,25");
+    EXPECT_EQ(Format::Date(2024y / March / 5d), "05.03.2024");
+    EXPECT_EQ(Format::ShortTime(hh_mm_ss<seconds>(9h + 5min + 7s)), "09:05");
+    EXPECT_EQ(Format::DateTime(2024y / December / 31d, hh_mm_ss<seconds>(23h + 59min + 58s)), "31.12.2024 23:59:58");
+}

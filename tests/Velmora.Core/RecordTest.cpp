@@ -1,0 +1,65 @@
+#include <Velmora.Core/Record.h>
+
+#include <gtest/gtest.h>
+
+namespace Beispiel {
+
+enum class Farbe { Rot = 0, Gruen = 1 };
+
+struct Innen {
+    int Zahl = 0;
+    bool operator==(const Innen&) const = default;
+};
+
+struct Zugang {
+    std::string Benutzer;
+    std::string Kennwort;
+    std::optional<Velmora::Core::Dezimal> Menge;
+    std::optional<std::chrono::year_month_day> Datum;
+    Beispiel::Farbe Farbe = Beispiel::Farbe::Rot;
+    std::optional<Innen> Unter;
+    std::vector<int> Liste;
+
+    std::string Anzeige() const { return Benutzer + "@"; }
+    bool operator==(const Zugang&) const = default;
+};
+
+} // namespace Beispiel
+
+template <> struct Velmora::Core::EnumNames<Beispiel::Farbe> {
+    static constexpr std::array<std::pair<Beispiel::Farbe, std::string_view>, 2> Values{
+        {{Beispiel::Farbe::Rot, "Rot"}, {Beispiel::Farbe::Gruen, "Gruen"}}};
+};
+template <> struct Velmora::Core::RecordDescription<Beispiel::Innen> {
+    static constexpr std::string_view Name = "Innen";
+    static constexpr auto Members = std::tuple{Member("Zahl", &Beispiel::Innen::Zahl)};
+};
+template <> struct Velmora::Core::RecordDescription<Beispiel::Zugang> {
+    using Z = Beispiel::Zugang;
+    static constexpr std::string_view Name = "Zugang";
+    static constexpr auto Members =
+        std::tuple{Member("Benutzer", &Z::Benutzer), Secret("Kennwort", &Z::Kennwort), Member("Menge", &Z::Menge),
+                   Member("Datum", &Z::Datum),       Member("Farbe", &Z::Farbe),      Member("Unter", &Z::Unter),
+                   Member("Liste", &Z::Liste),       Derived("Anzeige", &Z::Anzeige)};
+};
+
+TEST(Record, PrintableFormComesFromTheMemberDescription) {
+    using namespace std::chrono;
+    Beispiel::Zugang z;
+    z.Benutzer = "praxis";
+    z.Kennwort = "geheim";
+    EXPECT_EQ(Velmora::Core::ToPrintable(z), "Zugang { Benutzer = praxis, Kennwort = ***, Menge = , Datum = , "
+                                             "Farbe = Rot, Unter = , Liste = Liste, Anzeige = praxis@ }");
+    z.Menge = Velmora::Core::Dezimal::Parse("1.50");
+    z.Datum = 2024y / May / 1d;
+    z.Farbe = static_cast<Beispiel::Farbe>(7);
+    z.Unter = Beispiel::Innen{12};
+    EXPECT_EQ(Velmora::Core::ToPrintable(z),
+              "Zugang { Benutzer = praxis, Kennwort = ***, Menge = 1,50, Datum = 01.05.2024, Farbe = 7, "
+              "Unter = Innen { Zahl = 12 }, Liste = Liste, Anzeige = praxis@ }");
+}
+
+TEST(Record, EnumerationNumbersThatAreNoMemberReadAsNothing) {
+    EXPECT_EQ(Velmora::Core::EnumFromNumber<Beispiel::Farbe>(1), Beispiel::Farbe::Gruen);
+    EXPECT_EQ(Velmora::Core::EnumFromNumber<Beispiel::Farbe>(5), std::nullopt);
+}

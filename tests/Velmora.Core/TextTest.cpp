@@ -1,0 +1,40 @@
+#include <Velmora.Core/Text.h>
+
+#include <gtest/gtest.h>
+
+namespace Text = Velmora::Core::Text;
+
+TEST(Text, CountsAndCutsInUtf16UnitsWithoutSplittingPairs) {
+    const std::string text = "a😀bä"; // 1 + 2 + 1 + 1 code units
+    EXPECT_EQ(Text::Utf16Length(text), 5u);
+    EXPECT_EQ(Text::Utf16Left(text, 1), "a");
+    EXPECT_EQ(Text::Utf16Left(text, 2), "a") << "half a pair is left out";
+    EXPECT_EQ(Text::Utf16Left(text, 3), "a😀");
+    EXPECT_EQ(Text::Utf16Left(text, 99), text);
+    EXPECT_EQ(Text::Utf16Mid(text, 1, 3), "😀b");
+    EXPECT_EQ(Text::Utf16Mid(text, 2, 2), "b") << "a pair split at the start is skipped";
+    EXPECT_EQ(Text::Utf16Mid(text, 4, 10), "ä");
+    EXPECT_EQ(Text::Utf16Mid(text, 9, 1), "");
+    EXPECT_THROW(Text::Utf16Length("a\xc3"), Text::InvalidUtf8);
+}
+
+TEST(Text, CutsUtf8BytesOnlyAtCharacterBoundaries) {
+    EXPECT_EQ(Text::CutUtf8Bytes("aä", 2), "a");
+    EXPECT_EQ(Text::CutUtf8Bytes("aä", 3), "aä");
+    EXPECT_EQ(Text::CutUtf8Bytes("😀😀", 7), "😀");
+    EXPECT_EQ(Text::CutUtf8Bytes("abc", 0), "");
+}
+
+TEST(Text, TrimsUnicodeWhiteSpace) {
+    EXPECT_EQ(Text::Trim("\t\u00A0 x y \u3000\r\n"), "x y");
+    EXPECT_EQ(Text::Trim("   "), "");
+    EXPECT_EQ(Text::Trim("ä"), "ä");
+}
+
+TEST(Text, AsciiCaseHelpers) {
+    EXPECT_TRUE(Text::EqualsIgnoreAsciiCase("ReZePt", "rezept"));
+    EXPECT_FALSE(Text::EqualsIgnoreAsciiCase("rezepte", "rezept"));
+    EXPECT_EQ(Text::AsciiLower("GDT-Datei Ä"), "gdt-datei Ä");
+    EXPECT_TRUE(Text::IsValidUtf8("Grüße"));
+    EXPECT_FALSE(Text::IsValidUtf8("\xc3\x28"));
+}
