@@ -25,6 +25,12 @@ std::string Double(double value) {
     return WithComma(text);
 }
 
+std::string Float(float value) {
+    std::string text;
+    AppendJsonFloat(text, value);
+    return WithComma(text);
+}
+
 std::string Date(std::chrono::year_month_day date) {
     char buffer[16];
     std::snprintf(buffer, sizeof buffer, "%02u.%02u.%04d", static_cast<unsigned>(date.day()),
@@ -32,17 +38,22 @@ std::string Date(std::chrono::year_month_day date) {
     return buffer;
 }
 
-std::string ShortTime(std::chrono::hh_mm_ss<std::chrono::seconds> time) {
+std::string ShortTime(TimeOfDay time) {
     char buffer[8];
-    std::snprintf(buffer, sizeof buffer, "%02d:%02d", static_cast<int>(time.hours().count()),
-                  static_cast<int>(time.minutes().count()));
+    std::snprintf(buffer, sizeof buffer, "%02d:%02d", time.Hours(), time.Minutes());
     return buffer;
 }
 
-std::string DateTime(std::chrono::year_month_day date, std::chrono::hh_mm_ss<std::chrono::seconds> time) {
+std::string DateTime(std::chrono::year_month_day date, TimeOfDay time) {
     char buffer[12];
-    std::snprintf(buffer, sizeof buffer, ":%02d", static_cast<int>(time.seconds().count()));
+    std::snprintf(buffer, sizeof buffer, ":%02d", time.Seconds());
     return Date(date) + " " + ShortTime(time) + buffer;
+}
+
+std::string Instant(Velmora::Core::Instant instant) {
+    const auto day = std::chrono::floor<std::chrono::days>(instant);
+    const auto seconds = std::chrono::floor<std::chrono::seconds>(instant - day);
+    return DateTime(std::chrono::year_month_day(day), TimeOfDay(seconds)) + " +00:00";
 }
 
 } // namespace Velmora::Core::GermanFormat

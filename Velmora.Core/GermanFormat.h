@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Dezimal.h"
+#include "Time.h"
 
 #include <chrono>
 #include <cstdint>
@@ -19,13 +20,19 @@ std::string Decimal(const Dezimal& value);
 /// Shortest round-trip form with a decimal comma: 0,1; 12,5; 1E+20.
 std::string Double(double value);
 
+/// The same for single precision: 12,3.
+std::string Float(float value);
+
 /// "dd.MM.yyyy".
 std::string Date(std::chrono::year_month_day date);
 
 /// "HH:mm".
-std::string ShortTime(std::chrono::hh_mm_ss<std::chrono::seconds> time);
+std::string ShortTime(TimeOfDay time);
 
 /// "dd.MM.yyyy HH:mm:ss".
-std::string DateTime(std::chrono::year_month_day date, std::chrono::hh_mm_ss<std::chrono::seconds> time);
+std::string DateTime(std::chrono::year_month_day date, TimeOfDay time);
+
+/// "dd.MM.yyyy HH:mm:ss +00:00": an instant shown in UTC with its offset.
+std::string Instant(Velmora::Core::Instant instant);
 
 } // namespace Velmora::Core::GermanFormat

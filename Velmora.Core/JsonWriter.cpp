@@ -74,14 +74,11 @@ void AppendJsonEscaped(std::string& out, std::string_view text) {
     }
 }
 
-void AppendJsonDouble(std::string& out, double value) {
-    if (!std::isfinite(value))
-        throw JsonWriteError("NaN und Unendlich lassen sich nicht als JSON schreiben");
-    // Shortest round-trip digits first, then laid out: plain notation for decimal exponents from
-    // -4 to 14, otherwise d.dddE+XX with at least two exponent digits.
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
-    std::string_view sci(buffer, static_cast<std::size_t>(result.ptr - buffer));
+namespace {
+
+// Lays out shortest round-trip digits (as std::to_chars gives them in scientific form): plain notation
+// for decimal exponents from -4 to 14, otherwise d.dddE+XX with at least two exponent digits.
+void AppendShortest(std::string& out, std::string_view sci) {
     const bool negative = sci.front() == '-';
     if (negative)
         sci.remove_prefix(1);
@@ -128,6 +125,20 @@ void AppendJsonDouble(std::string& out, double value) {
         out.append(digits, intDigits);
     }
 }
+
+template <typename F> void AppendFloating(std::string& out, F value) {
+    if (!std::isfinite(value))
+        throw JsonWriteError("NaN und Unendlich lassen sich nicht als JSON schreiben");
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    AppendShortest(out, std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)));
+}
+
+} // namespace
+
+void AppendJsonDouble(std::string& out, double value) { AppendFloating(out, value); }
+
+void AppendJsonFloat(std::string& out, float value) { AppendFloating(out, value); }
 
 void JsonWriter::NewLine() {
     out_ += "\r\n";
@@ -235,6 +246,12 @@ JsonWriter& JsonWriter::UInt(std::uint64_t value) {
 JsonWriter& JsonWriter::Double(double value) {
     BeforeValue();
     AppendJsonDouble(out_, value);
+    return *this;
+}
+
+JsonWriter& JsonWriter::Float(float value) {
+    BeforeValue();
+    AppendJsonFloat(out_, value);
     return *this;
 }
 

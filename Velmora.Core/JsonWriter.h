@@ -25,6 +25,9 @@ void AppendJsonEscaped(std::string& out, std::string_view text);
 /// program's files always had it: 0.1, 10, 1E+20, 1E-05. Throws JsonWriteError on NaN or infinity.
 void AppendJsonDouble(std::string& out, double value);
 
+/// The same for single precision: the shortest text that reads back to the same float (12.3f gives 12.3).
+void AppendJsonFloat(std::string& out, float value);
+
 /// Streaming writer for the one JSON dialect every file of the program uses. Compact, or indented by
 /// two spaces per level with CR LF line ends (name and value then separated by ": ").
 class JsonWriter {
@@ -45,6 +48,7 @@ public:
     JsonWriter& Int(std::int64_t value);
     JsonWriter& UInt(std::uint64_t value);
     JsonWriter& Double(double value);
+    JsonWriter& Float(float value);
     /// A decimal with its own scale, never in exponent notation: 1.50 stays 1.50.
     JsonWriter& Decimal(const Dezimal& value);
 

@@ -2,6 +2,8 @@
 
 #include "Dezimal.h"
 #include "GermanFormat.h"
+#include "JsonWriter.h"
+#include "Time.h"
 
 #include <array>
 #include <chrono>
@@ -25,7 +27,8 @@
 //   };
 //
 // Enumerations name their members through EnumNames<E>. A type with a printable form of its own
-// provides `void PrintValue(std::string&, const T&)` in its namespace.
+// provides `void PrintValue(std::string&, const T&)` in its namespace, one with a JSON form of its own
+// `void WriteJsonValue(JsonWriter&, const T&)`.
 namespace Velmora::Core {
 
 enum class MemberKind { Stored, Secret, Derived };
@@ -88,11 +91,13 @@ void PrintValue(std::string& out, I v) {
     out += std::to_string(v);
 }
 inline void PrintValue(std::string& out, double v) { out += GermanFormat::Double(v); }
+inline void PrintValue(std::string& out, float v) { out += GermanFormat::Float(v); }
 inline void PrintValue(std::string& out, const Dezimal& v) { out += GermanFormat::Decimal(v); }
 inline void PrintValue(std::string& out, std::chrono::year_month_day v) { out += GermanFormat::Date(v); }
-inline void PrintValue(std::string& out, std::chrono::hh_mm_ss<std::chrono::seconds> v) {
-    out += GermanFormat::ShortTime(v);
-}
+inline void PrintValue(std::string& out, TimeOfDay v) { out += GermanFormat::ShortTime(v); }
+inline void PrintValue(std::string& out, Instant v) { out += GermanFormat::Instant(v); }
+// Byte blocks (a logo) show what they are, never their bytes.
+inline void PrintValue(std::string& out, const std::vector<std::uint8_t>&) { out += "Bytes"; }
 template <NamedEnum E> void PrintValue(std::string& out, E v) { out += EnumName(v); }
 // Lists show what they are, never their elements.
 template <typename T> void PrintValue(std::string& out, const std::vector<T>&) { out += "Liste"; }
@@ -137,5 +142,74 @@ template <DescribedRecord R> std::string ToPrintable(const R& record) {
     Printing::PrintValue(out, record);
     return out;
 }
+
+namespace Json {
+
+/// "yyyy-MM-dd".
+std::string DateText(std::chrono::year_month_day date);
+/// "HH:mm:ss".
+std::string TimeText(TimeOfDay time);
+/// "yyyy-MM-ddTHH:mm:ss", a point and up to seven fraction digits without trailing zeros, then "Z".
+std::string InstantText(Instant instant);
+
+inline void WriteJsonValue(JsonWriter& w, std::string_view v) { w.String(v); }
+inline void WriteJsonValue(JsonWriter& w, const std::string& v) { w.String(v); }
+inline void WriteJsonValue(JsonWriter& w, bool v) { w.Bool(v); }
+template <std::integral I>
+    requires(!std::same_as<I, bool>)
+void WriteJsonValue(JsonWriter& w, I v) {
+    w.Int(static_cast<std::int64_t>(v));
+}
+inline void WriteJsonValue(JsonWriter& w, double v) { w.Double(v); }
+inline void WriteJsonValue(JsonWriter& w, float v) { w.Float(v); }
+inline void WriteJsonValue(JsonWriter& w, const Dezimal& v) { w.Decimal(v); }
+inline void WriteJsonValue(JsonWriter& w, std::chrono::year_month_day v) { w.String(DateText(v)); }
+inline void WriteJsonValue(JsonWriter& w, TimeOfDay v) { w.String(TimeText(v)); }
+inline void WriteJsonValue(JsonWriter& w, Instant v) { w.String(InstantText(v)); }
+// Enumerations travel as their numbers unless a type says otherwise.
+template <typename E>
+    requires std::is_enum_v<E>
+void WriteJsonValue(JsonWriter& w, E v) {
+    w.Int(static_cast<std::int64_t>(v));
+}
+
+template <typename T> void Write(JsonWriter& w, const T& value);
+
+template <typename T> void WriteJsonValue(JsonWriter& w, const std::optional<T>& v) {
+    if (v)
+        Write(w, *v);
+    else
+        w.Null();
+}
+template <typename T> void WriteJsonValue(JsonWriter& w, const std::vector<T>& v) {
+    w.BeginArray();
+    for (const auto& element : v)
+        Write(w, element);
+    w.EndArray();
+}
+
+template <DescribedRecord R> void WriteJsonValue(JsonWriter& w, const R& record);
+
+template <typename T> void Write(JsonWriter& w, const T& value) {
+    WriteJsonValue(w, value); // unqualified: a type's own overload in its namespace wins
+}
+
+template <DescribedRecord R> void WriteJsonValue(JsonWriter& w, const R& record) {
+    w.BeginObject();
+    const auto one = [&](const auto& member) {
+        if (member.Kind == MemberKind::Derived)
+            return;
+        w.Name(member.Name);
+        Write(w, std::invoke(member.Pointer, record));
+    };
+    std::apply([&](const auto&... members) { (one(members), ...); }, RecordDescription<R>::Members);
+    w.EndObject();
+}
+
+} // namespace Json
+
+/// The record as a JSON object: every stored member under its declared name, in declared order,
+/// absent values as null. Derived members are not written.
+template <DescribedRecord R> void WriteJson(JsonWriter& writer, const R& record) { Json::WriteJsonValue(writer, record); }
 
 } // namespace Velmora::Core

@@ -16,6 +16,7 @@ TEST(GermanFormat, IsIndependentOfTheMachineLocale) {
     EXPECT_EQ(Format::Decimal(Dezimal::Parse("1.50")), "1,50");
     EXPECT_EQ(Format::Double(0.25), "0,25");
     EXPECT_EQ(Format::Date(2024y / March / 5d), "05.03.2024");
-    EXPECT_EQ(Format::ShortTime(hh_mm_ss<seconds>(9h + 5min + 7s)), "09:05");
-    EXPECT_EQ(Format::DateTime(2024y / December / 31d, hh_mm_ss<seconds>(23h + 59min + 58s)), "31.12.2024 23:59:58");
+    EXPECT_EQ(Format::ShortTime(Velmora::Core::TimeOfDay(9, 5, 7)), "09:05");
+    EXPECT_EQ(Format::DateTime(2024y / December / 31d, Velmora::Core::TimeOfDay(23, 59, 58)), "31.12.2024 23:59:58");
+    EXPECT_EQ(Format::Instant(sys_days(2024y / May / 1d) + 12h + 30s + 250ms), "01.05.2024 12:00:30 +00:00");
 }

@@ -59,6 +59,9 @@ TEST(JsonWriter, WritesDoublesInShortestRoundTripForm) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(DoubleText(c.value), c.written) << c.written;
+    std::string single;
+    Velmora::Core::AppendJsonFloat(single, 12.3f);
+    EXPECT_EQ(single, "12.3") << "a float is written by its own shortest form, not as the double it widens to";
     EXPECT_THROW(DoubleText(std::nan("")), JsonWriteError);
     EXPECT_THROW(DoubleText(INFINITY), JsonWriteError);
 }

@@ -63,3 +63,20 @@ TEST(Record, EnumerationNumbersThatAreNoMemberReadAsNothing) {
     EXPECT_EQ(Velmora::Core::EnumFromNumber<Beispiel::Farbe>(1), Beispiel::Farbe::Gruen);
     EXPECT_EQ(Velmora::Core::EnumFromNumber<Beispiel::Farbe>(5), std::nullopt);
 }
+
+TEST(Record, JsonFormComesFromTheSameDescription) {
+    using namespace std::chrono;
+    Beispiel::Zugang z;
+    z.Benutzer = "a+b";
+    z.Kennwort = "dpapi:xyz";
+    z.Menge = Velmora::Core::Dezimal::Parse("1.50");
+    z.Datum = 2024y / May / 1d;
+    z.Liste = {1, 2};
+    Velmora::Core::JsonWriter w;
+    Velmora::Core::WriteJson(w, z);
+    // Secrets are stored in their protected form, so the JSON carries them; derived members are left out.
+    EXPECT_EQ(w.Text(), R"({"Benutzer":"a\u002Bb","Kennwort":"dpapi:xyz","Menge":1.50,"Datum":"2024-05-01",)"
+                        R"("Farbe":0,"Unter":null,"Liste":[1,2]})");
+    EXPECT_EQ(Velmora::Core::Json::InstantText(sys_days(2024y / May / 1d) + 12h + 500ms), "2024-05-01T12:00:00.5Z");
+    EXPECT_EQ(Velmora::Core::Json::InstantText(Velmora::Core::ZeroInstant), "0001-01-01T00:00:00Z");
+}
