@@ -38,7 +38,11 @@ void WriteFileAtomically(const std::filesystem::path& target, std::string_view c
                          std::string_view tempSuffix, unsigned mode) {
     std::filesystem::path temp = target;
     temp += std::string(tempSuffix);
+    WriteFileVia(temp, target, content, mode);
+}
 
+void WriteFileVia(const std::filesystem::path& temp, const std::filesystem::path& target, std::string_view content,
+                  unsigned mode) {
     FileDescriptor fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
     if (fd.Get() < 0)
         Fail(temp, "öffnen");

@@ -18,4 +18,8 @@ public:
 void WriteFileAtomically(const std::filesystem::path& target, std::string_view content,
                          std::string_view tempSuffix = ".tmp", unsigned mode = 0644);
 
+/// The same through a temporary file of the caller's naming, which must lie in the target's folder.
+void WriteFileVia(const std::filesystem::path& temporary, const std::filesystem::path& target,
+                  std::string_view content, unsigned mode = 0644);
+
 } // namespace Velmora::Core

@@ -1,0 +1,210 @@
+#include "GdtKodierung.h"
+
+#include "Din66003Kodierung.h"
+
+#include <Velmora.Core/Text.h>
+
+#include <memory>
+#include <stdexcept>
+#include <unicode/ucnv.h>
+#include <unicode/utf8.h>
+
+namespace Ordavin::Kern::Gdt {
+namespace {
+
+struct KonverterSchliessen {
+    void operator()(UConverter* k) const { ucnv_close(k); }
+};
+using Konverter = std::unique_ptr<UConverter, KonverterSchliessen>;
+
+// ICU's IBM table of code page 437 swaps three control codes (0x1A, 0x1C, 0x7F) the way IBM PCs did;
+// the standard table maps every byte below 0x80 to itself. These translate between the two.
+char ZuIbm(char b) {
+    switch (b) {
+    case 0x1A:
+        return 0x7F;
+    case 0x1C:
+        return 0x1A;
+    case 0x7F:
+        return 0x1C;
+    default:
+        return b;
+    }
+}
+char AusIbm(char b) {
+    switch (b) {
+    case 0x7F:
+        return 0x1A;
+    case 0x1A:
+        return 0x1C;
+    case 0x1C:
+        return 0x7F;
+    default:
+        return b;
+    }
+}
+
+/// A single-byte code page through ICU. Converters are not thread-safe, so each call opens its own.
+class CodepageKodierung final : public GdtKodierung {
+public:
+    CodepageKodierung(std::string_view name, const char* icuName, bool ibmSteuerzeichen = false)
+        : name_(name), icuName_(icuName), ibmSteuerzeichen_(ibmSteuerzeichen) {
+        Oeffnen(); // fail at start-up, not on first use, when ICU lacks the table
+    }
+
+    std::string_view Name() const override { return name_; }
+
+    std::string Kodieren(std::string_view text) const override {
+        auto k = Oeffnen();
+        UErrorCode status = U_ZERO_ERROR;
+        ucnv_setSubstChars(k.get(), "?", 1, &status);
+        return Umwandeln(k, text, status).value_or(std::string());
+    }
+
+    std::optional<std::string> KodierenStreng(std::string_view text) const override {
+        auto k = Oeffnen();
+        UErrorCode status = U_ZERO_ERROR;
+        // ICU would otherwise put its substitute byte in silently.
+        ucnv_setFromUCallBack(k.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+        return Umwandeln(k, text, status);
+    }
+
+    std::string Dekodieren(std::string_view bytes) const override {
+        auto k = Oeffnen();
+        UErrorCode status = U_ZERO_ERROR;
+        std::string eingabe(bytes);
+        if (ibmSteuerzeichen_)
+            for (auto& b : eingabe)
+                b = ZuIbm(b);
+        std::u16string einheiten(bytes.size() * 2 + 1, u'\0');
+        const auto n = ucnv_toUChars(k.get(), einheiten.data(), static_cast<int32_t>(einheiten.size()), eingabe.data(),
+                                     static_cast<int32_t>(eingabe.size()), &status);
+        if (U_FAILURE(status))
+            throw std::runtime_error(std::string("Zeichensatz ") + icuName_ + ": " + u_errorName(status));
+        return AusUtf16(std::u16string_view(einheiten.data(), static_cast<std::size_t>(n)));
+    }
+
+private:
+    Konverter Oeffnen() const {
+        UErrorCode status = U_ZERO_ERROR;
+        Konverter k(ucnv_open(icuName_, &status));
+        if (U_FAILURE(status) || !k)
+            throw std::runtime_error(std::string("Zeichensatz nicht verfügbar: ") + icuName_);
+        return k;
+    }
+
+    static std::string AusUtf16(std::u16string_view einheiten) {
+        std::string text;
+        for (std::size_t i = 0; i < einheiten.size(); ++i) {
+            char32_t c = einheiten[i];
+            if (U16_IS_LEAD(c) && i + 1 < einheiten.size() && U16_IS_TRAIL(einheiten[i + 1]))
+                c = U16_GET_SUPPLEMENTARY(c, einheiten[++i]);
+            else if (U16_IS_SURROGATE(c))
+                c = 0xFFFD;
+            Velmora::Core::Text::AppendUtf8(text, c);
+        }
+        return text;
+    }
+
+    std::optional<std::string> Umwandeln(Konverter& k, std::string_view text, UErrorCode status) const {
+        std::u16string einheiten;
+        const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
+        const auto laenge = static_cast<std::int32_t>(text.size());
+        for (std::int32_t i = 0; i < laenge;) {
+            UChar32 c = 0;
+            U8_NEXT(s, i, laenge, c);
+            if (c < 0)
+                c = 0xFFFD;
+            if (c > 0xFFFF) {
+                einheiten += static_cast<char16_t>(U16_LEAD(c));
+                einheiten += static_cast<char16_t>(U16_TRAIL(c));
+            } else {
+                einheiten += static_cast<char16_t>(c);
+            }
+        }
+        std::string bytes(einheiten.size() * 4 + 4, '\0');
+        const auto n = ucnv_fromUChars(k.get(), bytes.data(), static_cast<int32_t>(bytes.size()), einheiten.data(),
+                                       static_cast<int32_t>(einheiten.size()), &status);
+        if (U_FAILURE(status))
+            return std::nullopt;
+        bytes.resize(static_cast<std::size_t>(n));
+        if (ibmSteuerzeichen_)
+            for (auto& b : bytes)
+                b = AusIbm(b);
+        return bytes;
+    }
+
+    std::string_view name_;
+    const char* icuName_;
+    bool ibmSteuerzeichen_;
+};
+
+/// UTF-8 without byte-order mark; invalid input sequences read as U+FFFD.
+class Utf8Kodierung final : public GdtKodierung {
+public:
+    std::string_view Name() const override { return "utf-8"; }
+    std::string Kodieren(std::string_view text) const override { return std::string(text); }
+    std::optional<std::string> KodierenStreng(std::string_view text) const override {
+        if (!Velmora::Core::Text::IsValidUtf8(text))
+            return std::nullopt;
+        return std::string(text);
+    }
+    std::string_view Kuerzen(std::string_view bytes, std::size_t max) const override {
+        return Velmora::Core::Text::CutUtf8Bytes(bytes, max);
+    }
+    std::string Dekodieren(std::string_view bytes) const override {
+        std::string text;
+        const auto* s = reinterpret_cast<const std::uint8_t*>(bytes.data());
+        const auto laenge = static_cast<std::int32_t>(bytes.size());
+        for (std::int32_t i = 0; i < laenge;) {
+            UChar32 c = 0;
+            U8_NEXT(s, i, laenge, c);
+            Velmora::Core::Text::AppendUtf8(text, static_cast<char32_t>(c < 0 ? 0xFFFD : c));
+        }
+        return text;
+    }
+};
+
+} // namespace
+
+bool GdtKodierung::Darstellbar(std::string_view text) const {
+    const auto bytes = KodierenStreng(text);
+    return bytes && Dekodieren(*bytes) == text;
+}
+
+const GdtKodierung& GdtKodierungen::Kodierung(GdtZeichensatz zeichensatz) {
+    static const CodepageKodierung cp437("ibm437", "ibm-437_P100-1995", true);
+    static const CodepageKodierung iso88591("iso-8859-1", "ISO-8859-1");
+    static const CodepageKodierung iso885915("iso-8859-15", "ISO-8859-15");
+    static const Utf8Kodierung utf8;
+    switch (zeichensatz) {
+    case GdtZeichensatz::SiebenBit:
+        return Din66003Kodierung::Instanz();
+    case GdtZeichensatz::Cp437:
+        return cp437;
+    case GdtZeichensatz::Iso88591:
+        return iso88591;
+    case GdtZeichensatz::Iso885915:
+        return iso885915;
+    case GdtZeichensatz::Utf8:
+        return utf8;
+    }
+    return cp437;
+}
+
+std::optional<std::string> GdtKodierungen::Feld9206(GdtZeichensatz zeichensatz) {
+    switch (zeichensatz) {
+    case GdtZeichensatz::SiebenBit:
+        return "1";
+    case GdtZeichensatz::Cp437:
+        return "2";
+    case GdtZeichensatz::Iso88591:
+    case GdtZeichensatz::Iso885915:
+        return "3";
+    case GdtZeichensatz::Utf8:
+        break;
+    }
+    return std::nullopt;
+}
+
+} // namespace Ordavin::Kern::Gdt
