@@ -1,0 +1,19 @@
+#pragma once
+
+#include <stdexcept>
+#include <stop_token>
+
+namespace Velmora::Core {
+
+/// Work that stopped because its stop token asked it to.
+class OperationCanceled : public std::runtime_error {
+public:
+    OperationCanceled() : std::runtime_error("Der Vorgang wurde abgebrochen.") {}
+};
+
+inline void ThrowIfStopRequested(const std::stop_token& stop) {
+    if (stop.stop_requested())
+        throw OperationCanceled();
+}
+
+} // namespace Velmora::Core

@@ -1,0 +1,96 @@
+#include "Datenbank.h"
+
+#include <Velmora.Core/Cancellation.h>
+
+#include <chrono>
+
+namespace Ordavin::Kern::Datenbank {
+namespace {
+
+std::int64_t Millisekunden(Velmora::Core::Instant zeit) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(zeit.time_since_epoch()).count();
+}
+
+} // namespace
+
+Datenbank::Datenbank(const Verbindungsangaben& angaben)
+    : Datenbank(std::make_unique<MongoVerbindung>(angaben.Einstellungen().get()), angaben.Datenbankname) {}
+
+Datenbank::Datenbank(std::unique_ptr<MongoVerbindung> verbindung, std::string datenbankname)
+    : verbindung_(std::move(verbindung)), datenbankname_(std::move(datenbankname)) {}
+
+Datenbank::~Datenbank() = default;
+
+std::unique_ptr<MongoVerbindung> Datenbank::Client(const std::string& verbindungstext) {
+    bson_error_t fehler;
+    MongoUri uri(mongoc_uri_new_with_error(verbindungstext.c_str(), &fehler));
+    if (!uri)
+        throw std::invalid_argument(std::string("Ungültige Verbindungsangabe der Datenbank: ") + fehler.message);
+    if (mongoc_uri_get_appname(uri.get()) == nullptr)
+        mongoc_uri_set_appname(uri.get(), "Ordavin");
+    return std::make_unique<MongoVerbindung>(uri.get());
+}
+
+BsonDokument Datenbank::RezeptIndizes() {
+    return BsonDokument::AusJson(R"([
+        {"key": {"patientSchluessel": 1, "datum": -1, "uhrzeit": -1}, "name": "patient_datum"},
+        {"key": {"patient.nummer": 1, "datum": 1, "uhrzeit": 1}, "name": "gdt_kennung"},
+        {"key": {"altOid": 1}, "name": "altversion", "sparse": true}
+    ])");
+}
+
+BsonDokument Datenbank::VersandIndizes() {
+    return BsonDokument::AusJson(R"([{"key": {"rezeptId": 1, "zeit": -1}, "name": "rezept_zeit"}])");
+}
+
+BsonDokument Datenbank::SchemaFilter() { return BsonDokument::AusJson(R"({"_id": "schema"})"); }
+
+BsonDokument Datenbank::SchemaAenderung(Velmora::Core::Instant jetzt) {
+    BsonDokument aenderung;
+    bson_t max;
+    BSON_APPEND_DOCUMENT_BEGIN(aenderung.get(), "$max", &max);
+    BSON_APPEND_INT32(&max, "stand", 1);
+    bson_append_document_end(aenderung.get(), &max);
+    bson_t set;
+    BSON_APPEND_DOCUMENT_BEGIN(aenderung.get(), "$set", &set);
+    BSON_APPEND_DATE_TIME(&set, "geprueft", Millisekunden(jetzt));
+    bson_append_document_end(aenderung.get(), &set);
+    return aenderung;
+}
+
+void Datenbank::Einrichten(std::stop_token stop) const {
+    Sammlung("rezepte").IndizesAnlegen(RezeptIndizes(), stop);
+    Sammlung("versand").IndizesAnlegen(VersandIndizes(), stop);
+    const auto jetzt = std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
+    Sammlung("einstellungen").Aktualisieren(SchemaFilter(), SchemaAenderung(jetzt), true, stop);
+}
+
+std::string Datenbank::Meldung(const MongoFehler& fehler, const MongoVerbindung& verbindung) {
+    const auto domaene = fehler.Domaene();
+    const auto code = fehler.Code();
+    // A failed login shows up as a client authentication error, or as the server's AuthenticationFailed
+    // (18) when the handshake itself was refused.
+    if ((domaene == MONGOC_ERROR_CLIENT && code == MONGOC_ERROR_CLIENT_AUTHENTICATE) ||
+        (domaene == MONGOC_ERROR_SERVER && code == 18))
+        return "Benutzer oder Kennwort der Datenbank stimmen nicht. Bitte prüfen (Groß- und Kleinschreibung).";
+    if ((domaene == MONGOC_ERROR_SERVER || domaene == MONGOC_ERROR_QUERY || domaene == MONGOC_ERROR_WRITE_CONCERN) &&
+        code == 13)
+        return "Der Benutzer darf diese Datenbank nicht benutzen. Bitte einen Benutzer mit Lese- und Schreibrecht "
+               "eintragen.";
+    if (domaene == MONGOC_ERROR_SERVER_SELECTION)
+        return "Keine Verbindung zu " + verbindung.Host() + ":" + std::to_string(verbindung.Port()) +
+               ". Läuft der Datenbankdienst auf dem Praxisrechner, und ist der Rechner im Netz erreichbar?";
+    return "Die Datenbank meldet einen Fehler: " + std::string(fehler.what());
+}
+
+std::optional<std::string> Datenbank::PruefenUndEinrichten(std::stop_token stop) const {
+    try {
+        verbindung_->Befehl(datenbankname_, BsonDokument::AusJson(R"({"ping": 1})"), stop);
+        Einrichten(stop);
+        return std::nullopt;
+    } catch (const MongoFehler& fehler) {
+        return Meldung(fehler, *verbindung_);
+    }
+}
+
+} // namespace Ordavin::Kern::Datenbank

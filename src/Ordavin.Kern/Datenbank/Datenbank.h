@@ -1,0 +1,51 @@
+#pragma once
+
+#include "MongoVerbindung.h"
+#include "Verbindungsangaben.h"
+
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+
+namespace Ordavin::Kern::Datenbank {
+
+/// The open practice database: owns the client and one store per collection.
+class Datenbank {
+public:
+    explicit Datenbank(const Verbindungsangaben& angaben);
+    Datenbank(std::unique_ptr<MongoVerbindung> verbindung, std::string datenbankname);
+    Datenbank(const Datenbank&) = delete;
+    Datenbank& operator=(const Datenbank&) = delete;
+    ~Datenbank();
+
+    /// A client from a connection string, named "Ordavin" to the server unless the string names an
+    /// application. Throws std::invalid_argument for a malformed string.
+    static std::unique_ptr<MongoVerbindung> Client(const std::string& verbindungstext);
+
+    const MongoVerbindung& Verbindung() const { return *verbindung_; }
+    const std::string& Db() const { return datenbankname_; }
+    MongoSammlung Sammlung(std::string name) const { return MongoSammlung(*verbindung_, datenbankname_, std::move(name)); }
+
+    /// Checks that the database answers and may be used, then sets it up. Returns the German sentence
+    /// for the usual failures (login, rights, no server, other database errors), nothing when ready.
+    std::optional<std::string> PruefenUndEinrichten(std::stop_token stop) const;
+
+    /// Creates the indexes and writes the schema document; every failure reaches the caller.
+    void Einrichten(std::stop_token stop) const;
+
+    /// The sentence shown for a failure of the database client.
+    static std::string Meldung(const MongoFehler& fehler, const MongoVerbindung& verbindung);
+
+    // What the set-up sends, open for checks at the BSON level.
+    static BsonDokument RezeptIndizes();
+    static BsonDokument VersandIndizes();
+    static BsonDokument SchemaFilter();
+    static BsonDokument SchemaAenderung(Velmora::Core::Instant jetzt);
+
+private:
+    std::unique_ptr<MongoVerbindung> verbindung_;
+    std::string datenbankname_;
+};
+
+} // namespace Ordavin::Kern::Datenbank

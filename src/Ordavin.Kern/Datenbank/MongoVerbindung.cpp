@@ -1,0 +1,194 @@
+#include "MongoVerbindung.h"
+
+#include <Velmora.Core/Cancellation.h>
+
+#include <memory>
+#include <mutex>
+
+namespace Ordavin::Kern::Datenbank {
+namespace {
+
+void Initialisieren() {
+    static std::once_flag einmal;
+    std::call_once(einmal, [] {
+        mongoc_init();
+        std::atexit(mongoc_cleanup);
+    });
+}
+
+struct SammlungSchliessen {
+    void operator()(mongoc_collection_t* s) const { mongoc_collection_destroy(s); }
+};
+struct CursorSchliessen {
+    void operator()(mongoc_cursor_t* c) const { mongoc_cursor_destroy(c); }
+};
+using Cursor = std::unique_ptr<mongoc_cursor_t, CursorSchliessen>;
+
+std::vector<BsonDokument> AlleLesen(Cursor cursor, const std::stop_token& stop) {
+    std::vector<BsonDokument> dokumente;
+    const bson_t* dokument = nullptr;
+    while (mongoc_cursor_next(cursor.get(), &dokument)) {
+        Velmora::Core::ThrowIfStopRequested(stop);
+        dokumente.push_back(BsonDokument::Kopie(dokument));
+    }
+    bson_error_t fehler;
+    if (mongoc_cursor_error(cursor.get(), &fehler))
+        throw MongoFehler(fehler);
+    return dokumente;
+}
+
+std::int64_t Zahl(const bson_t* antwort, const char* feld) {
+    bson_iter_t it;
+    if (bson_iter_init_find(&it, antwort, feld))
+        return bson_iter_as_int64(&it);
+    return 0;
+}
+
+} // namespace
+
+MongoVerbindung::MongoVerbindung(const mongoc_uri_t* uri) {
+    Initialisieren();
+    uri_ = mongoc_uri_copy(uri);
+    pool_ = mongoc_client_pool_new(uri_);
+    if (pool_ == nullptr) {
+        mongoc_uri_destroy(uri_);
+        throw std::invalid_argument("Die Datenbankverbindung konnte nicht angelegt werden.");
+    }
+    mongoc_client_pool_set_error_api(pool_, MONGOC_ERROR_API_VERSION_2);
+}
+
+MongoVerbindung::~MongoVerbindung() {
+    mongoc_client_pool_destroy(pool_);
+    mongoc_uri_destroy(uri_);
+}
+
+std::string MongoVerbindung::Host() const { return mongoc_uri_get_hosts(uri_)->host; }
+
+std::uint16_t MongoVerbindung::Port() const { return mongoc_uri_get_hosts(uri_)->port; }
+
+MongoVerbindung::Sitzung::Sitzung(mongoc_client_pool_t* pool) : pool_(pool), client_(mongoc_client_pool_pop(pool)) {}
+
+MongoVerbindung::Sitzung::~Sitzung() { mongoc_client_pool_push(pool_, client_); }
+
+BsonDokument MongoVerbindung::Befehl(std::string_view datenbank, const BsonDokument& befehl,
+                                     std::stop_token stop) const {
+    Velmora::Core::ThrowIfStopRequested(stop);
+    const auto sitzung = Ausleihen();
+    BsonDokument antwort;
+    bson_error_t fehler;
+    const bool ok = mongoc_client_command_simple(sitzung.Client(), std::string(datenbank).c_str(), befehl.get(),
+                                                 nullptr, antwort.get(), &fehler);
+    if (!ok)
+        throw MongoFehler(fehler);
+    return antwort;
+}
+
+struct MongoSammlung::Handle {
+    MongoVerbindung::Sitzung sitzung;
+    std::unique_ptr<mongoc_collection_t, SammlungSchliessen> sammlung;
+
+    explicit Handle(const MongoSammlung& s)
+        : sitzung(s.verbindung_->Ausleihen()),
+          sammlung(mongoc_client_get_collection(sitzung.Client(), s.datenbank_.c_str(), s.name_.c_str())) {}
+    mongoc_collection_t* get() const { return sammlung.get(); }
+};
+
+std::vector<BsonDokument> MongoSammlung::Finden(const BsonDokument& filter, const BsonDokument& optionen,
+                                                std::stop_token stop) const {
+    Velmora::Core::ThrowIfStopRequested(stop);
+    const Handle h(*this);
+    return AlleLesen(Cursor(mongoc_collection_find_with_opts(h.get(), filter.get(), optionen.get(), nullptr)), stop);
+}
+
+std::optional<BsonDokument> MongoSammlung::FindenEins(const BsonDokument& filter, BsonDokument optionen,
+                                                      std::stop_token stop) const {
+    BSON_APPEND_INT64(optionen.get(), "limit", 1);
+    auto dokumente = Finden(filter, optionen, stop);
+    if (dokumente.empty())
+        return std::nullopt;
+    return std::move(dokumente.front());
+}
+
+std::vector<BsonDokument> MongoSammlung::Aggregieren(const BsonDokument& pipeline, const BsonDokument& optionen,
+                                                     std::stop_token stop) const {
+    Velmora::Core::ThrowIfStopRequested(stop);
+    const Handle h(*this);
+    return AlleLesen(Cursor(mongoc_collection_aggregate(h.get(), MONGOC_QUERY_NONE, pipeline.get(), optionen.get(),
+                                                        nullptr)),
+                     stop);
+}
+
+void MongoSammlung::Einfuegen(const BsonDokument& dokument, std::stop_token stop) const {
+    Velmora::Core::ThrowIfStopRequested(stop);
+    const Handle h(*this);
+    bson_error_t fehler;
+    if (!mongoc_collection_insert_one(h.get(), dokument.get(), nullptr, nullptr, &fehler))
+        throw MongoFehler(fehler);
+}
+
+void MongoSammlung::EinfuegenViele(const std::vector<BsonDokument>& dokumente, std::stop_token stop) const {
+    if (dokumente.empty())
+        return;
+    Velmora::Core::ThrowIfStopRequested(stop);
+    const Handle h(*this);
+    // A vector of bson_t pointers would drop the type's alignment attribute; the driver only reads them.
+    std::vector<const void*> zeiger;
+    zeiger.reserve(dokumente.size());
+    for (const auto& d : dokumente)
+        zeiger.push_back(d.get());
+    const auto optionen = BsonDokument::AusJson(R"({"ordered": false})");
+    bson_error_t fehler;
+    if (!mongoc_collection_insert_many(h.get(), reinterpret_cast<const bson_t**>(zeiger.data()), zeiger.size(), optionen.get(), nullptr, &fehler))
+        throw MongoFehler(fehler);
+}
+
+std::int64_t MongoSammlung::Ersetzen(const BsonDokument& filter, const BsonDokument& dokument, bool upsert,
+                                     std::stop_token stop) const {
+    Velmora::Core::ThrowIfStopRequested(stop);
+    const Handle h(*this);
+    BsonDokument optionen;
+    BSON_APPEND_BOOL(optionen.get(), "upsert", upsert);
+    BsonDokument antwort;
+    bson_error_t fehler;
+    if (!mongoc_collection_replace_one(h.get(), filter.get(), dokument.get(), optionen.get(), antwort.get(), &fehler))
+        throw MongoFehler(fehler);
+    return Zahl(antwort.get(), "matchedCount");
+}
+
+std::int64_t MongoSammlung::Aktualisieren(const BsonDokument& filter, const BsonDokument& aenderung, bool upsert,
+                                          std::stop_token stop) const {
+    Velmora::Core::ThrowIfStopRequested(stop);
+    const Handle h(*this);
+    BsonDokument optionen;
+    BSON_APPEND_BOOL(optionen.get(), "upsert", upsert);
+    BsonDokument antwort;
+    bson_error_t fehler;
+    if (!mongoc_collection_update_one(h.get(), filter.get(), aenderung.get(), optionen.get(), antwort.get(), &fehler))
+        throw MongoFehler(fehler);
+    return Zahl(antwort.get(), "matchedCount");
+}
+
+void MongoSammlung::LoeschenEins(const BsonDokument& filter, std::stop_token stop) const {
+    Velmora::Core::ThrowIfStopRequested(stop);
+    const Handle h(*this);
+    bson_error_t fehler;
+    if (!mongoc_collection_delete_one(h.get(), filter.get(), nullptr, nullptr, &fehler))
+        throw MongoFehler(fehler);
+}
+
+void MongoSammlung::IndizesAnlegen(const BsonDokument& indizes, std::stop_token stop) const {
+    BsonDokument befehl;
+    BSON_APPEND_UTF8(befehl.get(), "createIndexes", name_.c_str());
+    BSON_APPEND_ARRAY(befehl.get(), "indexes", indizes.get());
+    verbindung_->Befehl(datenbank_, befehl, stop);
+}
+
+std::string NeueObjectId() {
+    bson_oid_t oid;
+    bson_oid_init(&oid, nullptr);
+    char text[25];
+    bson_oid_to_string(&oid, text);
+    return text;
+}
+
+} // namespace Ordavin::Kern::Datenbank

@@ -1,0 +1,143 @@
+#include "TestDatenbank.h"
+
+#include <Ordavin.Kern/Datenbank/Datenbank.h>
+
+#include <gtest/gtest.h>
+
+using namespace Ordavin::Kern::Datenbank;
+using Ordavin::Test::TestDatenbank;
+
+namespace {
+
+std::vector<std::string> IndexNamen(const Datenbank& db, const std::string& sammlung) {
+    auto antwort = db.Verbindung().Befehl(db.Db(), BsonDokument::AusJson(R"({"listIndexes": ")" + sammlung + "\"}"), {});
+    std::vector<std::string> namen;
+    bson_iter_t it, batch;
+    if (bson_iter_init(&it, antwort.get()) && bson_iter_find_descendant(&it, "cursor.firstBatch", &it) &&
+        bson_iter_recurse(&it, &batch))
+        while (bson_iter_next(&batch)) {
+            bson_iter_t name;
+            if (bson_iter_recurse(&batch, &name) && bson_iter_find(&name, "name"))
+                namen.emplace_back(bson_iter_utf8(&name, nullptr));
+        }
+    std::sort(namen.begin(), namen.end());
+    return namen;
+}
+
+} // namespace
+
+TEST(Verbindungsangaben, ClientEinstellungen) {
+    const Verbindungsangaben standard;
+    auto uri = standard.Einstellungen();
+    EXPECT_STREQ(mongoc_uri_get_hosts(uri.get())->host, "localhost");
+    EXPECT_EQ(mongoc_uri_get_hosts(uri.get())->port, 27017);
+    EXPECT_EQ(mongoc_uri_get_username(uri.get()), nullptr) << "no credential without a user";
+    EXPECT_STREQ(mongoc_uri_get_appname(uri.get()), "Ordavin");
+    EXPECT_TRUE(mongoc_uri_get_option_as_bool(uri.get(), MONGOC_URI_DIRECTCONNECTION, false));
+    EXPECT_EQ(mongoc_uri_get_option_as_int32(uri.get(), MONGOC_URI_SERVERSELECTIONTIMEOUTMS, 0), 5000);
+    EXPECT_EQ(mongoc_uri_get_option_as_int32(uri.get(), MONGOC_URI_CONNECTTIMEOUTMS, 0), 5000);
+
+    auto nurKennwort = standard;
+    nurKennwort.Kennwort = "geheim";
+    EXPECT_EQ(mongoc_uri_get_username(nurKennwort.Einstellungen().get()), nullptr);
+
+    auto ohneKennwort = standard;
+    ohneKennwort.Benutzer = "praxis";
+    uri = ohneKennwort.Einstellungen();
+    EXPECT_STREQ(mongoc_uri_get_username(uri.get()), "praxis");
+    EXPECT_STREQ(mongoc_uri_get_password(uri.get()), "");
+    EXPECT_STREQ(mongoc_uri_get_auth_source(uri.get()), "admin");
+
+    // Text that would carry URI syntax is refused, not pasted into a connection string.
+    auto boese = standard;
+    boese.Benutzer = "a@b:c/?authSource=x";
+    boese.Kennwort = "p@ss/word?&";
+    uri = boese.Einstellungen();
+    EXPECT_STREQ(mongoc_uri_get_username(uri.get()), "a@b:c/?authSource=x");
+    EXPECT_STREQ(mongoc_uri_get_auth_source(uri.get()), "admin");
+    for (const char* server : {"host/?authSource=x", "a,b", "", "host name", "-x"}) {
+        auto falsch = standard;
+        falsch.Server = server;
+        EXPECT_THROW(falsch.Einstellungen(), std::invalid_argument) << server;
+    }
+    for (const char* server : {"praxis-server.local", "192.168.1.10", "::1", "[::1]"}) {
+        auto gut = standard;
+        gut.Server = server;
+        EXPECT_NO_THROW(gut.Einstellungen()) << server;
+    }
+
+    auto secret = standard;
+    secret.Benutzer = "praxis";
+    secret.Kennwort = "geheim";
+    EXPECT_EQ(Velmora::Core::ToPrintable(secret).find("geheim"), std::string::npos);
+}
+
+TEST(Datenbank, EinrichtungSendetIndizesUndSchema) {
+    EXPECT_EQ(Datenbank::RezeptIndizes().AlsJson(),
+              BsonDokument::AusJson(R"({"0": {"key": {"patientSchluessel": 1, "datum": -1, "uhrzeit": -1}, "name": "patient_datum"},
+                                        "1": {"key": {"patient.nummer": 1, "datum": 1, "uhrzeit": 1}, "name": "gdt_kennung"},
+                                        "2": {"key": {"altOid": 1}, "name": "altversion", "sparse": true}})")
+                  .AlsJson());
+    const auto zeit = Velmora::Core::Instant(std::chrono::milliseconds(1700000000123));
+    EXPECT_EQ(Datenbank::SchemaAenderung(zeit).AlsJson(),
+              BsonDokument::AusJson(R"({"$max": {"stand": 1}, "$set": {"geprueft": {"$date": {"$numberLong": "1700000000123"}}}})")
+                  .AlsJson());
+}
+
+TEST(Datenbank, EinrichtenIstWiederholbar) {
+    ORDAVIN_BRAUCHT_MONGO();
+    TestDatenbank db;
+    EXPECT_EQ(db->PruefenUndEinrichten({}), std::nullopt);
+    EXPECT_EQ(db->PruefenUndEinrichten({}), std::nullopt);
+    EXPECT_EQ(IndexNamen(*db, "rezepte"), (std::vector<std::string>{"_id_", "altversion", "gdt_kennung", "patient_datum"}));
+    EXPECT_EQ(IndexNamen(*db, "versand"), (std::vector<std::string>{"_id_", "rezept_zeit"}));
+
+    auto schema = db->Sammlung("einstellungen").Finden(Datenbank::SchemaFilter(), BsonDokument(), {});
+    ASSERT_EQ(schema.size(), 1u);
+    bson_iter_t it;
+    ASSERT_TRUE(bson_iter_init_find(&it, schema[0].get(), "stand"));
+    EXPECT_EQ(bson_iter_int32(&it), 1);
+
+    // A later schema version is never lowered.
+    db->Sammlung("einstellungen").Aktualisieren(Datenbank::SchemaFilter(), BsonDokument::AusJson(R"({"$set": {"stand": 3}})"),
+                                               false, {});
+    db->Einrichten({});
+    schema = db->Sammlung("einstellungen").Finden(Datenbank::SchemaFilter(), BsonDokument(), {});
+    ASSERT_TRUE(bson_iter_init_find(&it, schema[0].get(), "stand"));
+    EXPECT_EQ(bson_iter_int32(&it), 3);
+}
+
+TEST(Datenbank, MeldungenFuerDieUeblichenFehler) {
+    ORDAVIN_BRAUCHT_MONGO_FAEHIGKEIT(ScramBenutzer);
+    TestDatenbank db;
+
+    auto falsch = db.Angaben();
+    falsch.Kennwort = "falsches-kennwort";
+    EXPECT_EQ(Datenbank(falsch).PruefenUndEinrichten({}),
+              "Benutzer oder Kennwort der Datenbank stimmen nicht. Bitte prüfen (Groß- und Kleinschreibung).");
+
+    // A user who may only read another database.
+    const std::string benutzer = "ohne_recht_" + std::to_string(::getpid());
+    db->Verbindung().Befehl(db.Angaben().Datenbankname,
+                            BsonDokument::AusJson(R"({"createUser": ")" + benutzer +
+                                                  R"(", "pwd": "Kennwort-1", "roles": [{"role": "read", "db": "anderswo"}]})"),
+                            {});
+    auto ohneRecht = db.Angaben();
+    ohneRecht.Benutzer = benutzer;
+    ohneRecht.Kennwort = "Kennwort-1";
+    ohneRecht.Anmeldedatenbank = db.Angaben().Datenbankname;
+    EXPECT_EQ(Datenbank(ohneRecht).PruefenUndEinrichten({}),
+              "Der Benutzer darf diese Datenbank nicht benutzen. Bitte einen Benutzer mit Lese- und Schreibrecht "
+              "eintragen.");
+    db->Verbindung().Befehl(db.Angaben().Datenbankname, BsonDokument::AusJson(R"({"dropUser": ")" + benutzer + "\"}"), {});
+}
+
+TEST(Datenbank, KeinServerErreichbar) {
+    // Nothing listens on port 1 of loopback; the client gives up after its 5-second selection time-out.
+    Verbindungsangaben angaben;
+    angaben.Server = "127.0.0.1";
+    angaben.Port = 1;
+    EXPECT_EQ(Datenbank(angaben).PruefenUndEinrichten({}),
+              "Keine Verbindung zu 127.0.0.1:1. Läuft der Datenbankdienst auf dem Praxisrechner, und ist der Rechner "
+              "im Netz erreichbar?");
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "MongoTestServer.h"
+
+#include <Ordavin.Kern/Datenbank/Datenbank.h>
+
+#include <atomic>
+#include <unistd.h>
+
+namespace Ordavin::Test {
+
+/// The test server's connection data from ORDAVIN_TEST_MONGO_URI, with a fresh database name.
+inline Kern::Datenbank::Verbindungsangaben TestAngaben() {
+    static std::atomic<int> zaehler{0};
+    Kern::Datenbank::Verbindungsangaben angaben;
+    const auto text = MongoUri().value_or("mongodb://localhost");
+    Kern::Datenbank::MongoUri uri(mongoc_uri_new(text.c_str()));
+    const auto* host = mongoc_uri_get_hosts(uri.get());
+    angaben.Server = host->host;
+    angaben.Port = host->port;
+    if (const char* b = mongoc_uri_get_username(uri.get()))
+        angaben.Benutzer = b;
+    if (const char* k = mongoc_uri_get_password(uri.get()))
+        angaben.Kennwort = k;
+    if (const char* quelle = mongoc_uri_get_auth_source(uri.get()))
+        angaben.Anmeldedatenbank = quelle;
+    angaben.Datenbankname = "ordavin_test_" + std::to_string(::getpid()) + "_" + std::to_string(++zaehler);
+    return angaben;
+}
+
+/// A database of its own for one test, dropped at the end.
+class TestDatenbank {
+public:
+    TestDatenbank() : angaben_(TestAngaben()), db_(std::make_unique<Kern::Datenbank::Datenbank>(angaben_)) {}
+    ~TestDatenbank() {
+        try {
+            db_->Verbindung().Befehl(angaben_.Datenbankname, Kern::Datenbank::BsonDokument::AusJson(R"({"dropDatabase": 1})"),
+                                     {});
+        } catch (...) {
+        }
+    }
+    Kern::Datenbank::Datenbank& operator*() { return *db_; }
+    Kern::Datenbank::Datenbank* operator->() { return db_.get(); }
+    const Kern::Datenbank::Verbindungsangaben& Angaben() const { return angaben_; }
+
+private:
+    Kern::Datenbank::Verbindungsangaben angaben_;
+    std::unique_ptr<Kern::Datenbank::Datenbank> db_;
+};
+
+} // namespace Ordavin::Test
