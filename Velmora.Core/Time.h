@@ -12,6 +12,12 @@ using Instant = std::chrono::sys_time<std::chrono::microseconds>;
 /// The zero instant, 0001-01-01T00:00:00Z: what a record holds before it has a real time.
 inline constexpr Instant ZeroInstant{std::chrono::sys_days{std::chrono::year{1} / 1 / 1}};
 
+/// Now, in UTC.
+Instant UtcNow();
+
+/// Now on the machine's wall clock (its time zone through the C library; GCC 12 has no zone database).
+std::chrono::local_seconds LocalNow();
+
 /// Time of day to the second. (std::chrono::hh_mm_ss cannot be compared, which records need.)
 class TimeOfDay {
 public:

@@ -17,7 +17,8 @@ Datenbank::Datenbank(const Verbindungsangaben& angaben)
     : Datenbank(std::make_unique<MongoVerbindung>(angaben.Einstellungen().get()), angaben.Datenbankname) {}
 
 Datenbank::Datenbank(std::unique_ptr<MongoVerbindung> verbindung, std::string datenbankname)
-    : verbindung_(std::move(verbindung)), datenbankname_(std::move(datenbankname)) {}
+    : verbindung_(std::move(verbindung)), datenbankname_(std::move(datenbankname)),
+      praxisschluessel_(Sammlung(std::string(Sicherheit::PraxisschluesselAblage::Sammlung))) {}
 
 Datenbank::~Datenbank() = default;
 

@@ -3,6 +3,8 @@
 #include "MongoVerbindung.h"
 #include "Verbindungsangaben.h"
 
+#include <Ordavin.Kern/Sicherheit/PraxisschluesselAblage.h>
+
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -27,6 +29,8 @@ public:
     const std::string& Db() const { return datenbankname_; }
     MongoSammlung Sammlung(std::string name) const { return MongoSammlung(*verbindung_, datenbankname_, std::move(name)); }
 
+    const Sicherheit::PraxisschluesselAblage& Praxisschluessel() const { return praxisschluessel_; }
+
     /// Checks that the database answers and may be used, then sets it up. Returns the German sentence
     /// for the usual failures (login, rights, no server, other database errors), nothing when ready.
     std::optional<std::string> PruefenUndEinrichten(std::stop_token stop) const;
@@ -46,6 +50,7 @@ public:
 private:
     std::unique_ptr<MongoVerbindung> verbindung_;
     std::string datenbankname_;
+    Sicherheit::PraxisschluesselAblage praxisschluessel_;
 };
 
 } // namespace Ordavin::Kern::Datenbank

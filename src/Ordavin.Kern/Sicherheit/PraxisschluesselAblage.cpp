@@ -1,6 +1,7 @@
 #include "PraxisschluesselAblage.h"
 
-#include <cstdio>
+#include <Velmora.Core/Record.h>
+
 #include <stdexcept>
 #include <string>
 
@@ -10,21 +11,6 @@ namespace {
 void Anhaengen(Datenbank::BsonDokument& dokument, const char* feld, std::string_view wert) {
     if (!bson_append_utf8(dokument.get(), feld, -1, wert.data(), static_cast<int>(wert.size())))
         throw std::length_error("Das Praxisschlüssel-Dokument ist zu groß.");
-}
-
-// Written digit by digit, never through the user's locale.
-std::string Datum(std::chrono::year_month_day tag) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(tag.year()),
-                  static_cast<unsigned>(tag.month()), static_cast<unsigned>(tag.day()));
-    return text;
-}
-
-std::string Uhrzeit(std::chrono::hh_mm_ss<std::chrono::seconds> zeit) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d", static_cast<int>(zeit.hours().count()),
-                  static_cast<int>(zeit.minutes().count()), static_cast<int>(zeit.seconds().count()));
-    return text;
 }
 
 } // namespace
@@ -42,11 +28,40 @@ Datenbank::BsonDokument PraxisschluesselAblage::Neu(std::string_view pruefwert, 
     Anhaengen(dokument, "_id", Kennung);
     if (!pruefwert.empty())
         Anhaengen(dokument, "pruefwert", pruefwert);
-    Anhaengen(dokument, "datum", Datum(std::chrono::year_month_day(tag)));
-    Anhaengen(dokument, "uhrzeit", Uhrzeit(std::chrono::hh_mm_ss(zeit - tag)));
+    Anhaengen(dokument, "datum", Velmora::Core::Json::DateText(std::chrono::year_month_day(tag)));
+    Anhaengen(dokument, "uhrzeit",
+              Velmora::Core::Json::TimeText(Velmora::Core::TimeOfDay(std::chrono::floor<std::chrono::seconds>(zeit - tag))));
     if (!arbeitsplatz.empty())
         Anhaengen(dokument, "arbeitsplatz", arbeitsplatz);
     return dokument;
+}
+
+std::optional<std::string> PraxisschluesselAblage::Pruefwert(std::stop_token stop) const {
+    const auto dokument = sammlung_.FindenEins(Dokument(), Datenbank::BsonDokument(), stop);
+    if (!dokument)
+        return std::nullopt;
+    bson_iter_t it;
+    if (bson_iter_init_find(&it, dokument->get(), "pruefwert") && BSON_ITER_HOLDS_UTF8(&it))
+        return std::string(bson_iter_utf8(&it, nullptr));
+    return std::nullopt;
+}
+
+std::string PraxisschluesselAblage::Anlegen(const std::string& pruefwert, std::string_view arbeitsplatz,
+                                            std::chrono::local_seconds zeit, std::stop_token stop) const {
+    try {
+        sammlung_.Einfuegen(Neu(pruefwert, arbeitsplatz, zeit), stop);
+        return pruefwert;
+    } catch (const Datenbank::MongoFehler& fehler) {
+        // Another workstation was first: its value is the practice's.
+        if (fehler.Code() != 11000)
+            throw;
+        return Pruefwert(stop).value_or(pruefwert);
+    }
+}
+
+void PraxisschluesselAblage::Ersetzen(const std::string& pruefwert, std::string_view arbeitsplatz,
+                                      std::chrono::local_seconds zeit, std::stop_token stop) const {
+    sammlung_.Ersetzen(Dokument(), Neu(pruefwert, arbeitsplatz, zeit), true, stop);
 }
 
 } // namespace Ordavin::Kern::Sicherheit
