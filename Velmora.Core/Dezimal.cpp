@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
+#include <charconv>
 
 namespace Velmora::Core {
 namespace {
@@ -249,9 +248,11 @@ Dezimal Dezimal::Parse(std::string_view text) {
 Dezimal Dezimal::FromDouble(double value, int significantDigits) {
     if (!std::isfinite(value))
         throw DezimalFehler("Keine endliche Zahl");
+    // to_chars, unlike printf, ignores the process locale (a German one would write a decimal comma).
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*e", std::clamp(significantDigits, 1, 29) - 1, value);
-    return Parse(buffer).Normalized();
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific,
+                                      std::clamp(significantDigits, 1, 29) - 1);
+    return Parse(std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer))).Normalized();
 }
 
 std::string Dezimal::ToString() const {
@@ -276,7 +277,12 @@ std::string Dezimal::Format(int maxFraction, char point) const {
     return text;
 }
 
-double Dezimal::ToDouble() const { return std::strtod(ToString().c_str(), nullptr); }
+double Dezimal::ToDouble() const {
+    const auto text = ToString();
+    double value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
 
 Dezimal Dezimal::RoundAwayFromZero(int fraction) const {
     fraction = std::max(fraction, 0);
