@@ -1,11 +1,28 @@
 #include "Datenbank.h"
 
+#include "Abbildung.h"
+
 #include <Velmora.Core/Cancellation.h>
 
 #include <chrono>
 
 namespace Ordavin::Kern::Datenbank {
 namespace {
+
+template <typename T> std::optional<std::string> IdVon(const T& eintrag) { return eintrag.Id; }
+
+template <typename T> T MitNeuerId(const T& eintrag, std::string id) {
+    auto kopie = eintrag;
+    kopie.Id = std::move(id);
+    return kopie;
+}
+
+template <typename T>
+StammdatenAblage<T> Stammdaten(const Datenbank& db, const char* sammlung, T (*ausBson)(const bson_t&),
+                               const char* sortierfeld) {
+    return StammdatenAblage<T>(db.Sammlung(sammlung), &Abbildung::ZuBson, ausBson, &IdVon<T>, &MitNeuerId<T>,
+                               sortierfeld);
+}
 
 std::int64_t Millisekunden(Velmora::Core::Instant zeit) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(zeit.time_since_epoch()).count();
@@ -17,8 +34,14 @@ Datenbank::Datenbank(const Verbindungsangaben& angaben)
     : Datenbank(std::make_unique<MongoVerbindung>(angaben.Einstellungen().get()), angaben.Datenbankname) {}
 
 Datenbank::Datenbank(std::unique_ptr<MongoVerbindung> verbindung, std::string datenbankname)
-    : verbindung_(std::move(verbindung)), datenbankname_(std::move(datenbankname)),
-      praxisschluessel_(Sammlung(std::string(Sicherheit::PraxisschluesselAblage::Sammlung))) {}
+    : verbindung_(std::move(verbindung)), datenbankname_(std::move(datenbankname)), rezepte_(Sammlung("rezepte")),
+      behandler_(Stammdaten(*this, "behandler", &Abbildung::BehandlerAusBson, "name")),
+      empfaenger_(Stammdaten(*this, "empfaenger", &Abbildung::EmpfaengerAusBson, "name")),
+      textbausteine_(Stammdaten(*this, "textbausteine", &Abbildung::TextbausteinAusBson, "text")),
+      favoriten_(Stammdaten(*this, "favoriten", &Abbildung::FavoritAusBson, "bezeichnung")),
+      versand_(Sammlung("versand")), notizen_(Sammlung("notizen")), einstellungen_(Sammlung("einstellungen")),
+      praxisschluessel_(Sammlung(std::string(Sicherheit::PraxisschluesselAblage::Sammlung))),
+      drucklayouts_(Stammdaten(*this, "drucklayouts", &Abbildung::DrucklayoutAusBson, "name")) {}
 
 Datenbank::~Datenbank() = default;
 

@@ -1,7 +1,12 @@
 #pragma once
 
+#include "Ablagen.h"
 #include "MongoVerbindung.h"
+#include "RezeptAblage.h"
+#include "StammdatenAblage.h"
 #include "Verbindungsangaben.h"
+
+#include <Ordavin.Kern/Modell/Behandler.h>
 
 #include <Ordavin.Kern/Sicherheit/PraxisschluesselAblage.h>
 
@@ -29,7 +34,16 @@ public:
     const std::string& Db() const { return datenbankname_; }
     MongoSammlung Sammlung(std::string name) const { return MongoSammlung(*verbindung_, datenbankname_, std::move(name)); }
 
+    const RezeptAblage& Rezepte() const { return rezepte_; }
+    const StammdatenAblage<Modell::Behandler>& Behandler() const { return behandler_; }
+    const StammdatenAblage<Modell::Empfaenger>& Empfaenger() const { return empfaenger_; }
+    const StammdatenAblage<Modell::Textbaustein>& Textbausteine() const { return textbausteine_; }
+    const StammdatenAblage<Modell::Favorit>& Favoriten() const { return favoriten_; }
+    const VersandAblage& Versand() const { return versand_; }
+    const NotizAblage& Notizen() const { return notizen_; }
+    const EinstellungenAblage& Einstellungen() const { return einstellungen_; }
     const Sicherheit::PraxisschluesselAblage& Praxisschluessel() const { return praxisschluessel_; }
+    const StammdatenAblage<Modell::Drucklayout>& Drucklayouts() const { return drucklayouts_; }
 
     /// Checks that the database answers and may be used, then sets it up. Returns the German sentence
     /// for the usual failures (login, rights, no server, other database errors), nothing when ready.
@@ -50,7 +64,16 @@ public:
 private:
     std::unique_ptr<MongoVerbindung> verbindung_;
     std::string datenbankname_;
+    RezeptAblage rezepte_;
+    StammdatenAblage<Modell::Behandler> behandler_;
+    StammdatenAblage<Modell::Empfaenger> empfaenger_;
+    StammdatenAblage<Modell::Textbaustein> textbausteine_;
+    StammdatenAblage<Modell::Favorit> favoriten_;
+    VersandAblage versand_;
+    NotizAblage notizen_;
+    EinstellungenAblage einstellungen_;
     Sicherheit::PraxisschluesselAblage praxisschluessel_;
+    StammdatenAblage<Modell::Drucklayout> drucklayouts_;
 };
 
 } // namespace Ordavin::Kern::Datenbank
