@@ -1,0 +1,26 @@
+#pragma once
+
+#include <Ordavin.Kern/Modell/Rezept.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Ordavin::Kern::Dokumente {
+
+/// The plain German text of a prescription: the result lines of the GDT answer and the body of a mail.
+/// Numbers in German form whatever the machine's locale.
+class RezeptText {
+public:
+    static std::vector<std::string> Zeilen(const Modell::Rezept& rezept);
+    /// Name, amount with unit, and the hint in brackets.
+    static std::string Position(const Modell::Position& position);
+    /// "0.##" with a decimal comma, a blank and the unit; none without an amount.
+    static std::optional<std::string> Menge(const std::optional<Velmora::Core::Dezimal>& menge,
+                                            const std::optional<std::string>& einheit);
+    /// The amounts added up per unit ("OP" packs never), joined by " · "; none when nothing counts.
+    static std::optional<std::string> Summe(const std::vector<Modell::Position>& positionen);
+    static std::string Darreichung(Modell::Darreichungsform form);
+};
+
+} // namespace Ordavin::Kern::Dokumente
