@@ -1,0 +1,147 @@
+#include "ArbeitsplatzSpeicher.h"
+
+#include "ArbeitsplatzJson.h"
+
+#include <Ordavin.Kern/Plattform/BekannteOrdner.h>
+#include <Velmora.Core/AtomicFile.h>
+#include <Velmora.Core/Text.h>
+
+#include <unicode/unistr.h>
+
+#include <cerrno>
+#include <chrono>
+#include <ctime>
+#include <fcntl.h>
+#include <string>
+#include <system_error>
+#include <unistd.h>
+
+namespace Ordavin::Kern::Einstellungen {
+namespace {
+
+namespace fs = std::filesystem;
+using Plattform::BekannteOrdner;
+using Plattform::BekannterOrdner;
+
+constexpr std::string_view Bibliothek = "Bibliothek";
+
+fs::path Einstellungsdatei(const std::optional<fs::path>& datei) {
+    return datei ? *datei : ArbeitsplatzSpeicher::Ordner() / ArbeitsplatzSpeicher::Dateiname;
+}
+
+[[noreturn]] void LesefehlerWerfen(const fs::path& datei) {
+    throw fs::filesystem_error("Die Einstellungen des Arbeitsplatzes lassen sich nicht lesen", datei,
+                               std::error_code(errno, std::generic_category()));
+}
+
+std::string DateiLesen(const fs::path& datei) {
+    const int fd = ::open(datei.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        LesefehlerWerfen(datei);
+    std::string inhalt;
+    char puffer[16384];
+    for (;;) {
+        const auto gelesen = ::read(fd, puffer, sizeof puffer);
+        if (gelesen == 0)
+            break;
+        if (gelesen < 0) {
+            if (errno == EINTR)
+                continue;
+            const int fehler = errno;
+            ::close(fd);
+            errno = fehler;
+            LesefehlerWerfen(datei);
+        }
+        inhalt.append(puffer, static_cast<std::size_t>(gelesen));
+    }
+    ::close(fd);
+    return inhalt;
+}
+
+// The file is UTF-8, perhaps with a byte-order mark. Bytes that are no UTF-8 (a name typed in another
+// editor) become U+FFFD rather than costing the workstation its whole set-up.
+std::string AlsText(std::string bytes) {
+    if (bytes.starts_with("\xEF\xBB\xBF"))
+        bytes.erase(0, 3);
+    if (Velmora::Core::Text::IsValidUtf8(bytes))
+        return bytes;
+    std::string text;
+    icu::UnicodeString::fromUTF8(icu::StringPiece(bytes.data(), static_cast<std::int32_t>(bytes.size())))
+        .toUTF8String(text);
+    return text;
+}
+
+std::string Zeitstempel() {
+    const auto jetzt = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm ortszeit{};
+    ::localtime_r(&jetzt, &ortszeit);
+    char text[32];
+    const auto laenge = std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &ortszeit);
+    return std::string(text, laenge);
+}
+
+// Keeps the broken file next to the new one for whoever wants to look into it; when even that fails
+// it stays where it is, and the next save replaces it.
+void Beiseitelegen(const fs::path& datei) {
+    auto ziel = datei;
+    ziel += ".defekt-" + Zeitstempel();
+    std::error_code ignoriert;
+    fs::rename(datei, ziel, ignoriert);
+}
+
+} // namespace
+
+fs::path ArbeitsplatzSpeicher::Ordner() {
+    if (const auto test = BekannteOrdner::Prozessumgebung("ORDAVIN_TESTORDNER"); test && !test->empty())
+        return fs::absolute(*test).lexically_normal();
+    static const fs::path standard = [] {
+        const auto daten = BekannteOrdner::Pfad(BekannterOrdner::LokaleAnwendungsdaten);
+        auto neu = daten / "Velmora" / "Ordavin";
+        Umziehen(daten / "Ordavin", neu);
+        return neu;
+    }();
+    return standard;
+}
+
+ArbeitsplatzEinstellungen ArbeitsplatzSpeicher::Laden(const std::optional<fs::path>& datei) {
+    const auto pfad = Einstellungsdatei(datei);
+    if (!fs::exists(pfad))
+        return {};
+    const auto text = AlsText(DateiLesen(pfad));
+    try {
+        return ArbeitsplatzJson::Lesen(text);
+    } catch (const JsonFormFehler&) {
+        Beiseitelegen(pfad);
+        return {};
+    }
+}
+
+void ArbeitsplatzSpeicher::Speichern(const ArbeitsplatzEinstellungen& einstellungen,
+                                     const std::optional<fs::path>& datei) {
+    const auto pfad = fs::absolute(Einstellungsdatei(datei));
+    fs::create_directories(pfad.parent_path());
+    Velmora::Core::WriteFileAtomically(pfad, ArbeitsplatzJson::Schreiben(einstellungen), ".neu", 0600);
+}
+
+void ArbeitsplatzSpeicher::Umziehen(const fs::path& alt, const fs::path& neu) {
+    std::error_code fehler;
+    const auto neueDatei = neu / Dateiname;
+    if (fs::exists(neueDatei, fehler) || fehler)
+        return;
+    if (!fs::exists(alt / Dateiname, fehler) || fehler)
+        return;
+    fs::create_directories(neu, fehler);
+    if (fehler)
+        return;
+    if (!fs::copy_file(alt / Dateiname, neueDatei, fs::copy_options::none, fehler) || fehler)
+        return;
+    // The copy takes the old file's mode; the settings file is its owner's alone, as when it is saved.
+    fs::permissions(neueDatei, fs::perms::owner_read | fs::perms::owner_write, fehler);
+    if (!fs::is_directory(alt / Bibliothek, fehler) || fehler)
+        return;
+    if (fs::exists(neu / Bibliothek, fehler) || fehler)
+        return;
+    fs::rename(alt / Bibliothek, neu / Bibliothek, fehler);
+}
+
+} // namespace Ordavin::Kern::Einstellungen
