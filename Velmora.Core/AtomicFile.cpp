@@ -28,8 +28,10 @@ private:
 };
 
 [[noreturn]] void Fail(const std::filesystem::path& path, std::string_view what) {
-    throw AtomicFileError("Die Datei „" + path.string() + "“ konnte nicht geschrieben werden (" +
-                          std::string(what) + ": " + std::strerror(errno) + ").");
+    const std::error_code code(errno, std::generic_category());
+    throw AtomicFileError("Die Datei „" + path.string() + "“ konnte nicht geschrieben werden (" + std::string(what) +
+                              ": " + code.message() + ").",
+                          code);
 }
 
 } // namespace

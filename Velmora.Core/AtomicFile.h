@@ -2,13 +2,20 @@
 
 #include <filesystem>
 #include <stdexcept>
+#include <string>
 #include <string_view>
+#include <system_error>
 
 namespace Velmora::Core {
 
+/// A failed write; `Code()` is the system's error, so callers can word it their own way.
 class AtomicFileError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    AtomicFileError(const std::string& what, std::error_code code) : std::runtime_error(what), code_(code) {}
+    std::error_code Code() const { return code_; }
+
+private:
+    std::error_code code_;
 };
 
 /// Writes `content` to `target` so that readers see either the old file or the whole new one: the
