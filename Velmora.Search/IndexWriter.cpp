@@ -1,0 +1,455 @@
+#include "Velmora.Search/IndexWriter.h"
+
+#include "Velmora.Core/JsonReader.h"
+#include "Velmora.Core/JsonWriter.h"
+#include "Velmora.Search/SearchJson.h"
+#include "Velmora.Search/SearchText.h"
+#include "Velmora.Search/SqliteConnections.h"
+#include "Velmora.Search/SqliteError.h"
+#include "Velmora.Search/SqliteIndexSchema.h"
+#include "Velmora.Search/UsageErrors.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <sqlite3.h>
+
+namespace Velmora::Search {
+
+namespace {
+
+constexpr std::string_view SavepointName = "\"velmora_search_doc\"";
+constexpr int AnalysisLimit = 2000;
+
+SqliteConnectionSettings WriterConnection(const std::string& path) {
+    return SqliteConnectionSettings{path, SqliteOpenMode::ReadWriteCreate, false, std::chrono::seconds(30)};
+}
+
+/// Resets a cached statement however its run ended, so it holds no lock and no stale bindings.
+class ResetOnExit {
+public:
+    explicit ResetOnExit(SqliteStatement& statement) : statement_(statement) {}
+    ResetOnExit(const ResetOnExit&) = delete;
+    ResetOnExit& operator=(const ResetOnExit&) = delete;
+    ~ResetOnExit() { statement_.Reset(); }
+
+private:
+    SqliteStatement& statement_;
+};
+
+void RunOnce(SqliteStatement& statement) {
+    const ResetOnExit reset(statement);
+    statement.Run();
+}
+
+/// The table name in a line of PRAGMA optimize's report: ANALYZE "main"."name", quotes doubled.
+std::optional<std::string> AnalyzedTable(std::string_view line) {
+    constexpr std::string_view prefix = "ANALYZE \"main\".\"";
+    if (line.size() < prefix.size() + 2 || line.substr(0, prefix.size()) != prefix || line.back() != '"')
+        return std::nullopt;
+    const auto inner = line.substr(prefix.size(), line.size() - prefix.size() - 1);
+    std::string name;
+    for (std::size_t i = 0; i < inner.size(); ++i) {
+        if (inner[i] == '"') {
+            if (i + 1 >= inner.size() || inner[i + 1] != '"')
+                return std::nullopt;
+            ++i;
+        }
+        name += inner[i];
+    }
+    return name;
+}
+
+} // namespace
+
+struct IndexWriter::PreparedStatements {
+    struct PerType {
+        SqliteStatement FindDocId;
+        SqliteStatement InsertFts;
+        SqliteStatement InsertFtsWithRowid;
+        SqliteStatement DeleteFts;
+        SqliteStatement InsertData;
+        SqliteStatement UpdateData;
+    };
+    SqliteStatement Savepoint;
+    SqliteStatement Release;
+    SqliteStatement RollbackTo;
+    std::vector<PerType> Types;
+
+    PreparedStatements(const SqliteConnection& c, const std::vector<DocumentTypeSchema>& schemas)
+        : Savepoint(c.PreparePersistent("SAVEPOINT " + std::string(SavepointName))),
+          Release(c.PreparePersistent("RELEASE SAVEPOINT " + std::string(SavepointName))),
+          RollbackTo(c.PreparePersistent("ROLLBACK TO SAVEPOINT " + std::string(SavepointName))) {
+        for (const auto& schema : schemas) {
+            const auto& f = schema.QuotedFtsTable;
+            const auto& d = schema.QuotedDataTable;
+            std::string columns;
+            std::string values;
+            for (std::size_t i = 0; i < schema.Fields.size(); ++i) {
+                columns += (i > 0 ? ", " : "") + SqliteIndexSchema::QuoteIdentifier(schema.Fields[i].Name);
+                values += (i > 0 ? ", @p" : "@p") + std::to_string(i);
+            }
+            Types.push_back(PerType{
+                c.PreparePersistent("SELECT doc_id FROM " + d + " WHERE doc_key = @key LIMIT 1"),
+                c.PreparePersistent("INSERT INTO " + f + " (" + columns + ") VALUES (" + values + ")"),
+                c.PreparePersistent("INSERT INTO " + f + " (rowid, " + columns + ") VALUES (@docId, " +
+                                    values + ")"),
+                c.PreparePersistent("DELETE FROM " + f + " WHERE rowid = @docId"),
+                c.PreparePersistent("INSERT INTO " + d +
+                                    " (doc_id, data, doc_key) VALUES (@docId, @data, @key)"),
+                c.PreparePersistent("UPDATE " + d + " SET data = @data WHERE doc_id = @docId"),
+            });
+        }
+    }
+};
+
+IndexWriter::IndexWriter(IndexWriterSettings settings, const FieldLists& fieldsByDocumentType,
+                         std::string_view defaultDocumentType)
+    : settings_(std::move(settings)), schemas_(BuildSchemas(fieldsByDocumentType)) {
+    const std::string wanted = SqliteIndexSchema::NormalizeDocumentType(defaultDocumentType);
+    const auto found = std::find_if(schemas_.begin(), schemas_.end(), [&](const auto& schema) {
+        return NamesEqual(schema.DocumentType, wanted);
+    });
+    defaultDocumentType_ = found != schemas_.end() ? found->DocumentType : schemas_.front().DocumentType;
+
+    if (settings_.Directory && !settings_.Directory->empty())
+        std::filesystem::create_directories(*settings_.Directory);
+
+    connection_ = SqliteConnections::Open(WriterConnection(settings_.DatabasePath), settings_.DatabasePath);
+    try {
+        InitializeSchema();
+        if (settings_.WriteAheadLog)
+            SqliteConnections::ExecutePragma(connection_, "journal_mode = WAL");
+        statements_ = std::make_unique<PreparedStatements>(connection_, schemas_);
+    } catch (...) {
+        statements_.reset();
+        connection_.Discard();
+        throw;
+    }
+}
+
+IndexWriter::~IndexWriter() {
+    try {
+        Dispose();
+    } catch (...) {
+        // Closing must not throw; what Dispose could not finish, SQLite's journal undoes on next open.
+    }
+}
+
+float IndexWriter::ValidateWeight(float weight, const std::string& argumentName) {
+    if (!std::isfinite(weight) || weight < 0) {
+        char value[32];
+        const auto end = std::to_chars(std::begin(value), std::end(value), weight).ptr;
+        throw ArgumentOutOfRange(
+            "Weights must be finite and >= 0 (0 = matches in the field add nothing to the score).",
+            argumentName, std::string(value, end));
+    }
+    return weight;
+}
+
+std::string IndexWriter::ConvertToSearchText(const FieldValue& value) {
+    struct Visitor {
+        std::string operator()(std::monostate) const { return {}; }
+        std::string operator()(bool v) const { return v ? "True" : "False"; }
+        std::string operator()(std::int64_t v) const { return std::to_string(v); }
+        std::string operator()(double v) const {
+            std::string text;
+            if (std::isfinite(v))
+                Core::AppendJsonDouble(text, v);
+            return text;
+        }
+        std::string operator()(float v) const {
+            std::string text;
+            if (std::isfinite(v))
+                Core::AppendJsonFloat(text, v);
+            return text;
+        }
+        std::string operator()(const std::string& v) const { return v; }
+        // Each entry of a list is text of its own for the index: blanks keep them separate words.
+        std::string operator()(const std::vector<std::string>& v) const {
+            std::string text;
+            for (std::size_t i = 0; i < v.size(); ++i)
+                text += (i > 0 ? " " : "") + v[i];
+            return text;
+        }
+        std::string operator()(const RawJson& v) const {
+            Core::JsonValue parsed;
+            try {
+                parsed = Core::ReadJson(v.Text);
+            } catch (const Core::JsonReadError& error) {
+                throw ArgumentError(std::string("The JSON value does not parse: ") + error.what(), "value");
+            }
+            if (parsed.IsString())
+                return parsed.text;
+            if (parsed.IsNull())
+                return {};
+            return std::string(parsed.Source(v.Text));
+        }
+    };
+    return std::visit(Visitor{}, value.Value());
+}
+
+void IndexWriter::ThrowIfDisposed() const {
+    if (disposed_)
+        throw ObjectDisposed("IndexWriter");
+}
+
+std::size_t IndexWriter::SchemaIndex(std::string_view documentType) const {
+    const std::string type =
+        IsBlank(documentType) ? defaultDocumentType_ : SqliteIndexSchema::NormalizeDocumentType(documentType);
+    for (std::size_t i = 0; i < schemas_.size(); ++i)
+        if (NamesEqual(schemas_[i].DocumentType, type))
+            return i;
+    throw InvalidOperation("Unknown document type '" + type +
+                           "'. Configure it in IndexWriterBuilder.WithDocumentType() first.");
+}
+
+const IndexWriter::DocumentTypeSchema& IndexWriter::GetSchema(std::string_view documentType) const {
+    return schemas_[SchemaIndex(documentType)];
+}
+
+DocumentBuilder IndexWriter::NewDocument(std::string_view documentType) {
+    {
+        const std::lock_guard lock(mutex_);
+        ThrowIfDisposed();
+    }
+    return DocumentBuilder(*this, GetSchema(documentType).DocumentType);
+}
+
+IndexBatch IndexWriter::BeginBatch() {
+    std::unique_lock lock(mutex_);
+    ThrowIfDisposed();
+    if (activeBatch_ != 0 && batchOwner_ == std::this_thread::get_id())
+        throw InvalidOperation("A batch is already active on this writer.");
+    WaitForForeignBatch(lock);
+    ThrowIfDisposed();
+    batchTransaction_.emplace(connection_);
+    activeBatch_ = ++lastBatch_;
+    batchOwner_ = std::this_thread::get_id();
+    abortError_ = nullptr;
+    return IndexBatch(*this, activeBatch_);
+}
+
+void IndexWriter::WaitForForeignBatch(std::unique_lock<std::mutex>& lock) {
+    wake_.wait(
+        lock, [this] { return disposed_ || activeBatch_ == 0 || batchOwner_ == std::this_thread::get_id(); });
+}
+
+void IndexWriter::ThrowIfBatchAborted() const {
+    if (activeBatch_ == 0 || !abortError_)
+        return;
+    try {
+        std::rethrow_exception(abortError_);
+    } catch (const std::exception& error) {
+        std::throw_with_nested(
+            InvalidOperation(std::string("The batch was aborted by SQLite after an error (") + error.what() +
+                             "); all its changes were rolled back. Dispose the batch and "
+                             "start a new one."));
+    }
+}
+
+void IndexWriter::CompleteBatch(std::uint64_t batch, bool commit) {
+    const std::lock_guard lock(mutex_);
+    if (batch != activeBatch_ || !batchTransaction_) {
+        if (commit)
+            throw InvalidOperation(
+                "The batch is no longer active (already committed or rolled back, or the writer "
+                "was disposed).");
+        return;
+    }
+    if (commit)
+        ThrowIfBatchAborted();
+
+    activeBatch_ = 0;
+    abortError_ = nullptr;
+    batchOwner_ = {};
+    // However the end goes, the transaction is released and the waiting threads may go on.
+    struct Release {
+        IndexWriter& writer;
+        ~Release() {
+            writer.batchTransaction_.reset();
+            writer.wake_.notify_all();
+        }
+    } release{*this};
+    if (commit)
+        batchTransaction_->Commit();
+    else
+        batchTransaction_->Rollback();
+}
+
+template <typename Work> void IndexWriter::Write(Work&& work) {
+    std::unique_lock lock(mutex_);
+    WaitForForeignBatch(lock);
+    ThrowIfDisposed();
+    if (!batchTransaction_) {
+        SqliteTransaction transaction(connection_);
+        work();
+        transaction.Commit();
+        return;
+    }
+    ThrowIfBatchAborted();
+    RunOnce(statements_->Savepoint);
+    try {
+        work();
+        RunOnce(statements_->Release);
+    } catch (...) {
+        if (!connection_.InTransaction()) {
+            // SQLite rolled the whole batch back: nothing of it is left to keep.
+            abortError_ = std::current_exception();
+        } else {
+            try {
+                RunOnce(statements_->RollbackTo);
+                RunOnce(statements_->Release);
+            } catch (const SqliteError&) {
+            } catch (const InvalidOperation&) {
+            }
+        }
+        throw;
+    }
+}
+
+std::optional<std::int64_t> IndexWriter::FindDocId(std::size_t schemaIndex, const std::string& key) {
+    auto& statement = statements_->Types[schemaIndex].FindDocId;
+    const ResetOnExit reset(statement);
+    statement.Bind("@key", std::string_view(key));
+    if (!statement.Step() || statement.IsNull(0))
+        return std::nullopt;
+    return statement.Int64(0);
+}
+
+std::int64_t IndexWriter::InsertFtsRow(std::size_t schemaIndex, const std::vector<std::string>& texts,
+                                       std::optional<std::int64_t> rowid) {
+    auto& types = statements_->Types[schemaIndex];
+    auto& statement = rowid ? types.InsertFtsWithRowid : types.InsertFts;
+    {
+        const ResetOnExit reset(statement);
+        if (rowid)
+            statement.Bind("@docId", *rowid);
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            statement.Bind("@p" + std::to_string(i), std::string_view(texts[i]));
+        statement.Run();
+    }
+    if (sqlite3_changes(connection_.Handle()) == 0)
+        throw InvalidOperation("Could not read generated document id.");
+    return rowid ? *rowid : sqlite3_last_insert_rowid(connection_.Handle());
+}
+
+void IndexWriter::AddDocument(std::string_view documentType,
+                              std::vector<std::pair<std::string, FieldValue>> values,
+                              const std::optional<std::string>& key, bool replace) {
+    {
+        const std::lock_guard lock(mutex_);
+        ThrowIfDisposed();
+    }
+    const std::size_t index = SchemaIndex(documentType);
+    const auto& schema = schemas_[index];
+
+    // Texts and JSON are made before the lock is taken: they need no connection.
+    std::vector<std::string> texts;
+    texts.reserve(schema.Fields.size());
+    for (const auto& field : schema.Fields) {
+        const auto value = std::find_if(values.begin(), values.end(),
+                                        [&](const auto& entry) { return entry.first == field.Name; });
+        texts.push_back(
+            SearchText::Prepare(value == values.end() ? std::string() : ConvertToSearchText(value->second),
+                                settings_.Options.CjkSeparation()));
+    }
+    std::erase_if(values, [&](const auto& entry) {
+        return std::any_of(schema.Fields.begin(), schema.Fields.end(), [&](const FieldConfig& field) {
+            return !field.Stored && field.Name == entry.first;
+        });
+    });
+    const std::string data = SearchJson::StoredFields(values);
+
+    Write([&] {
+        auto& statements = statements_->Types[index];
+        const std::optional<std::int64_t> existing = key ? FindDocId(index, *key) : std::nullopt;
+        if (existing && !replace)
+            throw InvalidOperation("A document with key '" + *key + "' already exists in document type '" +
+                                   schema.DocumentType + "'. Use Upsert() to replace it.");
+        if (existing) {
+            {
+                const ResetOnExit reset(statements.DeleteFts);
+                statements.DeleteFts.Bind("@docId", *existing).Run();
+            }
+            InsertFtsRow(index, texts, existing);
+            const ResetOnExit reset(statements.UpdateData);
+            statements.UpdateData.Bind("@data", std::string_view(data)).Bind("@docId", *existing).Run();
+            return;
+        }
+        const std::int64_t id = InsertFtsRow(index, texts, std::nullopt);
+        const ResetOnExit reset(statements.InsertData);
+        statements.InsertData.Bind("@docId", id)
+            .Bind("@data", std::string_view(data))
+            .Bind("@key", key)
+            .Run();
+    });
+}
+
+void IndexWriter::Optimize() {
+    Write([&] {
+        for (const auto& schema : schemas_)
+            connection_.Execute("INSERT INTO " + schema.QuotedFtsTable + "(" + schema.QuotedFtsTable +
+                                ") VALUES ('optimize')");
+    });
+}
+
+void IndexWriter::Commit() {
+    std::unique_lock lock(mutex_);
+    WaitForForeignBatch(lock);
+    ThrowIfDisposed();
+    if (activeBatch_ != 0)
+        throw InvalidOperation("A batch is active. Call IndexBatch.Commit() instead.");
+    OptimizeSearchTables();
+}
+
+void IndexWriter::OptimizeSearchTables() {
+    std::vector<std::string> tables;
+    {
+        // Report mode: SQLite changes nothing and names each table it would analyse.
+        auto report = connection_.Prepare("PRAGMA optimize(65535)");
+        while (report.Step()) {
+            const auto line = report.Text(0);
+            if (!line)
+                continue;
+            // Only the index's own tables: the other tables of a shared file are not ours to analyse.
+            if (auto name = AnalyzedTable(*line); name && searchTableNames_.contains(*name))
+                tables.push_back(std::move(*name));
+        }
+    }
+    if (tables.empty())
+        return;
+    SqliteTransaction transaction(connection_);
+    connection_.Execute("PRAGMA analysis_limit = " + std::to_string(AnalysisLimit));
+    for (const auto& table : tables)
+        connection_.Execute("ANALYZE \"main\"." + SqliteIndexSchema::QuoteIdentifier(table));
+    transaction.Commit();
+}
+
+void IndexWriter::Dispose() {
+    const std::lock_guard lock(mutex_);
+    if (disposed_)
+        return;
+    disposed_ = true;
+    if (batchTransaction_) {
+        try {
+            batchTransaction_->Rollback();
+        } catch (const SqliteError&) {
+        } catch (const InvalidOperation&) {
+        }
+        batchTransaction_.reset();
+        activeBatch_ = 0;
+        abortError_ = nullptr;
+    }
+    wake_.notify_all();
+    try {
+        OptimizeSearchTables();
+    } catch (const SqliteError&) {
+        // Statistics are a help for the planner, never a reason to fail the close.
+    }
+    statements_.reset();
+    connection_.Discard();
+}
+
+} // namespace Velmora::Search

@@ -1,0 +1,127 @@
+#pragma once
+
+#include "Velmora.Search/DocumentBuilder.h"
+#include "Velmora.Search/FieldConfig.h"
+#include "Velmora.Search/FieldValue.h"
+#include "Velmora.Search/IndexBatch.h"
+#include "Velmora.Search/IndexMeta.h"
+#include "Velmora.Search/IndexOptions.h"
+#include "Velmora.Search/IndexWriterSettings.h"
+#include "Velmora.Search/NameComparison.h"
+#include "Velmora.Search/SqliteCatalog.h"
+#include "Velmora.Search/SqliteConnection.h"
+#include "Velmora.Search/SqliteTransaction.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace Velmora::Search {
+
+/// Writes one index file through one SQLite connection. On construction it checks the file against
+/// its configuration and creates, upgrades, rebuilds or refuses it. Documents are written by key,
+/// each atomically; a batch groups them into one transaction. All work is serialised by one lock,
+/// and a batch belongs to the thread that began it: other threads wait until it ends instead of
+/// writing into it.
+class IndexWriter {
+public:
+    /// The fixed table layout of one configured document type.
+    struct DocumentTypeSchema {
+        std::string DocumentType;
+        std::string DataTable;
+        std::string QuotedFtsTable;
+        std::string QuotedDataTable;
+        /// The searchable fields, validated, in configured order: the columns of the full-text table.
+        std::vector<FieldConfig> Fields;
+    };
+
+    /// Opens the file and checks or creates its schema before it returns. Throws the index errors of
+    /// the schema check, the connection errors, and ArgumentError for a configuration it refuses.
+    IndexWriter(IndexWriterSettings settings, const FieldLists& fieldsByDocumentType,
+                std::string_view defaultDocumentType);
+    IndexWriter(const IndexWriter&) = delete;
+    IndexWriter& operator=(const IndexWriter&) = delete;
+    ~IndexWriter();
+
+    /// Begins the batch of the calling thread; waits while another thread's batch is active.
+    IndexBatch BeginBatch();
+    DocumentBuilder NewDocument(std::string_view documentType = {});
+    /// A blank type means the default document type.
+    const DocumentTypeSchema& GetSchema(std::string_view documentType) const;
+
+    /// Merges the FTS5 index of every configured document type into one segment.
+    void Optimize();
+    /// Refreshes SQLite's statistics of the index's own tables; not inside the caller's batch.
+    void Commit();
+    /// Rolls back an active batch, refreshes the statistics and closes the connection. Repeatable.
+    void Dispose();
+
+    static float ValidateWeight(float weight, const std::string& argumentName);
+    /// The schema of every document type that has fields, in configured order.
+    static std::vector<DocumentTypeSchema> BuildSchemas(const FieldLists& fieldsByDocumentType);
+    static DocumentTypeSchema BuildDocumentTypeSchema(std::string_view documentType,
+                                                      const std::vector<FieldConfig>& fields);
+    /// The text a value contributes to the index, before search-text preparation.
+    static std::string ConvertToSearchText(const FieldValue& value);
+
+    const std::string& DatabasePath() const { return settings_.DatabasePath; }
+    const IndexOptions& Options() const { return settings_.Options; }
+    /// The own tables of every document type in the metadata, with "search_meta".
+    const NameSet& SearchTableNames() const { return searchTableNames_; }
+
+private:
+    friend class IndexBatch;
+    friend class DocumentBuilder;
+
+    struct PreparedStatements;
+
+    void AddDocument(std::string_view documentType, std::vector<std::pair<std::string, FieldValue>> values,
+                     const std::optional<std::string>& key, bool replace);
+    template <typename Work> void Write(Work&& work);
+    void CompleteBatch(std::uint64_t batch, bool commit);
+    void WaitForForeignBatch(std::unique_lock<std::mutex>& lock);
+    void ThrowIfBatchAborted() const;
+    void ThrowIfDisposed() const;
+    void OptimizeSearchTables();
+    std::int64_t InsertFtsRow(std::size_t schemaIndex, const std::vector<std::string>& texts,
+                              std::optional<std::int64_t> rowid);
+    std::optional<std::int64_t> FindDocId(std::size_t schemaIndex, const std::string& key);
+    std::size_t SchemaIndex(std::string_view documentType) const;
+
+    // The schema check, run once by the constructor.
+    void InitializeSchema();
+    std::vector<std::string> FindDifferences(const std::optional<IndexMeta>& meta,
+                                             const std::vector<DocumentTables>& detected,
+                                             const std::vector<std::optional<DocumentTables>>& tables) const;
+    std::vector<std::string> FindTableNameCollisions(const std::vector<std::string>& otherTypes) const;
+    void DropSearchTables(const std::optional<IndexMeta>& meta, const std::vector<DocumentTables>& detected,
+                          const std::vector<std::optional<DocumentTables>>& tables);
+    void CreateTables(const DocumentTypeSchema& schema);
+    void EnsureKeyColumn(const std::string& dataTable, bool hasKeyColumn);
+
+    IndexWriterSettings settings_;
+    std::vector<DocumentTypeSchema> schemas_;
+    std::string defaultDocumentType_;
+    NameSet searchTableNames_;
+
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    SqliteConnection connection_;
+    std::unique_ptr<PreparedStatements> statements_;
+    std::optional<SqliteTransaction> batchTransaction_;
+    std::uint64_t activeBatch_ = 0;
+    std::uint64_t lastBatch_ = 0;
+    std::thread::id batchOwner_;
+    std::exception_ptr abortError_;
+    bool disposed_ = false;
+};
+
+} // namespace Velmora::Search

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace Velmora::Search {
+
+/// One prepared SQLite statement, finalised when its owner goes. Values enter only through named
+/// parameters ("@name"); a parameter the statement does not use is an error, so a typo cannot bind
+/// nothing silently.
+class SqliteStatement {
+public:
+    SqliteStatement(sqlite3* db, std::string_view sql, bool persistent = false);
+
+    SqliteStatement& Bind(std::string_view name, std::string_view text);
+    SqliteStatement& Bind(std::string_view name, std::int64_t value);
+    SqliteStatement& BindNull(std::string_view name);
+    SqliteStatement& Bind(std::string_view name, const std::optional<std::string>& text);
+
+    /// Advances to the next row: true while there is one. Throws SqliteError.
+    bool Step();
+    /// Runs a statement that yields no rows of interest.
+    void Run();
+    /// Makes the statement ready to run again; bindings are cleared too.
+    void Reset();
+
+    int ColumnCount() const;
+    bool IsNull(int column) const;
+    std::int64_t Int64(int column) const;
+    /// The column in its text form (numbers as SQLite writes them); nothing for NULL.
+    std::optional<std::string> Text(int column) const;
+
+private:
+    int Index(std::string_view name) const;
+
+    struct Finalizer {
+        void operator()(sqlite3_stmt* statement) const;
+    };
+
+    sqlite3* db_;
+    std::unique_ptr<sqlite3_stmt, Finalizer> statement_;
+};
+
+} // namespace Velmora::Search

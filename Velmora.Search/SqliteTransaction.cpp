@@ -1,0 +1,32 @@
+#include "Velmora.Search/SqliteTransaction.h"
+
+#include "Velmora.Search/SqliteConnection.h"
+
+namespace Velmora::Search {
+
+SqliteTransaction::SqliteTransaction(const SqliteConnection& connection) : connection_(connection) {
+    connection_.Execute("BEGIN IMMEDIATE");
+}
+
+SqliteTransaction::~SqliteTransaction() {
+    if (!active_)
+        return;
+    try {
+        Rollback();
+    } catch (...) {
+        // Unwinding already carries the failure that matters.
+    }
+}
+
+void SqliteTransaction::Commit() {
+    connection_.Execute("COMMIT");
+    active_ = false;
+}
+
+void SqliteTransaction::Rollback() {
+    active_ = false;
+    if (connection_.InTransaction())
+        connection_.Execute("ROLLBACK");
+}
+
+} // namespace Velmora::Search

@@ -1,0 +1,26 @@
+#pragma once
+
+namespace Velmora::Search {
+
+class SqliteConnection;
+
+/// An explicit transaction that takes SQLite's write lock at once ("BEGIN IMMEDIATE"). Left without
+/// Commit it is rolled back, so every failure path undoes its work.
+class SqliteTransaction {
+public:
+    explicit SqliteTransaction(const SqliteConnection& connection);
+    SqliteTransaction(const SqliteTransaction&) = delete;
+    SqliteTransaction& operator=(const SqliteTransaction&) = delete;
+    ~SqliteTransaction();
+
+    void Commit();
+    /// Rolls back; does nothing when SQLite has already rolled the transaction back by itself.
+    void Rollback();
+    bool IsActive() const { return active_; }
+
+private:
+    const SqliteConnection& connection_;
+    bool active_ = true;
+};
+
+} // namespace Velmora::Search

@@ -1,0 +1,287 @@
+#include "IndexFiles.h"
+
+#include <Velmora.Search/SqliteError.h>
+#include <Velmora.Search/UsageErrors.h>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+using namespace Velmora::Search;
+using namespace IndexFiles;
+
+namespace {
+
+class Writer : public ::testing::Test {
+protected:
+    Writer() : path_(folder_.File("search.db")) {}
+
+    std::unique_ptr<IndexWriter> Open(FieldLists fields = TitleAndBody()) {
+        return std::make_unique<IndexWriter>(Settings(path_), fields, "");
+    }
+    static void Put(IndexWriter& writer, const std::string& key, const std::string& title) {
+        writer.NewDocument()
+            .SetField("title", title)
+            .SetField("body", "text of " + key)
+            .WithKey(key)
+            .Upsert();
+    }
+    std::vector<std::string> Keys() {
+        return RawDb(path_).Rows("SELECT doc_key FROM documents ORDER BY doc_key");
+    }
+    std::string Scalar(const std::string& sql) { return RawDb(path_).Scalar(sql); }
+
+    TempFolder folder_;
+    std::string path_;
+};
+
+} // namespace
+
+TEST_F(Writer, UpsertBySameKeyLeavesOneDocumentWithTheSecondContent) {
+    auto writer = Open();
+    Put(*writer, "k1", "Ginseng");
+    Put(*writer, "k2", "Ginger");
+    Put(*writer, "k1", "Licorice");
+    writer->Dispose();
+    RawDb db(path_);
+    EXPECT_EQ(db.Rows("SELECT doc_id, doc_key, data FROM documents ORDER BY doc_id"),
+              (std::vector<std::string>{"1|k1|{\"title\":\"Licorice\",\"body\":\"text of k1\"}",
+                                        "2|k2|{\"title\":\"Ginger\",\"body\":\"text of k2\"}"}));
+    EXPECT_EQ(db.Rows("SELECT rowid, title FROM documents_fts ORDER BY rowid"),
+              (std::vector<std::string>{"1|Licorice", "2|Ginger"}));
+    EXPECT_EQ(db.Scalar("SELECT count(*) FROM documents_fts WHERE documents_fts MATCH 'ginseng'"), "0");
+}
+
+TEST_F(Writer, SchemaDecidesWhatIsIndexedAndWhatIsStored) {
+    auto writer = Open({{"default", {Field("title"), Field("names", 1, false), Field("body")}}});
+    writer->NewDocument()
+        .SetField("names", "Radix Ginseng")
+        .SetField("Title", "written in another case")
+        .SetField("lang", "de")
+        .SetField("langs", std::vector<std::string>{"de", "en"})
+        .SetField("n", 3)
+        .SetField("flag", false)
+        .SetField("raw", RawJson{"{\"a\":[1,2]}"})
+        .SetField("none", nullptr)
+        .SetField("text", "Äpfel & <Birnen> 'x' + \"q\" \\ \n 😀")
+        .SetField("lang", "en") // replaces the value, keeps its place
+        .WithKey("k")
+        .Upsert();
+    writer->Dispose();
+    RawDb db(path_);
+    EXPECT_EQ(db.Scalar("SELECT data FROM documents"),
+              "{\"Title\":\"written in another case\",\"lang\":\"en\",\"langs\":[\"de\",\"en\"],\"n\":3,"
+              "\"flag\":false,\"raw\":{\"a\":[1,2]},\"none\":null,"
+              "\"text\":\"Äpfel & <Birnen> 'x' + \\\"q\\\" \\\\ \\n \\uD83D\\uDE00\"}");
+    EXPECT_EQ(db.Scalar("SELECT title || '|' || names || '|' || body FROM documents_fts"), "|Radix Ginseng|");
+}
+
+TEST_F(Writer, ValuesBecomeSearchText) {
+    const std::pair<FieldValue, std::string> cases[] = {
+        {FieldValue(), ""},
+        {FieldValue(true), "True"},
+        {FieldValue(-42), "-42"},
+        {FieldValue(0.5), "0.5"},
+        {FieldValue(12.3f), "12.3"},
+        {FieldValue("text"), "text"},
+        {FieldValue(std::vector<std::string>{"de", "en"}), "de en"},
+        {FieldValue(RawJson{"\"quoted \\\"json\\\"\""}), "quoted \"json\""},
+        {FieldValue(RawJson{"null"}), ""},
+        {FieldValue(RawJson{" [1, 2] "}), "[1, 2]"},
+    };
+    for (const auto& [value, text] : cases)
+        EXPECT_EQ(IndexWriter::ConvertToSearchText(value), text) << text;
+}
+
+TEST_F(Writer, IndexTextIsPreparedWithTheIndexOptions) {
+    IndexWriter writer(Settings(path_, IndexOptions(false, DiacriticsRemoval::Full, {2, 3}, true)),
+                       TitleAndBody(), "");
+    writer.NewDocument().SetField("title", "a。b").SetField("body", "中文abc").WithKey("k").Upsert();
+    writer.Dispose();
+    RawDb db(path_);
+    EXPECT_EQ(db.Scalar("SELECT title FROM documents_fts"), "a\u200B。\u200Bb");
+    EXPECT_EQ(db.Scalar("SELECT body FROM documents_fts"), "中\u200B文\u200Babc");
+    EXPECT_EQ(db.Scalar("SELECT data FROM documents"), "{\"title\":\"a。b\",\"body\":\"中文abc\"}");
+    EXPECT_EQ(db.Scalar("SELECT count(*) FROM documents_fts WHERE documents_fts MATCH '文'"), "1");
+}
+
+TEST_F(Writer, KeysAddAndUpsertRules) {
+    auto writer = Open();
+    auto document = writer->NewDocument();
+    document.SetField("title", "no key");
+    EXPECT_EQ(MessageOf<InvalidOperation>([&] { document.Upsert(); }),
+              "Upsert() requires a key. Call WithKey() first.");
+    document.Add();
+    document.Add();
+    writer->NewDocument().SetField("title", "a").WithKey("k").Add();
+    EXPECT_EQ(
+        MessageOf<InvalidOperation>([&] { writer->NewDocument().SetField("title", "b").WithKey("k").Add(); }),
+        "A document with key 'k' already exists in document type 'default'. Use Upsert() to replace it.");
+    EXPECT_THROW(writer->NewDocument().WithKey("  "), ArgumentError);
+    EXPECT_THROW(writer->NewDocument().SetField("", 1), ArgumentError);
+    EXPECT_EQ(MessageOf<InvalidOperation>([&] { writer->NewDocument("other"); }),
+              "Unknown document type 'other'. Configure it in IndexWriterBuilder.WithDocumentType() first.");
+    EXPECT_THROW(writer->NewDocument().SetField("title", NAN).WithKey("n").Upsert(), ArgumentError);
+    writer->Dispose();
+    EXPECT_EQ(Scalar("SELECT count(*) || '/' || count(doc_key) FROM documents"), "3/1");
+    EXPECT_EQ(Scalar("SELECT count(*) FROM documents_fts"), "3");
+}
+
+TEST_F(Writer, BatchIsOneTransactionAndAFailedDocumentLeavesTheRestIntact) {
+    auto writer = Open();
+    Put(*writer, "before", "x");
+    {
+        auto batch = writer->BeginBatch();
+        Put(*writer, "a", "x");
+        EXPECT_THROW(writer->NewDocument().SetField("title", "dup").WithKey("before").Add(),
+                     InvalidOperation);
+        Put(*writer, "b", "x");
+        // Not yet visible to other connections.
+        EXPECT_EQ(Keys(), std::vector<std::string>{"before"});
+        batch.Commit();
+        EXPECT_TRUE(batch.Completed());
+    }
+    EXPECT_EQ(Keys(), (std::vector<std::string>{"a", "b", "before"}));
+    EXPECT_EQ(Scalar("SELECT title FROM documents_fts WHERE rowid = (SELECT doc_id FROM documents WHERE "
+                     "doc_key = 'before')"),
+              "x");
+}
+
+TEST_F(Writer, BatchLeftWithoutCommitLeavesTheIndexAsBefore) {
+    auto writer = Open();
+    Put(*writer, "k1", "old");
+    const auto before = RawDb(path_).Rows("SELECT doc_id, doc_key, data FROM documents");
+    try {
+        auto batch = writer->BeginBatch();
+        Put(*writer, "k1", "new");
+        Put(*writer, "k2", "added");
+        writer->Optimize();
+        throw std::runtime_error("the caller failed half way");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(RawDb(path_).Rows("SELECT doc_id, doc_key, data FROM documents"), before);
+    EXPECT_EQ(Scalar("SELECT count(*) FROM documents_fts WHERE documents_fts MATCH 'new OR added'"), "0");
+    // The writer goes on with a new batch.
+    auto batch = writer->BeginBatch();
+    Put(*writer, "k3", "x");
+    batch.Commit();
+    EXPECT_EQ(Keys(), (std::vector<std::string>{"k1", "k3"}));
+}
+
+TEST_F(Writer, BatchAndCommitStateRules) {
+    auto writer = Open();
+    auto batch = writer->BeginBatch();
+    EXPECT_EQ(MessageOf<InvalidOperation>([&] { writer->BeginBatch(); }),
+              "A batch is already active on this writer.");
+    EXPECT_EQ(MessageOf<InvalidOperation>([&] { writer->Commit(); }),
+              "A batch is active. Call IndexBatch.Commit() instead.");
+    Put(*writer, "k", "x");
+    batch.Commit();
+    EXPECT_EQ(
+        MessageOf<InvalidOperation>([&] { batch.Commit(); }),
+        "The batch is no longer active (already committed or rolled back, or the writer was disposed).");
+    writer->Commit();
+    writer->Optimize();
+    EXPECT_EQ(Keys(), std::vector<std::string>{"k"});
+}
+
+TEST_F(Writer, DisposeRollsBackTheOpenBatchAndEndsTheWriter) {
+    auto writer = Open();
+    auto batch = writer->BeginBatch();
+    Put(*writer, "k", "x");
+    writer->Dispose();
+    writer->Dispose();
+    EXPECT_EQ(
+        MessageOf<InvalidOperation>([&] { batch.Commit(); }),
+        "The batch is no longer active (already committed or rolled back, or the writer was disposed).");
+    EXPECT_FALSE(batch.Completed());
+    batch.Dispose();
+    EXPECT_THROW(writer->BeginBatch(), ObjectDisposed);
+    EXPECT_THROW(writer->NewDocument(), ObjectDisposed);
+    EXPECT_THROW(writer->Optimize(), ObjectDisposed);
+    EXPECT_THROW(writer->Commit(), ObjectDisposed);
+    EXPECT_TRUE(Keys().empty());
+}
+
+TEST_F(Writer, BatchThatSqliteRolledBackRefusesFurtherWork) {
+    auto writer = Open();
+    Put(*writer, "kept", "x");
+    // A trigger that makes SQLite itself roll back the whole transaction, as it may on a full disk.
+    RawDb(path_).Exec("CREATE TRIGGER poison BEFORE INSERT ON documents WHEN NEW.data LIKE '%poison%' "
+                      "BEGIN SELECT RAISE(ROLLBACK, 'poisoned document'); END;");
+    auto batch = writer->BeginBatch();
+    Put(*writer, "a", "x");
+    EXPECT_THROW(Put(*writer, "b", "poison"), SqliteError);
+
+    const std::string aborted =
+        "The batch was aborted by SQLite after an error (SQLite Error 19: 'poisoned "
+        "document'.); all its changes were rolled back. Dispose the batch and start a new one.";
+    for (const auto& step : std::vector<std::function<void()>>{
+             [&] { Put(*writer, "c", "x"); }, [&] { writer->Optimize(); }, [&] { batch.Commit(); }}) {
+        try {
+            step();
+            ADD_FAILURE();
+        } catch (const InvalidOperation& error) {
+            EXPECT_EQ(error.what(), aborted);
+            EXPECT_THROW(std::rethrow_if_nested(error), SqliteError);
+        }
+    }
+    batch.Dispose();
+    EXPECT_EQ(Keys(), std::vector<std::string>{"kept"});
+    Put(*writer, "after", "x");
+    EXPECT_EQ(Keys(), (std::vector<std::string>{"after", "kept"}));
+}
+
+TEST_F(Writer, AnotherThreadWaitsForTheBatchInsteadOfWritingIntoIt) {
+    auto writer = Open();
+    auto batch = writer->BeginBatch();
+    Put(*writer, "mine", "x");
+    std::atomic<bool> otherDone{false};
+    std::thread other([&] {
+        Put(*writer, "theirs", "y");
+        otherDone = true;
+    });
+    // Had the other thread joined the batch, it would be done by now and its document rolled back below.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(otherDone);
+    batch.Dispose();
+    other.join();
+    EXPECT_EQ(Keys(), std::vector<std::string>{"theirs"});
+}
+
+TEST_F(Writer, TwoThreadsWritingBatchesAreSerialisedAndLoseNothing) {
+    auto writer = Open();
+    constexpr int perThread = 200;
+    const auto work = [&](const std::string& prefix) {
+        for (int round = 0; round < 3; ++round) {
+            auto batch = writer->BeginBatch();
+            for (int i = 0; i < perThread; ++i)
+                Put(*writer, prefix + std::to_string(round) + "-" + std::to_string(i), "t");
+            batch.Commit();
+        }
+    };
+    std::thread first(work, "a");
+    std::thread second(work, "b");
+    first.join();
+    second.join();
+    writer->Dispose();
+    EXPECT_EQ(Scalar("SELECT count(*) FROM documents"), std::to_string(2 * 3 * perThread));
+    EXPECT_EQ(Scalar("SELECT count(*) FROM documents_fts"), std::to_string(2 * 3 * perThread));
+    EXPECT_EQ(Scalar("SELECT count(*) FROM documents d JOIN documents_fts f ON f.rowid = d.doc_id"),
+              std::to_string(2 * 3 * perThread));
+}
+
+TEST_F(Writer, StatisticsAreRefreshedOnlyForTheIndexsOwnTables) {
+    RawDb(path_).Exec(
+        "CREATE TABLE shelf (id INTEGER PRIMARY KEY, name TEXT); CREATE INDEX ix_shelf ON shelf (name);"
+        "INSERT INTO shelf (name) VALUES ('a'), ('b');");
+    auto writer = Open();
+    for (int i = 0; i < 50; ++i)
+        Put(*writer, "k" + std::to_string(i), "t");
+    writer->Optimize();
+    writer->Commit();
+    writer->Dispose();
+    RawDb db(path_);
+    const auto analysed = db.Rows("SELECT DISTINCT tbl FROM sqlite_stat1 ORDER BY tbl");
+    EXPECT_EQ(std::count(analysed.begin(), analysed.end(), "shelf"), 0);
+    EXPECT_EQ(db.Scalar("SELECT count(*) FROM documents_fts WHERE documents_fts MATCH 't'"), "50");
+}
