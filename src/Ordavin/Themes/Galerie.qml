@@ -1,0 +1,385 @@
+import QtQuick
+import QtQuick.Layouts
+import Ordavin
+
+// Every icon and every styled control on one page, to look at in light and dark.
+OFenster {
+    id: galerie
+
+    width: 1180
+    height: inhalt.implicitHeight + 48
+    title: "Galerie"
+
+    ColumnLayout {
+        id: inhalt
+
+        x: 24
+        y: 24
+        width: galerie.width - 48
+        spacing: 14
+
+        OText {
+            klassen: "seitentitel"
+            text: "Galerie"
+        }
+
+        OText {
+            klassen: "ueberschrift"
+            text: "SYMBOLE"
+        }
+
+        OKarte {
+            Layout.fillWidth: true
+            leftPadding: 16
+            topPadding: 16
+            rightPadding: 16
+            bottomPadding: 16
+
+            Grid {
+                columns: 10
+                spacing: 6
+
+                Repeater {
+                    model: Symbole.namen
+
+                    delegate: Column {
+                        id: eintrag
+
+                        required property string modelData
+
+                        width: 104
+                        spacing: 4
+
+                        Row {
+                            spacing: 8
+                            anchors.horizontalCenter: parent.horizontalCenter
+
+                            OSymbol {
+                                name: eintrag.modelData
+                                klassen: "gross"
+                                width: implicitWidth
+                                height: implicitHeight
+                            }
+
+                            OSymbol {
+                                name: eintrag.modelData
+                                width: implicitWidth
+                                height: implicitHeight
+                                anchors.verticalCenter: parent.verticalCenter
+                            }
+                        }
+
+                        OText {
+                            text: eintrag.modelData.substring(3)
+                            klassen: "klein leise"
+                            width: eintrag.width
+                            horizontalAlignment: Text.AlignHCenter
+                            elide: Text.ElideMiddle
+                        }
+                    }
+                }
+            }
+        }
+
+        OText {
+            klassen: "ueberschrift"
+            text: "KNÖPFE"
+        }
+
+        RowLayout {
+            spacing: 10
+
+            OButton {
+                klassen: "haupt"
+                text: "Speichern"
+                symbol: "fa-floppy-disk"
+            }
+            OButton {
+                klassen: "haupt"
+                text: "Gesperrt"
+                enabled: false
+            }
+            OButton {
+                text: "Drucken"
+                symbol: "fa-print"
+            }
+            OButton {
+                text: "Gesperrt"
+                enabled: false
+            }
+            OButton {
+                klassen: "knopf klein"
+                text: "Klein"
+                symbol: "fa-plus"
+            }
+            OButton {
+                klassen: "knopf"
+                text: "Umschalter an"
+                checkable: true
+                checked: true
+            }
+            OButton {
+                klassen: "flach"
+                text: "Flach"
+                symbol: "fa-xmark"
+            }
+            OButton {
+                klassen: "link"
+                text: "Verweis"
+            }
+            OButton {
+                klassen: "flach"
+                symbol: "fa-gear"
+            }
+        }
+
+        OText {
+            klassen: "ueberschrift"
+            text: "AUSWAHL UND MARKEN"
+        }
+
+        RowLayout {
+            spacing: 10
+
+            OSegmentleiste {
+                OSegment {
+                    text: "Rohdroge"
+                    checked: true
+                }
+                OSegment {
+                    text: "Granulat"
+                }
+                OSegment {
+                    text: "Tropfen"
+                }
+            }
+
+            OSegmentleiste {
+                OSegment {
+                    text: "Einzeln"
+                }
+            }
+
+            OChip {
+                text: "Neutral"
+            }
+            OChip {
+                ton: "gruen"
+                text: "Gesendet"
+                symbol: "fa-check"
+            }
+            OChip {
+                ton: "gelb"
+                text: "Prüfen"
+                symbol: "fa-triangle-exclamation"
+            }
+            OChip {
+                ton: "rot"
+                text: "Fehler"
+                symbol: "fa-circle-xmark"
+            }
+            OChip {
+                ton: "blau"
+                text: "Hinweis"
+                symbol: "fa-circle-info"
+            }
+            OChip {
+                ton: "marke"
+                text: "Altrezept"
+                symbol: "fa-clock-rotate-left"
+            }
+        }
+
+        OText {
+            klassen: "ueberschrift"
+            text: "TEXTE"
+        }
+
+        GridLayout {
+            columns: 4
+            columnSpacing: 24
+            rowSpacing: 6
+
+            OText {
+                klassen: "titel"
+                text: "Titel"
+            }
+            OText {
+                klassen: "fett"
+                text: "Fett"
+            }
+            OText {
+                text: "Gewöhnlicher Text"
+            }
+            OText {
+                klassen: "leise"
+                text: "Leiser Text"
+            }
+            OText {
+                klassen: "leise klein"
+                text: "Leise und klein"
+            }
+            OText {
+                klassen: "marke"
+                text: "Markentext"
+            }
+            OText {
+                klassen: "code"
+                text: "Code 0123456789"
+            }
+            Row {
+                spacing: 8
+
+                OSymbol {
+                    name: "fa-leaf"
+                    klassen: "marke"
+                    width: implicitWidth
+                    height: implicitHeight
+                }
+                OSymbol {
+                    name: "fa-leaf"
+                    klassen: "leise klein"
+                    width: implicitWidth
+                    height: implicitHeight
+                }
+                OSymbol {
+                    name: "fa-gibt-es-nicht"
+                    width: 16
+                    height: 16
+                }
+            }
+        }
+
+        OText {
+            klassen: "ueberschrift"
+            text: "FLÄCHEN"
+        }
+
+        GridLayout {
+            Layout.fillWidth: true
+            columns: 4
+            columnSpacing: 16
+            rowSpacing: 16
+
+            Repeater {
+                model: [["hinweis", "Ein Hinweis"], ["warnung", "Eine Warnung"], ["fehler", "Ein Fehler"],
+                    ["erfolg", "Gespeichert"]]
+
+                delegate: OKasten {
+                    id: meldung
+
+                    required property var modelData
+
+                    klassen: modelData[0]
+                    Layout.fillWidth: true
+
+                    OText {
+                        text: meldung.modelData[1]
+                        umgebung: meldung.stil
+                    }
+                }
+            }
+
+            OKarte {
+                Layout.fillWidth: true
+                Layout.preferredHeight: 110
+                leftPadding: 16
+                topPadding: 16
+
+                OText {
+                    text: "Karte"
+                }
+            }
+
+            OKasten {
+                klassen: "karte treffer"
+                Layout.fillWidth: true
+                Layout.preferredHeight: 110
+
+                OText {
+                    text: "Karte mit Treffern"
+                }
+            }
+
+            OKasten {
+                klassen: "blatt"
+                Layout.fillWidth: true
+                Layout.preferredHeight: 110
+                leftPadding: 16
+                topPadding: 16
+
+                Text {
+                    text: "Blatt"
+                    color: "black"
+                }
+            }
+
+            OKasten {
+                klassen: "vorlage"
+                Layout.fillWidth: true
+
+                OText {
+                    text: "Vorlage"
+                }
+            }
+
+            ColumnLayout {
+                Layout.columnSpan: 2
+                Layout.fillWidth: true
+                spacing: 0
+
+                OKasten {
+                    klassen: "kopf"
+                    Layout.fillWidth: true
+
+                    OText {
+                        klassen: "titel"
+                        text: "Kopf"
+                    }
+                }
+                OKasten {
+                    klassen: "markenstreifen"
+                    Layout.fillWidth: true
+                }
+                OKasten {
+                    klassen: "positionszeile"
+                    Layout.fillWidth: true
+
+                    OText {
+                        text: "Positionszeile"
+                    }
+                }
+                OKasten {
+                    klassen: "fuss"
+                    Layout.fillWidth: true
+
+                    OText {
+                        text: "Fuß"
+                    }
+                }
+            }
+
+            OKasten {
+                klassen: "seitenleiste"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+
+                OText {
+                    text: "Seitenleiste"
+                }
+            }
+
+            OKarte {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+
+                OLeer {
+                    anchors.centerIn: parent
+                    symbol: "fa-list"
+                    text: "Keine Rezepte"
+                    zusatz: "Hier erscheinen die Rezepte des Patienten."
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,66 @@
+import QtQuick
+import QtQuick.Controls
+import Ordavin
+
+// A button of the classes "haupt", "knopf", "flach" or "link", optionally "klein", with an optional icon
+// before its text. A checkable button is a toggle button.
+Button {
+    id: knopf
+
+    property string klassen: "knopf"
+    property string symbol
+
+    readonly property Stil stil: Stil {
+        typ: knopf.checkable ? "ToggleButton" : "Button"
+        klassen: knopf.klassen
+        zeiger: knopf.hovered
+        gedrueckt: knopf.down
+        gesperrt: !knopf.enabled
+        an: knopf.checked
+    }
+
+    hoverEnabled: true
+    leftPadding: stil.innenabstand.links
+    topPadding: stil.innenabstand.oben
+    rightPadding: stil.innenabstand.rechts
+    bottomPadding: stil.innenabstand.unten
+    leftInset: 0
+    topInset: 0
+    rightInset: 0
+    bottomInset: 0
+    spacing: 8
+    implicitWidth: implicitContentWidth + leftPadding + rightPadding
+    implicitHeight: Math.max(stil.mindesthoehe, implicitContentHeight + topPadding + bottomPadding)
+    font: stil.schrift
+    opacity: stil.deckkraft
+
+    contentItem: Row {
+        spacing: knopf.spacing
+
+        OSymbol {
+            name: knopf.symbol
+            umgebung: knopf.stil
+            visible: knopf.symbol !== ""
+            anchors.verticalCenter: parent.verticalCenter
+        }
+
+        Text {
+            text: knopf.text
+            font: knopf.font
+            color: knopf.stil.vordergrund
+            visible: knopf.text !== ""
+            anchors.verticalCenter: parent.verticalCenter
+        }
+    }
+
+    background: Flaeche {
+        farbe: knopf.stil.hintergrund
+        randfarbe: knopf.stil.randfarbe
+        rand: knopf.stil.randstaerke
+        ecken: knopf.stil.eckenradius
+    }
+
+    HoverHandler {
+        cursorShape: knopf.stil.handzeiger ? Qt.PointingHandCursor : Qt.ArrowCursor
+    }
+}
