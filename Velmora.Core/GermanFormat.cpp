@@ -32,20 +32,20 @@ std::string Float(float value) {
 }
 
 std::string Date(std::chrono::year_month_day date) {
-    char buffer[16];
+    char buffer[48];
     std::snprintf(buffer, sizeof buffer, "%02u.%02u.%04d", static_cast<unsigned>(date.day()),
                   static_cast<unsigned>(date.month()), static_cast<int>(date.year()));
     return buffer;
 }
 
 std::string ShortTime(TimeOfDay time) {
-    char buffer[8];
+    char buffer[48];
     std::snprintf(buffer, sizeof buffer, "%02d:%02d", time.Hours(), time.Minutes());
     return buffer;
 }
 
 std::string DateTime(std::chrono::year_month_day date, TimeOfDay time) {
-    char buffer[12];
+    char buffer[48];
     std::snprintf(buffer, sizeof buffer, ":%02d", time.Seconds());
     return Date(date) + " " + ShortTime(time) + buffer;
 }

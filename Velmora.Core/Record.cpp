@@ -5,14 +5,14 @@
 namespace Velmora::Core::Json {
 
 std::string DateText(std::chrono::year_month_day date) {
-    char buffer[16];
+    char buffer[48];
     std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02u", static_cast<int>(date.year()),
                   static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
     return buffer;
 }
 
 std::string TimeText(TimeOfDay time) {
-    char buffer[12];
+    char buffer[48];
     std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d", time.Hours(), time.Minutes(), time.Seconds());
     return buffer;
 }
@@ -25,7 +25,7 @@ std::string InstantText(Instant instant) {
     // Seven fraction digits (100 ns), trailing zeros dropped.
     auto ticks = std::chrono::duration_cast<std::chrono::microseconds>(sinceMidnight - seconds).count() * 10;
     if (ticks != 0) {
-        char buffer[16];
+        char buffer[48];
         std::snprintf(buffer, sizeof buffer, ".%07lld", static_cast<long long>(ticks));
         std::string fraction = buffer;
         while (fraction.back() == '0')

@@ -26,14 +26,14 @@ std::string Utf8(const icu::UnicodeString& text) {
 }
 
 std::string Ddmmyyyy(std::chrono::year_month_day d) {
-    char buffer[16];
+    char buffer[48];
     std::snprintf(buffer, sizeof buffer, "%02u%02u%04d", static_cast<unsigned>(d.day()),
                   static_cast<unsigned>(d.month()), static_cast<int>(d.year()));
     return buffer;
 }
 
 std::string Hhmmss(Velmora::Core::TimeOfDay t) {
-    char buffer[8];
+    char buffer[48];
     std::snprintf(buffer, sizeof buffer, "%02d%02d%02d", t.Hours(), t.Minutes(), t.Seconds());
     return buffer;
 }
@@ -65,7 +65,7 @@ std::string NeueKennung() {
     if (RAND_bytes(zufall, sizeof zufall) != 1)
         throw std::runtime_error("Kein Zufall für den Namen der temporären Datei");
     std::string hex;
-    char buffer[3];
+    char buffer[8];
     for (const auto b : zufall) {
         std::snprintf(buffer, sizeof buffer, "%02x", b);
         hex += buffer;
