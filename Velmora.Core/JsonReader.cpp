@@ -2,6 +2,8 @@
 
 #include "Text.h"
 
+#include <algorithm>
+
 namespace Text = Velmora::Core::Text;
 
 namespace Velmora::Core {
@@ -19,6 +21,20 @@ public:
         SkipSpace();
         if (pos_ != text_.size())
             Fail("unexpected text after the value");
+        return value;
+    }
+
+    JsonValue At(std::size_t& offset) {
+        pos_ = std::min(offset, text_.size());
+        SkipSpace();
+        JsonValue value = Value(0);
+        // Outside strings every byte is checked by the grammar; the strings are checked here, where
+        // the value's extent is known, instead of scanning the rest of the text on every call.
+        if (!Text::IsValidUtf8(value.Source(text_))) {
+            pos_ = value.begin;
+            Fail("invalid UTF-8");
+        }
+        offset = pos_;
         return value;
     }
 
@@ -290,5 +306,9 @@ const JsonValue* JsonValue::Find(std::string_view name) const {
 }
 
 JsonValue ReadJson(std::string_view text, const JsonReadOptions& options) { return Reader(text, options).Document(); }
+
+JsonValue ReadJsonAt(std::string_view text, std::size_t& offset, const JsonReadOptions& options) {
+    return Reader(text, options).At(offset);
+}
 
 } // namespace Velmora::Core

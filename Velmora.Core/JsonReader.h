@@ -60,4 +60,9 @@ struct JsonReadOptions {
 /// relax it. Invalid UTF-8 and escapes that leave a surrogate unpaired fail.
 JsonValue ReadJson(std::string_view text, const JsonReadOptions& options = {});
 
+/// Reads the one JSON value that starts at `offset` (white space before it is skipped) and moves
+/// `offset` just past it; whatever follows is the caller's. Spans stay offsets into the whole `text`,
+/// so a document can be walked value by value with only one value's tree held at a time.
+JsonValue ReadJsonAt(std::string_view text, std::size_t& offset, const JsonReadOptions& options = {});
+
 } // namespace Velmora::Core

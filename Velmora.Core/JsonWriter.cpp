@@ -134,6 +134,36 @@ template <typename F> void AppendFloating(std::string& out, F value) {
     AppendShortest(out, std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)));
 }
 
+// The number grammar of RFC 8259: -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?
+bool IsJsonNumber(std::string_view text) {
+    std::size_t i = 0;
+    const auto digits = [&] {
+        const auto from = i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+            ++i;
+        return i - from;
+    };
+    if (i < text.size() && text[i] == '-')
+        ++i;
+    if (i < text.size() && text[i] == '0')
+        ++i;
+    else if (digits() == 0)
+        return false;
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        if (digits() == 0)
+            return false;
+    }
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+            ++i;
+        if (digits() == 0)
+            return false;
+    }
+    return i == text.size();
+}
+
 } // namespace
 
 void AppendJsonDouble(std::string& out, double value) { AppendFloating(out, value); }
@@ -258,6 +288,14 @@ JsonWriter& JsonWriter::Float(float value) {
 JsonWriter& JsonWriter::Decimal(const Dezimal& value) {
     BeforeValue();
     out_ += value.ToString();
+    return *this;
+}
+
+JsonWriter& JsonWriter::Number(std::string_view jsonNumber) {
+    if (!IsJsonNumber(jsonNumber))
+        throw JsonWriteError("Keine JSON-Zahl: \"" + std::string(jsonNumber) + "\"");
+    BeforeValue();
+    out_ += jsonNumber;
     return *this;
 }
 

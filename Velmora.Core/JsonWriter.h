@@ -51,6 +51,9 @@ public:
     JsonWriter& Float(float value);
     /// A decimal with its own scale, never in exponent notation: 1.50 stays 1.50.
     JsonWriter& Decimal(const Dezimal& value);
+    /// A number passed through in the notation it was read in (1.50, -2E+3, 1e400 stay as they are).
+    /// Throws JsonWriteError when the text is no JSON number.
+    JsonWriter& Number(std::string_view jsonNumber);
 
     /// The text written so far; the writer stays usable.
     const std::string& Text() const { return out_; }

@@ -51,3 +51,30 @@ TEST(JsonReader, DepthLimitAndRelaxedOptions) {
     const auto v = ReadJson("/* Kopf */ {\"a\": [1, 2,], // Rest\n }", locker);
     EXPECT_EQ(v.Find("a")->elements.size(), 2u);
 }
+
+TEST(JsonReader, ReadsOneValueAtAnOffsetAndLeavesTheRest) {
+    const std::string text = R"([ {"a": [1, 2]} , "x" ,)";
+    std::size_t offset = 1;
+    const auto first = Velmora::Core::ReadJsonAt(text, offset);
+    EXPECT_EQ(first.Source(text), R"({"a": [1, 2]})") << "spans count from the start of the whole text";
+    EXPECT_EQ(text.substr(offset), R"( , "x" ,)");
+    offset = text.find(',', offset) + 1;
+    EXPECT_EQ(Velmora::Core::ReadJsonAt(text, offset).text, "x");
+    EXPECT_EQ(text.substr(offset), " ,");
+
+    offset = text.size() - 1;
+    EXPECT_THROW(Velmora::Core::ReadJsonAt(text, offset), JsonReadError) << "a comma starts no value";
+    std::size_t end = text.size();
+    EXPECT_THROW(Velmora::Core::ReadJsonAt(text, end), JsonReadError) << "nothing left to read";
+
+    JsonReadOptions flach;
+    flach.maxDepth = 1;
+    std::size_t start = 0;
+    EXPECT_THROW(Velmora::Core::ReadJsonAt("[[1]]", start, flach), JsonReadError);
+
+    const std::string kaputt = "[\"ok\", \"\xff\"]";
+    std::size_t zweites = kaputt.find(',') + 1;
+    EXPECT_THROW(Velmora::Core::ReadJsonAt(kaputt, zweites), JsonReadError) << "invalid UTF-8 in a string";
+    std::size_t erstes = 1;
+    EXPECT_EQ(Velmora::Core::ReadJsonAt(kaputt, erstes).text, "ok") << "later bytes are not this value's";
+}

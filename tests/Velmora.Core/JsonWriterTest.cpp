@@ -89,3 +89,11 @@ TEST(JsonWriter, RefusesMisnestedOutput) {
     EXPECT_THROW(JsonWriter().BeginArray().EndObject(), JsonWriteError);
     EXPECT_THROW(JsonWriter().BeginArray().Name("x"), JsonWriteError);
 }
+
+TEST(JsonWriter, PassesNumbersThroughInTheirOwnNotation) {
+    JsonWriter w;
+    w.BeginArray().Number("1.50").Number("-2E+3").Number("1e400").Number("0").Number("-0.0e-0").EndArray();
+    EXPECT_EQ(w.Text(), "[1.50,-2E+3,1e400,0,-0.0e-0]");
+    for (const char* falsch : {"", "01", "1.", ".5", "+1", "1e", "-", "NaN", "1 ", "0x10", "1,5"})
+        EXPECT_THROW(JsonWriter().Number(falsch), JsonWriteError) << falsch;
+}

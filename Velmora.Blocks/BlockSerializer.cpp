@@ -1,0 +1,139 @@
+#include "BlockSerializer.h"
+
+#include "ContentBlockConverter.h"
+
+#include <Velmora.Core/JsonReader.h>
+#include <Velmora.Core/JsonWriter.h>
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <cstdint>
+#include <mutex>
+
+namespace Velmora::Blocks {
+namespace {
+
+using Core::JsonReadError;
+
+struct HandlerSlot {
+    std::mutex mutex;
+    BlockSerializer::WarningCallback handler;
+};
+
+HandlerSlot& Slot() {
+    static HandlerSlot slot;
+    return slot;
+}
+
+// Blank means empty or white space only, in the Unicode sense, not only JSON's four characters. Text
+// that is no UTF-8 is not blank: reading it fails and is reported.
+bool IsBlank(std::string_view text) {
+    const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto length = static_cast<std::int32_t>(text.size());
+    for (std::int32_t i = 0; i < length;) {
+        UChar32 c = 0;
+        U8_NEXT(s, i, length, c);
+        if (c < 0 || !u_isUWhiteSpace(c))
+            return false;
+    }
+    return true;
+}
+
+void SkipJsonSpace(std::string_view text, std::size_t& pos) {
+    while (pos < text.size() && std::string_view(" \t\n\r").find(text[pos]) != std::string_view::npos)
+        ++pos;
+}
+
+char At(std::string_view text, std::size_t pos) { return pos < text.size() ? text[pos] : '\0'; }
+
+// The document array is walked element by element, each read into its own tree and released once its
+// block is made; a failure further on still empties the whole result, but what earlier blocks reported
+// stays reported.
+BlockList ReadDocument(std::string_view text) {
+    // The document array is the first of at most 64 levels.
+    Core::JsonReadOptions elementOptions;
+    elementOptions.maxDepth = 63;
+
+    BlockList blocks;
+    std::size_t pos = 0;
+    SkipJsonSpace(text, pos);
+    if (At(text, pos) != '[') {
+        const auto value = Core::ReadJsonAt(text, pos);
+        if (!value.IsNull())
+            throw JsonReadError("a block document is a JSON array", value.begin);
+    } else {
+        ++pos;
+        SkipJsonSpace(text, pos);
+        if (At(text, pos) == ']') {
+            ++pos;
+        } else {
+            for (;;) {
+                const auto element = Core::ReadJsonAt(text, pos, elementOptions);
+                if (!element.IsNull())
+                    blocks.push_back(ContentBlockConverter::Read(element, text));
+                SkipJsonSpace(text, pos);
+                if (At(text, pos) == ']') {
+                    ++pos;
+                    break;
+                }
+                if (At(text, pos) != ',')
+                    throw JsonReadError(pos < text.size() ? "expected ',' or ']'" : "unexpected end of text",
+                                        pos);
+                ++pos;
+                SkipJsonSpace(text, pos);
+                if (At(text, pos) == ']')
+                    throw JsonReadError("trailing comma", pos);
+            }
+        }
+    }
+    SkipJsonSpace(text, pos);
+    if (pos != text.size())
+        throw JsonReadError("unexpected text after the value", pos);
+    return blocks;
+}
+
+} // namespace
+
+BlockList BlockSerializer::Deserialize(std::string_view text) {
+    if (IsBlank(text))
+        return {};
+    try {
+        return ReadDocument(text);
+    } catch (const JsonReadError& failure) {
+        ReportWarning("Blockinhalt konnte nicht gelesen werden und wird leer angezeigt", &failure);
+        return {};
+    }
+}
+
+std::string BlockSerializer::Serialize(const BlockList& blocks) {
+    Core::JsonWriter writer(Core::JsonWriter::Layout::Indented);
+    writer.BeginArray();
+    for (const auto& block : blocks) {
+        if (block)
+            ContentBlockConverter::Write(writer, *block);
+        else
+            writer.Null();
+    }
+    writer.EndArray();
+    return writer.Take();
+}
+
+void BlockSerializer::ReportWarning(std::string_view message, const std::exception* failure) {
+    if (const auto handler = WarningHandler())
+        handler(message, failure);
+}
+
+BlockSerializer::WarningCallback BlockSerializer::WarningHandler() {
+    auto& slot = Slot();
+    const std::lock_guard lock(slot.mutex);
+    return slot.handler;
+}
+
+void BlockSerializer::SetWarningHandler(WarningCallback handler) {
+    auto& slot = Slot();
+    const std::lock_guard lock(slot.mutex);
+    slot.handler = std::move(handler);
+}
+
+} // namespace Velmora::Blocks
