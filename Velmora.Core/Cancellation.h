@@ -1,6 +1,7 @@
 #pragma once
 
 #include <stdexcept>
+#include <string>
 #include <stop_token>
 
 namespace Velmora::Core {
@@ -9,6 +10,8 @@ namespace Velmora::Core {
 class OperationCanceled : public std::runtime_error {
 public:
     OperationCanceled() : std::runtime_error("Der Vorgang wurde abgebrochen.") {}
+    /// A library whose messages are not German names the stop in its own words.
+    explicit OperationCanceled(const std::string& message) : std::runtime_error(message) {}
 };
 
 inline void ThrowIfStopRequested(const std::stop_token& stop) {

@@ -1,0 +1,359 @@
+#include "TestHttpServer.h"
+#include "Testhilfen.h"
+
+#include <Velmora.Selbstupdate/GepruefterFeed.h>
+#include <Velmora.Selbstupdate/Paket/Installation.h>
+#include <Velmora.Selbstupdate/Paket/PackageErrors.h>
+#include <Velmora.Selbstupdate/Paket/ProcessStart.h>
+#include <Velmora.Selbstupdate/Paket/Sha256.h>
+#include <Velmora.Selbstupdate/Paket/UpdateManager.h>
+#include <Velmora.Selbstupdate/Paket/Updater.h>
+#include <Velmora.Selbstupdate/Paket/ZipExtractor.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace Velmora::Selbstupdate;
+using namespace Velmora::Selbstupdate::Test;
+using namespace Velmora::Selbstupdate::Paket;
+namespace fs = std::filesystem;
+
+namespace {
+
+void Entpacken(const fs::path& zip, const fs::path& ziel) {
+    const int fd = ::open(zip.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    try {
+        ExtractZip(fd, ziel);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    ::close(fd);
+}
+
+unsigned Modus(const fs::path& pfad) {
+    struct stat info{};
+    ::lstat(pfad.c_str(), &info);
+    return info.st_mode;
+}
+
+std::string Verweis(const fs::path& link) {
+    std::error_code fehler;
+    return fs::read_symlink(link, fehler).string();
+}
+
+// A program of one version for the updater tests: a shell script that notes its hook run and its start
+// (with the version the updater reports) in `marken`.
+std::string Skript(const std::string& version, const fs::path& marken, int hookErgebnis = 0) {
+    return "#!/bin/sh\n"
+           "if [ \"$1\" = \"--velmora-nach-update\" ]; then echo \"" +
+           version + " hook $2\" >> '" + (marken / "hooks").string() + "'; exit " +
+           std::to_string(hookErgebnis) +
+           "; fi\n"
+           "echo \"" +
+           version + " start ${VELMORA_NEUSTART:--} $*\" >> '" + (marken / "starts").string() + "'\n";
+}
+
+// An install folder with version folders holding the script as "prog", and the link "current".
+struct Installationsordner {
+    Testordner ordner;
+    fs::path wurzel = ordner.Pfad() / "app";
+    fs::path marken = ordner.Pfad() / "marken";
+
+    Installationsordner() { fs::create_directories(marken); }
+
+    void Version(const std::string& version, int hookErgebnis = 0) {
+        DateiSchreiben(wurzel / version / "prog", Skript(version, marken, hookErgebnis), 0755);
+    }
+    void Aktuell(const std::string& version) {
+        fs::remove(wurzel / "current");
+        fs::create_directory_symlink(version, wurzel / "current");
+    }
+    fs::path Paket(const std::string& version, int hookErgebnis = 0) {
+        const auto datei = ordner.Pfad() / ("Probe-" + version + ".zip");
+        ZipBauen(datei, {{"prog", Skript(version, marken, hookErgebnis), S_IFREG | 0755},
+                         {"lib/", "", S_IFDIR | 0755},
+                         {"lib/libx.so.1", "bibliothek", S_IFREG | 0644},
+                         {"lib/libx.so", "libx.so.1", S_IFLNK | 0777}});
+        return datei;
+    }
+    std::string Marken(const char* welche) const { return DateiLesen(marken / welche); }
+};
+
+} // namespace
+
+TEST(ZipExtractor, UnpacksFilesFoldersAndLinksWithTheirModes) {
+    Testordner ordner;
+    ZipBauen(ordner.Pfad() / "a.zip", {{"bin/", "", S_IFDIR | 0755},
+                                       {"bin/prog", "#!/bin/sh\n", S_IFREG | 04755},
+                                       {"daten/text.txt", "hallo", S_IFREG | 0600},
+                                       {"bin/verweis", "../daten/text.txt", S_IFLNK | 0777}});
+    Entpacken(ordner.Pfad() / "a.zip", ordner.Pfad() / "ziel");
+    const auto ziel = ordner.Pfad() / "ziel";
+    EXPECT_EQ(Modus(ziel / "bin/prog"), static_cast<unsigned>(S_IFREG | 0755)) << "never a set-id bit";
+    EXPECT_EQ(Modus(ziel / "daten/text.txt"), static_cast<unsigned>(S_IFREG | 0600));
+    EXPECT_EQ(DateiLesen(ziel / "bin/verweis"), "hallo");
+    EXPECT_TRUE(fs::is_symlink(ziel / "bin/verweis"));
+}
+
+TEST(ZipExtractor, RefusesArchivesThatReachOutsideTheirFolder) {
+    const struct {
+        const char* name;
+        std::vector<ZipEintrag> eintraege;
+    } faelle[] = {
+        {"..", {{"../boese", "x"}}},
+        {".. in der Mitte", {{"a/../../boese", "x"}}},
+        {"absoluter Name", {{"/tmp/boese", "x"}}},
+        {"Backslash", {{"a\\..\\boese", "x"}}},
+        {"Verweis nach außen", {{"v", "../../etc/passwd", S_IFLNK | 0777}}},
+        {"absoluter Verweis", {{"v", "/etc/passwd", S_IFLNK | 0777}}},
+        {"Verweis über einen Verweis", {{"a", ".", S_IFLNK | 0777}, {"b", "a/..", S_IFLNK | 0777}}},
+        {"doppelter Eintrag", {{"a", "1"}, {"a", "2"}}},
+    };
+    for (const auto& fall : faelle) {
+        SCOPED_TRACE(fall.name);
+        Testordner ordner;
+        try {
+            ZipBauen(ordner.Pfad() / "a.zip", fall.eintraege);
+        } catch (const std::exception&) {
+            continue; // libzip itself refuses to write it (a duplicate name): nothing to unpack
+        }
+        fs::create_directory(ordner.Pfad() / "x");
+        EXPECT_THROW(Entpacken(ordner.Pfad() / "a.zip", ordner.Pfad() / "x" / "ziel"), PackageError);
+        EXPECT_FALSE(fs::exists(ordner.Pfad() / "boese"));
+        EXPECT_FALSE(fs::exists(ordner.Pfad() / "x" / "boese"));
+    }
+}
+
+TEST(ZipExtractor, RefusesWhatIsNoArchiveAndAnEntryThatFailsItsCrc) {
+    Testordner ordner;
+    DateiSchreiben(ordner.Pfad() / "kein.zip", "kein Archiv");
+    EXPECT_THROW(Entpacken(ordner.Pfad() / "kein.zip", ordner.Pfad() / "z1"), PackageError);
+
+    ZipBauen(ordner.Pfad() / "a.zip", {{"text", std::string(1000, 'a'), S_IFREG | 0644, false}});
+    auto bytes = DateiLesen(ordner.Pfad() / "a.zip");
+    const auto stelle = bytes.find(std::string(100, 'a'));
+    ASSERT_NE(stelle, std::string::npos) << "stored uncompressed";
+    bytes[stelle] = 'b';
+    DateiSchreiben(ordner.Pfad() / "a.zip", bytes);
+    EXPECT_THROW(Entpacken(ordner.Pfad() / "a.zip", ordner.Pfad() / "z2"), PackageError);
+}
+
+TEST(Installation, IsFoundFromTheProgramFileInAVersionFolderBesideTheLinkCurrent) {
+    Testordner ordner;
+    const auto wurzel = ordner.Pfad() / "app";
+    fs::create_directories(wurzel / "1.2.0" / "bin");
+    fs::create_directories(wurzel / "01.2.0");
+    fs::create_directory_symlink("1.2.0", wurzel / "current");
+
+    const auto gefunden = Installation::Find(wurzel / "1.2.0" / "bin" / "prog");
+    ASSERT_TRUE(gefunden);
+    EXPECT_EQ(gefunden->RootFolder, wurzel);
+    EXPECT_EQ(gefunden->Version.ToString(), "1.2.0");
+    EXPECT_EQ(gefunden->Program, fs::path("bin/prog"));
+    EXPECT_EQ(gefunden->Updater(), wurzel / "1.2.0" / "bin" / "prog-aktualisieren");
+
+    EXPECT_FALSE(Installation::Find(wurzel / "01.2.0" / "prog")) << "only a folder under its normalised name";
+    EXPECT_FALSE(Installation::Find(ordner.Pfad() / "build" / "prog"));
+    EXPECT_FALSE(Installation::Find("relativ/1.2.0/prog"));
+}
+
+TEST(Updater, InstallsTheVerifiedPackageBesideTheOldVersionSwitchesTheLinkAndRestarts) {
+    Installationsordner inst;
+    inst.Version("1.0.0");
+    inst.Version("0.9.0"); // an old version that is neither current nor previous any more
+    inst.Aktuell("1.0.0");
+    const auto paket = inst.Paket("1.1.0");
+    DateiSchreiben(fs::path(paket) += ".json", "{}");
+    // The program's process: the updater waits for it to end.
+    const pid_t programm = StartProcess("/bin/sleep", {"0.3"});
+    std::vector<std::string> zeilen;
+
+    const int ergebnis = ApplyUpdate({inst.wurzel,
+                                      paket,
+                                      Sha256HexOfFile(paket),
+                                      *SemanticVersion::Parse("1.1.0"),
+                                      "prog",
+                                      programm,
+                                      {"--fenster", "neu"}},
+                                     [&](std::string_view z) { zeilen.emplace_back(z); });
+    int status = 0;
+    ::waitpid(programm, &status, 0);
+
+    EXPECT_EQ(ergebnis, 0);
+    EXPECT_EQ(Verweis(inst.wurzel / "current"), "1.1.0");
+    EXPECT_EQ(Verweis(inst.wurzel / "previous"), "1.0.0");
+    EXPECT_EQ(Verweis(inst.wurzel / "1.1.0" / "lib" / "libx.so"), "libx.so.1");
+    EXPECT_FALSE(fs::exists(inst.wurzel / "0.9.0"));
+    EXPECT_FALSE(fs::exists(paket)) << "an applied package is removed";
+    EXPECT_FALSE(fs::exists(fs::path(paket) += ".json"));
+    EXPECT_EQ(inst.Marken("hooks"), "1.1.0 hook 1.1.0\n");
+    ASSERT_TRUE(WarteBis([&] { return !inst.Marken("starts").empty(); }));
+    EXPECT_EQ(inst.Marken("starts"), "1.1.0 start 1.1.0 --fenster neu\n");
+}
+
+TEST(Updater, AFailedApplyLeavesTheOldVersionInPlaceAndStartsItAgain) {
+    const struct {
+        const char* name;
+        int hookErgebnis;
+        bool bitKippen;
+        const char* hooks;
+    } faelle[] = {
+        {"ein gekipptes Bit im Paket", 0, true, ""},
+        {"die neue Version startet nicht", 1, false, "1.1.0 hook 1.1.0\n"},
+    };
+    for (const auto& fall : faelle) {
+        SCOPED_TRACE(fall.name);
+        Installationsordner inst;
+        inst.Version("1.0.0");
+        inst.Aktuell("1.0.0");
+        const auto paket = inst.Paket("1.1.0", fall.hookErgebnis);
+        const auto sha = Sha256HexOfFile(paket);
+        if (fall.bitKippen) {
+            auto bytes = DateiLesen(paket);
+            bytes[bytes.size() / 2] ^= 0x01;
+            DateiSchreiben(paket, bytes);
+        }
+        const int ergebnis =
+            ApplyUpdate({inst.wurzel, paket, sha, *SemanticVersion::Parse("1.1.0"), "prog", 0, {}},
+                        [](std::string_view) {});
+        EXPECT_EQ(ergebnis, 1);
+        EXPECT_EQ(Verweis(inst.wurzel / "current"), "1.0.0");
+        EXPECT_FALSE(fs::exists(inst.wurzel / "1.1.0"));
+        EXPECT_FALSE(fs::exists(inst.wurzel / "previous"));
+        EXPECT_EQ(inst.Marken("hooks"), fall.hooks);
+        ASSERT_TRUE(WarteBis([&] { return !inst.Marken("starts").empty(); }));
+        EXPECT_EQ(inst.Marken("starts"), "1.0.0 start - \n") << "the old version runs again";
+        // Nothing half-unpacked is left beside the versions.
+        for (const auto& eintrag : fs::directory_iterator(inst.wurzel))
+            EXPECT_FALSE(eintrag.path().filename().string().starts_with(".")) << eintrag.path();
+    }
+}
+
+TEST(Updater, GoesBackOneVersionAndForgetsTheWayBack) {
+    Installationsordner inst;
+    inst.Version("1.0.0");
+    inst.Version("1.1.0");
+    inst.Aktuell("1.1.0");
+    fs::create_directory_symlink("1.0.0", inst.wurzel / "previous");
+
+    EXPECT_EQ(RollBack({inst.wurzel, "prog", 0, {}}, [](std::string_view) {}), 0);
+    EXPECT_EQ(Verweis(inst.wurzel / "current"), "1.0.0");
+    EXPECT_FALSE(fs::is_symlink(inst.wurzel / "previous"));
+    ASSERT_TRUE(WarteBis([&] { return !inst.Marken("starts").empty(); }));
+    EXPECT_EQ(inst.Marken("starts"), "1.0.0 start - \n");
+
+    // Without a way back the current version starts again, unchanged.
+    EXPECT_EQ(RollBack({inst.wurzel, "prog", 0, {}}, [](std::string_view) {}), 1);
+    EXPECT_EQ(Verweis(inst.wurzel / "current"), "1.0.0");
+}
+
+TEST(Updater, CommandLineCarriesEveryPartOfARequest) {
+    const ApplyRequest anwenden{"/opt/app",           "/opt/app/packages/p.zip",
+                                std::string(64, 'c'), *SemanticVersion::Parse("1.1.0-rc.1"),
+                                "bin/prog",           4711,
+                                {"--a", "--", "b c"}};
+    const auto gelesen = ParseUpdaterArguments(UpdaterArguments(anwenden));
+    ASSERT_TRUE(gelesen);
+    const auto& a = std::get<ApplyRequest>(*gelesen);
+    EXPECT_EQ(a.RootFolder, anwenden.RootFolder);
+    EXPECT_EQ(a.Package, anwenden.Package);
+    EXPECT_EQ(a.Sha256, anwenden.Sha256);
+    EXPECT_EQ(a.Version, anwenden.Version);
+    EXPECT_EQ(a.Program, anwenden.Program);
+    EXPECT_EQ(a.WaitFor, 4711);
+    EXPECT_EQ(a.RestartArguments, anwenden.RestartArguments);
+
+    EXPECT_FALSE(
+        ParseUpdaterArguments({"anwenden", "--wurzel", "relativ", "--programm", "p", "--warten", "1"}));
+    EXPECT_FALSE(
+        ParseUpdaterArguments({"zurueck", "--wurzel", "/opt/app", "--programm", "/abs", "--warten", "1"}));
+    EXPECT_FALSE(
+        ParseUpdaterArguments({"loeschen", "--wurzel", "/opt/app", "--programm", "p", "--warten", "1"}));
+}
+
+namespace {
+
+// An installed version 1.0.0 whose manager reads a signed list from a loopback server.
+struct Managerumgebung {
+    TestHttpServer server;
+    Testschluessel schluessel;
+    Installationsordner inst;
+    std::shared_ptr<GepruefterFeed> feed;
+    std::unique_ptr<UpdateManager> manager;
+
+    Managerumgebung() {
+        inst.Version("1.0.0");
+        inst.Aktuell("1.0.0");
+        feed = std::make_shared<GepruefterFeed>(
+            server.Basis() + "feed/", std::make_shared<const HttpDownloader>(), std::chrono::seconds(20),
+            UpdateOptionen{"Probe", "Probe", "", "", {}, {schluessel.OeffentlichBase64()}},
+            [] { return std::nullopt; }, [] { return std::nullopt; });
+        manager = std::make_unique<UpdateManager>(feed, Installation::Find(inst.wurzel / "1.0.0" / "prog"));
+    }
+
+    ReleaseEntry Veroeffentlichen(const std::string& version, const std::string& inhalt) {
+        auto eintrag = Eintrag(version, Sha256Hex(inhalt));
+        server.Setze("/feed/" + eintrag.FileName, inhalt);
+        const auto liste = WriteReleaseFeed({{Eintrag("0.9.0"), eintrag}});
+        server.Setze("/feed/releases.linux-x64.json", liste);
+        server.Setze(
+            "/feed/releases.linux-x64.json.sig",
+            schluessel.Signaturdatei("Probe", "releases.linux-x64.json", liste, "2024-05-01T12:00:00Z"));
+        return eintrag;
+    }
+};
+
+} // namespace
+
+TEST(UpdateManager, FindsDownloadsAndChecksTheNewestFullPackageAboveTheInstalledVersion) {
+    Managerumgebung m;
+    const auto eintrag = m.Veroeffentlichen("1.1.0", DateiLesen(m.inst.Paket("1.1.0")));
+
+    const auto angebot = m.manager->CheckForUpdates({});
+    ASSERT_EQ(angebot, eintrag);
+    EXPECT_EQ(m.manager->PendingUpdate(), std::nullopt);
+
+    m.manager->DownloadUpdate(*angebot, {}, {});
+    EXPECT_EQ(m.manager->PendingUpdate(), eintrag);
+    EXPECT_EQ(Sha256HexOfFile(m.inst.wurzel / "packages" / eintrag.FileName), eintrag.SHA256);
+    EXPECT_FALSE(fs::exists(m.inst.wurzel / "packages" / (eintrag.FileName + ".partial")));
+}
+
+TEST(UpdateManager, RefusesAPackageWithOneFlippedByteAndKeepsNothingOfIt) {
+    Managerumgebung m;
+    auto inhalt = DateiLesen(m.inst.Paket("1.1.0"));
+    const auto eintrag = m.Veroeffentlichen("1.1.0", inhalt);
+    inhalt[inhalt.size() / 2] ^= 0x01;
+    m.server.Setze("/feed/" + eintrag.FileName, inhalt);
+
+    EXPECT_THROW(m.manager->DownloadUpdate(eintrag, {}, {}), ChecksumMismatch);
+    EXPECT_EQ(m.manager->PendingUpdate(), std::nullopt);
+    EXPECT_TRUE(fs::is_empty(m.inst.wurzel / "packages"));
+}
+
+TEST(UpdateManager, ChecksAWaitingPackageAgainBeforeTheUpdaterStarts) {
+    Managerumgebung m;
+    const auto eintrag = m.Veroeffentlichen("1.1.0", DateiLesen(m.inst.Paket("1.1.0")));
+    m.manager->DownloadUpdate(eintrag, {}, {});
+    const auto paket = m.inst.wurzel / "packages" / eintrag.FileName;
+    auto bytes = DateiLesen(paket);
+    bytes[10] ^= 0x01; // changed on disk while it waited
+    DateiSchreiben(paket, bytes);
+
+    EXPECT_THROW(m.manager->Apply(eintrag, ::getpid(), {}), ChecksumMismatch);
+    EXPECT_FALSE(fs::exists(paket));
+    EXPECT_EQ(m.manager->PendingUpdate(), std::nullopt);
+    EXPECT_FALSE(fs::exists(m.inst.wurzel / "packages" / "aktualisieren.log")) << "no updater was started";
+}
+
+TEST(UpdateManager, NamesThePreviousVersionOnlyWhenItsFolderHoldsTheProgram) {
+    Managerumgebung m;
+    EXPECT_EQ(m.manager->PreviousVersion(), std::nullopt);
+    fs::create_directory_symlink("0.9.0", m.inst.wurzel / "previous");
+    EXPECT_EQ(m.manager->PreviousVersion(), std::nullopt);
+    m.inst.Version("0.9.0");
+    EXPECT_EQ(m.manager->PreviousVersion(), SemanticVersion::Parse("0.9.0"));
+}
