@@ -53,4 +53,9 @@ private:
     std::vector<Entry> entries_;
 };
 
+/// In a record's printable form a map shows what it is, like a list, never its entries.
+template <typename V> void PrintValue(std::string& out, const TextMap<V>&) {
+    out += "Liste";
+}
+
 } // namespace KAVIRON::Wiki::Contracts

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The names of one article or book entry as they travel in the library's files. The four collections
@@ -42,6 +43,13 @@ struct NameSet {
     TextMap<std::optional<std::vector<std::optional<std::string>>>> Synonyms;
     std::vector<std::optional<NameSource>> Sources;
     std::vector<std::optional<NameGroup>> Groups;
+
+    /// The name stored under the key in display form; none where it is missing, absent or blank.
+    /// Synonyms are not consulted.
+    std::optional<std::string> Get(std::string_view key) const;
+    /// No value and no synonym with content, and no source at all (whatever a source holds). Groups do
+    /// not count.
+    bool IsEmpty() const;
 
     bool operator==(const NameSet&) const = default;
 };
