@@ -234,7 +234,9 @@ void HttpDownloader::DownloadFile(const std::string& url, const std::filesystem:
             return true;
         };
         transfer.progress = [&](curl_off_t total, curl_off_t now) {
-            if (!progress || total <= 0)
+            // Until the first body bytes arrive it is unknown whether the server resumes (the bytes
+            // already there count) or starts over, so nothing is reported before that.
+            if (!progress || total <= 0 || !position)
                 return;
             const auto percent = static_cast<int>((base + now) * 100 / (base + total));
             if (percent != lastPercent) {
