@@ -1,0 +1,221 @@
+#include "Arbeitsumgebung.h"
+
+#include <Ordavin.Kern/Einstellungen/ArbeitsplatzSpeicher.h>
+#include <Ordavin.Kern/Sicherheit/Geheimnisschutz.h>
+#include <QtConcurrent/QtConcurrentRun>
+#include <Velmora.Core/Cancellation.h>
+#include <cstdlib>
+#include <stdexcept>
+#include <thread>
+
+namespace Ordavin {
+namespace {
+
+using Kern::Einstellungen::ArbeitsplatzSpeicher;
+using Kern::Sicherheit::PraxisschluesselAbgleich;
+
+bool Testbetrieb() {
+    const char* regal = std::getenv("ORDAVIN_TESTREGAL");
+    const char* ordner = std::getenv("ORDAVIN_TESTORDNER");
+    return regal && std::string_view(regal) == "1" && ordner && *ordner;
+}
+
+} // namespace
+
+const std::string Arbeitsumgebung::NichtVerbundenMeldung =
+    "Dieser Arbeitsplatz ist noch nicht mit der Datenbank der Praxis verbunden. Bitte zuerst unter "
+    "Einstellungen einrichten.";
+
+Arbeitsumgebung::Arbeitsumgebung(Einstellungen_t einstellungen,
+                                 std::shared_ptr<const Kern::Sicherheit::IGeheimnisschutz> schutz,
+                                 Bibliotheksfabrik bibliothekErstellen,
+                                 std::shared_ptr<Kern::Datenbank::Datenbank> datenbank,
+                                 std::optional<std::filesystem::path> einstellungsdatei)
+    : einstellungen_(std::make_shared<const Einstellungen_t>(std::move(einstellungen))),
+      schutz_(std::move(schutz)), bibliothekErstellen_(std::move(bibliothekErstellen)),
+      einstellungsdatei_(std::move(einstellungsdatei)), datenbank_(std::move(datenbank)),
+      datenbankErmittelt_(datenbank_ != nullptr) {
+    if (!bibliothekErstellen_)
+        throw std::invalid_argument("valueFactory");
+    if (!schutz_)
+        throw std::invalid_argument("schutz");
+}
+
+Arbeitsumgebung::~Arbeitsumgebung() = default;
+
+std::shared_ptr<Arbeitsumgebung> Arbeitsumgebung::Erstellen() {
+    std::shared_ptr<const Kern::Sicherheit::IGeheimnisschutz> schutz =
+        Kern::Sicherheit::Geheimnisschutz::FuerDiesenBenutzer();
+    auto einstellungen = ArbeitsplatzSpeicher::Laden();
+    auto fabrik = [] {
+        BibliotheksOptionen optionen;
+        optionen.Datenordner = (ArbeitsplatzSpeicher::Ordner() / "Bibliothek").string();
+        return std::make_shared<WikiBibliothek>(std::move(optionen));
+    };
+    return std::make_shared<Arbeitsumgebung>(std::move(einstellungen), std::move(schutz), std::move(fabrik));
+}
+
+Arbeitsumgebung::Einstellungen_t Arbeitsumgebung::Einstellungen() const {
+    return *einstellungen_.load();
+}
+
+std::shared_ptr<Kern::Datenbank::Datenbank> Arbeitsumgebung::Datenbank() {
+    std::lock_guard sperre(sperre_);
+    if (entsorgt_)
+        throw std::logic_error("Die Arbeitsumgebung ist bereits geschlossen.");
+    if (datenbankErmittelt_)
+        return datenbank_;
+    const auto einstellungen = einstellungen_.load();
+    if (einstellungen->Datenbank)
+        datenbank_ =
+            std::make_shared<Kern::Datenbank::Datenbank>(einstellungen->Datenbank->Angaben(*schutz_));
+    // Set only after a successful open: a failure lets the next read try again.
+    datenbankErmittelt_ = true;
+    return datenbank_;
+}
+
+std::shared_ptr<WikiBibliothek> Arbeitsumgebung::Bibliothek() {
+    std::call_once(bibliothekEinmal_, [this] {
+        bibliothek_ = bibliothekErstellen_();
+        bibliothekDa_.store(true, std::memory_order_release);
+    });
+    return bibliothek_;
+}
+
+std::optional<std::string> Arbeitsumgebung::Praxisschluessel() const {
+    const auto einstellungen = einstellungen_.load();
+    if (!einstellungen->PraxisschluesselGeschuetzt)
+        return std::nullopt;
+    return schutz_->Oeffnen(*einstellungen->PraxisschluesselGeschuetzt);
+}
+
+std::filesystem::path Arbeitsumgebung::Arbeitsordner() {
+    std::call_once(arbeitsordnerEinmal_, [this] { arbeitsordner_ = ArbeitsplatzSpeicher::Ordner(); });
+    return arbeitsordner_;
+}
+
+void Arbeitsumgebung::EinstellungenUebernehmen(const Einstellungen_t& neu) {
+    // The file is written before anything changes here: a failed save leaves the program as it was.
+    ArbeitsplatzSpeicher::Speichern(neu, einstellungsdatei_);
+    std::shared_ptr<Kern::Datenbank::Datenbank> veraltet;
+    {
+        std::lock_guard sperre(sperre_);
+        if (einstellungen_.load()->Datenbank != neu.Datenbank) {
+            veraltet = std::move(datenbank_);
+            datenbank_.reset();
+            datenbankErmittelt_ = false;
+        }
+        einstellungen_.store(std::make_shared<const Einstellungen_t>(neu));
+    }
+    // The old client closes here, or later with the last caller still working on it.
+}
+
+void Arbeitsumgebung::SchluesselMerken(const std::string& schluessel) {
+    auto kopie = Einstellungen();
+    kopie.PraxisschluesselGeschuetzt = schutz_->Schuetzen(schluessel);
+    EinstellungenUebernehmen(kopie);
+}
+
+std::string Arbeitsumgebung::PraxisschluesselSicherstellen(std::stop_token stop) {
+    const auto db = Datenbank();
+    if (!db)
+        throw std::logic_error(NichtVerbundenMeldung);
+    auto [schluessel, neu] =
+        PraxisschluesselAbgleich::Sicherstellen(*db, Praxisschluessel(), Einstellungen().Name(), stop);
+    if (neu)
+        SchluesselMerken(schluessel);
+    return schluessel;
+}
+
+std::optional<Kern::Sicherheit::PraxisschluesselStand>
+Arbeitsumgebung::PraxisschluesselStand(std::stop_token stop) {
+    const auto db = Datenbank();
+    if (!db)
+        return std::nullopt;
+    try {
+        return PraxisschluesselAbgleich::Stand(*db, Praxisschluessel(), stop);
+    } catch (const Velmora::Core::OperationCanceled&) {
+        throw;
+    } catch (...) {
+        // An unreachable server or a broken check value leaves the state unknown, which the settings
+        // page shows as such.
+        return std::nullopt;
+    }
+}
+
+void Arbeitsumgebung::PraxisschluesselErsetzen(std::stop_token stop) {
+    const auto db = Datenbank();
+    if (!db)
+        return;
+    SchluesselMerken(PraxisschluesselAbgleich::Ersetzen(*db, Einstellungen().Name(), stop));
+}
+
+std::optional<Kern::Einstellungen::Einrichtungscode>
+Arbeitsumgebung::EinrichtungscodeErstellen(bool mitPraxisschluessel) const {
+    const auto einstellungen = einstellungen_.load();
+    if (!einstellungen->Datenbank)
+        return std::nullopt;
+    const auto& zugang = *einstellungen->Datenbank;
+    std::optional<std::string> kennwort;
+    if (zugang.KennwortGeschuetzt) {
+        kennwort = schutz_->Oeffnen(*zugang.KennwortGeschuetzt);
+        if (!kennwort)
+            return std::nullopt;
+    }
+    Kern::Einstellungen::Einrichtungscode code;
+    code.Server = zugang.Server;
+    code.Port = zugang.Port;
+    code.Datenbankname = zugang.Datenbankname;
+    code.Benutzer = zugang.Benutzer;
+    code.Kennwort = std::move(kennwort);
+    if (mitPraxisschluessel)
+        code.Praxisschluessel = Praxisschluessel();
+    return code;
+}
+
+QFuture<void> Arbeitsumgebung::BibliothekStarten() {
+    if (bibliotheksstart_)
+        return *bibliotheksstart_;
+    bibliotheksstart_ = QtConcurrent::run([this] {
+        const auto bibliothek = Bibliothek();
+        bibliothek->Starten({});
+        if (testregalBauen_ && bibliothek->Stand().Leer && Testbetrieb()) {
+            const auto datei = testregalBauen_(Arbeitsordner() / "Testregal", 1);
+            // The test shelf is a convenience; whether it went in shows in the library itself.
+            (void)bibliothek->RegalEinspielen(datei, {});
+        }
+    });
+    return *bibliotheksstart_;
+}
+
+std::shared_future<void> Arbeitsumgebung::Dispose() {
+    std::shared_ptr<Kern::Datenbank::Datenbank> datenbank;
+    {
+        std::lock_guard sperre(sperre_);
+        datenbank = std::move(datenbank_);
+        datenbank_.reset();
+        datenbankErmittelt_ = false;
+        entsorgt_ = true;
+    }
+    std::shared_ptr<WikiBibliothek> bibliothek;
+    if (bibliothekDa_.load(std::memory_order_acquire))
+        bibliothek = bibliothek_;
+
+    std::promise<void> fertig;
+    std::shared_future<void> ergebnis = fertig.get_future().share();
+    // Holds only what it closes, never this object, so that the program may end while it still runs.
+    std::thread([datenbank = std::move(datenbank), bibliothek = std::move(bibliothek),
+                 fertig = std::move(fertig)]() mutable {
+        try {
+            datenbank.reset();
+            if (bibliothek)
+                bibliothek->Dispose();
+            fertig.set_value();
+        } catch (...) {
+            fertig.set_exception(std::current_exception());
+        }
+    }).detach();
+    return ergebnis;
+}
+
+} // namespace Ordavin

@@ -1,0 +1,128 @@
+#pragma once
+
+#include "Bibliothek/WikiBibliothek.h"
+
+#include <Ordavin.Kern/Datenbank/Datenbank.h>
+#include <Ordavin.Kern/Einstellungen/ArbeitsplatzEinstellungen.h>
+#include <Ordavin.Kern/Einstellungen/Einrichtungscode.h>
+#include <Ordavin.Kern/Sicherheit/IGeheimnisschutz.h>
+#include <Ordavin.Kern/Sicherheit/PraxisschluesselAbgleich.h>
+#include <QFuture>
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <string>
+
+namespace Ordavin {
+
+/// What every view model reaches the workstation and the practice through: the workstation settings
+/// and their saving, the user's protector, the practice database (opened on first use, opened anew
+/// when the access changes), the practice key, the setup code for further workstations and the
+/// medicine library. It owns the database client and the library and closes both at the end.
+class Arbeitsumgebung {
+public:
+    using Einstellungen_t = Kern::Einstellungen::ArbeitsplatzEinstellungen;
+    using Bibliotheksfabrik = std::function<std::shared_ptr<WikiBibliothek>()>;
+    /// Writes the test shelf into a folder and returns its file; set only where a shelf builder exists.
+    using Testregalbauer =
+        std::function<std::filesystem::path(const std::filesystem::path& ordner, int release)>;
+
+    /// `bibliothekErstellen` is required (std::invalid_argument naming "valueFactory" otherwise). A
+    /// `datenbank` given here counts as opened; `einstellungsdatei` none saves to the workstation's
+    /// default settings file.
+    Arbeitsumgebung(Einstellungen_t einstellungen,
+                    std::shared_ptr<const Kern::Sicherheit::IGeheimnisschutz> schutz,
+                    Bibliotheksfabrik bibliothekErstellen,
+                    std::shared_ptr<Kern::Datenbank::Datenbank> datenbank = nullptr,
+                    std::optional<std::filesystem::path> einstellungsdatei = std::nullopt);
+    Arbeitsumgebung(const Arbeitsumgebung&) = delete;
+    Arbeitsumgebung& operator=(const Arbeitsumgebung&) = delete;
+    ~Arbeitsumgebung();
+
+    /// The work environment of a program start: the user's protector, the saved settings, and a library
+    /// in the folder "Bibliothek" of the workstation folder.
+    static std::shared_ptr<Arbeitsumgebung> Erstellen();
+
+    /// The current settings, a copy: they are replaced as a whole, never changed in place.
+    Einstellungen_t Einstellungen() const;
+    const Kern::Sicherheit::IGeheimnisschutz& Schutz() const { return *schutz_; }
+
+    /// The practice database, none while the workstation has no database access. Opened on the first
+    /// read after a start or a change of the access; concurrent first readers receive the same object.
+    /// A failure to open reaches the caller and the next read tries again. The object stays usable for
+    /// a caller that holds it, also when the access changes meanwhile. After `Dispose` it throws
+    /// std::logic_error.
+    std::shared_ptr<Kern::Datenbank::Datenbank> Datenbank();
+
+    /// The library, created on first read, once also under concurrent first reads.
+    std::shared_ptr<WikiBibliothek> Bibliothek();
+
+    /// The practice key kept for this workstation, opened anew at every read; none when no key is
+    /// stored or it does not open for this user.
+    std::optional<std::string> Praxisschluessel() const;
+
+    /// The workstation folder, worked out on first read.
+    std::filesystem::path Arbeitsordner();
+
+    /// Saves the settings and makes them current; a changed database access closes the open database
+    /// so that the next read opens the new one. A failed save changes nothing and reaches the caller.
+    void EinstellungenUebernehmen(const Einstellungen_t& neu);
+
+    /// The practice key in force; a key this call created for the practice is kept for this
+    /// workstation. Throws std::logic_error without database access, and the practice-key errors.
+    std::string PraxisschluesselSicherstellen(std::stop_token stop);
+    /// How this workstation's key compares with the practice's; none without database access and when
+    /// the comparison fails. A cancellation reaches the caller.
+    std::optional<Kern::Sicherheit::PraxisschluesselStand> PraxisschluesselStand(std::stop_token stop);
+    /// Gives the practice a new key and keeps it for this workstation; nothing without database access.
+    void PraxisschluesselErsetzen(std::stop_token stop);
+
+    /// The setup code of this workstation's access, with or without the practice key; none without
+    /// access and when the stored password does not open here.
+    std::optional<Kern::Einstellungen::Einrichtungscode>
+    EinrichtungscodeErstellen(bool mitPraxisschluessel) const;
+
+    /// The library's background start on the thread pool, begun by the first call; every later call
+    /// receives the same future, also a failed one. Called on the UI thread.
+    QFuture<void> BibliothekStarten();
+
+    /// Closes the database client, then the library (a library never created is not created for this).
+    /// The work runs on a thread of its own, so that the program's end can stop waiting for a close
+    /// that hangs; the returned future tells when it is done.
+    std::shared_future<void> Dispose();
+
+    /// Set where a shelf builder exists; the library start then installs the test shelf into an empty
+    /// library in test operation.
+    void TestregalbauerSetzen(Testregalbauer bauer) { testregalBauen_ = std::move(bauer); }
+
+    static const std::string NichtVerbundenMeldung;
+
+private:
+    void SchluesselMerken(const std::string& schluessel);
+
+    mutable std::mutex sperre_;
+    std::atomic<std::shared_ptr<const Einstellungen_t>> einstellungen_;
+    std::shared_ptr<const Kern::Sicherheit::IGeheimnisschutz> schutz_;
+    Bibliotheksfabrik bibliothekErstellen_;
+    std::optional<std::filesystem::path> einstellungsdatei_;
+
+    std::shared_ptr<Kern::Datenbank::Datenbank> datenbank_;
+    bool datenbankErmittelt_ = false;
+    bool entsorgt_ = false;
+
+    std::once_flag bibliothekEinmal_;
+    std::shared_ptr<WikiBibliothek> bibliothek_;
+    std::atomic<bool> bibliothekDa_{false};
+    std::optional<QFuture<void>> bibliotheksstart_;
+    Testregalbauer testregalBauen_;
+
+    std::once_flag arbeitsordnerEinmal_;
+    std::filesystem::path arbeitsordner_;
+};
+
+} // namespace Ordavin

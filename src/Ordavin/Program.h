@@ -1,0 +1,33 @@
+#pragma once
+
+#include <Ordavin.Kern/Befehlszeile/Aufruf.h>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Ordavin {
+
+/// The program's entry: the self-update's hooks first, then the command line, then either a run
+/// without a window that ends with its exit code, a pending update, or the desktop program until its
+/// last window closes.
+class Program {
+public:
+    Program() = delete;
+
+    /// The process entry; the exit code of the start.
+    static int Main(int argc, char** argv);
+
+    /// The call of this process; the empty call until the command line has been read.
+    static const Kern::Befehlszeile::Aufruf& Aufruf();
+
+    /// The command line as this platform writes it: options begin with "-" or "--" ("/" begins a
+    /// path), and every path is made full against the current directory.
+    static Kern::Befehlszeile::Aufruf BefehlszeileLesen(const std::vector<std::string>& argumente);
+
+    /// The exit code of a start mode that runs without a window; none for the modes with a window.
+    static std::optional<int> OhneFenster(const Kern::Befehlszeile::Aufruf& aufruf);
+
+    static int SelbsttestAusfuehren(const Kern::Befehlszeile::Aufruf& aufruf);
+};
+
+} // namespace Ordavin

@@ -1,0 +1,19 @@
+#pragma once
+
+class QQuickWindow;
+
+namespace Ordavin {
+
+/// Measures the time from process start to the first drawn window: with "ORDAVIN_STARTMESSUNG" naming
+/// a file, the first window's first frame writes the milliseconds there and ends the program with 0.
+class Startmessung {
+public:
+    Startmessung() = delete;
+
+    static void Anschliessen(QQuickWindow& fenster);
+
+    /// Milliseconds since this process started.
+    static double SeitProzessstart();
+};
+
+} // namespace Ordavin

@@ -1,0 +1,53 @@
+import QtQuick
+import Ordavin
+
+// The window of a dialog view model. The view shows the view model it receives as `vm`; the window
+// closes when the view model raises `schliessen`, or through its frame only while `darfSchliessen`.
+OFenster {
+    id: fenster
+
+    required property DialogViewModel vm
+    // The dialog's result: null until the view model closes the window with one.
+    property var ergebnis: null
+    property bool schliessenAngefragt: false
+    readonly property bool hoeheAusInhalt: !vm || vm.hoehe === undefined
+
+    function ansichtLaden(ansicht: url) {
+        inhalt.setSource(ansicht, { "vm": fenster.vm });
+    }
+
+    title: vm ? vm.titel : ""
+    flags: Qt.Dialog
+    width: vm ? vm.breite : 640
+    minimumWidth: Math.min(640, vm ? vm.breite : 640)
+    maximumHeight: 900
+
+    Component.onCompleted: {
+        if (hoeheAusInhalt)
+            fenster.height = Qt.binding(() => Math.min(inhalt.implicitHeight, fenster.maximumHeight));
+        else
+            fenster.height = vm.hoehe;
+    }
+
+    onClosing: (ereignis) => {
+        if (!fenster.schliessenAngefragt && fenster.vm && !fenster.vm.darfSchliessen)
+            ereignis.accepted = false;
+    }
+
+    Connections {
+        target: fenster.vm
+
+        function onSchliessen(ergebnis: bool) {
+            fenster.ergebnis = ergebnis;
+            fenster.schliessenAngefragt = true;
+            fenster.close();
+        }
+    }
+
+    Loader {
+        id: inhalt
+
+        width: fenster.width
+        height: fenster.height
+    }
+}

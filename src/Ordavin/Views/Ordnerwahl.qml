@@ -1,0 +1,7 @@
+import QtQuick
+import QtQuick.Dialogs
+
+// The platform's folder picker.
+FolderDialog {
+    objectName: "ordnerwahl"
+}

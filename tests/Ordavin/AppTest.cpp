@@ -1,0 +1,121 @@
+#include "Ordavin/App.h"
+
+#include "Fensterhilfen.h"
+#include "Probeumgebung.h"
+#include "Warten.h"
+
+#include <QQmlEngine>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace Ordavin;
+using namespace Ordavin::Tests;
+using Kern::Befehlszeile::Aufruf;
+using Kern::Befehlszeile::Startart;
+
+/// The application object of one test, its engine and work environment.
+struct Probeanwendung {
+    Probeumgebung probe;
+    QQmlEngine engine;
+    App app{engine, probe.umgebung};
+
+    explicit Probeanwendung(Kern::Einstellungen::ArbeitsplatzEinstellungen einstellungen = {})
+        : probe(std::move(einstellungen)) {
+        engine.addImportPath(QStringLiteral("qrc:/"));
+    }
+    ~Probeanwendung() {
+        for (auto* fenster : QGuiApplication::topLevelWindows())
+            fenster->close();
+        QCoreApplication::processEvents();
+    }
+
+    Aufruf GdtAufruf() const {
+        Aufruf aufruf;
+        aufruf.Startart = Startart::Dokument;
+        aufruf.GdtDatei = (probe.ordner.Pfad() / "fehlt.gdt").string();
+        return aufruf;
+    }
+};
+
+Kern::Einstellungen::ArbeitsplatzEinstellungen Eingerichtet() {
+    Kern::Einstellungen::ArbeitsplatzEinstellungen einstellungen;
+    einstellungen.Datenbank = Zugang("127.0.0.1", 27017);
+    return einstellungen;
+}
+
+TEST(App, EinGdtAufrufOhneDatenbankzugangOeffnetZuerstDieEinrichtung) {
+    for (const bool speichern : {false, true}) {
+        SCOPED_TRACE(speichern);
+        Probeanwendung anwendung;
+        auto* erstes = anwendung.app.Starten(anwendung.GdtAufruf());
+        EXPECT_EQ(erstes->title(), QStringLiteral("Ordavin einrichten"));
+        EXPECT_EQ(offenesFenster(QStringLiteral("Ordavin einrichten")), erstes);
+        EXPECT_EQ(erstes->width(), 820);
+        EXPECT_EQ(erstes->height(), 860);
+
+        klicken(erstes,
+                element(erstes, speichern ? QStringLiteral("speichern") : QStringLiteral("abbrechen")));
+        ASSERT_TRUE(warten([] { return !offenesFenster(QStringLiteral("Ordavin einrichten")); }));
+        if (speichern) {
+            // Saved: the call goes on; its request file is missing, so the error window follows.
+            EXPECT_NE(offenesFenster(QStringLiteral("Ordavin")), nullptr);
+            EXPECT_TRUE(anwendung.probe.umgebung->Einstellungen().IstEingerichtet());
+        } else {
+            EXPECT_EQ(offenesFenster(QStringLiteral("Ordavin")), nullptr)
+                << "abgebrochen bleibt kein Fenster";
+        }
+    }
+}
+
+TEST(App, EinUnlesbarerAufrufZeigtDenFehlerUndFuehrtZuDenEinstellungen) {
+    Probeanwendung anwendung(Eingerichtet());
+    QPointer<QQuickWindow> fehler = anwendung.app.Starten(anwendung.GdtAufruf());
+    EXPECT_EQ(fehler->title(), QStringLiteral("Ordavin"));
+    EXPECT_EQ(element(fehler, QStringLiteral("ueberschrift"))->property("text").toString(),
+              QStringLiteral("Das Rezept lässt sich nicht öffnen"));
+    EXPECT_FALSE(element(fehler, QStringLiteral("meldung"))->property("text").toString().isEmpty());
+
+    klicken(fehler, element(fehler, QStringLiteral("einstellungen")));
+    QQuickWindow* verwaltung = nullptr;
+    ASSERT_TRUE(warten([&] {
+        for (auto* f : QGuiApplication::topLevelWindows()) {
+            auto* q = qobject_cast<QQuickWindow*>(f);
+            if (q && q->isVisible() && element(q, QStringLiteral("startseite")))
+                verwaltung = q;
+        }
+        return verwaltung != nullptr;
+    }));
+    EXPECT_EQ(element(verwaltung, QStringLiteral("startseite"))->property("text").toString(),
+              QStringLiteral("Einstellungen"));
+    EXPECT_TRUE(warten([&] { return !fehler || !fehler->isVisible(); })) << "das Fehlerfenster schließt";
+}
+
+TEST(App, OhneGdtOeffnetSichDieVerwaltungAufDerPassendenSeite) {
+    struct Fall {
+        const char* name;
+        Startart art;
+        std::vector<std::string> hinweise;
+        bool eingerichtet;
+        QString seite;
+    };
+    const std::vector<Fall> faelle{
+        {"Hilfe", Startart::Hilfe, {}, true, QStringLiteral("Info")},
+        {"Hinweise", Startart::Verwaltung, {"Unbekannte Angabe „--foo“"}, true, QStringLiteral("Info")},
+        {"nicht eingerichtet", Startart::Verwaltung, {}, false, QStringLiteral("Einstellungen")},
+        {"eingerichtet", Startart::Verwaltung, {}, true, QStringLiteral("Rezepte")},
+    };
+    for (const auto& fall : faelle) {
+        SCOPED_TRACE(fall.name);
+        Probeanwendung anwendung(fall.eingerichtet ? Eingerichtet()
+                                                   : Kern::Einstellungen::ArbeitsplatzEinstellungen{});
+        Aufruf aufruf;
+        aufruf.Startart = fall.art;
+        aufruf.Hinweise = fall.hinweise;
+        auto* fenster = anwendung.app.Starten(aufruf);
+        EXPECT_TRUE(fenster->isVisible());
+        EXPECT_EQ(element(fenster, QStringLiteral("startseite"))->property("text").toString(), fall.seite);
+    }
+}
+
+} // namespace

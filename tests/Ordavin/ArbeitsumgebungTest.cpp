@@ -1,0 +1,317 @@
+#include "Ordavin/App.h"
+#include "Probeumgebung.h"
+#include "TestDatenbank.h"
+
+#include <Ordavin.Kern/Einstellungen/ArbeitsplatzSpeicher.h>
+#include <QFutureWatcher>
+#include <barrier>
+#include <chrono>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace {
+
+using namespace Ordavin;
+using namespace Ordavin::Tests;
+using Kern::Einstellungen::ArbeitsplatzEinstellungen;
+using Kern::Einstellungen::ArbeitsplatzSpeicher;
+using Kern::Einstellungen::DatenbankZugang;
+using namespace std::chrono_literals;
+
+ArbeitsplatzEinstellungen MitZugang(std::optional<DatenbankZugang> zugang) {
+    ArbeitsplatzEinstellungen einstellungen;
+    einstellungen.Datenbank = std::move(zugang);
+    return einstellungen;
+}
+
+TEST(Arbeitsumgebung, OhneBibliotheksfabrikIstDieKonstruktionEinArgumentfehler) {
+    try {
+        Arbeitsumgebung umgebung({}, std::make_shared<Probeschutz>(), nullptr);
+        FAIL() << "keine Ausnahme";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_STREQ(e.what(), "valueFactory");
+    }
+}
+
+TEST(Arbeitsumgebung, GleichzeitigeErsteLeserErhaltenDasselbeDatenbankobjekt) {
+    Probeumgebung probe(MitZugang(Zugang("127.0.0.1", FreierPort())));
+    constexpr int Anzahl = 16;
+    std::barrier start(Anzahl);
+    std::vector<std::shared_ptr<Kern::Datenbank::Datenbank>> gelesen(Anzahl);
+    std::vector<std::thread> leser;
+    for (int i = 0; i < Anzahl; ++i)
+        leser.emplace_back([&, i] {
+            start.arrive_and_wait();
+            gelesen[i] = probe.umgebung->Datenbank();
+        });
+    for (auto& t : leser)
+        t.join();
+    ASSERT_NE(gelesen[0], nullptr);
+    for (const auto& db : gelesen)
+        EXPECT_EQ(db, gelesen[0]);
+    EXPECT_EQ(probe.umgebung->Datenbank(), gelesen[0]);
+}
+
+TEST(Arbeitsumgebung, OhneZugangGibtEsKeineDatenbank) {
+    Probeumgebung probe;
+    EXPECT_EQ(probe.umgebung->Datenbank(), nullptr);
+    EXPECT_EQ(probe.umgebung->Datenbank(), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(probe.datei)) << "Lesen schreibt nichts";
+}
+
+TEST(Arbeitsumgebung, EinGeaenderterZugangOeffnetDieDatenbankNeu) {
+    const auto basis = Zugang("127.0.0.1", 27017);
+    auto andererServer = basis;
+    andererServer.Server = "localhost";
+    auto andererPort = basis;
+    andererPort.Port = 27018;
+    auto andererBenutzer = basis;
+    andererBenutzer.Benutzer = "praxis";
+    auto anderesKennwort = basis;
+    anderesKennwort.KennwortGeschuetzt = "probe:geheim";
+    auto andereDatenbank = basis;
+    andereDatenbank.Datenbankname = "zweite";
+
+    struct Fall {
+        const char* name;
+        std::optional<DatenbankZugang> neu;
+        bool bleibt;
+    };
+    const std::vector<Fall> faelle{
+        {"gleicher Zugang", basis, true},
+        {"Server", andererServer, false},
+        {"Port", andererPort, false},
+        {"Benutzer", andererBenutzer, false},
+        {"Kennwort", anderesKennwort, false},
+        {"Datenbankname", andereDatenbank, false},
+        {"Zugang entfernt", std::nullopt, false},
+    };
+    for (const auto& fall : faelle) {
+        SCOPED_TRACE(fall.name);
+        Probeumgebung probe(MitZugang(basis));
+        const auto vorher = probe.umgebung->Datenbank();
+        ASSERT_NE(vorher, nullptr);
+        auto neu = MitZugang(fall.neu);
+        neu.Arbeitsplatzname = "Empfang";
+        probe.umgebung->EinstellungenUebernehmen(neu);
+        EXPECT_EQ(probe.umgebung->Einstellungen(), neu);
+        EXPECT_EQ(ArbeitsplatzSpeicher::Laden(probe.datei), neu);
+        const auto nachher = probe.umgebung->Datenbank();
+        if (fall.bleibt)
+            EXPECT_EQ(nachher, vorher);
+        else if (fall.neu)
+            EXPECT_TRUE(nachher && nachher != vorher);
+        else
+            EXPECT_EQ(nachher, nullptr);
+    }
+}
+
+TEST(Arbeitsumgebung, EinFehlgeschlagenesSpeichernLaesstAllesWieEsWar) {
+    Probeumgebung probe(MitZugang(Zugang("127.0.0.1", 27017)));
+    const auto vorher = probe.umgebung->Datenbank();
+    // The settings file cannot be written below a plain file.
+    std::ofstream(probe.ordner.Pfad() / "datei") << "x";
+    Arbeitsumgebung blockiert(
+        MitZugang(Zugang("127.0.0.1", 27017)), std::make_shared<Probeschutz>(),
+        [] { return std::make_shared<Probebibliothek>(); }, vorher,
+        probe.ordner.Pfad() / "datei" / "arbeitsplatz.json");
+    EXPECT_ANY_THROW(blockiert.EinstellungenUebernehmen(MitZugang(std::nullopt)));
+    EXPECT_TRUE(blockiert.Einstellungen().IstEingerichtet());
+    EXPECT_EQ(blockiert.Datenbank(), vorher);
+}
+
+TEST(Arbeitsumgebung, EinUngueltigerServerScheitertBeimOeffnenUndWirdBeimNaechstenLesenWiederVersucht) {
+    Probeumgebung probe(MitZugang(Zugang("kein host!", 27017)));
+    EXPECT_THROW(probe.umgebung->Datenbank(), std::invalid_argument);
+    EXPECT_THROW(probe.umgebung->Datenbank(), std::invalid_argument);
+    probe.umgebung->EinstellungenUebernehmen(MitZugang(Zugang("127.0.0.1", 27017)));
+    EXPECT_NE(probe.umgebung->Datenbank(), nullptr);
+}
+
+TEST(Arbeitsumgebung, DerPraxisschluesselWirdBeiJedemLesenGeoeffnet) {
+    struct Fall {
+        const char* name;
+        std::optional<std::string> gespeichert;
+        std::optional<std::string> erwartet;
+    };
+    const std::vector<Fall> faelle{{"keiner", std::nullopt, std::nullopt},
+                                   {"offen", "probe:c2NobMO8c3NlbA==", "c2NobMO8c3NlbA=="},
+                                   {"anderer Benutzer", "dpapi:fremd", std::nullopt}};
+    for (const auto& fall : faelle) {
+        SCOPED_TRACE(fall.name);
+        ArbeitsplatzEinstellungen einstellungen;
+        einstellungen.PraxisschluesselGeschuetzt = fall.gespeichert;
+        Probeumgebung probe(einstellungen);
+        EXPECT_EQ(probe.umgebung->Praxisschluessel(), fall.erwartet);
+    }
+}
+
+TEST(Arbeitsumgebung, DerEinrichtungscodeTraegtDenZugangUndNurAufWunschDenPraxisschluessel) {
+    auto zugang = Zugang("db.praxis.lan", 27019);
+    zugang.Benutzer = "ordavin";
+    zugang.Datenbankname = "praxis";
+    auto einstellungen = MitZugang(zugang);
+    einstellungen.PraxisschluesselGeschuetzt = "probe:schluessel";
+
+    struct Fall {
+        const char* name;
+        std::optional<std::string> kennwortGeschuetzt;
+        bool mitSchluessel;
+        bool gibtCode;
+        std::optional<std::string> kennwort;
+        std::optional<std::string> schluessel;
+    };
+    const std::vector<Fall> faelle{
+        {"mit Schluessel", "probe:pw", true, true, "pw", "schluessel"},
+        {"ohne Schluessel", "probe:pw", false, true, "pw", std::nullopt},
+        {"ohne Kennwort", std::nullopt, true, true, std::nullopt, "schluessel"},
+        {"Kennwort oeffnet nicht", "dpapi:fremd", true, false, std::nullopt, std::nullopt},
+    };
+    for (const auto& fall : faelle) {
+        SCOPED_TRACE(fall.name);
+        auto e = einstellungen;
+        e.Datenbank->KennwortGeschuetzt = fall.kennwortGeschuetzt;
+        Probeumgebung probe(e);
+        const auto code = probe.umgebung->EinrichtungscodeErstellen(fall.mitSchluessel);
+        ASSERT_EQ(code.has_value(), fall.gibtCode);
+        if (!code)
+            continue;
+        EXPECT_EQ(code->Server, "db.praxis.lan");
+        EXPECT_EQ(code->Port, 27019);
+        EXPECT_EQ(code->Datenbankname, "praxis");
+        EXPECT_EQ(code->Benutzer, "ordavin");
+        EXPECT_EQ(code->Kennwort, fall.kennwort);
+        EXPECT_EQ(code->Praxisschluessel, fall.schluessel);
+    }
+    Probeumgebung ohneZugang;
+    EXPECT_EQ(ohneZugang.umgebung->EinrichtungscodeErstellen(true), std::nullopt);
+}
+
+TEST(Arbeitsumgebung, OhneZugangScheitertSicherstellenUndDieAnderenSchluesselwegeTunNichts) {
+    Probeumgebung probe;
+    try {
+        probe.umgebung->PraxisschluesselSicherstellen({});
+        FAIL() << "keine Ausnahme";
+    } catch (const std::logic_error& e) {
+        EXPECT_EQ(std::string(e.what()), Arbeitsumgebung::NichtVerbundenMeldung);
+    }
+    EXPECT_EQ(probe.umgebung->PraxisschluesselStand({}), std::nullopt);
+    probe.umgebung->PraxisschluesselErsetzen({});
+    EXPECT_FALSE(std::filesystem::exists(probe.datei));
+}
+
+TEST(Arbeitsumgebung, OhneErreichbarenServerIstDerSchluesselstandUnbekannt) {
+    Probeumgebung probe(MitZugang(Zugang("127.0.0.1", FreierPort())));
+    EXPECT_EQ(probe.umgebung->PraxisschluesselStand({}), std::nullopt);
+}
+
+TEST(Arbeitsumgebung, SicherstellenBehaeltDenNeuenSchluesselDerPraxisUndSchreibtImGleichschrittNichts) {
+    ORDAVIN_BRAUCHT_MONGO();
+    const auto angaben = Ordavin::Test::TestAngaben();
+    DatenbankZugang zugang;
+    zugang.Server = angaben.Server;
+    zugang.Port = angaben.Port;
+    zugang.Benutzer = angaben.Benutzer;
+    if (angaben.Kennwort)
+        zugang.KennwortGeschuetzt = "probe:" + *angaben.Kennwort;
+    zugang.Datenbankname = angaben.Datenbankname;
+    if (angaben.Anmeldedatenbank != "admin")
+        GTEST_SKIP() << "the workstation settings keep no authentication database";
+    Probeumgebung probe(MitZugang(zugang));
+
+    const auto schluessel = probe.umgebung->PraxisschluesselSicherstellen({});
+    EXPECT_EQ(probe.umgebung->Praxisschluessel(), schluessel);
+    EXPECT_EQ(ArbeitsplatzSpeicher::Laden(probe.datei).PraxisschluesselGeschuetzt, "probe:" + schluessel);
+    EXPECT_EQ(probe.umgebung->PraxisschluesselStand({}), Kern::Sicherheit::PraxisschluesselStand::Passt);
+
+    std::filesystem::remove(probe.datei);
+    EXPECT_EQ(probe.umgebung->PraxisschluesselSicherstellen({}), schluessel);
+    EXPECT_FALSE(std::filesystem::exists(probe.datei)) << "im Gleichschritt wird nichts geschrieben";
+
+    probe.umgebung->PraxisschluesselErsetzen({});
+    const auto neu = probe.umgebung->Praxisschluessel();
+    ASSERT_TRUE(neu);
+    EXPECT_NE(*neu, schluessel);
+    EXPECT_EQ(ArbeitsplatzSpeicher::Laden(probe.datei).PraxisschluesselGeschuetzt, "probe:" + *neu);
+    try {
+        probe.umgebung->Datenbank()->Verbindung().Befehl(
+            angaben.Datenbankname, Kern::Datenbank::BsonDokument::AusJson(R"({"dropDatabase": 1})"), {});
+    } catch (...) {
+    }
+}
+
+TEST(Arbeitsumgebung, DieBibliothekEntstehtEinmalAuchBeiGleichzeitigemLesen) {
+    Probeumgebung probe;
+    constexpr int Anzahl = 8;
+    std::barrier start(Anzahl);
+    std::vector<std::thread> leser;
+    for (int i = 0; i < Anzahl; ++i)
+        leser.emplace_back([&] {
+            start.arrive_and_wait();
+            EXPECT_EQ(probe.umgebung->Bibliothek(), probe.bibliothek);
+        });
+    for (auto& t : leser)
+        t.join();
+    EXPECT_EQ(probe.erstellteBibliotheken, 1);
+}
+
+TEST(Arbeitsumgebung, JederBibliotheksstartErhaeltDieselbeZukunft) {
+    Probeumgebung probe;
+    auto erste = probe.umgebung->BibliothekStarten();
+    auto zweite = probe.umgebung->BibliothekStarten();
+    erste.waitForFinished();
+    EXPECT_TRUE(zweite.isFinished()) << "beide warten auf denselben Start";
+    EXPECT_EQ(probe.umgebung->BibliothekStarten().isFinished(), true);
+    EXPECT_EQ(probe.erstellteBibliotheken, 1);
+    EXPECT_EQ(probe.bibliothek->gestartet.load(), 1);
+}
+
+TEST(Arbeitsumgebung, DasSchliessenErzeugtKeineBibliothekUndSperrtDieDatenbank) {
+    Probeumgebung probe(MitZugang(Zugang("127.0.0.1", 27017)));
+    const std::weak_ptr<Kern::Datenbank::Datenbank> db = probe.umgebung->Datenbank();
+    probe.umgebung->Dispose().get();
+    EXPECT_EQ(probe.erstellteBibliotheken, 0);
+    EXPECT_TRUE(db.expired()) << "der Client ist geschlossen";
+    EXPECT_THROW(probe.umgebung->Datenbank(), std::logic_error);
+}
+
+TEST(Arbeitsumgebung, DasEndeWartetHoechstensDreiSekundenAuchBeiHaengenderDatenbankUndBibliothek) {
+    StummerServer stumm;
+    Probeumgebung probe(MitZugang(Zugang("127.0.0.1", stumm.Port())));
+    probe.bibliothek->haengt = true;
+    ASSERT_EQ(probe.umgebung->Bibliothek(), probe.bibliothek);
+
+    // A call that waits on a server that never answers holds the database while the program ends.
+    std::optional<std::optional<Kern::Sicherheit::PraxisschluesselStand>> stand;
+    std::thread haengend([&] { stand = probe.umgebung->PraxisschluesselStand({}); });
+    std::this_thread::sleep_for(300ms);
+
+    const auto anfang = std::chrono::steady_clock::now();
+    EXPECT_FALSE(App::ArbeitsumgebungSchliessen(*probe.umgebung));
+    const auto dauer = std::chrono::steady_clock::now() - anfang;
+    EXPECT_GE(dauer, 2900ms);
+    EXPECT_LT(dauer, 3500ms);
+    {
+        std::lock_guard sperre(probe.bibliothek->m);
+        EXPECT_TRUE(probe.bibliothek->geschlossen);
+    }
+
+    probe.bibliothek->Loslassen();
+    haengend.join();
+    // The hung call ended on its own database object, which closed only after it.
+    ASSERT_TRUE(stand.has_value());
+    EXPECT_EQ(*stand, std::nullopt);
+}
+
+TEST(Arbeitsumgebung, EinSchnellesEndeWirdNichtAufgehalten) {
+    Probeumgebung probe(MitZugang(Zugang("127.0.0.1", 27017)));
+    probe.umgebung->Datenbank();
+    probe.umgebung->Bibliothek();
+    const auto anfang = std::chrono::steady_clock::now();
+    EXPECT_TRUE(App::ArbeitsumgebungSchliessen(*probe.umgebung));
+    EXPECT_LT(std::chrono::steady_clock::now() - anfang, 1s);
+    EXPECT_TRUE(probe.bibliothek->geschlossen);
+}
+
+} // namespace
