@@ -1,14 +1,11 @@
 #include "BlockSerializer.h"
 
 #include "ContentBlockConverter.h"
+#include "WhiteSpace.h"
 
 #include <Velmora.Core/JsonReader.h>
 #include <Velmora.Core/JsonWriter.h>
 
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
-
-#include <cstdint>
 #include <mutex>
 
 namespace Velmora::Blocks {
@@ -24,20 +21,6 @@ struct HandlerSlot {
 HandlerSlot& Slot() {
     static HandlerSlot slot;
     return slot;
-}
-
-// Blank means empty or white space only, in the Unicode sense, not only JSON's four characters. Text
-// that is no UTF-8 is not blank: reading it fails and is reported.
-bool IsBlank(std::string_view text) {
-    const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
-    const auto length = static_cast<std::int32_t>(text.size());
-    for (std::int32_t i = 0; i < length;) {
-        UChar32 c = 0;
-        U8_NEXT(s, i, length, c);
-        if (c < 0 || !u_isUWhiteSpace(c))
-            return false;
-    }
-    return true;
 }
 
 void SkipJsonSpace(std::string_view text, std::size_t& pos) {

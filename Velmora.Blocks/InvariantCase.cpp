@@ -8,8 +8,9 @@
 #include <cstdint>
 
 namespace Velmora::Blocks {
+namespace {
 
-std::string UpperInvariant(std::string_view text) {
+template <typename Map> std::string MapCase(std::string_view text, Map map) {
     std::string out;
     out.reserve(text.size());
     const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
@@ -22,9 +23,19 @@ std::string UpperInvariant(std::string_view text) {
             out.append(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
             continue;
         }
-        Core::Text::AppendUtf8(out, static_cast<char32_t>(c > 0xFFFF ? c : u_toupper(c)));
+        Core::Text::AppendUtf8(out, static_cast<char32_t>(c > 0xFFFF ? c : map(c)));
     }
     return out;
+}
+
+} // namespace
+
+std::string UpperInvariant(std::string_view text) {
+    return MapCase(text, [](UChar32 c) { return u_toupper(c); });
+}
+
+std::string LowerInvariant(std::string_view text) {
+    return MapCase(text, [](UChar32 c) { return u_tolower(c); });
 }
 
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) {

@@ -10,6 +10,8 @@ namespace Velmora::Blocks {
 /// Two texts that give the same result are equal "ordinally ignoring case". Bytes that are no valid
 /// UTF-8 are kept unchanged.
 std::string UpperInvariant(std::string_view text);
+/// The same with the invariant (simple) lower-case mapping.
+std::string LowerInvariant(std::string_view text);
 
 bool EqualsIgnoreCase(std::string_view a, std::string_view b);
 
