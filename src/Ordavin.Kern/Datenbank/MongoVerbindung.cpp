@@ -142,30 +142,37 @@ void MongoSammlung::EinfuegenViele(const std::vector<BsonDokument>& dokumente, s
         throw MongoFehler(fehler);
 }
 
-std::int64_t MongoSammlung::Ersetzen(const BsonDokument& filter, const BsonDokument& dokument, bool upsert,
-                                     std::stop_token stop) const {
-    Velmora::Core::ThrowIfStopRequested(stop);
-    const Handle h(*this);
+namespace {
+
+// replace_one and update_one take the same arguments and answer alike; the number is "matchedCount".
+using Einzelschreiben = bool (*)(mongoc_collection_t*, const bson_t*, const bson_t*, const bson_t*, bson_t*,
+                                 bson_error_t*);
+
+std::int64_t Schreiben(mongoc_collection_t* sammlung, Einzelschreiben schreiben, const BsonDokument& filter,
+                       const BsonDokument& dokument, bool upsert) {
     BsonDokument optionen;
     BSON_APPEND_BOOL(optionen.get(), "upsert", upsert);
     BsonDokument antwort;
     bson_error_t fehler;
-    if (!mongoc_collection_replace_one(h.get(), filter.get(), dokument.get(), optionen.get(), antwort.get(), &fehler))
+    if (!schreiben(sammlung, filter.get(), dokument.get(), optionen.get(), antwort.get(), &fehler))
         throw MongoFehler(fehler);
     return Zahl(antwort.get(), "matchedCount");
+}
+
+} // namespace
+
+std::int64_t MongoSammlung::Ersetzen(const BsonDokument& filter, const BsonDokument& dokument, bool upsert,
+                                     std::stop_token stop) const {
+    Velmora::Core::ThrowIfStopRequested(stop);
+    const Handle h(*this);
+    return Schreiben(h.get(), &mongoc_collection_replace_one, filter, dokument, upsert);
 }
 
 std::int64_t MongoSammlung::Aktualisieren(const BsonDokument& filter, const BsonDokument& aenderung, bool upsert,
                                           std::stop_token stop) const {
     Velmora::Core::ThrowIfStopRequested(stop);
     const Handle h(*this);
-    BsonDokument optionen;
-    BSON_APPEND_BOOL(optionen.get(), "upsert", upsert);
-    BsonDokument antwort;
-    bson_error_t fehler;
-    if (!mongoc_collection_update_one(h.get(), filter.get(), aenderung.get(), optionen.get(), antwort.get(), &fehler))
-        throw MongoFehler(fehler);
-    return Zahl(antwort.get(), "matchedCount");
+    return Schreiben(h.get(), &mongoc_collection_update_one, filter, aenderung, upsert);
 }
 
 void MongoSammlung::LoeschenEins(const BsonDokument& filter, std::stop_token stop) const {
