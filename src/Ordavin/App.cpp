@@ -4,8 +4,11 @@
 #include "Signalempfaenger.h"
 #include "ViewModels/EinrichtungViewModel.h"
 #include "ViewModels/RezeptViewModel.h"
+#include "ViewModels/UpdateViewModel.h"
+#include "ViewModels/VerwaltungViewModel.h"
 
 #include <Ordavin.Kern/Dokumente/DokumentArten.h>
+#include <Ordavin.Kern/Update/KeineUpdates.h>
 #include <Ordavin.Kern/Update/OrdavinUpdateQuelle.h>
 #include <QCoreApplication>
 #include <QFile>
@@ -182,29 +185,33 @@ QQuickWindow* App::NeuesRezeptAusVerwaltung(QQuickWindow* besitzer, const Kern::
 
 QQuickWindow* App::VerwaltungFensterErstellen(bool mitUpdates, const Aufruf& aufruf,
                                               const std::optional<QString>& startseite) {
+    // Only a window of the program's lifetime checks for updates; the others show a source that never
+    // changes.
+    std::shared_ptr<Kern::Update::IUpdateQuelle> quelle(std::shared_ptr<void>(),
+                                                        &Kern::Update::KeineUpdates::Instanz());
     if (mitUpdates) {
         try {
-            auto quelle = std::make_shared<Kern::Update::OrdavinUpdateQuelle>([] {
+            auto eigene = std::make_shared<Kern::Update::OrdavinUpdateQuelle>([] {
                 QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
             });
-            connect(qApp, &QCoreApplication::aboutToQuit, this, [quelle] { quelle->Dispose(); });
-            updatequellen_.push_back(std::move(quelle));
+            connect(qApp, &QCoreApplication::aboutToQuit, this, [eigene] { eigene->Dispose(); });
+            updatequellen_.push_back(eigene);
+            quelle = std::move(eigene);
         } catch (...) {
             // Without an update source the window simply shows no updates.
         }
     }
-    QStringList hinweise;
-    for (const auto& hinweis : aufruf.Hinweise)
-        hinweise.append(QString::fromStdString(hinweis));
-    auto seite = startseite;
-    if (!seite && (aufruf.Startart == Startart::Hilfe || !aufruf.Hinweise.empty()))
-        seite = QStringLiteral("Info");
-    else if (!seite && !umgebung_->Einstellungen().IstEingerichtet())
-        seite = QStringLiteral("Einstellungen");
     return Bauen(QStringLiteral("VerwaltungFenster.qml"), [&](QQuickWindow& f) {
-        DialogeFuer(f);
-        return QVariantMap{{QStringLiteral("startseite"), seite.value_or(QStringLiteral("Rezepte"))},
-                           {QStringLiteral("hinweise"), hinweise}};
+        auto& dialoge = DialogeFuer(f);
+        auto* update = new ViewModels::UpdateViewModel(quelle, dialoge, {}, &f);
+        const QPointer<QQuickWindow> fenster(&f);
+        auto neuesRezept = [this, fenster](const Kern::Modell::Rezept& vorlage, std::function<void()> danach) {
+            if (fenster)
+                NeuesRezeptAusVerwaltung(fenster, vorlage, std::move(danach));
+        };
+        auto* vm = new ViewModels::VerwaltungViewModel(aufruf, *update, dialoge, umgebung_, startseite,
+                                                       std::move(neuesRezept), {}, &f);
+        return QVariantMap{{QStringLiteral("vm"), Objekt(vm)}};
     });
 }
 

@@ -1,6 +1,7 @@
 #include "Program.h"
 
 #include "App.h"
+#include "Bildreihe.h"
 #include "Arbeitsumgebung.h"
 #include "Startmessung.h"
 #include "Themes/Thema.h"
@@ -58,6 +59,7 @@ int Oberflaeche(int argc, char** argv) {
     app.LebensdauerAnbinden(anwendung);
     auto* erstes = app.Starten(Program::Aufruf());
     Startmessung::Anschliessen(*erstes);
+    Bildreihe::Anschliessen(*erstes);
     return QGuiApplication::exec();
 }
 

@@ -1,4 +1,6 @@
 #include "Ordavin/App.h"
+#include "Ordavin/Programminfo.h"
+#include "Ordavin/ViewModels/VerwaltungViewModel.h"
 
 #include "Fensterhilfen.h"
 #include "Probeumgebung.h"
@@ -37,6 +39,12 @@ struct Probeanwendung {
         return aufruf;
     }
 };
+
+/// The title of the administration window's active page.
+QString aktiveSeite(QQuickWindow* verwaltung) {
+    auto* vm = verwaltung->property("vm").value<ViewModels::VerwaltungViewModel*>();
+    return vm && vm->aktiveSeite() ? vm->aktiveSeite()->titel() : QString();
+}
 
 Kern::Einstellungen::ArbeitsplatzEinstellungen Eingerichtet() {
     Kern::Einstellungen::ArbeitsplatzEinstellungen einstellungen;
@@ -81,13 +89,12 @@ TEST(App, EinUnlesbarerAufrufZeigtDenFehlerUndFuehrtZuDenEinstellungen) {
     ASSERT_TRUE(warten([&] {
         for (auto* f : QGuiApplication::topLevelWindows()) {
             auto* q = qobject_cast<QQuickWindow*>(f);
-            if (q && q->isVisible() && element(q, QStringLiteral("startseite")))
+            if (q && q->isVisible() && element(q, QStringLiteral("seitenliste")))
                 verwaltung = q;
         }
         return verwaltung != nullptr;
     }));
-    EXPECT_EQ(element(verwaltung, QStringLiteral("startseite"))->property("text").toString(),
-              QStringLiteral("Einstellungen"));
+    EXPECT_EQ(aktiveSeite(verwaltung), QStringLiteral("Einstellungen"));
     EXPECT_TRUE(warten([&] { return !fehler || !fehler->isVisible(); })) << "das Fehlerfenster schließt";
 }
 
@@ -114,8 +121,63 @@ TEST(App, OhneGdtOeffnetSichDieVerwaltungAufDerPassendenSeite) {
         aufruf.Hinweise = fall.hinweise;
         auto* fenster = anwendung.app.Starten(aufruf);
         EXPECT_TRUE(fenster->isVisible());
-        EXPECT_EQ(element(fenster, QStringLiteral("startseite"))->property("text").toString(), fall.seite);
+        EXPECT_EQ(aktiveSeite(fenster), fall.seite);
     }
+}
+
+TEST(App, DieSeitenlisteWaehltDieSeiteUndDerInhaltFolgt) {
+    Probeanwendung anwendung(Eingerichtet());
+    auto* fenster = anwendung.app.Starten(Aufruf::Leer());
+    EXPECT_EQ(fenster->title(), QStringLiteral("Ordavin"));
+    EXPECT_EQ(fenster->width(), 1280);
+    EXPECT_EQ(fenster->height(), 800);
+    EXPECT_EQ(fenster->minimumWidth(), 960);
+    EXPECT_EQ(fenster->minimumHeight(), 580);
+    ASSERT_TRUE(warten([&] { return element(fenster, QStringLiteral("seite Info")) != nullptr; }));
+
+    // Each row, chosen by a click, shows its page; the page shows its own title.
+    for (const auto* titel : {"Info", "Versand", "Stammdaten", "Praxis", "Rezepte"}) {
+        SCOPED_TRACE(titel);
+        klicken(fenster, element(fenster, QStringLiteral("seite ") + QString::fromUtf8(titel)));
+        EXPECT_EQ(aktiveSeite(fenster), QString::fromUtf8(titel));
+        auto* bereich = element(fenster, QStringLiteral("seitenbereich"));
+        ASSERT_TRUE(warten([&] {
+            auto* kopf = element(fenster, QStringLiteral("seitentitel"));
+            return kopf && kopf->property("text").toString() == QString::fromUtf8(titel);
+        })) << "der Inhalt zeigt die Seite";
+        EXPECT_NE(bereich, nullptr);
+    }
+
+    klicken(fenster, element(fenster, QStringLiteral("seite Einstellungen")));
+    EXPECT_TRUE(warten([&] { return element(fenster, QStringLiteral("ServerFeld")) != nullptr; }));
+
+    const auto version = QStringLiteral("Version ") + QString::fromStdString(Programminfo::Version());
+    EXPECT_EQ(element(fenster, QStringLiteral("versionszeile"))->property("text").toString(), version);
+    EXPECT_EQ(element(fenster, QStringLiteral("updateKnopf"))->property("text").toString(),
+              QStringLiteral("Nach Updates suchen"));
+}
+
+TEST(App, DieInfoseiteZeigtDieHinweiseDesAufrufs) {
+    Probeanwendung anwendung(Eingerichtet());
+    Aufruf aufruf;
+    aufruf.Hinweise = {"Unbekannte Angabe „--foo“", "Unbekannte Angabe „bar“"};
+    auto* fenster = anwendung.app.Starten(aufruf);
+    ASSERT_TRUE(warten([&] { return element(fenster, QStringLiteral("warnung")) != nullptr; }));
+    EXPECT_TRUE(element(fenster, QStringLiteral("warnung"))->isVisible());
+    QStringList gezeigt;
+    const std::function<void(QQuickItem*)> sammeln = [&](QQuickItem* e) {
+        if (e->objectName() == QStringLiteral("hinweis"))
+            gezeigt.append(e->property("text").toString());
+        for (auto* kind : e->childItems())
+            sammeln(kind);
+    };
+    sammeln(fenster->contentItem());
+    EXPECT_EQ(gezeigt, (QStringList{"Unbekannte Angabe „--foo“", "Unbekannte Angabe „bar“"}));
+    EXPECT_FALSE(element(fenster, QStringLiteral("kopierhinweis"))->isVisible());
+    EXPECT_TRUE(element(fenster, QStringLiteral("beispielaufruf"))
+                    ->property("text")
+                    .toString()
+                    .endsWith(QStringLiteral("\" --gdt \"/srv/praxis/gdt/PVS2TCM.gdt\"")));
 }
 
 } // namespace

@@ -1,37 +1,151 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
 import Ordavin
 
-// The administration window: the program's start page and what the command line left unused.
+// The administration window: the sidebar with the word mark, the page list and the update button, and
+// the active page beside it.
 OFenster {
     id: fenster
 
-    property string startseite
-    property list<string> hinweise
+    required property VerwaltungViewModel vm
 
-    title: "Ordavin"
-    width: 1100
-    height: 760
+    /// Chooses a row as a click does.
+    function seiteWaehlen(zeile: int) {
+        const eintrag = seitenliste.itemAtIndex(zeile) as Navigationszeile;
+        if (eintrag)
+            fenster.vm.aktiveSeite = eintrag.eintrag;
+    }
 
-    Column {
-        x: 24
-        y: 24
-        spacing: 8
+    title: fenster.vm ? fenster.vm.fenstertitel : ""
+    width: 1280
+    height: 800
+    minimumWidth: 960
+    minimumHeight: 580
 
-        OText {
-            objectName: "startseite"
-            text: fenster.startseite
-            klassen: "seitentitel"
+    RowLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        OKasten {
+            klassen: "seitenleiste"
+            leftPadding: 0
+            topPadding: 0
+            rightPadding: 0
+            bottomPadding: 0
+            Layout.preferredWidth: 236
+            Layout.fillHeight: true
+
+            ColumnLayout {
+                anchors.fill: parent
+                spacing: 0
+
+                RowLayout {
+                    spacing: 11
+                    Layout.leftMargin: 20
+                    Layout.topMargin: 22
+                    Layout.rightMargin: 20
+                    Layout.bottomMargin: 22
+
+                    Rectangle {
+                        radius: 10
+                        color: Farben.hauptknopfBrush
+                        Layout.preferredWidth: 36
+                        Layout.preferredHeight: 36
+
+                        OSymbol {
+                            name: "fa-mortar-pestle"
+                            farbe: Farben.hauptknopfTextBrush
+                            width: 18
+                            height: 18
+                            anchors.centerIn: parent
+                        }
+                    }
+
+                    Column {
+                        spacing: 1
+                        Layout.alignment: Qt.AlignVCenter
+
+                        Row {
+                            OText {
+                                id: marke
+
+                                text: "Orda"
+                                font.pixelSize: 17
+                                font.weight: 600
+                            }
+
+                            OText {
+                                text: "vin"
+                                color: Farben.markeTextBrush
+                                font: marke.font
+                            }
+                        }
+
+                        OText {
+                            text: "Chinesische Rezepte"
+                            klassen: "leise klein"
+                        }
+                    }
+                }
+
+                ListView {
+                    id: seitenliste
+
+                    objectName: "seitenliste"
+                    model: fenster.vm ? fenster.vm.seiten : null
+                    spacing: 0
+                    clip: true
+                    boundsBehavior: Flickable.StopAtBounds
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    Layout.leftMargin: 12
+                    Layout.rightMargin: 12
+
+                    delegate: Navigationszeile {
+                        width: ListView.view.width
+                        ausgewaehlt: fenster.vm !== null && fenster.vm.aktiveSeite === eintrag
+                        onGewaehlt: fenster.vm.aktiveSeite = eintrag
+                    }
+                }
+
+                ColumnLayout {
+                    spacing: 6
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 20
+                    Layout.topMargin: 12
+                    Layout.rightMargin: 20
+                    Layout.bottomMargin: 18
+
+                    OButton {
+                        objectName: "updateKnopf"
+                        klassen: "flach klein"
+                        symbol: "fa-circle-arrow-up"
+                        text: fenster.vm ? fenster.vm.update.knopfText : ""
+                        enabled: fenster.vm !== null && fenster.vm.update.klickCommand.canExecute
+                        onClicked: fenster.vm.update.klickCommand.execute()
+                        ToolTip.visible: hovered
+                        ToolTip.text: fenster.vm ? fenster.vm.update.statusText : ""
+                        Layout.fillWidth: true
+                    }
+
+                    OText {
+                        objectName: "versionszeile"
+                        text: "Version " + (fenster.vm ? fenster.vm.update.version : "")
+                        klassen: "leise klein"
+                        Layout.leftMargin: 10
+                    }
+                }
+            }
         }
 
-        Repeater {
-            model: fenster.hinweise
-
-            OText {
-                required property string modelData
-
-                text: modelData
-                klassen: "leise"
-            }
+        Seitenbereich {
+            objectName: "seitenbereich"
+            seite: fenster.vm && fenster.vm.aktiveSeite ? fenster.vm.aktiveSeite.seite : null
+            Layout.fillWidth: true
+            Layout.fillHeight: true
         }
     }
 }

@@ -1,0 +1,78 @@
+#include "Bildreihe.h"
+
+#include "Themes/Farben.h"
+#include "ViewModels/VerwaltungViewModel.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtDebug>
+
+namespace Ordavin {
+namespace {
+
+/// Lets bindings, layouts and the next frame run.
+void ruhenLassen(int millisekunden) {
+    QElapsedTimer uhr;
+    uhr.start();
+    while (uhr.elapsed() < millisekunden)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+QQuickItem* finden(QQuickItem* wurzel, const QString& name) {
+    if (wurzel->objectName() == name)
+        return wurzel;
+    for (auto* kind : wurzel->childItems()) {
+        if (auto* gefunden = finden(kind, name))
+            return gefunden;
+    }
+    return nullptr;
+}
+
+void aufnehmen(QQuickWindow& fenster, const QDir& ordner) {
+    auto* liste = finden(fenster.contentItem(), QStringLiteral("seitenliste"));
+    const int seiten = liste ? liste->property("count").toInt() : 0;
+    int fehler = 0;
+    for (const bool dunkel : {false, true}) {
+        Themes::Farben::instanz().setDunkel(dunkel);
+        for (int zeile = 0; zeile < std::max(seiten, 1); ++zeile) {
+            QString titel = QStringLiteral("fenster");
+            if (seiten > 0) {
+                QMetaObject::invokeMethod(&fenster, "seiteWaehlen", Q_ARG(int, zeile));
+                auto* vm = fenster.property("vm").value<ViewModels::VerwaltungViewModel*>();
+                if (vm && vm->aktiveSeite())
+                    titel = QStringLiteral("%1-%2").arg(zeile + 1).arg(vm->aktiveSeite()->titel());
+            }
+            ruhenLassen(300);
+            const auto variante = dunkel ? QStringLiteral("-dunkel.png") : QStringLiteral("-hell.png");
+            const auto datei = ordner.filePath(titel + variante);
+            if (!fenster.grabWindow().save(datei)) {
+                qWarning().noquote() << "Bild nicht gespeichert:" << datei;
+                ++fehler;
+            }
+        }
+    }
+    QCoreApplication::exit(fehler == 0 ? 0 : 1);
+}
+
+} // namespace
+
+void Bildreihe::Anschliessen(QQuickWindow& fenster) {
+    const QString ordner = qEnvironmentVariable("ORDAVIN_BILDREIHE");
+    if (ordner.isEmpty())
+        return;
+    QDir().mkpath(ordner);
+    QObject::connect(
+        &fenster, &QQuickWindow::frameSwapped, &fenster,
+        [&fenster, ordner] {
+            // After the frame, not inside its signal: the run draws further frames itself.
+            QMetaObject::invokeMethod(&fenster, [&fenster, ordner] { aufnehmen(fenster, QDir(ordner)); },
+                                      Qt::QueuedConnection);
+        },
+        Qt::SingleShotConnection);
+}
+
+} // namespace Ordavin

@@ -1,0 +1,19 @@
+import QtQuick
+import Ordavin
+
+// A text of the class "code" that can be selected and copied by hand, and wraps.
+TextEdit {
+    id: code
+
+    readonly property Stil stil: Stil {
+        typ: "SelectableTextBlock"
+        klassen: "code"
+    }
+
+    readOnly: true
+    selectByMouse: true
+    wrapMode: TextEdit.WrapAnywhere
+    color: stil.vordergrund
+    selectionColor: Farben.markeBrush
+    font: stil.schrift
+}
