@@ -40,6 +40,13 @@ Item {
             editable: true
             value: ansicht.vm.port
             onValueModified: ansicht.vm.port = value
+            // A port is a number without thousands separators, whatever the locale says.
+            textFromValue: function (wert) {
+                return wert.toString();
+            }
+            valueFromText: function (text) {
+                return parseInt(text, 10);
+            }
         }
 
         OText {
