@@ -121,4 +121,17 @@ std::string StoredFields(const std::vector<std::pair<std::string, FieldValue>>& 
     return out;
 }
 
+std::string IdList(std::span<const std::int64_t> ids) {
+    std::string out;
+    out.reserve(2 + ids.size() * 8);
+    out += '[';
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        if (i > 0)
+            out += ',';
+        out += std::to_string(ids[i]);
+    }
+    out += ']';
+    return out;
+}
+
 } // namespace Velmora::Search::SearchJson

@@ -2,6 +2,8 @@
 
 #include "Velmora.Search/FieldValue.h"
 
+#include <cstdint>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,5 +16,9 @@ namespace Velmora::Search::SearchJson {
 /// surrogate pair) are escaped. Throws ArgumentError ("value") for NaN, an infinity, or a JSON value
 /// that does not parse.
 std::string StoredFields(const std::vector<std::pair<std::string, FieldValue>>& values);
+
+/// The ids as a JSON array of decimal integers without blanks ("[12,7,40]"; "[]" for none): the list
+/// that the snippet statements read with json_each.
+std::string IdList(std::span<const std::int64_t> ids);
 
 } // namespace Velmora::Search::SearchJson

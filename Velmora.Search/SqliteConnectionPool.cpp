@@ -4,6 +4,20 @@
 
 namespace Velmora::Search {
 
+namespace {
+
+// FTS5 keeps statements of its own prepared on a connection between queries; only one that is still
+// running would carry state into the next user's work.
+bool HasRunningStatement(sqlite3* db) {
+    for (sqlite3_stmt* statement = sqlite3_next_stmt(db, nullptr); statement;
+         statement = sqlite3_next_stmt(db, statement))
+        if (sqlite3_stmt_busy(statement))
+            return true;
+    return false;
+}
+
+} // namespace
+
 SqliteConnectionPool& SqliteConnectionPool::Shared() {
     static SqliteConnectionPool pool;
     return pool;
@@ -26,9 +40,9 @@ SqliteHandle SqliteConnectionPool::Take(const SqliteConnectionSettings& settings
 void SqliteConnectionPool::Return(const SqliteConnectionSettings& settings, SqliteHandle handle) {
     if (!handle)
         return;
-    // A connection left inside a transaction or with a statement still open would carry that state
+    // A connection left inside a transaction or with a statement still running would carry that state
     // into the next user's work.
-    if (sqlite3_get_autocommit(handle.get()) == 0 || sqlite3_next_stmt(handle.get(), nullptr) != nullptr)
+    if (sqlite3_get_autocommit(handle.get()) == 0 || HasRunningStatement(handle.get()))
         return;
     const std::lock_guard lock(mutex_);
     auto& bucket = idle_[KeyOf(settings)];

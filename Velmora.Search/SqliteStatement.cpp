@@ -53,6 +53,11 @@ SqliteStatement& SqliteStatement::Bind(std::string_view name, std::int64_t value
     return *this;
 }
 
+SqliteStatement& SqliteStatement::Bind(std::string_view name, double value) {
+    Check(db_, sqlite3_bind_double(statement_.get(), Index(name), value));
+    return *this;
+}
+
 SqliteStatement& SqliteStatement::BindNull(std::string_view name) {
     Check(db_, sqlite3_bind_null(statement_.get(), Index(name)));
     return *this;
@@ -82,6 +87,10 @@ void SqliteStatement::Reset() {
     sqlite3_clear_bindings(statement_.get());
 }
 
+bool SqliteStatement::HasParameter(std::string_view name) const {
+    return sqlite3_bind_parameter_index(statement_.get(), std::string(name).c_str()) != 0;
+}
+
 int SqliteStatement::ColumnCount() const {
     return sqlite3_column_count(statement_.get());
 }
@@ -92,6 +101,10 @@ bool SqliteStatement::IsNull(int column) const {
 
 std::int64_t SqliteStatement::Int64(int column) const {
     return sqlite3_column_int64(statement_.get(), column);
+}
+
+double SqliteStatement::Double(int column) const {
+    return sqlite3_column_double(statement_.get(), column);
 }
 
 std::optional<std::string> SqliteStatement::Text(int column) const {

@@ -20,6 +20,7 @@ public:
 
     SqliteStatement& Bind(std::string_view name, std::string_view text);
     SqliteStatement& Bind(std::string_view name, std::int64_t value);
+    SqliteStatement& Bind(std::string_view name, double value);
     SqliteStatement& BindNull(std::string_view name);
     SqliteStatement& Bind(std::string_view name, const std::optional<std::string>& text);
 
@@ -30,9 +31,13 @@ public:
     /// Makes the statement ready to run again; bindings are cleared too.
     void Reset();
 
+    /// Whether the statement text names the parameter; for statements whose text varies with the query.
+    bool HasParameter(std::string_view name) const;
+
     int ColumnCount() const;
     bool IsNull(int column) const;
     std::int64_t Int64(int column) const;
+    double Double(int column) const;
     /// The column in its text form (numbers as SQLite writes them); nothing for NULL.
     std::optional<std::string> Text(int column) const;
 

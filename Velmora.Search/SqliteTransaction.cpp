@@ -4,8 +4,9 @@
 
 namespace Velmora::Search {
 
-SqliteTransaction::SqliteTransaction(const SqliteConnection& connection) : connection_(connection) {
-    connection_.Execute("BEGIN IMMEDIATE");
+SqliteTransaction::SqliteTransaction(const SqliteConnection& connection, Mode mode)
+    : connection_(connection) {
+    connection_.Execute(mode == Mode::Immediate ? "BEGIN IMMEDIATE" : "BEGIN DEFERRED");
 }
 
 SqliteTransaction::~SqliteTransaction() {

@@ -4,11 +4,14 @@ namespace Velmora::Search {
 
 class SqliteConnection;
 
-/// An explicit transaction that takes SQLite's write lock at once ("BEGIN IMMEDIATE"). Left without
-/// Commit it is rolled back, so every failure path undoes its work.
+/// An explicit transaction. A writer's takes SQLite's write lock at once ("BEGIN IMMEDIATE"); a reader's
+/// is deferred and holds one snapshot of the file from its first read on. Left without Commit it is
+/// rolled back, so every failure path undoes its work.
 class SqliteTransaction {
 public:
-    explicit SqliteTransaction(const SqliteConnection& connection);
+    enum class Mode { Immediate, Deferred };
+
+    explicit SqliteTransaction(const SqliteConnection& connection, Mode mode = Mode::Immediate);
     SqliteTransaction(const SqliteTransaction&) = delete;
     SqliteTransaction& operator=(const SqliteTransaction&) = delete;
     ~SqliteTransaction();

@@ -3,11 +3,12 @@
 //   build-rel/bench/velmora_search_bench
 // items_per_second is documents per second; the ratio bare/writer is the writer's overhead (keys,
 // data table, savepoint per document, text preparation, stored JSON).
+#include "ShelfCorpus.h"
+
 #include <Velmora.Search/IndexWriter.h>
 #include <array>
 #include <benchmark/benchmark.h>
 #include <filesystem>
-#include <random>
 #include <sqlite3.h>
 #include <string>
 #include <unistd.h>
@@ -18,45 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace Velmora::Search;
 
-constexpr std::array<const char*, 5> FieldNames = {"names", "synonyms", "keywords", "ingredients", "text"};
-
-struct Document {
-    std::string Key;
-    std::array<std::string, FieldNames.size()> Texts;
-};
-
-/// Documents shaped like a shelf's: a few names and lists, and a longer text, from a fixed vocabulary.
-const std::vector<Document>& Documents(std::size_t count) {
-    static std::vector<Document> documents;
-    if (documents.size() >= count)
-        return documents;
-    std::mt19937 random(42);
-    const char* syllables[] = {"ra", "dix", "gin", "seng", "lu", "mi", "ko",  "ta", "phel", "zu",
-                               "an", "bo",  "ci",  "dor",  "el", "fu", "gar", "hu", "is",   "jo"};
-    std::vector<std::string> words;
-    for (int i = 0; i < 5000; ++i) {
-        std::string word;
-        const int length = 2 + static_cast<int>(random() % 3);
-        for (int s = 0; s < length; ++s)
-            word += syllables[random() % std::size(syllables)];
-        words.push_back(word);
-    }
-    const auto phrase = [&](int count) {
-        std::string text;
-        for (int i = 0; i < count; ++i)
-            text += (i > 0 ? " " : "") + words[random() % words.size()];
-        return text;
-    };
-    const int lengths[] = {3, 5, 5, 6, 80};
-    while (documents.size() < count) {
-        Document document;
-        document.Key = "article-" + std::to_string(documents.size());
-        for (std::size_t f = 0; f < FieldNames.size(); ++f)
-            document.Texts[f] = phrase(lengths[f]);
-        documents.push_back(std::move(document));
-    }
-    return documents;
-}
+using ShelfCorpus::Documents;
+using ShelfCorpus::FieldNames;
 
 std::vector<std::int32_t> Prefixes(bool on) {
     return on ? std::vector<std::int32_t>{2, 3} : std::vector<std::int32_t>{};

@@ -276,3 +276,28 @@ TEST(SqliteConnectionPool, ReusesCleanConnectionsPerFileAndMode) {
     pool.Clear(path);
     EXPECT_EQ(pool.IdleCount(pooled), 0u);
 }
+
+TEST(SqliteConnectionPool, KeepsConnectionsWithPreparedStatementsButNotWithRunningOnes) {
+    TempFolder folder;
+    const auto path = folder.File("index.db");
+    RawDb(path).Exec("CREATE TABLE t (x); INSERT INTO t VALUES (1), (2);"
+                     "CREATE VIRTUAL TABLE f USING fts5(a); INSERT INTO f VALUES ('word');");
+    auto pooled = ReadOnly(path);
+    pooled.Pooling = true;
+    auto& pool = SqliteConnectionPool::Shared();
+    {
+        // FTS5 keeps statements of its own prepared on the connection after the query.
+        auto connection = SqliteConnections::Open(pooled, path);
+        connection.Prepare("SELECT rowid FROM f WHERE f MATCH 'word'").Run();
+        ASSERT_NE(sqlite3_next_stmt(connection.Handle(), nullptr), nullptr);
+    }
+    EXPECT_EQ(pool.IdleCount(pooled), 1u);
+    {
+        auto connection = SqliteConnections::Open(pooled, path);
+        auto running = connection.Prepare("SELECT x FROM t");
+        ASSERT_TRUE(running.Step());
+        connection.Close();
+        EXPECT_EQ(pool.IdleCount(pooled), 0u);
+    }
+    pool.Clear(path);
+}
