@@ -1,5 +1,7 @@
 #include "Guid.h"
 
+#include <Velmora.Core/Text.h>
+
 #include <openssl/rand.h>
 
 #include <stdexcept>
@@ -11,16 +13,6 @@ constexpr char HexDigits[] = "0123456789abcdef";
 
 // Text positions of the four hyphens.
 constexpr bool IsHyphenPosition(std::size_t i) { return i == 8 || i == 13 || i == 18 || i == 23; }
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 } // namespace
 
@@ -44,7 +36,7 @@ std::optional<Guid> Guid::Parse(std::string_view text) {
                 return std::nullopt;
             continue;
         }
-        const int value = HexValue(text[i]);
+        const int value = Velmora::Core::Text::HexDigitValue(text[i]);
         if (value < 0)
             return std::nullopt;
         auto& byte = guid.bytes_[digit / 2];

@@ -208,16 +208,10 @@ private:
             Fail("incomplete \\u escape");
         unsigned value = 0;
         for (int i = 0; i < 4; ++i) {
-            const char c = text_[pos_++];
-            value <<= 4;
-            if (c >= '0' && c <= '9')
-                value |= static_cast<unsigned>(c - '0');
-            else if (c >= 'a' && c <= 'f')
-                value |= static_cast<unsigned>(c - 'a' + 10);
-            else if (c >= 'A' && c <= 'F')
-                value |= static_cast<unsigned>(c - 'A' + 10);
-            else
+            const int digit = Text::HexDigitValue(text_[pos_++]);
+            if (digit < 0)
                 Fail("invalid \\u escape");
+            value = (value << 4) | static_cast<unsigned>(digit);
         }
         return value;
     }

@@ -38,6 +38,17 @@ std::string AsciiLower(std::string_view text);
 /// Compares ASCII letters without regard to case; every other byte must be equal.
 bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b);
 
+/// The value of a hexadecimal digit (either case), or -1 for any other character.
+constexpr int HexDigitValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 /// Appends the code point as UTF-8.
 void AppendUtf8(std::string& out, char32_t codePoint);
 

@@ -1,5 +1,7 @@
 #include "Sha256.h"
 
+#include <Velmora.Core/Text.h>
+
 #include <cerrno>
 #include <fcntl.h>
 #include <memory>
@@ -47,16 +49,6 @@ private:
 [[noreturn]] void Fail(const std::filesystem::path& file) {
     throw std::filesystem::filesystem_error("Prüfsumme nicht berechenbar", file,
                                             std::error_code(errno, std::generic_category()));
-}
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 } // namespace
@@ -110,8 +102,8 @@ bool SameDigest(std::string_view a, std::string_view b) {
     if (a.size() != 64 || b.size() != 64)
         return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        const int x = HexValue(a[i]);
-        if (x < 0 || x != HexValue(b[i]))
+        const int x = Velmora::Core::Text::HexDigitValue(a[i]);
+        if (x < 0 || x != Velmora::Core::Text::HexDigitValue(b[i]))
             return false;
     }
     return true;
