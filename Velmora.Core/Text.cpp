@@ -1,6 +1,7 @@
 #include "Text.h"
 
 #include <unicode/uchar.h>
+#include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
 namespace Velmora::Core::Text {
@@ -129,6 +130,53 @@ bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b) {
             return false;
     }
     return true;
+}
+
+std::u16string ToUtf16(std::string_view text) {
+    std::u16string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        if (static_cast<unsigned char>(text[i]) < 0x80) { // most names are ASCII
+            out.push_back(static_cast<char16_t>(text[i++]));
+            continue;
+        }
+        const auto d = DecodeAt(text, i);
+        if (d.codePoint > 0xFFFF) {
+            out.push_back(static_cast<char16_t>(U16_LEAD(d.codePoint)));
+            out.push_back(static_cast<char16_t>(U16_TRAIL(d.codePoint)));
+        } else {
+            out.push_back(static_cast<char16_t>(d.codePoint));
+        }
+        i = d.next;
+    }
+    return out;
+}
+
+void AppendUtf8(std::string& out, std::u16string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i];
+        if (unit < 0x80) {
+            out.push_back(static_cast<char>(unit));
+            continue;
+        }
+        char32_t c = unit;
+        if (U16_IS_SURROGATE(unit)) {
+            if (U16_IS_LEAD(unit) && i + 1 < text.size() && U16_IS_TRAIL(text[i + 1])) {
+                c = static_cast<char32_t>(U16_GET_SUPPLEMENTARY(unit, text[i + 1]));
+                ++i;
+            } else {
+                c = 0xFFFD;
+            }
+        }
+        AppendUtf8(out, c);
+    }
+}
+
+std::string FromUtf16(std::u16string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    AppendUtf8(out, text);
+    return out;
 }
 
 void AppendUtf8(std::string& out, char32_t codePoint) {

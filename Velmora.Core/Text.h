@@ -49,6 +49,13 @@ constexpr int HexDigitValue(char c) {
     return -1;
 }
 
+/// The UTF-16 code units of UTF-8 text. Throws InvalidUtf8.
+std::u16string ToUtf16(std::string_view text);
+
+/// UTF-8 of UTF-16 code units; a surrogate without its partner becomes U+FFFD.
+std::string FromUtf16(std::u16string_view text);
+void AppendUtf8(std::string& out, std::u16string_view text);
+
 /// Appends the code point as UTF-8.
 void AppendUtf8(std::string& out, char32_t codePoint);
 

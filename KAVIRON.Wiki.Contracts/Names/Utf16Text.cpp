@@ -9,57 +9,11 @@
 
 namespace KAVIRON::Wiki::Contracts::Names::Utf16Text {
 
-std::u16string FromUtf8(std::string_view text) {
-    std::u16string out;
-    out.reserve(text.size());
-    const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
-    const auto length = static_cast<std::int32_t>(text.size());
-    for (std::int32_t i = 0; i < length;) {
-        if (s[i] < 0x80) {
-            out.push_back(static_cast<char16_t>(s[i++]));
-            continue;
-        }
-        UChar32 c = 0;
-        const std::int32_t at = i;
-        U8_NEXT(s, i, length, c);
-        if (c < 0)
-            throw Velmora::Core::Text::InvalidUtf8("Ungültige UTF-8-Folge an Byte " + std::to_string(at));
-        if (c > 0xFFFF) {
-            out.push_back(static_cast<char16_t>(U16_LEAD(c)));
-            out.push_back(static_cast<char16_t>(U16_TRAIL(c)));
-        } else {
-            out.push_back(static_cast<char16_t>(c));
-        }
-    }
-    return out;
-}
+std::u16string FromUtf8(std::string_view text) { return Velmora::Core::Text::ToUtf16(text); }
 
-void AppendUtf8(std::string& out, std::u16string_view text) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char16_t unit = text[i];
-        if (unit < 0x80) {
-            out.push_back(static_cast<char>(unit));
-            continue;
-        }
-        char32_t c = unit;
-        if (U16_IS_SURROGATE(unit)) {
-            if (U16_IS_LEAD(unit) && i + 1 < text.size() && U16_IS_TRAIL(text[i + 1])) {
-                c = static_cast<char32_t>(U16_GET_SUPPLEMENTARY(unit, text[i + 1]));
-                ++i;
-            } else {
-                c = 0xFFFD;
-            }
-        }
-        Velmora::Core::Text::AppendUtf8(out, c);
-    }
-}
+void AppendUtf8(std::string& out, std::u16string_view text) { Velmora::Core::Text::AppendUtf8(out, text); }
 
-std::string ToUtf8(std::u16string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    AppendUtf8(out, text);
-    return out;
-}
+std::string ToUtf8(std::u16string_view text) { return Velmora::Core::Text::FromUtf16(text); }
 
 bool IsWhiteSpace(char16_t c) {
     if (c < 0x80)

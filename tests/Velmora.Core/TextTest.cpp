@@ -38,3 +38,10 @@ TEST(Text, AsciiCaseHelpers) {
     EXPECT_TRUE(Text::IsValidUtf8("Grüße"));
     EXPECT_FALSE(Text::IsValidUtf8("\xc3\x28"));
 }
+
+TEST(Text, ConvertsBetweenUtf8AndUtf16) {
+    EXPECT_EQ(Text::ToUtf16("aä😀"), std::u16string(u"aä😀"));
+    EXPECT_EQ(Text::FromUtf16(u"aä😀"), "aä😀");
+    EXPECT_EQ(Text::FromUtf16(std::u16string(1, u'\xD83D') + u"x"), "\uFFFDx") << "a lone surrogate cannot be UTF-8";
+    EXPECT_THROW(Text::ToUtf16("a\xC3"), Text::InvalidUtf8);
+}

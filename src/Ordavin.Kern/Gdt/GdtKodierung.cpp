@@ -81,7 +81,7 @@ public:
                                      static_cast<int32_t>(eingabe.size()), &status);
         if (U_FAILURE(status))
             throw std::runtime_error(std::string("Zeichensatz ") + icuName_ + ": " + u_errorName(status));
-        return AusUtf16(std::u16string_view(einheiten.data(), static_cast<std::size_t>(n)));
+        return Velmora::Core::Text::FromUtf16(std::u16string_view(einheiten.data(), static_cast<std::size_t>(n)));
     }
 
 private:
@@ -91,19 +91,6 @@ private:
         if (U_FAILURE(status) || !k)
             throw std::runtime_error(std::string("Zeichensatz nicht verfügbar: ") + icuName_);
         return k;
-    }
-
-    static std::string AusUtf16(std::u16string_view einheiten) {
-        std::string text;
-        for (std::size_t i = 0; i < einheiten.size(); ++i) {
-            char32_t c = einheiten[i];
-            if (U16_IS_LEAD(c) && i + 1 < einheiten.size() && U16_IS_TRAIL(einheiten[i + 1]))
-                c = U16_GET_SUPPLEMENTARY(c, einheiten[++i]);
-            else if (U16_IS_SURROGATE(c))
-                c = 0xFFFD;
-            Velmora::Core::Text::AppendUtf8(text, c);
-        }
-        return text;
     }
 
     std::optional<std::string> Umwandeln(Konverter& k, std::string_view text, UErrorCode status) const {
