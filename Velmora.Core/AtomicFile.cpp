@@ -37,14 +37,14 @@ private:
 } // namespace
 
 void WriteFileAtomically(const std::filesystem::path& target, std::string_view content,
-                         std::string_view tempSuffix, unsigned mode) {
+                         std::string_view tempSuffix, unsigned mode, FailedRename failedRename) {
     std::filesystem::path temp = target;
     temp += std::string(tempSuffix);
-    WriteFileVia(temp, target, content, mode);
+    WriteFileVia(temp, target, content, mode, failedRename);
 }
 
 void WriteFileVia(const std::filesystem::path& temp, const std::filesystem::path& target, std::string_view content,
-                  unsigned mode) {
+                  unsigned mode, FailedRename failedRename) {
     FileDescriptor fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
     if (fd.Get() < 0)
         Fail(temp, "öffnen");
@@ -74,7 +74,8 @@ void WriteFileVia(const std::filesystem::path& temp, const std::filesystem::path
     }
     if (::rename(temp.c_str(), target.c_str()) != 0) {
         const int saved = errno;
-        cleanUp();
+        if (failedRename == FailedRename::RemoveTemporary)
+            cleanUp();
         errno = saved;
         Fail(target, "ersetzen");
     }

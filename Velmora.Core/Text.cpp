@@ -12,15 +12,41 @@ struct Decoded {
     std::size_t next;
 };
 
-Decoded DecodeAt(std::string_view text, std::size_t offset) {
+// As DecodeAt, but an ill-formed sequence gives a negative code point instead of throwing.
+Decoded DecodeLenientAt(std::string_view text, std::size_t offset) {
     const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
     const auto length = static_cast<std::int32_t>(text.size());
     auto i = static_cast<std::int32_t>(offset);
     UChar32 c = 0;
     U8_NEXT(s, i, length, c);
-    if (c < 0)
-        throw InvalidUtf8("Ungültige UTF-8-Folge an Byte " + std::to_string(offset));
     return {c, static_cast<std::size_t>(i)};
+}
+
+Decoded DecodeAt(std::string_view text, std::size_t offset) {
+    const auto d = DecodeLenientAt(text, offset);
+    if (d.codePoint < 0)
+        throw InvalidUtf8("Ungültige UTF-8-Folge an Byte " + std::to_string(offset));
+    return d;
+}
+
+bool IsWhiteSpace(UChar32 c) { return c >= 0 && u_isUWhiteSpace(c); }
+
+template <typename Decode> std::string_view TrimWhere(std::string_view text, Decode decode) {
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        const auto d = decode(text, begin);
+        if (!IsWhiteSpace(d.codePoint))
+            break;
+        begin = d.next;
+    }
+    std::size_t end = begin;
+    for (std::size_t i = begin; i < text.size();) {
+        const auto d = decode(text, i);
+        if (!IsWhiteSpace(d.codePoint))
+            end = d.next;
+        i = d.next;
+    }
+    return text.substr(begin, end - begin);
 }
 
 std::size_t UnitsOf(UChar32 c) { return c > 0xFFFF ? 2 : 1; }
@@ -41,13 +67,13 @@ std::size_t AdvanceUnits(std::string_view text, std::size_t offset, std::size_t 
 } // namespace
 
 bool IsValidUtf8(std::string_view text) {
-    try {
-        for (std::size_t i = 0; i < text.size();)
-            i = DecodeAt(text, i).next;
-        return true;
-    } catch (const InvalidUtf8&) {
-        return false;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto d = DecodeLenientAt(text, i);
+        if (d.codePoint < 0)
+            return false;
+        i = d.next;
     }
+    return true;
 }
 
 std::size_t Utf16Length(std::string_view text) {
@@ -88,22 +114,21 @@ std::string_view CutUtf8Bytes(std::string_view text, std::size_t maxBytes) {
     return text.substr(0, end);
 }
 
-std::string_view Trim(std::string_view text) {
-    std::size_t begin = 0;
-    while (begin < text.size()) {
-        const auto d = DecodeAt(text, begin);
-        if (!u_isUWhiteSpace(d.codePoint))
-            break;
-        begin = d.next;
-    }
-    std::size_t end = begin;
-    for (std::size_t i = begin; i < text.size();) {
-        const auto d = DecodeAt(text, i);
-        if (!u_isUWhiteSpace(d.codePoint))
-            end = d.next;
+std::string_view Trim(std::string_view text) { return TrimWhere(text, DecodeAt); }
+
+std::string_view TrimBytes(std::string_view bytes) { return TrimWhere(bytes, DecodeLenientAt); }
+
+std::string WithReplacementCharacters(std::string_view bytes) {
+    if (IsValidUtf8(bytes))
+        return std::string(bytes);
+    std::string text;
+    text.reserve(bytes.size() + 8);
+    for (std::size_t i = 0; i < bytes.size();) {
+        const auto d = DecodeLenientAt(bytes, i);
+        AppendUtf8(text, static_cast<char32_t>(d.codePoint < 0 ? 0xFFFD : d.codePoint));
         i = d.next;
     }
-    return text.substr(begin, end - begin);
+    return text;
 }
 
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }

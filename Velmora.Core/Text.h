@@ -33,6 +33,14 @@ std::string_view CutUtf8Bytes(std::string_view text, std::size_t maxBytes);
 /// Removes leading and trailing characters with the Unicode White_Space property.
 std::string_view Trim(std::string_view text);
 
+/// Trim for bytes that need not be UTF-8 (on Linux a file name or an argument is bytes): a sequence
+/// that is no UTF-8 counts as a character that is no white space, and nothing throws.
+std::string_view TrimBytes(std::string_view bytes);
+
+/// The bytes as UTF-8 text, each sequence that is no UTF-8 replaced by U+FFFD: for showing bytes (a
+/// file name, a file written by another program) where a text is needed.
+std::string WithReplacementCharacters(std::string_view bytes);
+
 bool IsAsciiLetter(char c);
 std::string AsciiLower(std::string_view text);
 /// Compares ASCII letters without regard to case; every other byte must be equal.

@@ -89,6 +89,9 @@ QQuickWindow* App::Starten(const Aufruf& aufruf) {
                                ? DokumentAufruf(aufruf)
                                : VerwaltungFensterErstellen(lebensdauer_, aufruf, std::nullopt);
     erstes->show();
+    if (const auto& fehler = umgebung_->Einstellungsfehler())
+        DialogeFuer(*erstes).Melden(QStringLiteral("Einstellungen nicht lesbar"),
+                                    QString::fromStdString(*fehler));
     return erstes;
 }
 

@@ -33,7 +33,8 @@ public:
     /// at most 3 seconds); administration windows then check for updates.
     void LebensdauerAnbinden(QGuiApplication& anwendung);
 
-    /// Opens and shows the first window of the call.
+    /// Opens and shows the first window of the call; over it a message names a settings file that could
+    /// not be read at the start.
     QQuickWindow* Starten(const Kern::Befehlszeile::Aufruf& aufruf);
 
     QQuickWindow* DokumentAufruf(const Kern::Befehlszeile::Aufruf& aufruf);

@@ -1,11 +1,14 @@
 #include "Arbeitsumgebung.h"
 
 #include <Ordavin.Kern/Einstellungen/ArbeitsplatzSpeicher.h>
+#include <Ordavin.Kern/Plattform/Systemfehler.h>
 #include <Ordavin.Kern/Sicherheit/Geheimnisschutz.h>
 #include <QtConcurrent/QtConcurrentRun>
 #include <Velmora.Core/Cancellation.h>
+#include <Velmora.Core/Text.h>
 #include <cstdlib>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 
 namespace Ordavin {
@@ -18,6 +21,20 @@ bool Testbetrieb() {
     const char* regal = std::getenv("ORDAVIN_TESTREGAL");
     const char* ordner = std::getenv("ORDAVIN_TESTORDNER");
     return regal && std::string_view(regal) == "1" && ordner && *ordner;
+}
+
+// The user's words for a settings file that cannot be read, naming the file and the cause.
+std::string Lesefehler(const std::system_error& fehler) {
+    auto datei = std::filesystem::path();
+    if (const auto* dateifehler = dynamic_cast<const std::filesystem::filesystem_error*>(&fehler))
+        datei = dateifehler->path1();
+    if (datei.empty())
+        datei = ArbeitsplatzSpeicher::Ordner() / ArbeitsplatzSpeicher::Dateiname;
+    return "Die Einstellungen dieses Arbeitsplatzes lassen sich nicht lesen: „" +
+           Velmora::Core::Text::WithReplacementCharacters(datei.string()) + "“ (" +
+           Kern::Plattform::SystemfehlerText(fehler.code()) +
+           "). Ordavin startet ohne sie. Bitte die Zugriffsrechte der Datei prüfen; wer jetzt Einstellungen "
+           "speichert, ersetzt die Datei.";
 }
 
 } // namespace
@@ -46,13 +63,23 @@ Arbeitsumgebung::~Arbeitsumgebung() = default;
 std::shared_ptr<Arbeitsumgebung> Arbeitsumgebung::Erstellen() {
     std::shared_ptr<const Kern::Sicherheit::IGeheimnisschutz> schutz =
         Kern::Sicherheit::Geheimnisschutz::FuerDiesenBenutzer();
-    auto einstellungen = ArbeitsplatzSpeicher::Laden();
+    Einstellungen_t einstellungen;
+    std::optional<std::string> einstellungsfehler;
+    try {
+        einstellungen = ArbeitsplatzSpeicher::Laden();
+    } catch (const std::system_error& fehler) {
+        // A call of the practice system must still open a window that says what is wrong.
+        einstellungsfehler = Lesefehler(fehler);
+    }
     auto fabrik = [] {
         BibliotheksOptionen optionen;
         optionen.Datenordner = (ArbeitsplatzSpeicher::Ordner() / "Bibliothek").string();
         return std::make_shared<WikiBibliothek>(std::move(optionen));
     };
-    return std::make_shared<Arbeitsumgebung>(std::move(einstellungen), std::move(schutz), std::move(fabrik));
+    auto umgebung =
+        std::make_shared<Arbeitsumgebung>(std::move(einstellungen), std::move(schutz), std::move(fabrik));
+    umgebung->einstellungsfehler_ = std::move(einstellungsfehler);
+    return umgebung;
 }
 
 Arbeitsumgebung::Einstellungen_t Arbeitsumgebung::Einstellungen() const {

@@ -45,8 +45,14 @@ public:
     ~Arbeitsumgebung();
 
     /// The work environment of a program start: the user's protector, the saved settings, and a library
-    /// in the folder "Bibliothek" of the workstation folder.
+    /// in the folder "Bibliothek" of the workstation folder. A settings file that cannot be read (no
+    /// access right, a folder in its place) does not stop the start: the settings are the defaults, and
+    /// `Einstellungsfehler` says why.
     static std::shared_ptr<Arbeitsumgebung> Erstellen();
+
+    /// Why the settings file could not be read at the start, in German and naming the file; none when
+    /// it was read (or there was none).
+    const std::optional<std::string>& Einstellungsfehler() const { return einstellungsfehler_; }
 
     /// The current settings, a copy: they are replaced as a whole, never changed in place.
     Einstellungen_t Einstellungen() const;
@@ -110,6 +116,7 @@ private:
     std::shared_ptr<const Kern::Sicherheit::IGeheimnisschutz> schutz_;
     Bibliotheksfabrik bibliothekErstellen_;
     std::optional<std::filesystem::path> einstellungsdatei_;
+    std::optional<std::string> einstellungsfehler_;
 
     std::shared_ptr<Kern::Datenbank::Datenbank> datenbank_;
     bool datenbankErmittelt_ = false;

@@ -179,10 +179,6 @@ PraxisEinstellungen VolleEinstellungen() {
     return e;
 }
 
-template <typename E> int Zahl(E wert) {
-    return static_cast<int>(wert);
-}
-
 // Writes the record and reads it back with the given reader.
 template <typename T, typename Leser> void KommtGleichZurueck(const T& wert, Leser lesen) {
     const auto dokument = Abbildung::ZuBson(wert);
@@ -395,51 +391,68 @@ TEST(Abbildung, UebrigeDatensaetzeLesenFehlendeUndFremdeMitgliederAlsVorgabe) {
     EXPECT_EQ(Abbildung::PraxisdatenAusBson(logo.get()).Logo, (std::vector<std::uint8_t>{1, 2, 3}));
 }
 
-TEST(Abbildung, UnbekannteAufzaehlungGiltAlsVorgabeMitWarnung) {
-    // Each reader gives the enumeration member it read, as its number.
-    using Leser = int (*)(const bson_t&);
-    const Leser rezeptart = [](const bson_t& d) { return Zahl(Abbildung::RezeptAusBson(d).Rezeptart); };
-    const Leser herkunft = [](const bson_t& d) { return Zahl(Abbildung::RezeptAusBson(d).Herkunft); };
-    const Leser geschlecht = [](const bson_t& d) { return Zahl(Abbildung::PatientAusBson(&d).Geschlecht); };
-    const Leser standardform = [](const bson_t& d) {
-        return Zahl(Abbildung::EinstellungenAusBson(&d).StandardDarreichungsform);
+TEST(Abbildung, UnbekannteAufzaehlungszahlBleibtBeimLesenUndSchreibenErhalten) {
+    // Each round trip reads a document into its record and writes the record back.
+    using Umlauf = BsonDokument (*)(const bson_t&);
+    const Umlauf rezept = [](const bson_t& d) { return Abbildung::ZuBson(Abbildung::RezeptAusBson(d)); };
+    const Umlauf layout = [](const bson_t& d) { return Abbildung::ZuBson(Abbildung::DrucklayoutAusBson(d)); };
+    const Umlauf behandler = [](const bson_t& d) {
+        return Abbildung::ZuBson(Abbildung::BehandlerAusBson(d));
     };
-    const Leser format = [](const bson_t& d) { return Zahl(Abbildung::DrucklayoutAusBson(d).Format); };
-    const Leser sicherheit = [](const bson_t& d) {
-        return Zahl(Abbildung::BehandlerAusBson(d).Smtp.value().Sicherheit);
+    const Umlauf versand = [](const bson_t& d) { return Abbildung::ZuBson(Abbildung::VersandAusBson(d)); };
+    const Umlauf favorit = [](const bson_t& d) { return Abbildung::ZuBson(Abbildung::FavoritAusBson(d)); };
+    const Umlauf praxis = [](const bson_t& d) {
+        return Abbildung::ZuBson(Abbildung::EinstellungenAusBson(&d));
     };
-    const Leser status = [](const bson_t& d) { return Zahl(Abbildung::VersandAusBson(d).Status); };
-    const Leser favoritform = [](const bson_t& d) {
-        return Zahl(Abbildung::FavoritAusBson(d).Darreichungsform);
+    const auto zahlBei = [](const bson_t& d, const char* pfad) -> std::optional<int> {
+        bson_iter_t it;
+        bson_iter_t wert;
+        if (bson_iter_init(&it, &d) && bson_iter_find_descendant(&it, pfad, &wert) &&
+            BSON_ITER_HOLDS_INT32(&wert))
+            return bson_iter_int32(&wert);
+        return std::nullopt;
     };
 
     const struct {
         const char* dokument;
-        Leser lesen;
+        Umlauf umlauf;
+        const char* pfad;
         int erwartet;
-        const char* warnung; // nullptr: no warning expected
+        bool warnung;
     } faelle[] = {
-        {R"({"rezeptart": 9})", rezeptart, 0, "\"rezeptart\""},
-        {R"({"herkunft": -1})", herkunft, 0, "\"herkunft\""},
-        {R"({"geschlecht": 7})", geschlecht, 0, "\"geschlecht\""},
-        {R"({"standardDarreichungsform": 9})", standardform, 2, "\"standardDarreichungsform\""},
-        {R"({"format": 3})", format, 0, "\"format\""},
-        {R"({"smtp": {"sicherheit": 2}})", sicherheit, 0, "\"sicherheit\""},
-        {R"({"status": 7})", status, 2, "\"status\""},
-        // 0 is the entry's own "no outcome yet", not damage.
-        {R"({"status": 0})", status, 0, nullptr},
-        {R"({"darreichungsform": 3})", favoritform, 3, nullptr},
+        {R"({"herkunft": 7})", rezept, "herkunft", 7, true},
+        {R"({"herkunft": -1})", rezept, "herkunft", -1, true},
+        {R"({"rezeptart": 9})", rezept, "rezeptart", 9, true},
+        {R"({"darreichungsform": 8})", rezept, "darreichungsform", 8, true},
+        {R"({"patient": {"nachname": "Muster", "geschlecht": 5}})", rezept, "patient.geschlecht", 5, true},
+        {R"({"format": 4})", layout, "format", 4, true},
+        {R"({"smtp": {"sicherheit": 2}})", behandler, "smtp.sicherheit", 2, true},
+        {R"({"status": 7})", versand, "status", 7, true},
+        {R"({"darreichungsform": 6})", favorit, "darreichungsform", 6, true},
+        {R"({"_id": "praxis", "standardDarreichungsform": 9})", praxis, "standardDarreichungsform", 9, true},
+        // Known numbers, the entry's own "no outcome yet" and missing members as before, without a word.
+        {R"({"rezeptart": 3})", rezept, "rezeptart", 3, false},
+        {R"({"status": 0})", versand, "status", 0, false},
+        {R"({})", versand, "status", 2, false},
+        {R"({"_id": "praxis"})", praxis, "standardDarreichungsform", 2, false},
     };
     for (const auto& f : faelle) {
+        SCOPED_TRACE(f.dokument);
         const auto dokument = BsonDokument::AusJson(f.dokument);
         testing::internal::CaptureStderr();
-        const int gelesen = f.lesen(*dokument.get());
+        const auto geschrieben = f.umlauf(*dokument.get());
         const std::string ausgabe = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(gelesen, f.erwartet) << f.dokument;
-        if (f.warnung == nullptr)
-            EXPECT_EQ(ausgabe, "") << f.dokument;
+        EXPECT_EQ(zahlBei(*geschrieben.get(), f.pfad), f.erwartet) << geschrieben.AlsJson();
+        const auto letzterTeil = std::string_view(f.pfad).substr(std::string_view(f.pfad).rfind('.') + 1);
+        if (f.warnung)
+            EXPECT_NE(ausgabe.find("\"" + std::string(letzterTeil) + "\""), std::string::npos) << ausgabe;
         else
-            EXPECT_NE(ausgabe.find(f.warnung), std::string::npos) << f.dokument << ": " << ausgabe;
+            EXPECT_EQ(ausgabe, "");
+
+        // Once is enough: the same number read again says nothing more.
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(zahlBei(*f.umlauf(*dokument.get()).get(), f.pfad), f.erwartet);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     }
 }
 

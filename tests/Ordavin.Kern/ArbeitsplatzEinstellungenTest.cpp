@@ -317,6 +317,22 @@ TEST_F(ArbeitsplatzSpeicherTest, SavedSettingsLoadAgainUnchangedFromAFileOnlyThe
     EXPECT_EQ(ArbeitsplatzSpeicher::Laden(), geaendert);
 }
 
+TEST_F(ArbeitsplatzSpeicherTest, AFailedMoveKeepsTheNeuFileNextToTheUnchangedSettings) {
+    // A folder in the settings file's place cannot be replaced by a file, so only the final move fails.
+    Schreiben(Datei() / "inhalt.txt", "bleibt");
+    EXPECT_THROW(ArbeitsplatzSpeicher::Speichern(Voll()), std::runtime_error);
+    const auto neu = ordner_.Pfad() / "arbeitsplatz.json.neu";
+    ASSERT_TRUE(fs::is_regular_file(neu));
+    EXPECT_EQ(Lesen(neu), ArbeitsplatzJson::Schreiben(Voll()));
+    EXPECT_EQ(Lesen(Datei() / "inhalt.txt"), "bleibt");
+
+    // The next save replaces the ".neu" file and, once the move succeeds, leaves none behind.
+    fs::remove_all(Datei());
+    ArbeitsplatzSpeicher::Speichern(ArbeitsplatzEinstellungen{});
+    EXPECT_EQ(ArbeitsplatzSpeicher::Laden(), ArbeitsplatzEinstellungen{});
+    EXPECT_EQ(Dateinamen(ordner_.Pfad()), std::set<std::string>{"arbeitsplatz.json"});
+}
+
 TEST_F(ArbeitsplatzSpeicherTest, SetsABrokenFileAsideUnderItsNameWithTimeStampAndLoadsTheDefaults) {
     const auto voll = Lesen(Fixture);
     const struct {

@@ -130,3 +130,35 @@ TEST(Aufruf, LeerUndDruckform) {
               "Aufruf { Startart = Dokument, Art = rezept, GdtDatei = /praxis/a.gdt, Ergebnisdatei = , "
               "Auftragsdatei = , MitDaten = False, Hinweise = Liste }");
 }
+
+TEST(Aufruf, ArgumenteDieKeinUtf8SindBleibenBytesUndWerdenZuHinweisenMitErsatzzeichen) {
+    // A Latin-1 file name as older practice systems write it: "Müller" with the single byte 0xFC.
+    const std::string latin1 = "/srv/gdt/M\xFCller.gdt";
+    const struct {
+        const char* name;
+        std::vector<std::string> argumente;
+        Startart startart;
+        std::optional<std::string> gdt;
+        std::vector<std::string> hinweise;
+    } faelle[] = {
+        {"gdt mit Datei", {"--gdt", latin1}, Startart::Dokument, latin1, {}},
+        {"gdt mit Wert und Leerraum", {"--gdt= " + latin1 + " "}, Startart::Dokument, latin1, {}},
+        {"nackter Pfad mit Leerraum", {"\t" + latin1 + "\xC2\xA0"}, Startart::Dokument, latin1, {}},
+        {"relativer Pfad", {"M\xFCller.gdt"}, Startart::Dokument, "/arbeit/M\xFCller.gdt", {}},
+        {"zwei Pfade", {latin1, "/srv/gdt/b.gdt"}, Startart::Dokument, latin1,
+         {"Mehr als eine GDT-Datei angegeben – es gilt „/srv/gdt/M\uFFFDller.gdt“"}},
+        {"unbekanntes Wort", {"M\xFCller"}, Startart::Verwaltung, std::nullopt,
+         {"Unbekannte Angabe „M\uFFFDller“"}},
+        {"unbekannte Option mit Wert", {"--f\xFCr=\xFF\xFE"}, Startart::Verwaltung, std::nullopt,
+         {"Unbekannte Angabe „--f\uFFFDr=\uFFFD\uFFFD“"}},
+        {"abgeschnittene Folge am Ende", {"--gdt", "/srv/a\xC3"}, Startart::Dokument, "/srv/a\xC3", {}},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.name);
+        Aufruf a;
+        ASSERT_NO_THROW(a = Aufruf::Lesen(f.argumente, true, Voll));
+        EXPECT_EQ(a.Startart, f.startart);
+        EXPECT_EQ(a.GdtDatei, f.gdt);
+        EXPECT_EQ(a.Hinweise, f.hinweise);
+    }
+}

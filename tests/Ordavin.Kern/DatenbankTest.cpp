@@ -72,6 +72,51 @@ TEST(Verbindungsangaben, ClientEinstellungen) {
     EXPECT_EQ(Velmora::Core::ToPrintable(secret).find("geheim"), std::string::npos);
 }
 
+TEST(Datenbank, FalscheVerbindungsangabeNenntDenTeilAberNieDasKennwort) {
+    const std::string anfang = "Ungültige Verbindungsangabe der Datenbank: ";
+    const std::string benutzer =
+        anfang + "Benutzer oder Kennwort sind nicht richtig geschrieben (Sonderzeichen wie @ : / % als %-Folge "
+                 "schreiben).";
+    const std::string server = anfang + "Server oder Port sind ungültig.";
+    const std::string option = anfang + "Eine Option nach „?“ ist ungültig.";
+    // Every case carries the password "Marke7Q"; several are texts that the client library quotes.
+    const struct {
+        const char* verbindungstext;
+        std::string meldung;
+    } faelle[] = {
+        {"mongodb://praxis:Marke7Q:x@db/", benutzer},
+        {"mongodb://praxis:Marke7Q%zz@db/", benutzer},
+        {"mongodb://praxis:Marke7Q@@db/", benutzer},
+        {"mongodb://praxis:Marke7Q@db/?authMechanism=MONGODB-X509", benutzer},
+        {"mongo://praxis:Marke7Q@db/", anfang + "Sie muss mit „mongodb://“ oder „mongodb+srv://“ beginnen."},
+        {"mongodb://praxis:Marke7Q@db:99999/", server},
+        {"mongodb://praxis:Marke7Q@/", server},
+        {"mongodb://praxis:Marke7Q@db/d b", anfang + "Der Name der Datenbank ist ungültig."},
+        {"mongodb://praxis:Marke7Q@db/?tls=Marke7Q", option},
+        {"mongodb://praxis:Marke7Q@db/?replicaSet=", option},
+    };
+    // The client library's own log lines go through this handler while the cases run.
+    static std::vector<std::string> protokoll;
+    const auto mitschreiben = [](mongoc_log_level_t, const char*, const char* text, void*) {
+        protokoll.emplace_back(text);
+    };
+    mongoc_log_set_handler(mitschreiben, nullptr);
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.verbindungstext);
+        try {
+            Datenbank::Client(f.verbindungstext);
+            ADD_FAILURE() << "angenommen";
+        } catch (const std::invalid_argument& fehler) {
+            const std::string_view meldung = fehler.what();
+            EXPECT_EQ(meldung.find("Marke7Q"), std::string_view::npos) << meldung;
+            EXPECT_EQ(fehler.what(), f.meldung);
+        }
+    }
+    mongoc_log_set_handler(mongoc_log_default_handler, nullptr);
+    for (const auto& zeile : protokoll)
+        EXPECT_EQ(zeile.find("Marke7Q"), std::string::npos) << zeile;
+}
+
 TEST(Datenbank, EinrichtungSendetIndizesUndSchema) {
     EXPECT_EQ(Datenbank::RezeptIndizes().AlsJson(),
               BsonDokument::AusJson(R"({"0": {"key": {"patientSchluessel": 1, "datum": -1, "uhrzeit": -1}, "name": "patient_datum"},

@@ -107,6 +107,22 @@ TEST_F(GdtAblaufTest, LiestDieAnfrageUndLoeschtSieNurAufWunsch) {
     EXPECT_TRUE(fs::exists(datei));
 }
 
+TEST_F(GdtAblaufTest, DateinamenDieKeinUtf8SindWerdenGeoeffnetUndMitErsatzzeichenGezeigt) {
+    // A Latin-1 name ("Müller" with the byte 0xFC) is opened by its bytes.
+    const auto datei = ordner_.Pfad() / "M\xFCller.gdt";
+    Schreiben(datei, Anfrage("6302"));
+    auto start = GdtAblauf::Lesen(MitDatei(datei), Gdt());
+    ASSERT_TRUE(start.Ok()) << start.Fehler.value_or("");
+    EXPECT_EQ(start.Datei, datei.string());
+    EXPECT_EQ(start.Auftrag->Patient.Nachname, "Müller");
+
+    const auto fehlt = ordner_.Pfad() / "Gr\xFC\xDF.gdt";
+    start = GdtAblauf::Lesen(MitDatei(fehlt), Gdt());
+    ASSERT_TRUE(start.Fehler);
+    const auto gezeigt = ordner_.Pfad().string() + "/Gr\uFFFD\uFFFD.gdt";
+    EXPECT_TRUE(start.Fehler->starts_with("Die GDT-Datei „" + gezeigt + "“ gibt es nicht.")) << *start.Fehler;
+}
+
 TEST_F(GdtAblaufTest, GesperrteDateiWirdNachEinerWeileGelesen) {
     const auto datei = Pfad("PVS2TCM.gdt");
     Schreiben(datei, Anfrage("6302"));

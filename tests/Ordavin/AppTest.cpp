@@ -98,6 +98,32 @@ TEST(App, EinUnlesbarerAufrufZeigtDenFehlerUndFuehrtZuDenEinstellungen) {
     EXPECT_TRUE(warten([&] { return !fehler || !fehler->isVisible(); })) << "das Fehlerfenster schließt";
 }
 
+TEST(App, EineUnlesbareEinstellungsdateiWirdUeberDemErstenFensterGemeldet) {
+    // The start of the program: the work environment finds a folder where its settings file should be.
+    const Kern::Test::TemporaererOrdner ordner;
+    const Kern::Test::Umgebungsvariable testordner("ORDAVIN_TESTORDNER", ordner.Pfad().string());
+    std::filesystem::create_directories(ordner.Pfad() / "arbeitsplatz.json" / "x");
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    App app(engine, Arbeitsumgebung::Erstellen());
+    QPointer<QQuickWindow> erstes = app.Starten(Aufruf::Leer());
+    EXPECT_TRUE(erstes->isVisible());
+
+    QQuickWindow* meldung = nullptr;
+    ASSERT_TRUE(warten([&] {
+        meldung = offenesFenster(QStringLiteral("Einstellungen nicht lesbar"));
+        return meldung != nullptr;
+    }));
+    const auto text = element(meldung, QStringLiteral("nachricht"))->property("text").toString();
+    const auto datei = QString::fromStdString((ordner.Pfad() / "arbeitsplatz.json").string());
+    EXPECT_TRUE(text.contains(QStringLiteral("„") + datei + QStringLiteral("“"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("(Pfad ist ein Ordner)"))) << text.toStdString();
+
+    for (auto* fenster : QGuiApplication::topLevelWindows())
+        fenster->close();
+    QCoreApplication::processEvents();
+}
+
 TEST(App, OhneGdtOeffnetSichDieVerwaltungAufDerPassendenSeite) {
     struct Fall {
         const char* name;

@@ -7,8 +7,10 @@
 #include <barrier>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -23,6 +25,51 @@ ArbeitsplatzEinstellungen MitZugang(std::optional<DatenbankZugang> zugang) {
     ArbeitsplatzEinstellungen einstellungen;
     einstellungen.Datenbank = std::move(zugang);
     return einstellungen;
+}
+
+TEST(Arbeitsumgebung, EineUnlesbareEinstellungsdateiHaeltDenStartNichtAufUndWirdBenannt) {
+    const Kern::Test::TemporaererOrdner ordner;
+    const Kern::Test::Umgebungsvariable testordner("ORDAVIN_TESTORDNER", ordner.Pfad().string());
+    const auto datei = ordner.Pfad() / "arbeitsplatz.json";
+    struct Fall {
+        const char* name;
+        std::function<void()> anlegen;
+        const char* ursache;
+    };
+    std::vector<Fall> faelle = {
+        {"ein Ordner an ihrer Stelle", [&] { std::filesystem::create_directories(datei / "x"); },
+         "(Pfad ist ein Ordner)"},
+    };
+    // Without root's rights a file of mode 000 cannot be opened; root reads it all the same.
+    if (::geteuid() != 0)
+        faelle.push_back({"ohne Leserecht",
+                          [&] {
+                              std::ofstream(datei) << R"({"Arbeitsplatzname": "Empfang"})";
+                              std::filesystem::permissions(datei, std::filesystem::perms::none);
+                          },
+                          "(Zugriff verweigert)"});
+    for (const auto& fall : faelle) {
+        SCOPED_TRACE(fall.name);
+        std::filesystem::remove_all(datei);
+        fall.anlegen();
+        std::shared_ptr<Arbeitsumgebung> umgebung;
+        ASSERT_NO_THROW(umgebung = Arbeitsumgebung::Erstellen());
+        EXPECT_EQ(umgebung->Einstellungen(), ArbeitsplatzEinstellungen{});
+        ASSERT_TRUE(umgebung->Einstellungsfehler());
+        EXPECT_EQ(*umgebung->Einstellungsfehler(),
+                  "Die Einstellungen dieses Arbeitsplatzes lassen sich nicht lesen: „" + datei.string() +
+                      "“ " + fall.ursache +
+                      ". Ordavin startet ohne sie. Bitte die Zugriffsrechte der Datei prüfen; wer jetzt "
+                      "Einstellungen speichert, ersetzt die Datei.");
+        std::filesystem::permissions(datei, std::filesystem::perms::owner_all);
+    }
+
+    // A readable file leaves nothing to say.
+    std::filesystem::remove_all(datei);
+    ArbeitsplatzSpeicher::Speichern(MitZugang(DatenbankZugang{}));
+    const auto umgebung = Arbeitsumgebung::Erstellen();
+    EXPECT_TRUE(umgebung->Einstellungen().IstEingerichtet());
+    EXPECT_EQ(umgebung->Einstellungsfehler(), std::nullopt);
 }
 
 TEST(Arbeitsumgebung, OhneBibliotheksfabrikIstDieKonstruktionEinArgumentfehler) {

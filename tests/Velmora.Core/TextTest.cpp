@@ -29,6 +29,16 @@ TEST(Text, TrimsUnicodeWhiteSpace) {
     EXPECT_EQ(Text::Trim("\t\u00A0 x y \u3000\r\n"), "x y");
     EXPECT_EQ(Text::Trim("   "), "");
     EXPECT_EQ(Text::Trim("ä"), "ä");
+    EXPECT_THROW(Text::Trim(" M\xFCller "), Text::InvalidUtf8);
+}
+
+TEST(Text, BytesThatAreNoUtf8AreTrimmedAndShownWithoutFailing) {
+    EXPECT_EQ(Text::TrimBytes("\t M\xFCller\u00A0"), "M\xFCller");
+    EXPECT_EQ(Text::TrimBytes("\xFF \xC3"), "\xFF \xC3");
+    EXPECT_EQ(Text::TrimBytes(" \t "), "");
+    EXPECT_EQ(Text::WithReplacementCharacters("M\xFCller"), "M\uFFFDller");
+    EXPECT_EQ(Text::WithReplacementCharacters("a\xC3"), "a\uFFFD") << "a sequence cut off at the end";
+    EXPECT_EQ(Text::WithReplacementCharacters("Grüße 😀"), "Grüße 😀");
 }
 
 TEST(Text, AsciiCaseHelpers) {

@@ -9,7 +9,9 @@ namespace {
 namespace Text = Velmora::Core::Text;
 using Dokumente::DokumentArten;
 
-std::string Anfuehrung(std::string_view text) { return "„" + std::string(text) + "“"; }
+// Arguments are bytes, a file name of an older practice system perhaps Latin-1: a hint shows them as
+// text, with U+FFFD where they are no UTF-8.
+std::string Anfuehrung(std::string_view text) { return "„" + Text::WithReplacementCharacters(text) + "“"; }
 
 std::string UnbekannteAngabe(std::string_view angabe) { return "Unbekannte Angabe " + Anfuehrung(angabe); }
 
@@ -55,7 +57,7 @@ std::optional<std::string> Aufruf::Wert(std::string_view argument) {
     const auto trenner = argument.find_first_of("=:");
     if (trenner == std::string_view::npos)
         return std::nullopt;
-    auto wert = Text::Trim(argument.substr(trenner + 1));
+    auto wert = Text::TrimBytes(argument.substr(trenner + 1));
     if (wert.starts_with('"') || wert.ends_with('"')) {
         const auto anfang = wert.find_first_not_of('"');
         wert = anfang == std::string_view::npos ? std::string_view{}
@@ -84,7 +86,7 @@ Aufruf Aufruf::Lesen(const std::vector<std::string>& argumente, bool schraegstri
     std::vector<std::string> hinweise;
 
     for (std::size_t i = 0; i < argumente.size(); ++i) {
-        const auto argument = Text::Trim(argumente[i]);
+        const auto argument = Text::TrimBytes(argumente[i]);
         if (argument.empty())
             continue;
 
@@ -92,7 +94,7 @@ Aufruf Aufruf::Lesen(const std::vector<std::string>& argumente, bool schraegstri
         const auto naechstes = [&]() -> std::optional<std::string_view> {
             if (i + 1 >= argumente.size())
                 return std::nullopt;
-            const auto kandidat = Text::Trim(argumente[i + 1]);
+            const auto kandidat = Text::TrimBytes(argumente[i + 1]);
             if (kandidat.empty() || Option(kandidat, schraegstrichErlaubt))
                 return std::nullopt;
             return kandidat;

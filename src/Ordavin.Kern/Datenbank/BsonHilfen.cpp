@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <mutex>
+#include <set>
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 namespace Ordavin::Kern::Datenbank::BsonHilfen {
 namespace {
@@ -274,6 +278,19 @@ BsonDokument& Mit(BsonDokument& d, std::string_view n, const std::vector<BsonDok
     }
     Geschrieben(bson_append_array_end(d.get(), &feld));
     return d;
+}
+
+void UnbekannteZahlMelden(std::string_view n, std::int32_t zahl) {
+    // A list of many documents of a newer version would otherwise repeat the same line for each.
+    static std::mutex sperre;
+    static std::set<std::pair<std::string, std::int32_t>> gemeldet;
+    {
+        const std::lock_guard halten(sperre);
+        if (!gemeldet.emplace(std::string(n), zahl).second)
+            return;
+    }
+    Warnung("Unbekannter Wert " + std::to_string(zahl) + " in \"" + std::string(n) +
+            "\"; er bleibt beim Speichern erhalten.");
 }
 
 } // namespace Ordavin::Kern::Datenbank::BsonHilfen

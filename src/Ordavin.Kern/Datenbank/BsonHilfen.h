@@ -66,18 +66,19 @@ BsonDokument& Mit(BsonDokument& d, std::string_view n, const std::optional<BsonD
 /// Adds the documents as an array only when there is at least one.
 BsonDokument& Mit(BsonDokument& d, std::string_view n, const std::vector<BsonDokument>& werte);
 
-/// An enumeration stored as its number. A missing or unreadable member gives `vorgabe` silently; a
-/// number that names no member gives `vorgabe` with a warning, because only a damaged or foreign
-/// document holds one.
+/// Reports, once per member name and number in a process, a stored number that names no member.
+void UnbekannteZahlMelden(std::string_view n, std::int32_t zahl);
+
+/// An enumeration stored as its number. A missing or unreadable member gives `vorgabe`. A number that
+/// names no member is kept as it is (with one warning), so that a document of a newer version keeps
+/// it through reading and writing back.
 template <Velmora::Core::NamedEnum E> E Aufzaehlung(const bson_t& d, std::string_view n, E vorgabe) {
     const auto zahl = Ganzzahl(d, n);
     if (!zahl)
         return vorgabe;
-    if (const auto wert = Velmora::Core::EnumFromNumber<E>(*zahl))
-        return *wert;
-    Warnung("Unbekannter Wert " + std::to_string(*zahl) + " in \"" + std::string(n) + "\"; es gilt " +
-            Velmora::Core::EnumName(vorgabe) + ".");
-    return vorgabe;
+    if (!Velmora::Core::EnumFromNumber<E>(*zahl))
+        UnbekannteZahlMelden(n, *zahl);
+    return static_cast<E>(*zahl);
 }
 
 } // namespace Ordavin::Kern::Datenbank::BsonHilfen

@@ -3,8 +3,11 @@
 #include "Abbildung.h"
 
 #include <Velmora.Core/Cancellation.h>
+#include <Velmora.Core/Text.h>
 
 #include <chrono>
+#include <initializer_list>
+#include <stdexcept>
 
 namespace Ordavin::Kern::Datenbank {
 namespace {
@@ -28,6 +31,34 @@ std::int64_t Millisekunden(Velmora::Core::Instant zeit) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(zeit.time_since_epoch()).count();
 }
 
+bool Enthaelt(std::string_view text, std::initializer_list<std::string_view> woerter) {
+    const auto klein = Velmora::Core::Text::AsciiLower(text);
+    for (const auto wort : woerter)
+        if (klein.find(wort) != std::string::npos)
+            return true;
+    return false;
+}
+
+// What was wrong with a connection string, in our words. The parser's own text may quote the password,
+// so it only chooses among these texts and never reaches a message or a log.
+std::string VerbindungsangabeFalsch(std::string_view parserText) {
+    const std::string anfang = "Ungültige Verbindungsangabe der Datenbank: ";
+    if (Enthaelt(parserText, {"password", "username", "user name", "credential"}))
+        return anfang +
+               "Benutzer oder Kennwort sind nicht richtig geschrieben (Sonderzeichen wie @ : / % als "
+               "%-Folge schreiben).";
+    if (Enthaelt(parserText, {"schema", "scheme"}))
+        return anfang + "Sie muss mit „mongodb://“ oder „mongodb+srv://“ beginnen.";
+    if (Enthaelt(parserText, {"database name"}))
+        return anfang + "Der Name der Datenbank ist ungültig.";
+    // Options first: "unsupported" holds "port".
+    if (Enthaelt(parserText, {"option", "mechanism", "value"}))
+        return anfang + "Eine Option nach „?“ ist ungültig.";
+    if (Enthaelt(parserText, {"host", "port", "service name", "srv"}))
+        return anfang + "Server oder Port sind ungültig.";
+    return anfang + "Sie lässt sich nicht lesen.";
+}
+
 } // namespace
 
 Datenbank::Datenbank(const Verbindungsangaben& angaben)
@@ -49,7 +80,7 @@ std::unique_ptr<MongoVerbindung> Datenbank::Client(const std::string& verbindung
     bson_error_t fehler;
     MongoUri uri(mongoc_uri_new_with_error(verbindungstext.c_str(), &fehler));
     if (!uri)
-        throw std::invalid_argument(std::string("Ungültige Verbindungsangabe der Datenbank: ") + fehler.message);
+        throw std::invalid_argument(VerbindungsangabeFalsch(fehler.message));
     if (mongoc_uri_get_appname(uri.get()) == nullptr)
         mongoc_uri_set_appname(uri.get(), "Ordavin");
     return std::make_unique<MongoVerbindung>(uri.get());

@@ -26,7 +26,8 @@ const std::vector<const IDokumentArt*>& DokumentArten::Alle() {
 const IDokumentArt* DokumentArten::Finden(std::optional<std::string_view> wort) {
     if (!wort)
         return nullptr;
-    const auto gesucht = Text::Trim(*wort);
+    // A word of the command line need not be UTF-8; it then names no kind.
+    const auto gesucht = Text::TrimBytes(*wort);
     if (gesucht.empty())
         return nullptr;
     for (const auto* art : Alle())

@@ -6,8 +6,6 @@
 #include <Velmora.Core/AtomicFile.h>
 #include <Velmora.Core/Text.h>
 
-#include <unicode/unistr.h>
-
 #include <cerrno>
 #include <chrono>
 #include <ctime>
@@ -63,12 +61,7 @@ std::string DateiLesen(const fs::path& datei) {
 std::string AlsText(std::string bytes) {
     if (bytes.starts_with("\xEF\xBB\xBF"))
         bytes.erase(0, 3);
-    if (Velmora::Core::Text::IsValidUtf8(bytes))
-        return bytes;
-    std::string text;
-    icu::UnicodeString::fromUTF8(icu::StringPiece(bytes.data(), static_cast<std::int32_t>(bytes.size())))
-        .toUTF8String(text);
-    return text;
+    return Velmora::Core::Text::WithReplacementCharacters(bytes);
 }
 
 std::string Zeitstempel() {
@@ -120,7 +113,10 @@ void ArbeitsplatzSpeicher::Speichern(const ArbeitsplatzEinstellungen& einstellun
                                      const std::optional<fs::path>& datei) {
     const auto pfad = fs::absolute(Einstellungsdatei(datei));
     fs::create_directories(pfad.parent_path());
-    Velmora::Core::WriteFileAtomically(pfad, ArbeitsplatzJson::Schreiben(einstellungen), ".neu", 0600);
+    // A failed move leaves the ".neu" file next to the unchanged settings, whole and readable; the next
+    // save replaces it.
+    Velmora::Core::WriteFileAtomically(pfad, ArbeitsplatzJson::Schreiben(einstellungen), ".neu", 0600,
+                                       Velmora::Core::FailedRename::KeepTemporary);
 }
 
 void ArbeitsplatzSpeicher::Umziehen(const fs::path& alt, const fs::path& neu) {

@@ -23,9 +23,11 @@ namespace {
 namespace Text = Velmora::Core::Text;
 using Dokumente::DokumentArten;
 
-bool Leer(const std::optional<std::string>& text) { return !text || Text::Trim(*text).empty(); }
+// File names are bytes and need not be UTF-8 (an older practice system writes Latin-1): they are opened
+// as they stand and shown with U+FFFD where a message needs text.
+bool Leer(const std::optional<std::string>& pfad) { return !pfad || Text::TrimBytes(*pfad).empty(); }
 
-std::string Anfuehrung(std::string_view text) { return "„" + std::string(text) + "“"; }
+std::string Anfuehrung(std::string_view pfad) { return "„" + Text::WithReplacementCharacters(pfad) + "“"; }
 
 // One attempt at reading the whole file. The practice system may still hold it: an exclusive lock
 // stands for the sharing violation a Windows practice system causes, and the file may vanish for a

@@ -1,5 +1,6 @@
 #include "GdtKodierung.h"
 
+#include "Cp437Kodierung.h"
 #include "Din66003Kodierung.h"
 
 #include <Velmora.Core/Text.h>
@@ -17,38 +18,10 @@ struct KonverterSchliessen {
 };
 using Konverter = std::unique_ptr<UConverter, KonverterSchliessen>;
 
-// ICU's IBM table of code page 437 swaps three control codes (0x1A, 0x1C, 0x7F) the way IBM PCs did;
-// the standard table maps every byte below 0x80 to itself. These translate between the two.
-char ZuIbm(char b) {
-    switch (b) {
-    case 0x1A:
-        return 0x7F;
-    case 0x1C:
-        return 0x1A;
-    case 0x7F:
-        return 0x1C;
-    default:
-        return b;
-    }
-}
-char AusIbm(char b) {
-    switch (b) {
-    case 0x7F:
-        return 0x1A;
-    case 0x1A:
-        return 0x1C;
-    case 0x1C:
-        return 0x7F;
-    default:
-        return b;
-    }
-}
-
 /// A single-byte code page through ICU. Converters are not thread-safe, so each call opens its own.
 class CodepageKodierung final : public GdtKodierung {
 public:
-    CodepageKodierung(std::string_view name, const char* icuName, bool ibmSteuerzeichen = false)
-        : name_(name), icuName_(icuName), ibmSteuerzeichen_(ibmSteuerzeichen) {
+    CodepageKodierung(std::string_view name, const char* icuName) : name_(name), icuName_(icuName) {
         Oeffnen(); // fail at start-up, not on first use, when ICU lacks the table
     }
 
@@ -72,13 +45,9 @@ public:
     std::string Dekodieren(std::string_view bytes) const override {
         auto k = Oeffnen();
         UErrorCode status = U_ZERO_ERROR;
-        std::string eingabe(bytes);
-        if (ibmSteuerzeichen_)
-            for (auto& b : eingabe)
-                b = ZuIbm(b);
         std::u16string einheiten(bytes.size() * 2 + 1, u'\0');
-        const auto n = ucnv_toUChars(k.get(), einheiten.data(), static_cast<int32_t>(einheiten.size()), eingabe.data(),
-                                     static_cast<int32_t>(eingabe.size()), &status);
+        const auto n = ucnv_toUChars(k.get(), einheiten.data(), static_cast<int32_t>(einheiten.size()),
+                                     bytes.data(), static_cast<int32_t>(bytes.size()), &status);
         if (U_FAILURE(status))
             throw std::runtime_error(std::string("Zeichensatz ") + icuName_ + ": " + u_errorName(status));
         return Velmora::Core::Text::FromUtf16(std::u16string_view(einheiten.data(), static_cast<std::size_t>(n)));
@@ -115,15 +84,11 @@ private:
         if (U_FAILURE(status))
             return std::nullopt;
         bytes.resize(static_cast<std::size_t>(n));
-        if (ibmSteuerzeichen_)
-            for (auto& b : bytes)
-                b = AusIbm(b);
         return bytes;
     }
 
     std::string_view name_;
     const char* icuName_;
-    bool ibmSteuerzeichen_;
 };
 
 /// UTF-8 without byte-order mark; invalid input sequences read as U+FFFD.
@@ -140,15 +105,7 @@ public:
         return Velmora::Core::Text::CutUtf8Bytes(bytes, max);
     }
     std::string Dekodieren(std::string_view bytes) const override {
-        std::string text;
-        const auto* s = reinterpret_cast<const std::uint8_t*>(bytes.data());
-        const auto laenge = static_cast<std::int32_t>(bytes.size());
-        for (std::int32_t i = 0; i < laenge;) {
-            UChar32 c = 0;
-            U8_NEXT(s, i, laenge, c);
-            Velmora::Core::Text::AppendUtf8(text, static_cast<char32_t>(c < 0 ? 0xFFFD : c));
-        }
-        return text;
+        return Velmora::Core::Text::WithReplacementCharacters(bytes);
     }
 };
 
@@ -160,7 +117,6 @@ bool GdtKodierung::Darstellbar(std::string_view text) const {
 }
 
 const GdtKodierung& GdtKodierungen::Kodierung(GdtZeichensatz zeichensatz) {
-    static const CodepageKodierung cp437("ibm437", "ibm-437_P100-1995", true);
     static const CodepageKodierung iso88591("iso-8859-1", "ISO-8859-1");
     static const CodepageKodierung iso885915("iso-8859-15", "ISO-8859-15");
     static const Utf8Kodierung utf8;
@@ -168,7 +124,7 @@ const GdtKodierung& GdtKodierungen::Kodierung(GdtZeichensatz zeichensatz) {
     case GdtZeichensatz::SiebenBit:
         return Din66003Kodierung::Instanz();
     case GdtZeichensatz::Cp437:
-        return cp437;
+        return Cp437Kodierung::Instanz();
     case GdtZeichensatz::Iso88591:
         return iso88591;
     case GdtZeichensatz::Iso885915:
@@ -176,7 +132,7 @@ const GdtKodierung& GdtKodierungen::Kodierung(GdtZeichensatz zeichensatz) {
     case GdtZeichensatz::Utf8:
         return utf8;
     }
-    return cp437;
+    return Cp437Kodierung::Instanz();
 }
 
 std::optional<std::string> GdtKodierungen::Feld9206(GdtZeichensatz zeichensatz) {

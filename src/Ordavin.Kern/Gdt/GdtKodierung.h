@@ -25,7 +25,7 @@ public:
     virtual std::string_view Kuerzen(std::string_view bytes, std::size_t max) const { return bytes.substr(0, max); }
 
     /// Encoding and decoding again gives exactly the text.
-    bool Darstellbar(std::string_view text) const;
+    virtual bool Darstellbar(std::string_view text) const;
 };
 
 /// The encodings of the five GDT character sets.
