@@ -1,5 +1,6 @@
 #include "ZipExtractor.h"
 
+#include "Descriptor.h"
 #include "PackageErrors.h"
 
 #include <cerrno>
@@ -34,24 +35,6 @@ struct ArchiveFree {
 };
 struct EntryFree {
     void operator()(zip_file_t* file) const { zip_fclose(file); }
-};
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Descriptor& operator=(Descriptor&& other) noexcept {
-        std::swap(fd_, other.fd_);
-        return *this;
-    }
-    ~Descriptor() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    int Get() const { return fd_; }
-
-private:
-    int fd_;
 };
 
 [[noreturn]] void Refuse(const std::string& why) {
@@ -272,7 +255,8 @@ void WriteFile(zip_t* archive, const Entry& entry, int folder, const fs::path& t
             Refuse("„" + entry.name + "“ steht doppelt im Paket");
         DiskFailure(path);
     }
-    Stream(archive, entry, [&](const char* data, std::size_t size) { WriteAll(out.Get(), data, size, path); });
+    Stream(archive, entry,
+           [&](const char* data, std::size_t size) { WriteAll(out.Get(), data, size, path); });
     // The umask must not take execute bits from the program.
     if (::fchmod(out.Get(), mode) != 0 || ::fsync(out.Get()) != 0)
         DiskFailure(path);

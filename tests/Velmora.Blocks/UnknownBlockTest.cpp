@@ -32,8 +32,10 @@ TEST(UnknownBlocks, KeepTheSourceTextExactlyAsItStood) {
 
 TEST(UnknownBlocks, ABlockWithALoneSurrogateEscapeKeepsItsSourceIdAndOrder) {
     WarningRecorder warnings;
-    const std::string source = R"({"BlockType": "Text", "Content": "Dosis \uD800 mg", "Id": "b7", "Order": 4})";
-    const auto blocks = BlockSerializer::Deserialize("[" + source + R"(, {"BlockType": "Text", "Content": "z"}])");
+    const std::string source =
+        R"({"BlockType": "Text", "Content": "Dosis \uD800 mg", "Id": "b7", "Order": 4})";
+    const auto blocks =
+        BlockSerializer::Deserialize("[" + source + R"(, {"BlockType": "Text", "Content": "z"}])");
     ASSERT_EQ(blocks.size(), 2u);
     const auto& unknown = AsUnknown(blocks[0]);
     EXPECT_EQ(unknown.RawJson, source);

@@ -156,7 +156,9 @@ TEST(ZipExtractor, FollowsEveryLinkThroughTheOtherLinksOfTheArchiveAndRefusesWay
 
     // Chains that stay inside are what packages of shared libraries hold, in either order.
     const std::vector<ZipEintrag> erlaubt[] = {
-        {{"lib/libx.so.1.2", "bibliothek"}, {"lib/libx.so.1", "libx.so.1.2", L}, {"lib/libx.so", "libx.so.1", L},
+        {{"lib/libx.so.1.2", "bibliothek"},
+         {"lib/libx.so.1", "libx.so.1.2", L},
+         {"lib/libx.so", "libx.so.1", L},
          {"d/f", "inhalt"}, {"a", "d", L}, {"b", "a/f", L}, {"offen", "kommt/noch", L}},
         {{"b", "a/f", L}, {"a", "d", L}, {"lib/libx.so", "libx.so.1", L}, {"lib/libx.so.1", "libx.so.1.2", L},
          {"lib/libx.so.1.2", "bibliothek"}, {"d/f", "inhalt"}, {"offen", "kommt/noch", L}},
@@ -186,7 +188,8 @@ TEST(ZipExtractor, StreamsEachEntryAndRefusesOneThatGrowsBeyondItsDeclaredSize) 
                 continue;
             const std::uint32_t angabe = 1000;
             for (int i = 0; i < 4; ++i)
-                bytes[pos + stelle + static_cast<std::size_t>(i)] = static_cast<char>((angabe >> (8 * i)) & 0xFF);
+                bytes[pos + stelle + static_cast<std::size_t>(i)] =
+                    static_cast<char>((angabe >> (8 * i)) & 0xFF);
             ++gefunden;
         }
         ASSERT_EQ(gefunden, 1u) << "one local and one central header";
@@ -204,7 +207,8 @@ TEST(ZipExtractor, StreamsEachEntryAndRefusesOneThatGrowsBeyondItsDeclaredSize) 
 TEST(ZipExtractor, RefusesAPackageWhoseEntriesTogetherExceedTheLimitBeforeWritingAnything) {
     Testordner ordner;
     const auto paket = ordner.Pfad() / "a.zip";
-    ZipBauen(paket, {{"a", std::string(1000, 'a')}, {"b/c", std::string(1000, 'c')}, {"v", "a", S_IFLNK | 0777}});
+    ZipBauen(paket,
+             {{"a", std::string(1000, 'a')}, {"b/c", std::string(1000, 'c')}, {"v", "a", S_IFLNK | 0777}});
     const auto entpacken = [&](const fs::path& ziel, std::uint64_t grenze) {
         const int fd = ::open(paket.c_str(), O_RDONLY | O_CLOEXEC);
         ASSERT_GE(fd, 0);
