@@ -36,18 +36,18 @@ std::unique_ptr<ContentBlock> ReadElement(std::string_view text, std::size_t& po
     Core::JsonReadOptions options;
     options.maxDepth = 63;
     const auto start = pos;
+    Core::JsonValue element;
     try {
-        const auto element = Core::ReadJsonAt(text, pos, options);
-        return element.IsNull() ? nullptr : ContentBlockConverter::Read(element, text);
+        element = Core::ReadJsonAt(text, pos, options);
     } catch (const JsonReadError&) {
         // An escaped surrogate without its partner is the one fault that leaves the element's extent
         // plain: read again tolerating it, so that only this block is lost. Any other fault fails
         // again and empties the document.
         pos = start;
         options.replaceLoneSurrogates = true;
-        const auto element = Core::ReadJsonAt(text, pos, options);
-        return ContentBlockConverter::ReadWithLoneSurrogate(element, text);
+        return ContentBlockConverter::ReadWithLoneSurrogate(Core::ReadJsonAt(text, pos, options), text);
     }
+    return element.IsNull() ? nullptr : ContentBlockConverter::Read(element, text);
 }
 
 // The document array is walked element by element, each read into its own tree and released once its

@@ -22,7 +22,7 @@ public:
 void AppendJsonEscaped(std::string& out, std::string_view text);
 
 /// The sparing escaping of texts that stay readable (the search index's stored fields): every assigned
-/// character of the Basic Multilingual Plane stays as it is, letters of every script and " & ' + < >
+/// character of the Basic Multilingual Plane stays as it is, letters of every script and & ' + < > `
 /// included; the quotation mark and the backslash get their short forms, and so do \b \t \n \f \r;
 /// other control characters (C0, DEL, C1) and unassigned code points become \uXXXX with upper-case hex,
 /// a character beyond U+FFFF the two escapes of its surrogate pair. Throws JsonWriteError on invalid
