@@ -30,14 +30,30 @@ void SkipJsonSpace(std::string_view text, std::size_t& pos) {
 
 char At(std::string_view text, std::size_t pos) { return pos < text.size() ? text[pos] : '\0'; }
 
+// One element of the document array, or nullptr for a null element.
+std::unique_ptr<ContentBlock> ReadElement(std::string_view text, std::size_t& pos) {
+    // The document array is the first of at most 64 levels.
+    Core::JsonReadOptions options;
+    options.maxDepth = 63;
+    const auto start = pos;
+    Core::JsonValue element;
+    try {
+        element = Core::ReadJsonAt(text, pos, options);
+    } catch (const JsonReadError&) {
+        // An escaped surrogate without its partner is the one fault that leaves the element's extent
+        // plain: read again tolerating it, so that only this block is lost. Any other fault fails
+        // again and empties the document.
+        pos = start;
+        options.replaceLoneSurrogates = true;
+        return ContentBlockConverter::ReadWithLoneSurrogate(Core::ReadJsonAt(text, pos, options), text);
+    }
+    return element.IsNull() ? nullptr : ContentBlockConverter::Read(element, text);
+}
+
 // The document array is walked element by element, each read into its own tree and released once its
 // block is made; a failure further on still empties the whole result, but what earlier blocks reported
 // stays reported.
 BlockList ReadDocument(std::string_view text) {
-    // The document array is the first of at most 64 levels.
-    Core::JsonReadOptions elementOptions;
-    elementOptions.maxDepth = 63;
-
     BlockList blocks;
     std::size_t pos = 0;
     SkipJsonSpace(text, pos);
@@ -52,9 +68,8 @@ BlockList ReadDocument(std::string_view text) {
             ++pos;
         } else {
             for (;;) {
-                const auto element = Core::ReadJsonAt(text, pos, elementOptions);
-                if (!element.IsNull())
-                    blocks.push_back(ContentBlockConverter::Read(element, text));
+                if (auto block = ReadElement(text, pos))
+                    blocks.push_back(std::move(block));
                 SkipJsonSpace(text, pos);
                 if (At(text, pos) == ']') {
                     ++pos;

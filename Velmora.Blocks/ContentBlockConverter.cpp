@@ -125,7 +125,11 @@ void WriteValue(JsonWriter& writer, const JsonValue& value) {
 }
 
 void WriteUnknown(JsonWriter& writer, const UnknownBlock& block) {
-    const auto source = Core::ReadJson(block.RawJson);
+    // A surrogate escaped without its partner stands for no character; written back, it becomes U+FFFD,
+    // so that a block kept for it can still be written.
+    Core::JsonReadOptions options;
+    options.replaceLoneSurrogates = true;
+    const auto source = Core::ReadJson(block.RawJson, options);
     if (!source.IsObject()) {
         WriteValue(writer, source);
         return;
@@ -168,6 +172,18 @@ std::unique_ptr<ContentBlock> ContentBlockConverter::Read(const JsonValue& value
                                        &failure);
         return Unknown(value, document, kindText, failure.what(), false);
     }
+}
+
+std::unique_ptr<ContentBlock> ContentBlockConverter::ReadWithLoneSurrogate(const JsonValue& value,
+                                                                          std::string_view document) {
+    const BlockReadError failure("Escape eines einzelnen Surrogats");
+    const auto* blockType = value.IsObject() ? value.Find("BlockType") : nullptr;
+    if (blockType == nullptr || !blockType->IsString())
+        return Unknown(value, document, std::nullopt, failure.Problem(), true);
+    BlockSerializer::ReportWarning("Block vom Typ '" + blockType->text +
+                                       "' konnte nicht gelesen werden und bleibt unverändert erhalten",
+                                   &failure);
+    return Unknown(value, document, blockType->text, failure.Problem(), false);
 }
 
 void ContentBlockConverter::Write(JsonWriter& writer, const ContentBlock& block) {

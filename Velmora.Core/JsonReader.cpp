@@ -262,27 +262,34 @@ private:
             case 't':
                 out += '\t';
                 break;
-            case 'u': {
-                unsigned unit = Hex4();
-                if (unit >= 0xDC00 && unit <= 0xDFFF)
-                    Fail("unpaired surrogate");
-                if (unit >= 0xD800 && unit <= 0xDBFF) {
-                    if (text_.substr(pos_, 2) != "\\u")
-                        Fail("unpaired surrogate");
-                    pos_ += 2;
-                    const unsigned low = Hex4();
-                    if (low < 0xDC00 || low > 0xDFFF)
-                        Fail("unpaired surrogate");
-                    unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
-                }
-                Text::AppendUtf8(out, static_cast<char32_t>(unit));
+            case 'u':
+                Text::AppendUtf8(out, EscapedCodePoint());
                 break;
-            }
             default:
                 --pos_;
                 Fail("invalid escape");
             }
         }
+    }
+
+    // The code point of a \u escape whose "\u" has just been read, with the low half of a pair.
+    char32_t EscapedCodePoint() {
+        const unsigned unit = Hex4();
+        const bool high = unit >= 0xD800 && unit <= 0xDBFF;
+        if (high && text_.substr(pos_, 2) == "\\u") {
+            const auto afterHigh = pos_;
+            pos_ += 2;
+            const unsigned low = Hex4();
+            if (low >= 0xDC00 && low <= 0xDFFF)
+                return 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+            // Not a low half: that escape stands on its own.
+            pos_ = afterHigh;
+        }
+        if (unit < 0xD800 || unit > 0xDFFF)
+            return unit;
+        if (!options_.replaceLoneSurrogates)
+            Fail("unpaired surrogate");
+        return 0xFFFD;
     }
 
     std::string_view text_;

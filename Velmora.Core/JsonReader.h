@@ -54,10 +54,13 @@ struct JsonReadOptions {
     std::size_t maxDepth = 64;
     bool allowComments = false;
     bool allowTrailingCommas = false;
+    /// A \u escape of a surrogate without its partner reads as U+FFFD instead of failing.
+    bool replaceLoneSurrogates = false;
 };
 
 /// Reads one JSON value, surrounded at most by white space; strict RFC 8259 syntax unless the options
-/// relax it. Invalid UTF-8 and escapes that leave a surrogate unpaired fail.
+/// relax it. Invalid UTF-8 and, unless the options allow them, escapes that leave a surrogate unpaired
+/// fail.
 JsonValue ReadJson(std::string_view text, const JsonReadOptions& options = {});
 
 /// Reads the one JSON value that starts at `offset` (white space before it is skipped) and moves

@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
 namespace Velmora::Core {
@@ -31,12 +32,17 @@ bool NeedsUnitEscape(UChar32 c) {
     }
 }
 
-} // namespace
+// Controls are escaped whatever their block; what the Unicode version of the ICU build does not know
+// yet is escaped too, so that no reader has to guess at it.
+bool NeedsSparingUnitEscape(UChar32 c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c > 0xFFFF || u_charType(c) == U_UNASSIGNED;
+}
 
-void AppendJsonEscaped(std::string& out, std::string_view text) {
+template <bool Sparingly> void AppendEscaped(std::string& out, std::string_view text) {
     const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
     const auto length = static_cast<std::int32_t>(text.size());
     for (std::int32_t i = 0; i < length;) {
+        const auto start = i;
         UChar32 c = 0;
         U8_NEXT(s, i, length, c);
         if (c < 0)
@@ -60,11 +66,17 @@ void AppendJsonEscaped(std::string& out, std::string_view text) {
         case '\r':
             out += "\\r";
             continue;
+        case '"':
+            if constexpr (Sparingly) {
+                out += "\\\"";
+                continue;
+            }
+            break;
         default:
             break;
         }
-        if (!NeedsUnitEscape(c)) {
-            out += static_cast<char>(c);
+        if (!(Sparingly ? NeedsSparingUnitEscape(c) : NeedsUnitEscape(c))) {
+            out.append(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
         } else if (c > 0xFFFF) {
             AppendUnitEscape(out, U16_LEAD(c));
             AppendUnitEscape(out, U16_TRAIL(c));
@@ -73,6 +85,12 @@ void AppendJsonEscaped(std::string& out, std::string_view text) {
         }
     }
 }
+
+} // namespace
+
+void AppendJsonEscaped(std::string& out, std::string_view text) { AppendEscaped<false>(out, text); }
+
+void AppendJsonEscapedSparingly(std::string& out, std::string_view text) { AppendEscaped<true>(out, text); }
 
 namespace {
 

@@ -21,6 +21,14 @@ public:
 /// forms. The output is pure ASCII. Throws JsonWriteError on invalid UTF-8.
 void AppendJsonEscaped(std::string& out, std::string_view text);
 
+/// The sparing escaping of texts that stay readable (the search index's stored fields): every assigned
+/// character of the Basic Multilingual Plane stays as it is, letters of every script and & ' + < > `
+/// included; the quotation mark and the backslash get their short forms, and so do \b \t \n \f \r;
+/// other control characters (C0, DEL, C1) and unassigned code points become \uXXXX with upper-case hex,
+/// a character beyond U+FFFF the two escapes of its surrogate pair. Throws JsonWriteError on invalid
+/// UTF-8.
+void AppendJsonEscapedSparingly(std::string& out, std::string_view text);
+
 /// Appends a double in its shortest round-trip form, switching to exponent notation the way the
 /// program's files always had it: 0.1, 10, 1E+20, 1E-05. Throws JsonWriteError on NaN or infinity.
 void AppendJsonDouble(std::string& out, double value);

@@ -17,6 +17,10 @@ public:
 
 bool IsValidUtf8(std::string_view text);
 
+/// The text with every ill-formed UTF-8 sequence (each maximal ill-formed part) read as U+FFFD: for
+/// readers that never fail on what a user typed or a file held.
+std::string ToValidUtf8(std::string_view text);
+
 /// Number of UTF-16 code units of the UTF-8 text. Throws InvalidUtf8.
 std::size_t Utf16Length(std::string_view text);
 

@@ -11,60 +11,11 @@ namespace Velmora::Search::SearchJson {
 
 namespace {
 
-constexpr char Hex[] = "0123456789ABCDEF";
-
-void AppendUnit(std::string& out, unsigned unit) {
-    out += "\\u";
-    for (int shift = 12; shift >= 0; shift -= 4)
-        out += Hex[(unit >> shift) & 0xF];
-}
-
 void AppendString(std::string& out, std::string_view text) {
     if (!Core::Text::IsValidUtf8(text))
         throw ArgumentError("The text is not valid UTF-8.", "value");
     out += '"';
-    for (std::size_t i = 0; i < text.size();) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte == '"' || byte == '\\') {
-            out += '\\';
-            out += static_cast<char>(byte);
-            ++i;
-        } else if (byte < 0x20) {
-            switch (byte) {
-            case '\b':
-                out += "\\b";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\f':
-                out += "\\f";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            default:
-                AppendUnit(out, byte);
-            }
-            ++i;
-        } else if (byte >= 0xF0) {
-            // Four bytes: a character beyond the BMP, written as its surrogate pair.
-            const char32_t c = ((byte & 0x07u) << 18) |
-                               ((static_cast<unsigned char>(text[i + 1]) & 0x3Fu) << 12) |
-                               ((static_cast<unsigned char>(text[i + 2]) & 0x3Fu) << 6) |
-                               (static_cast<unsigned char>(text[i + 3]) & 0x3Fu);
-            const char32_t v = c - 0x10000;
-            AppendUnit(out, 0xD800 + (v >> 10));
-            AppendUnit(out, 0xDC00 + (v & 0x3FF));
-            i += 4;
-        } else {
-            out += static_cast<char>(byte);
-            ++i;
-        }
-    }
+    Core::AppendJsonEscapedSparingly(out, text);
     out += '"';
 }
 

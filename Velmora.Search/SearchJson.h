@@ -11,10 +11,10 @@
 namespace Velmora::Search::SearchJson {
 
 /// The stored document: one compact JSON object with the values in the order given, under their
-/// names as given. Strings keep every character of the Basic Multilingual Plane as it is; only the
-/// quotation mark, the reverse solidus, control characters and characters beyond the BMP (as their
-/// surrogate pair) are escaped. Throws ArgumentError ("value") for NaN, an infinity, or a JSON value
-/// that does not parse.
+/// names as given. Strings keep every assigned character of the Basic Multilingual Plane as it is; only
+/// the quotation mark, the reverse solidus, control characters (DEL and C1 included), unassigned code
+/// points and characters beyond the BMP (as their surrogate pair) are escaped. Throws ArgumentError
+/// ("value") for NaN, an infinity, or a JSON value that does not parse.
 std::string StoredFields(const std::vector<std::pair<std::string, FieldValue>>& values);
 
 /// The ids as a JSON array of decimal integers without blanks ("[12,7,40]"; "[]" for none): the list

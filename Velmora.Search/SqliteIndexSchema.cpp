@@ -14,6 +14,17 @@ bool IsIdentifierPart(char c) {
     return IsIdentifierStart(c) || (c >= '0' && c <= '9');
 }
 
+[[noreturn]] void NotAnIdentifier(const std::string& argumentName) {
+    throw ArgumentError("'" + argumentName + "' must match [A-Za-z_][A-Za-z0-9_]*.", argumentName);
+}
+
+// A name that is no UTF-8 cannot be trimmed; it is no identifier either, and the caller learns that
+// instead of a text error.
+void RequireUtf8(std::string_view value, const std::string& argumentName) {
+    if (!Core::Text::IsValidUtf8(value))
+        NotAnIdentifier(argumentName);
+}
+
 bool IsDefault(std::string_view normalizedType) {
     return NamesEqual(normalizedType, DefaultDocumentType);
 }
@@ -31,17 +42,25 @@ bool IsIdentifier(std::string_view value) {
 
 std::string ValidateIdentifier(std::string_view value, const std::string& argumentName) {
     if (!IsIdentifier(value))
-        throw ArgumentError("'" + argumentName + "' must match [A-Za-z_][A-Za-z0-9_]*.", argumentName);
+        NotAnIdentifier(argumentName);
     return std::string(value);
 }
 
 std::string NormalizeDocumentType(std::string_view documentType) {
+    RequireUtf8(documentType, "documentType");
     if (IsBlank(documentType))
         return std::string(DefaultDocumentType);
     return ValidateIdentifier(Core::Text::Trim(documentType), "documentType");
 }
 
+std::string DocumentTypeAsGiven(std::string_view documentType) {
+    RequireUtf8(documentType, "documentType");
+    return IsBlank(documentType) ? std::string(DefaultDocumentType)
+                                 : ValidateIdentifier(documentType, "documentType");
+}
+
 std::string ValidateFieldName(std::string_view fieldName) {
+    RequireUtf8(fieldName, "fieldName");
     if (IsBlank(fieldName))
         throw BlankArgument("fieldName");
     return ValidateIdentifier(Core::Text::Trim(fieldName), "fieldName");

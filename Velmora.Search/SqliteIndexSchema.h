@@ -18,10 +18,12 @@ inline constexpr std::string_view ShadowSuffixes[] = {"data", "idx", "content", 
 
 /// Blank gives "default"; otherwise the trimmed name, which must be an identifier ("documentType").
 std::string NormalizeDocumentType(std::string_view documentType);
+/// Blank gives "default"; any other name must be an identifier as it stands, untrimmed ("documentType").
+std::string DocumentTypeAsGiven(std::string_view documentType);
 /// The value unchanged when it matches [A-Za-z_][A-Za-z0-9_]*; else an ArgumentError for argumentName.
 std::string ValidateIdentifier(std::string_view value, const std::string& argumentName);
 bool IsIdentifier(std::string_view value);
-/// The trimmed name; blank or no identifier fails for "fieldName".
+/// The trimmed name; blank or no identifier (bytes that are no UTF-8 included) fails for "fieldName".
 std::string ValidateFieldName(std::string_view fieldName);
 /// ValidateFieldName, and not a name that FTS5 reserves in the type's full-text table.
 std::string ValidateSearchableFieldName(std::string_view fieldName, std::string_view documentType);

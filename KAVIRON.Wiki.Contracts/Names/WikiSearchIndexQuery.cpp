@@ -4,6 +4,7 @@
 #include "WikiSearchFolding.h"
 #include "WikiSearchText.h"
 
+#include <Velmora.Core/Text.h>
 #include <algorithm>
 #include <unicode/uchar.h>
 
@@ -100,7 +101,8 @@ const WikiSearchIndexQuery& WikiSearchIndexQuery::Empty() {
 }
 
 WikiSearchIndexQuery WikiSearchIndexQuery::Parse(std::string_view text) {
-    const std::string clipped = WikiSearchText::Clip(text);
+    // Typed text never makes a query fail: bytes that are no UTF-8 read as U+FFFD.
+    const std::string clipped = WikiSearchText::Clip(Velmora::Core::Text::ToValidUtf8(text));
     if (clipped.empty())
         return Empty();
     std::vector<std::string> tokens;

@@ -30,7 +30,7 @@ public:
 
     static const WikiSearchIndexQuery& Empty();
 
-    /// Never fails; `Empty` where nothing is left to search for.
+    /// Never fails: bytes that are no UTF-8 read as U+FFFD; `Empty` where nothing is left to search for.
     static WikiSearchIndexQuery Parse(std::string_view text);
 
     /// The FTS5 `MATCH` expression; the empty text for a query without groups.

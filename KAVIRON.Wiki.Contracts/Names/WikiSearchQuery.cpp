@@ -4,6 +4,7 @@
 #include "Utf16Text.h"
 #include "WikiSearchFolding.h"
 
+#include <Velmora.Core/Text.h>
 #include <algorithm>
 
 namespace KAVIRON::Wiki::Contracts::Names {
@@ -30,7 +31,8 @@ const WikiSearchQuery& WikiSearchQuery::Empty() {
 }
 
 WikiSearchQuery WikiSearchQuery::Parse(std::string_view text) {
-    const std::string clipped = WikiSearchText::Clip(text);
+    // Typed text never makes a query fail: bytes that are no UTF-8 read as U+FFFD.
+    const std::string clipped = WikiSearchText::Clip(Velmora::Core::Text::ToValidUtf8(text));
     if (clipped.empty())
         return Empty();
     WikiSearchQuery query;

@@ -18,7 +18,7 @@ public:
     /// The query without terms; it ranks every name −1.
     static const WikiSearchQuery& Empty();
 
-    /// Never fails; `Empty` where nothing is left to search for.
+    /// Never fails: bytes that are no UTF-8 read as U+FFFD; `Empty` where nothing is left to search for.
     static WikiSearchQuery Parse(std::string_view text);
 
     /// The name may be absent (nullptr).

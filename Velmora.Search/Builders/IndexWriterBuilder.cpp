@@ -79,9 +79,7 @@ IndexWriterBuilder& IndexWriterBuilder::WithDocumentType(std::string_view docume
 }
 
 IndexWriterBuilder& IndexWriterBuilder::WithDefaultDocumentType(std::string_view documentType) {
-    const std::string type = IsBlank(documentType)
-                                 ? std::string(SqliteIndexSchema::DefaultDocumentType)
-                                 : SqliteIndexSchema::ValidateIdentifier(documentType, "documentType");
+    const std::string type = SqliteIndexSchema::DocumentTypeAsGiven(documentType);
     defaultDocumentType_ = type;
     return WithDocumentType(type);
 }

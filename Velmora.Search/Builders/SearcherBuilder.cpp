@@ -21,9 +21,7 @@ SearcherBuilder& SearcherBuilder::WithDatabaseFile(std::string_view filePath) {
 }
 
 SearcherBuilder& SearcherBuilder::WithDefaultDocumentType(std::string_view documentType) {
-    documentType_ = IsBlank(documentType)
-                        ? std::string(SqliteIndexSchema::DefaultDocumentType)
-                        : SqliteIndexSchema::ValidateIdentifier(documentType, "documentType");
+    documentType_ = SqliteIndexSchema::DocumentTypeAsGiven(documentType);
     return *this;
 }
 

@@ -1,5 +1,6 @@
 #include "HttpDownloader.h"
 
+#include "Descriptor.h"
 #include "PackageErrors.h"
 #include "Url.h"
 
@@ -23,21 +24,6 @@ struct EasyFree {
     void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
 };
 using Easy = std::unique_ptr<CURL, EasyFree>;
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    int Get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 Easy NewEasy() {
     static std::once_flag once;

@@ -32,6 +32,20 @@ TEST(WikiSearchIndexQuery, ExpressionsOfTypedTexts) {
         EXPECT_EQ(WikiSearchIndexQuery::Parse(typed).ToString(), expression) << typed;
 }
 
+TEST(WikiSearchIndexQuery, BytesThatAreNoUtf8ReadAsReplacementCharacters) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"M\xC3\xBCsli \xC3", "Müsli \uFFFD"},
+        {"Stra\xFFsse", "Stra\uFFFDsse"},
+        {"\xED\xA0\x80" "dang gui", "\uFFFD\uFFFD\uFFFDdang gui"},
+    };
+    for (const auto& [typed, read] : cases) {
+        SCOPED_TRACE(read);
+        EXPECT_EQ(WikiSearchIndexQuery::Parse(typed), WikiSearchIndexQuery::Parse(read));
+        EXPECT_TRUE(WikiSearchIndexQuery::Parse(typed).CountsAsSearch());
+    }
+    EXPECT_EQ(WikiSearchIndexQuery::Parse("M\xC3\xBCsli \xC3").ToString(), R"("musli"*)");
+}
+
 TEST(WikiSearchIndexQuery, ParseKeepsTokensWithWordsAtMost32AndCutsAt200Characters) {
     for (const auto* nothing : {"", "  ", "- ' ...", "* \"\" ()"}) {
         const auto query = WikiSearchIndexQuery::Parse(nothing);

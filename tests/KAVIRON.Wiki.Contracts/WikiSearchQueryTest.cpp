@@ -76,6 +76,21 @@ TEST(WikiSearchQuery, ParseKeepsTermsCodeTermsAndKeys) {
     }
 }
 
+TEST(WikiSearchQuery, BytesThatAreNoUtf8ReadAsReplacementCharacters) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"M\xC3\xBCsli \xC3", "Müsli \uFFFD"},
+        {"Stra\xFFsse", "Stra\uFFFDsse"},
+        {"\xED\xA0\x80" "dang gui", "\uFFFD\uFFFD\uFFFDdang gui"},
+    };
+    for (const auto& [typed, read] : cases) {
+        SCOPED_TRACE(read);
+        const auto query = WikiSearchQuery::Parse(typed);
+        EXPECT_EQ(query.Text(), read);
+        EXPECT_EQ(query.Terms(), WikiSearchQuery::Parse(read).Terms());
+    }
+    EXPECT_EQ(RankOf("M\xC3\xBCsli \xC3", "Müsli", "text"), RankOf("Müsli \uFFFD", "Müsli", "text"));
+}
+
 TEST(WikiSearchQuery, SingleSyllablesInARowAreJoined) {
     EXPECT_EQ(WikiSearchQuery::Parse("dang gui shen").JoinedTerms(), Texts{"dangguishen"});
     EXPECT_EQ(WikiSearchQuery::Parse("ren shen wurzel").JoinedTerms(), (Texts{"renshen", "wurzel"}));

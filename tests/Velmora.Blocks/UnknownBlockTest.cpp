@@ -30,6 +30,24 @@ TEST(UnknownBlocks, KeepTheSourceTextExactlyAsItStood) {
         << "only white space and the escaping of strings change";
 }
 
+TEST(UnknownBlocks, ABlockWithALoneSurrogateEscapeKeepsItsSourceIdAndOrder) {
+    WarningRecorder warnings;
+    const std::string source =
+        R"({"BlockType": "Text", "Content": "Dosis \uD800 mg", "Id": "b7", "Order": 4})";
+    const auto blocks =
+        BlockSerializer::Deserialize("[" + source + R"(, {"BlockType": "Text", "Content": "z"}])");
+    ASSERT_EQ(blocks.size(), 2u);
+    const auto& unknown = AsUnknown(blocks[0]);
+    EXPECT_EQ(unknown.RawJson, source);
+    EXPECT_EQ(unknown.OriginalBlockType, "Text");
+    EXPECT_EQ(unknown.Id, "b7");
+    EXPECT_EQ(unknown.Order, 4);
+    EXPECT_EQ(warnings.Failures(), std::vector<std::string>{"Escape eines einzelnen Surrogats (Pfad: $)"});
+    EXPECT_EQ(blocks[1]->BlockType(), "Text");
+    // Written back, the escape that stands for no character becomes U+FFFD.
+    EXPECT_EQ(Compact(unknown), R"({"BlockType":"Text","Content":"Dosis \uFFFD mg","Id":"b7","Order":4})");
+}
+
 TEST(UnknownBlocks, AValueThatIsNoObjectIsWrittenBackAsItself) {
     WarningRecorder quiet;
     const auto block = ReadOne("42");

@@ -52,6 +52,25 @@ TEST(JsonReader, DepthLimitAndRelaxedOptions) {
     EXPECT_EQ(v.Find("a")->elements.size(), 2u);
 }
 
+TEST(JsonReader, LoneSurrogateEscapesReadAsReplacementCharacterWhenAllowed) {
+    JsonReadOptions tolerant;
+    tolerant.replaceLoneSurrogates = true;
+    const std::pair<const char*, const char*> cases[] = {
+        {R"("a\uD800b")", "a\uFFFDb"},
+        {R"("\uDC00")", "\uFFFD"},
+        {R"("\uDBFF\uD800\uDC00")", "\uFFFD\U00010000"},
+        {R"("\uD800\u0041")", "\uFFFDA"},
+        {R"("\uD83D\uDE00")", "😀"},
+    };
+    for (const auto& [json, text] : cases) {
+        EXPECT_EQ(ReadJson(json, tolerant).text, text) << json;
+        if (std::string_view(json) != R"("\uD83D\uDE00")") {
+            EXPECT_THROW(ReadJson(json), JsonReadError) << json;
+        }
+    }
+    EXPECT_THROW(ReadJson(R"("\uD800\u12")", tolerant), JsonReadError) << "still no half escape";
+}
+
 TEST(JsonReader, ReadsOneValueAtAnOffsetAndLeavesTheRest) {
     const std::string text = R"([ {"a": [1, 2]} , "x" ,)";
     std::size_t offset = 1;

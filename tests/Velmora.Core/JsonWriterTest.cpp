@@ -47,6 +47,31 @@ TEST(JsonWriter, EscapesLikeEveryFileOfTheProgram) {
     EXPECT_THROW(Escaped("\xed\xa0\x80"), JsonWriteError) << "an encoded surrogate half is no character";
 }
 
+TEST(JsonWriter, EscapesSparinglyOnlyQuoteBackslashControlsAndWhatIsNoAssignedBmpCharacter) {
+    const struct {
+        std::string_view text;
+        std::string_view written;
+    } cases[] = {
+        {"abc &'+<>`/", "abc &'+<>`/"},
+        {"\"\\", "\\\"\\\\"},
+        {"\b\t\n\f\r", "\\b\\t\\n\\f\\r"},
+        {std::string_view("\x00\x1f", 2), "\\u0000\\u001F"},
+        // DEL and the C1 controls are controls too; the character after them is not.
+        {"\x7f\u0080\u0085\u009F\u00A0", "\\u007F\\u0080\\u0085\\u009F\u00A0"},
+        {"Größe – 当 \uE000", "Größe – 当 \uE000"},
+        // Unassigned: a gap in the Greek block and a noncharacter.
+        {"\u0378\uFDD0\uFFFF", "\\u0378\\uFDD0\\uFFFF"},
+        {"😀", "\\uD83D\\uDE00"},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        Velmora::Core::AppendJsonEscapedSparingly(out, c.text);
+        EXPECT_EQ(out, c.written) << c.text;
+    }
+    std::string out;
+    EXPECT_THROW(Velmora::Core::AppendJsonEscapedSparingly(out, "\xff"), JsonWriteError);
+}
+
 TEST(JsonWriter, WritesDoublesInShortestRoundTripForm) {
     const struct {
         double value;

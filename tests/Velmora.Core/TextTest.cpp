@@ -55,3 +55,23 @@ TEST(Text, ConvertsBetweenUtf8AndUtf16) {
     EXPECT_EQ(Text::FromUtf16(std::u16string(1, u'\xD83D') + u"x"), "\uFFFDx") << "a lone surrogate cannot be UTF-8";
     EXPECT_THROW(Text::ToUtf16("a\xC3"), Text::InvalidUtf8);
 }
+
+TEST(Text, ReadsEachIllFormedUtf8PartAsOneReplacementCharacter) {
+    const struct {
+        std::string bytes;
+        std::string text;
+    } cases[] = {
+        {"Grüße", "Grüße"},
+        {"a\xC3", "a\uFFFD"},
+        {"\xC3\x28", "\uFFFD("},
+        {"\xFFx\xFE", "\uFFFDx\uFFFD"},
+        // A surrogate encoded on its own is no UTF-8: each byte is its own ill-formed part.
+        {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},
+        // A truncated sequence is one part.
+        {"\xF0\x9F\x98", "\uFFFD"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Text::ToValidUtf8(c.bytes), c.text);
+        EXPECT_TRUE(Text::IsValidUtf8(Text::ToValidUtf8(c.bytes)));
+    }
+}

@@ -92,6 +92,11 @@ TEST(IndexWriterBuilder, SettingsAreCheckedWhenMadeAndFailuresChangeNothing) {
     EXPECT_EQ(paramOf([&] { builder.WithField("rank"); }), "fieldName");
     EXPECT_EQ(paramOf([&] { builder.WithField("ROWID"); }), "fieldName");
     EXPECT_EQ(paramOf([&] { builder.WithField("documents_fts"); }), "fieldName");
+    // Names that are no UTF-8 are no identifiers either: an argument error, not a text error.
+    EXPECT_EQ(paramOf([&] { builder.WithDocumentType("wiki\xff"); }), "documentType");
+    EXPECT_EQ(paramOf([&] { builder.WithDefaultDocumentType("\xc3"); }), "documentType");
+    EXPECT_EQ(paramOf([&] { builder.WithField("name\xed\xa0\x80"); }), "fieldName");
+    EXPECT_EQ(paramOf([&] { builder.WithField("\xff "); }), "fieldName");
 
     EXPECT_EQ(MessageOf<InvalidOperation>([&] { builder.Build(); }),
               "Index path must be specified with WithPath() or WithDatabaseFile()");
@@ -131,6 +136,7 @@ TEST(SearcherBuilder, NeedsAPathAndAnIdentifierAsDocumentType) {
               "Index path must be specified with WithPath() or WithDatabaseFile()");
     EXPECT_THROW(builder.WithDatabaseFile(""), ArgumentError);
     EXPECT_THROW(builder.WithDefaultDocumentType("wiki "), ArgumentError);
+    EXPECT_THROW(builder.WithDefaultDocumentType("wiki\xff"), ArgumentError);
     EXPECT_THROW(builder.WithPath("").Build(), InvalidOperation);
 
     TempFolder folder;

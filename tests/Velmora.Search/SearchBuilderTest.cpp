@@ -67,7 +67,7 @@ TEST_F(Builder, FieldNamesMustBeSearchableColumnsOfTheIndex) {
     auto builder = engine_->Find();
     EXPECT_EQ(MessageOf<InvalidOperation>([&] { builder.InField("missing"); }),
               "Field 'missing' is not configured as searchable.");
-    for (const std::string name : {"", "  ", "names\" : x", "na-mes", "1names"}) {
+    for (const std::string name : {"", "  ", "names\" : x", "na-mes", "1names", "names\xff", "\xc3"}) {
         try {
             builder.InField(name);
             ADD_FAILURE() << name;

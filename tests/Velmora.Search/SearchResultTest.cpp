@@ -95,6 +95,20 @@ TEST(SearchResult, SnippetsMakeANewHitWithTheSameValues) {
     EXPECT_TRUE(hit.Snippets().empty());
 }
 
+TEST(SearchJson, StoredFieldsKeepAssignedBmpCharactersAndEscapeControlsAndUnassignedCodePoints) {
+    const std::vector<std::pair<std::string, FieldValue>> values{
+        {"lang", FieldValue(std::string("de"))},
+        {"langs", FieldValue(std::vector<std::string>{"de", "en"})},
+        {"flag", FieldValue(false)},
+        {"text", FieldValue(std::string("Größe <b> & 'x'+\"\\ 当\t\x7f\u0085\u00A0\u0378\uFDD0😀"))},
+    };
+    EXPECT_EQ(SearchJson::StoredFields(values),
+              "{\"lang\":\"de\",\"langs\":[\"de\",\"en\"],\"flag\":false,"
+              "\"text\":\"Größe <b> & 'x'+\\\"\\\\ 当\\t"
+              "\\u007F\\u0085\u00A0\\u0378\\uFDD0\\uD83D\\uDE00\"}");
+    EXPECT_THROW(SearchJson::StoredFields({{"text", FieldValue(std::string("\xff"))}}), ArgumentError);
+}
+
 TEST(SearchJson, IdListIsACompactJsonArray) {
     EXPECT_EQ(SearchJson::IdList({}), "[]");
     const std::vector<std::int64_t> one{-5};

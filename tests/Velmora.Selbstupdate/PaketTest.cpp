@@ -127,6 +127,106 @@ TEST(ZipExtractor, RefusesArchivesThatReachOutsideTheirFolder) {
     }
 }
 
+TEST(ZipExtractor, FollowsEveryLinkThroughTheOtherLinksOfTheArchiveAndRefusesWaysOut) {
+    constexpr unsigned L = S_IFLNK | 0777;
+    const struct {
+        const char* name;
+        std::vector<ZipEintrag> eintraege;
+    } faelle[] = {
+        {"Kette zu einem Ort, den es noch nicht gibt", {{"a", ".", L}, {"b", "a/../boese", L}}},
+        {"dieselbe Kette, der Verweis vor seinem Ziel", {{"b", "a/../boese", L}, {"a", ".", L}}},
+        {"Kette über einen Verweis in einem Ordner",
+         {{"d/", "", S_IFDIR | 0755}, {"d/e", "..", L}, {"a", "d", L}, {"c", "a/e/../boese", L}}},
+        {"absolutes Ziel am Ende der Kette", {{"a", "b", L}, {"b", "/tmp", L}}},
+        {"Verweise im Kreis", {{"a", "b", L}, {"b", "a", L}}},
+        {"Datei unter einem Verweis", {{"v", "d", L}, {"d/", "", S_IFDIR | 0755}, {"v/boese", "x"}}},
+        {"Datei unter einem Verweis, der Verweis danach", {{"v/boese", "x"}, {"v", "..", L}}},
+        {"Verweis unter einem Verweis", {{"v", ".", L}, {"v/w", "../boese", L}}},
+    };
+    for (const auto& fall : faelle) {
+        SCOPED_TRACE(fall.name);
+        Testordner ordner;
+        ZipBauen(ordner.Pfad() / "a.zip", fall.eintraege);
+        fs::create_directory(ordner.Pfad() / "x");
+        EXPECT_THROW(Entpacken(ordner.Pfad() / "a.zip", ordner.Pfad() / "x" / "ziel"), PackageError);
+        EXPECT_FALSE(fs::exists(ordner.Pfad() / "boese"));
+        EXPECT_FALSE(fs::exists(ordner.Pfad() / "x" / "boese"));
+        EXPECT_FALSE(fs::exists(ordner.Pfad() / "x" / "ziel")) << "refused before anything is written";
+    }
+
+    // Chains that stay inside are what packages of shared libraries hold, in either order.
+    const std::vector<ZipEintrag> erlaubt[] = {
+        {{"lib/libx.so.1.2", "bibliothek"},
+         {"lib/libx.so.1", "libx.so.1.2", L},
+         {"lib/libx.so", "libx.so.1", L},
+         {"d/f", "inhalt"}, {"a", "d", L}, {"b", "a/f", L}, {"offen", "kommt/noch", L}},
+        {{"b", "a/f", L}, {"a", "d", L}, {"lib/libx.so", "libx.so.1", L}, {"lib/libx.so.1", "libx.so.1.2", L},
+         {"lib/libx.so.1.2", "bibliothek"}, {"d/f", "inhalt"}, {"offen", "kommt/noch", L}},
+    };
+    for (const auto& eintraege : erlaubt) {
+        Testordner ordner;
+        ZipBauen(ordner.Pfad() / "a.zip", eintraege);
+        const auto ziel = ordner.Pfad() / "ziel";
+        ASSERT_NO_THROW(Entpacken(ordner.Pfad() / "a.zip", ziel));
+        EXPECT_EQ(DateiLesen(ziel / "lib/libx.so"), "bibliothek");
+        EXPECT_EQ(DateiLesen(ziel / "b"), "inhalt");
+        EXPECT_EQ(Verweis(ziel / "offen"), "kommt/noch");
+    }
+}
+
+TEST(ZipExtractor, StreamsEachEntryAndRefusesOneThatGrowsBeyondItsDeclaredSize) {
+    // A ZIP bomb: 16 MiB of zeros packed into a few kilobytes, whose headers claim 1000 bytes.
+    Testordner ordner;
+    const auto bombe = ordner.Pfad() / "bombe.zip";
+    ZipBauen(bombe, {{"klein", "davor"}, {"bombe", std::string(16u << 20, '\0')}});
+    auto bytes = DateiLesen(bombe);
+    ASSERT_LT(bytes.size(), 100'000u);
+    const auto setzeGroesse = [&](const std::string& kopf, std::size_t stelle) {
+        std::size_t gefunden = 0;
+        for (auto pos = bytes.find(kopf); pos != std::string::npos; pos = bytes.find(kopf, pos + 1)) {
+            if (bytes.compare(pos + (kopf[2] == '\x03' ? 30 : 46), 5, "bombe") != 0)
+                continue;
+            const std::uint32_t angabe = 1000;
+            for (int i = 0; i < 4; ++i)
+                bytes[pos + stelle + static_cast<std::size_t>(i)] =
+                    static_cast<char>((angabe >> (8 * i)) & 0xFF);
+            ++gefunden;
+        }
+        ASSERT_EQ(gefunden, 1u) << "one local and one central header";
+    };
+    setzeGroesse(std::string("PK\x03\x04", 4), 22);
+    setzeGroesse(std::string("PK\x01\x02", 4), 24);
+    DateiSchreiben(bombe, bytes);
+
+    const auto ziel = ordner.Pfad() / "ziel";
+    EXPECT_THROW(Entpacken(bombe, ziel), PackageError);
+    EXPECT_EQ(DateiLesen(ziel / "klein"), "davor");
+    EXPECT_LE(fs::file_size(ziel / "bombe"), 1000u) << "never more than the header declares";
+}
+
+TEST(ZipExtractor, RefusesAPackageWhoseEntriesTogetherExceedTheLimitBeforeWritingAnything) {
+    Testordner ordner;
+    const auto paket = ordner.Pfad() / "a.zip";
+    ZipBauen(paket,
+             {{"a", std::string(1000, 'a')}, {"b/c", std::string(1000, 'c')}, {"v", "a", S_IFLNK | 0777}});
+    const auto entpacken = [&](const fs::path& ziel, std::uint64_t grenze) {
+        const int fd = ::open(paket.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        try {
+            ExtractZip(fd, ziel, grenze);
+        } catch (...) {
+            ::close(fd);
+            throw;
+        }
+        ::close(fd);
+    };
+    EXPECT_THROW(entpacken(ordner.Pfad() / "z1", 2000), PackageError) << "the link's target counts too";
+    EXPECT_FALSE(fs::exists(ordner.Pfad() / "z1"));
+    EXPECT_NO_THROW(entpacken(ordner.Pfad() / "z2", 2001));
+    EXPECT_EQ(DateiLesen(ordner.Pfad() / "z2" / "v"), std::string(1000, 'a'));
+    EXPECT_GE(MaxUnpackedBytes, 1ull << 30) << "room for a whole program";
+}
+
 TEST(ZipExtractor, RefusesWhatIsNoArchiveAndAnEntryThatFailsItsCrc) {
     Testordner ordner;
     DateiSchreiben(ordner.Pfad() / "kein.zip", "kein Archiv");
