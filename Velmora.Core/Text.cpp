@@ -133,19 +133,6 @@ std::string_view Trim(std::string_view text) { return TrimWhere(text, DecodeAt);
 
 std::string_view TrimBytes(std::string_view bytes) { return TrimWhere(bytes, DecodeLenientAt); }
 
-std::string WithReplacementCharacters(std::string_view bytes) {
-    if (IsValidUtf8(bytes))
-        return std::string(bytes);
-    std::string text;
-    text.reserve(bytes.size() + 8);
-    for (std::size_t i = 0; i < bytes.size();) {
-        const auto d = DecodeLenientAt(bytes, i);
-        AppendUtf8(text, static_cast<char32_t>(d.codePoint < 0 ? 0xFFFD : d.codePoint));
-        i = d.next;
-    }
-    return text;
-}
-
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 std::string AsciiLower(std::string_view text) {

@@ -18,7 +18,8 @@ public:
 bool IsValidUtf8(std::string_view text);
 
 /// The text with every ill-formed UTF-8 sequence (each maximal ill-formed part) read as U+FFFD: for
-/// readers that never fail on what a user typed or a file held.
+/// readers that never fail on what a user typed or a file held, and for showing bytes (a file name,
+/// a file written by another program) where a text is needed.
 std::string ToValidUtf8(std::string_view text);
 
 /// Number of UTF-16 code units of the UTF-8 text. Throws InvalidUtf8.
@@ -40,10 +41,6 @@ std::string_view Trim(std::string_view text);
 /// Trim for bytes that need not be UTF-8 (on Linux a file name or an argument is bytes): a sequence
 /// that is no UTF-8 counts as a character that is no white space, and nothing throws.
 std::string_view TrimBytes(std::string_view bytes);
-
-/// The bytes as UTF-8 text, each sequence that is no UTF-8 replaced by U+FFFD: for showing bytes (a
-/// file name, a file written by another program) where a text is needed.
-std::string WithReplacementCharacters(std::string_view bytes);
 
 bool IsAsciiLetter(char c);
 std::string AsciiLower(std::string_view text);

@@ -31,7 +31,7 @@ std::string Lesefehler(const std::system_error& fehler) {
     if (datei.empty())
         datei = ArbeitsplatzSpeicher::Ordner() / ArbeitsplatzSpeicher::Dateiname;
     return "Die Einstellungen dieses Arbeitsplatzes lassen sich nicht lesen: „" +
-           Velmora::Core::Text::WithReplacementCharacters(datei.string()) + "“ (" +
+           Velmora::Core::Text::ToValidUtf8(datei.string()) + "“ (" +
            Kern::Plattform::SystemfehlerText(fehler.code()) +
            "). Ordavin startet ohne sie. Bitte die Zugriffsrechte der Datei prüfen; wer jetzt Einstellungen "
            "speichert, ersetzt die Datei.";

@@ -36,9 +36,9 @@ TEST(Text, BytesThatAreNoUtf8AreTrimmedAndShownWithoutFailing) {
     EXPECT_EQ(Text::TrimBytes("\t M\xFCller\u00A0"), "M\xFCller");
     EXPECT_EQ(Text::TrimBytes("\xFF \xC3"), "\xFF \xC3");
     EXPECT_EQ(Text::TrimBytes(" \t "), "");
-    EXPECT_EQ(Text::WithReplacementCharacters("M\xFCller"), "M\uFFFDller");
-    EXPECT_EQ(Text::WithReplacementCharacters("a\xC3"), "a\uFFFD") << "a sequence cut off at the end";
-    EXPECT_EQ(Text::WithReplacementCharacters("Grüße 😀"), "Grüße 😀");
+    EXPECT_EQ(Text::ToValidUtf8("M\xFCller"), "M\uFFFDller");
+    EXPECT_EQ(Text::ToValidUtf8("a\xC3"), "a\uFFFD") << "a sequence cut off at the end";
+    EXPECT_EQ(Text::ToValidUtf8("Grüße 😀"), "Grüße 😀");
 }
 
 TEST(Text, AsciiCaseHelpers) {

@@ -11,7 +11,7 @@ using Dokumente::DokumentArten;
 
 // Arguments are bytes, a file name of an older practice system perhaps Latin-1: a hint shows them as
 // text, with U+FFFD where they are no UTF-8.
-std::string Anfuehrung(std::string_view text) { return "„" + Text::WithReplacementCharacters(text) + "“"; }
+std::string Anfuehrung(std::string_view text) { return "„" + Text::ToValidUtf8(text) + "“"; }
 
 std::string UnbekannteAngabe(std::string_view angabe) { return "Unbekannte Angabe " + Anfuehrung(angabe); }
 

@@ -61,7 +61,7 @@ std::string DateiLesen(const fs::path& datei) {
 std::string AlsText(std::string bytes) {
     if (bytes.starts_with("\xEF\xBB\xBF"))
         bytes.erase(0, 3);
-    return Velmora::Core::Text::WithReplacementCharacters(bytes);
+    return Velmora::Core::Text::ToValidUtf8(bytes);
 }
 
 std::string Zeitstempel() {

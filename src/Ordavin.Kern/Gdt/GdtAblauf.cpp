@@ -27,7 +27,7 @@ using Dokumente::DokumentArten;
 // as they stand and shown with U+FFFD where a message needs text.
 bool Leer(const std::optional<std::string>& pfad) { return !pfad || Text::TrimBytes(*pfad).empty(); }
 
-std::string Anfuehrung(std::string_view pfad) { return "„" + Text::WithReplacementCharacters(pfad) + "“"; }
+std::string Anfuehrung(std::string_view pfad) { return "„" + Text::ToValidUtf8(pfad) + "“"; }
 
 // One attempt at reading the whole file. The practice system may still hold it: an exclusive lock
 // stands for the sharing violation a Windows practice system causes, and the file may vanish for a

@@ -105,7 +105,7 @@ public:
         return Velmora::Core::Text::CutUtf8Bytes(bytes, max);
     }
     std::string Dekodieren(std::string_view bytes) const override {
-        return Velmora::Core::Text::WithReplacementCharacters(bytes);
+        return Velmora::Core::Text::ToValidUtf8(bytes);
     }
 };
 
