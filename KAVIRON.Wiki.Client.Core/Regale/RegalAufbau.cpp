@@ -1,12 +1,10 @@
 #include "RegalAufbau.h"
 
-#include "RegalException.h"
-
 #include "KAVIRON.Wiki.Client.Core/Search/WikiSearchSchema.h"
+#include "RegalException.h"
 
 #include <Velmora.Core/Text.h>
 #include <Velmora.Search/SqliteIndexSchema.h>
-
 #include <algorithm>
 #include <map>
 #include <set>
@@ -75,7 +73,8 @@ void PruefeSpalten(const SqliteConnection& verbindung, const std::string& tabell
             abfrage.Int64(4) != 0 || abfrage.Int64(5) != 1)
             Fremd();
     }
-    if (index < erwartet.size() && !(index + 1 == erwartet.size() && DarFehlen(tabelle, erwartet.back().Name)))
+    if (index < erwartet.size() &&
+        !(index + 1 == erwartet.size() && DarFehlen(tabelle, erwartet.back().Name)))
         Fremd();
 }
 
@@ -93,7 +92,7 @@ void RegalAufbau::Pruefen(const SqliteConnection& verbindung) {
     const auto volltext = Index::FtsTableName(typ);
     const auto schluesselIndex = Index::KeyIndexName(Index::DataTableName(typ));
     static const std::set<std::string, std::less<>> statistik = {"sqlite_stat1", "sqlite_stat4",
-                                                                  "sqlite_sequence"};
+                                                                 "sqlite_sequence"};
 
     std::set<std::string, std::less<>> regalTabellen;
     auto abfrage = verbindung.Prepare("SELECT type, name, sql FROM sqlite_schema");

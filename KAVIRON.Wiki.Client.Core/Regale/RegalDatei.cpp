@@ -1,7 +1,6 @@
 #include "RegalDatei.h"
 
 #include <Velmora.Search/SqliteError.h>
-
 #include <mutex>
 #include <sqlite3.h>
 #include <stdexcept>
@@ -21,7 +20,8 @@ SqliteConnectionSettings RegalDatei::Verbindung(std::string_view pfad, SqliteOpe
     return settings;
 }
 
-void RegalDatei::Ausfuehren(const SqliteConnection& verbindung, std::initializer_list<std::string_view> anweisungen) {
+void RegalDatei::Ausfuehren(const SqliteConnection& verbindung,
+                            std::initializer_list<std::string_view> anweisungen) {
     for (const auto anweisung : anweisungen)
         verbindung.Prepare(anweisung).Run();
 }

@@ -3,7 +3,6 @@
 #include <Velmora.Search/SqliteConnection.h>
 #include <Velmora.Search/SqliteConnectionSettings.h>
 #include <Velmora.Search/SqliteStatement.h>
-
 #include <array>
 #include <cstdint>
 #include <initializer_list>
@@ -27,7 +26,8 @@ public:
         "CREATE TABLE regal_books (id TEXT PRIMARY KEY, sort INTEGER NOT NULL, json TEXT NOT NULL)",
         "CREATE TABLE regal_articles (dokument_id INTEGER PRIMARY KEY, kind TEXT, title TEXT, json TEXT NOT "
         "NULL, article_id TEXT)",
-        "CREATE TABLE regal_names (dokument_id INTEGER PRIMARY KEY, kind TEXT, title TEXT, json TEXT NOT NULL, "
+        "CREATE TABLE regal_names (dokument_id INTEGER PRIMARY KEY, kind TEXT, title TEXT, json TEXT NOT "
+        "NULL, "
         "article_id TEXT)",
         "CREATE TABLE regal_assets (id TEXT PRIMARY KEY, content_type TEXT NOT NULL, data BLOB NOT NULL)",
     };

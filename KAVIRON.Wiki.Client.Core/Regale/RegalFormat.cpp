@@ -1,7 +1,6 @@
 #include "RegalFormat.h"
 
 #include <Velmora.Core/Text.h>
-
 #include <algorithm>
 
 namespace KAVIRON::Wiki::Client::Core::Regale {

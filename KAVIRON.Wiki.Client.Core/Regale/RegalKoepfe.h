@@ -2,7 +2,6 @@
 
 #include <KAVIRON.Wiki.Contracts/Names/NameSet.h>
 #include <Velmora.Core/Record.h>
-
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -41,11 +40,14 @@ namespace Velmora::Core {
 template <> struct RecordDescription<KAVIRON::Wiki::Client::Core::Regale::RegalArtikelKopf> {
     using K = KAVIRON::Wiki::Client::Core::Regale::RegalArtikelKopf;
     static constexpr std::string_view Name = "RegalArtikelKopf";
-    static constexpr auto Members = std::tuple{
-        Member("DokumentId", &K::DokumentId), Member("ArticleId", &K::ArticleId),
-        Member("Kind", &K::Kind),             Member("Title", &K::Title),
-        Member("Names", &K::Names),           Member("IsImportant", &K::IsImportant),
-        Member("IsCaution", &K::IsCaution),   Member("CautionText", &K::CautionText)};
+    static constexpr auto Members = std::tuple{Member("DokumentId", &K::DokumentId),
+                                               Member("ArticleId", &K::ArticleId),
+                                               Member("Kind", &K::Kind),
+                                               Member("Title", &K::Title),
+                                               Member("Names", &K::Names),
+                                               Member("IsImportant", &K::IsImportant),
+                                               Member("IsCaution", &K::IsCaution),
+                                               Member("CautionText", &K::CautionText)};
 };
 
 template <> struct RecordDescription<KAVIRON::Wiki::Client::Core::Regale::RegalNamenKopf> {

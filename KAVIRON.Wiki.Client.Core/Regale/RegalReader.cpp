@@ -1,10 +1,9 @@
 #include "RegalReader.h"
 
+#include "KAVIRON.Wiki.Client.Core/Search/WikiSearchSchema.h"
 #include "RegalAufbau.h"
 #include "RegalException.h"
 #include "RegalFormat.h"
-
-#include "KAVIRON.Wiki.Client.Core/Search/WikiSearchSchema.h"
 
 #include <KAVIRON.Wiki.Contracts/ContractsJsonContext.h>
 #include <Velmora.Core/JsonReader.h>
@@ -13,7 +12,6 @@
 #include <Velmora.Search/SqliteError.h>
 #include <Velmora.Search/UsageErrors.h>
 #include <Velmora.Selbstupdate/Paket/Sha256.h>
-
 #include <filesystem>
 
 namespace KAVIRON::Wiki::Client::Core::Regale {
@@ -27,7 +25,8 @@ namespace {
 
 /// The record of one meta row; none without a row, for a value that is no text, and for JSON null.
 template <typename T>
-std::optional<T> Meta(const SqliteConnection& verbindung, std::string_view schluessel, JsonDocumentType<T> typ) {
+std::optional<T> Meta(const SqliteConnection& verbindung, std::string_view schluessel,
+                      JsonDocumentType<T> typ) {
     auto abfrage = verbindung.Prepare("SELECT value, typeof(value) FROM regal_meta WHERE key = $a");
     RegalDatei::Binden(abfrage, {RegalDatei::Wert(std::string(schluessel))});
     if (!abfrage.Step() || abfrage.Text(1) != "text")
@@ -57,7 +56,8 @@ MetaDaten LiesMeta(const SqliteConnection& verbindung) {
     if (!manifest || manifest->Format != RegalFormat::Format)
         throw RegalException(RegalException::KeineRegalausgabe);
     if (manifest->FormatVersion > RegalFormat::FormatVersion)
-        throw RegalException("Die Regalausgabe hat das neuere Format " + std::to_string(manifest->FormatVersion) +
+        throw RegalException("Die Regalausgabe hat das neuere Format " +
+                             std::to_string(manifest->FormatVersion) +
                              "; bitte die Bibliothek aktualisieren.");
     meta.Manifest = *manifest;
     auto katalog = Meta(verbindung, "catalog", ContractsJsonContext::WikiCatalog());
@@ -72,7 +72,8 @@ MetaDaten LiesMeta(const SqliteConnection& verbindung) {
 Contracts::Names::NameSet NamenOderLeer(const Velmora::Core::JsonValue& wert, std::string_view quelle) {
     if (!wert.IsObject())
         return {};
-    return ContractsJsonContext::Read(ContractsJsonContext::NameSet(), wert.Source(quelle)).value_or(Contracts::Names::NameSet{});
+    return ContractsJsonContext::Read(ContractsJsonContext::NameSet(), wert.Source(quelle))
+        .value_or(Contracts::Names::NameSet{});
 }
 
 } // namespace
@@ -91,7 +92,8 @@ std::unique_ptr<RegalReader> RegalReader::Oeffnen(const std::string& pfad) {
     try {
         verbindung = SqliteConnection::Open(einstellungen);
         auto meta = LiesMeta(verbindung);
-        std::unique_ptr<RegalReader> reader(new RegalReader(pfad, std::move(verbindung), std::move(meta.Manifest)));
+        std::unique_ptr<RegalReader> reader(
+            new RegalReader(pfad, std::move(verbindung), std::move(meta.Manifest)));
         reader->katalog_ = std::move(meta.Katalog);
         reader->aenderungen_ = std::move(meta.Aenderungen);
         return reader;
@@ -127,9 +129,9 @@ std::vector<T> RegalReader::Lesen(std::string_view anweisung, const std::functio
 }
 
 std::vector<Contracts::Dto::BookDto> RegalReader::Buecher() const {
-    return Lesen<Contracts::Dto::BookDto>("SELECT json FROM regal_books ORDER BY sort, id", [](const Zeile& zeile) {
-        return Eintrag(zeile.Text(0), ContractsJsonContext::BookDto());
-    });
+    return Lesen<Contracts::Dto::BookDto>(
+        "SELECT json FROM regal_books ORDER BY sort, id",
+        [](const Zeile& zeile) { return Eintrag(zeile.Text(0), ContractsJsonContext::BookDto()); });
 }
 
 std::optional<Contracts::Dto::ArticleDto> RegalReader::Artikel(std::int64_t dokumentId) const {
@@ -149,9 +151,11 @@ std::int32_t RegalReader::ArtikelAnzahl() const {
 }
 
 bool RegalReader::HatSpalte(std::string_view tabelle, std::string_view spalte) const {
-    const auto liste = Lesen<std::int64_t>(
-        "SELECT COUNT(*) FROM pragma_table_info('" + std::string(tabelle) + "') WHERE name = $a",
-        [](const Zeile& zeile) { return zeile.Int64(0); }, {RegalDatei::Wert(std::string(spalte))});
+    // The table name travels as a value too, so no name can change the statement.
+    const auto liste =
+        Lesen<std::int64_t>("SELECT COUNT(*) FROM pragma_table_info($b) WHERE name = $a",
+                            [](const Zeile& zeile) { return zeile.Int64(0); },
+                            {RegalDatei::Wert(std::string(spalte)), RegalDatei::Wert(std::string(tabelle))});
     return !liste.empty() && liste.front() >= 1;
 }
 
@@ -175,7 +179,9 @@ std::vector<RegalArtikelKopf> RegalReader::ArtikelKoepfe() const {
             };
             if (const auto* namen = element(0))
                 kopf.Names = NamenOderLeer(*namen, quelle);
-            const auto wahr = [](const Velmora::Core::JsonValue* wert) { return wert && wert->IsBool() && wert->boolean; };
+            const auto wahr = [](const Velmora::Core::JsonValue* wert) {
+                return wert && wert->IsBool() && wert->boolean;
+            };
             kopf.IsImportant = wahr(element(1));
             kopf.IsCaution = wahr(element(2));
             if (const auto* text = element(3); text && text->IsString())

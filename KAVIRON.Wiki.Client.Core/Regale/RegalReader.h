@@ -10,7 +10,6 @@
 #include <KAVIRON.Wiki.Contracts/Settings/WikiCatalog.h>
 #include <Velmora.Search/SearchEngine.h>
 #include <Velmora.Search/SqliteConnection.h>
-
 #include <cstdint>
 #include <functional>
 #include <memory>

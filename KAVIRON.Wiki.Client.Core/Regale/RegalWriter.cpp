@@ -8,7 +8,6 @@
 #include <Velmora.Search/Builders/IndexWriterBuilder.h>
 #include <Velmora.Search/SqliteConnectionPool.h>
 #include <Velmora.Search/UsageErrors.h>
-
 #include <filesystem>
 
 namespace KAVIRON::Wiki::Client::Core::Regale {
@@ -29,11 +28,11 @@ std::unique_ptr<RegalWriter> RegalWriter::Erstellen(const std::string& pfad) {
     if (std::filesystem::exists(std::filesystem::symlink_status(pfad, fehler)))
         throw RegalIoError("Die Datei " + pfad + " gibt es schon; eine Ausgabe wird nie überschrieben.");
     std::unique_ptr<RegalWriter> writer(new RegalWriter(pfad));
-    writer->verbindung_ =
-        SqliteConnection::Open(RegalDatei::Verbindung(pfad, Velmora::Search::SqliteOpenMode::ReadWriteCreate));
-    RegalDatei::Ausfuehren(writer->verbindung_, {RegalDatei::Tabellen[0], RegalDatei::Tabellen[1],
-                                                 RegalDatei::Tabellen[2], RegalDatei::Tabellen[3],
-                                                 RegalDatei::Tabellen[4]});
+    writer->verbindung_ = SqliteConnection::Open(
+        RegalDatei::Verbindung(pfad, Velmora::Search::SqliteOpenMode::ReadWriteCreate));
+    RegalDatei::Ausfuehren(writer->verbindung_,
+                           {RegalDatei::Tabellen[0], RegalDatei::Tabellen[1], RegalDatei::Tabellen[2],
+                            RegalDatei::Tabellen[3], RegalDatei::Tabellen[4]});
     writer->transaktion_.emplace(writer->verbindung_, Velmora::Search::SqliteTransaction::Mode::Immediate);
     return writer;
 }
@@ -55,10 +54,11 @@ void RegalWriter::SchreibeBuch(const Contracts::Dto::BookDto& buch, std::int32_t
 
 void RegalWriter::SchreibeArtikel(const Contracts::Dto::ArticleDto& artikel) {
     const bool ohneId = !artikel.Id || artikel.Id->empty();
-    Einfuegen("INSERT INTO regal_articles (dokument_id, kind, title, json, article_id) VALUES ($a, $b, $c, $d, $e)",
-              {artikel.DokumentId, RegalDatei::Text(artikel.Kind), RegalDatei::Text(artikel.Title),
-               ContractsJsonContext::Write(ContractsJsonContext::ArticleDto(), artikel),
-               ohneId ? RegalDatei::Wert() : RegalDatei::Wert(*artikel.Id)});
+    Einfuegen(
+        "INSERT INTO regal_articles (dokument_id, kind, title, json, article_id) VALUES ($a, $b, $c, $d, $e)",
+        {artikel.DokumentId, RegalDatei::Text(artikel.Kind), RegalDatei::Text(artikel.Title),
+         ContractsJsonContext::Write(ContractsJsonContext::ArticleDto(), artikel),
+         ohneId ? RegalDatei::Wert() : RegalDatei::Wert(*artikel.Id)});
     artikel_.push_back(artikel);
 }
 
@@ -69,17 +69,20 @@ void RegalWriter::Abschliessen(const Contracts::Regale::ShelfManifest& manifest,
     if (!verbindung_.IsOpen() || !transaktion_)
         throw Velmora::Search::InvalidOperation(Abgeschlossen);
     // The file describes itself: its own name, size and digest are not known inside it.
-    auto kopie = *ContractsJsonContext::Read(ContractsJsonContext::ShelfManifest(),
-                                             ContractsJsonContext::Write(ContractsJsonContext::ShelfManifest(), manifest));
+    auto kopie = *ContractsJsonContext::Read(
+        ContractsJsonContext::ShelfManifest(),
+        ContractsJsonContext::Write(ContractsJsonContext::ShelfManifest(), manifest));
     kopie.FileName.reset();
     kopie.Size.reset();
     kopie.Sha256.reset();
 
     const auto meta = "INSERT INTO regal_meta (key, value) VALUES ($a, $b)";
-    Einfuegen(meta, {std::string("manifest"), ContractsJsonContext::Write(ContractsJsonContext::ShelfManifest(), kopie)});
-    Einfuegen(meta, {std::string("catalog"), ContractsJsonContext::Write(ContractsJsonContext::WikiCatalog(), katalog)});
-    Einfuegen(meta,
-              {std::string("changelog"), ContractsJsonContext::Write(ContractsJsonContext::ChangelogDto(), aenderungen)});
+    Einfuegen(meta, {std::string("manifest"),
+                     ContractsJsonContext::Write(ContractsJsonContext::ShelfManifest(), kopie)});
+    Einfuegen(meta, {std::string("catalog"),
+                     ContractsJsonContext::Write(ContractsJsonContext::WikiCatalog(), katalog)});
+    Einfuegen(meta, {std::string("changelog"),
+                     ContractsJsonContext::Write(ContractsJsonContext::ChangelogDto(), aenderungen)});
     transaktion_->Commit();
     transaktion_.reset();
     Schliessen();
@@ -88,7 +91,8 @@ void RegalWriter::Abschliessen(const Contracts::Regale::ShelfManifest& manifest,
     SchreibeIndex(suchkontext, stop);
 }
 
-void RegalWriter::SchreibeIndex(const Search::WikiSearchDocumentContext& suchkontext, const std::stop_token& stop) {
+void RegalWriter::SchreibeIndex(const Search::WikiSearchDocumentContext& suchkontext,
+                                const std::stop_token& stop) {
     Velmora::Search::Builders::IndexWriterBuilder builder;
     builder.WithDatabaseFile(pfad_);
     Search::WikiSearchSchema::Configure(builder, true);

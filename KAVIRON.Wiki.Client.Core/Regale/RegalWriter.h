@@ -1,8 +1,7 @@
 #pragma once
 
-#include "RegalDatei.h"
-
 #include "KAVIRON.Wiki.Client.Core/Search/WikiSearchDocumentContext.h"
+#include "RegalDatei.h"
 
 #include <KAVIRON.Wiki.Contracts/Dto/ArticleDto.h>
 #include <KAVIRON.Wiki.Contracts/Dto/BookDto.h>
@@ -11,7 +10,6 @@
 #include <KAVIRON.Wiki.Contracts/Settings/WikiCatalog.h>
 #include <Velmora.Search/SqliteConnection.h>
 #include <Velmora.Search/SqliteTransaction.h>
-
 #include <cstdint>
 #include <memory>
 #include <optional>

@@ -6,7 +6,6 @@
 
 #include <KAVIRON.Wiki.Contracts/Dto/ArticleDto.h>
 #include <KAVIRON.Wiki.Contracts/Settings/WikiCatalog.h>
-
 #include <cstdint>
 #include <functional>
 #include <map>

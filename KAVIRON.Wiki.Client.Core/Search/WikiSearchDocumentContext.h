@@ -3,7 +3,6 @@
 #include <KAVIRON.Wiki.Contracts/Names/NameSearchText.h>
 #include <KAVIRON.Wiki.Contracts/Names/NameSet.h>
 #include <KAVIRON.Wiki.Contracts/Settings/WikiCatalog.h>
-
 #include <cstdint>
 #include <functional>
 #include <optional>

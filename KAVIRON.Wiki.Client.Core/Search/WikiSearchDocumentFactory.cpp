@@ -11,7 +11,6 @@
 #include <Velmora.Blocks/BlockSerializer.h>
 #include <Velmora.Core/JsonReader.h>
 #include <Velmora.Core/Text.h>
-
 #include <algorithm>
 #include <map>
 #include <set>
@@ -85,7 +84,8 @@ struct NameLines {
         }
     }
 
-    void Add(const NameSet* names, const std::optional<std::string>& title, const WikiSearchDocumentContext& context) {
+    void Add(const NameSet* names, const std::optional<std::string>& title,
+             const WikiSearchDocumentContext& context) {
         Append(Names, title, TextNormalization);
         if (!names)
             return;
@@ -223,7 +223,8 @@ void AddRecipePart(std::vector<WikiSearchTextPart>& parts, const std::optional<s
                    std::string_view heading) {
     auto plain = Plain(text);
     if (!plain.empty())
-        parts.push_back({WikiSearchTextPartKind::Recipe, std::move(plain), std::string(heading), std::nullopt});
+        parts.push_back(
+            {WikiSearchTextPartKind::Recipe, std::move(plain), std::string(heading), std::nullopt});
 }
 
 std::string JoinLines(const std::vector<std::string>& lines) {

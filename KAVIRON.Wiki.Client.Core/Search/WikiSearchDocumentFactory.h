@@ -8,7 +8,6 @@
 #include <KAVIRON.Wiki.Contracts/Dto/ArticleDto.h>
 #include <KAVIRON.Wiki.Contracts/Dto/BookDto.h>
 #include <Velmora.Core/Record.h>
-
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,8 +56,10 @@ public:
 } // namespace KAVIRON::Wiki::Client::Core::Search
 
 template <>
-struct Velmora::Core::RecordDescription<KAVIRON::Wiki::Client::Core::Search::WikiSearchDocumentFactory::Translation> {
+struct Velmora::Core::RecordDescription<
+    KAVIRON::Wiki::Client::Core::Search::WikiSearchDocumentFactory::Translation> {
     using T = KAVIRON::Wiki::Client::Core::Search::WikiSearchDocumentFactory::Translation;
     static constexpr std::string_view Name = "Translation";
-    static constexpr auto Members = std::tuple{Member("Language", &T::Language), Member("IsDraft", &T::IsDraft)};
+    static constexpr auto Members =
+        std::tuple{Member("Language", &T::Language), Member("IsDraft", &T::IsDraft)};
 };

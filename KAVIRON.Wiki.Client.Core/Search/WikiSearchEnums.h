@@ -1,7 +1,6 @@
 #pragma once
 
 #include <Velmora.Core/Record.h>
-
 #include <array>
 #include <cstdint>
 #include <string_view>

@@ -3,7 +3,6 @@
 #include "WikiSearchEnums.h"
 
 #include <Velmora.Core/Record.h>
-
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -4,7 +4,6 @@
 #include "WikiSearchKey.h"
 
 #include <Velmora.Core/Record.h>
-
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -96,9 +95,9 @@ namespace Velmora::Core {
 template <> struct RecordDescription<KAVIRON::Wiki::Client::Core::Search::WikiSearchFinding> {
     using F = KAVIRON::Wiki::Client::Core::Search::WikiSearchFinding;
     static constexpr std::string_view Name = "WikiSearchFinding";
-    static constexpr auto Members = std::tuple{Member("Kind", &F::Kind), Member("Label", &F::Label),
-                                               Member("Value", &F::Value), Member("ValueLang", &F::ValueLang),
-                                               Derived("Text", &F::Text)};
+    static constexpr auto Members =
+        std::tuple{Member("Kind", &F::Kind), Member("Label", &F::Label), Member("Value", &F::Value),
+                   Member("ValueLang", &F::ValueLang), Derived("Text", &F::Text)};
 };
 
 template <> struct RecordDescription<KAVIRON::Wiki::Client::Core::Search::WikiSearchPath> {

@@ -5,7 +5,6 @@
 #include <Velmora.Search/Builders/IndexWriterBuilder.h>
 #include <Velmora.Search/Builders/SearcherBuilder.h>
 #include <Velmora.Search/IndexWriter.h>
-
 #include <array>
 #include <string_view>
 #include <utility>
@@ -33,7 +32,8 @@ public:
     /// and uses a write-ahead journal.
     static Velmora::Search::Builders::IndexWriterBuilder&
     Configure(Velmora::Search::Builders::IndexWriterBuilder& builder, bool insideShelfFile);
-    static Velmora::Search::Builders::SearcherBuilder& Configure(Velmora::Search::Builders::SearcherBuilder& builder);
+    static Velmora::Search::Builders::SearcherBuilder&
+    Configure(Velmora::Search::Builders::SearcherBuilder& builder);
 
     /// Adds the document, or replaces the one with the same key. Throws the engine's errors (a disposed
     /// writer, a writer without the type) and ArgumentError ("key") for a document without key.

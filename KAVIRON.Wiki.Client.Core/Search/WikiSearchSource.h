@@ -1,7 +1,6 @@
 #pragma once
 
 #include <Velmora.Search/SearchEngine.h>
-
 #include <memory>
 #include <string>
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <Velmora.Search/SearchResult.h>
-
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,7 +22,8 @@ public:
     bool IsDraft() const;
 
 private:
-    const std::vector<std::string>& List(std::string_view name, std::optional<std::vector<std::string>>& cache) const;
+    const std::vector<std::string>& List(std::string_view name,
+                                         std::optional<std::vector<std::string>>& cache) const;
 
     const Velmora::Search::SearchResult& hit_;
     mutable std::optional<std::vector<std::string>> languages_;

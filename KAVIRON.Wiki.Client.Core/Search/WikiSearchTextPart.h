@@ -1,7 +1,6 @@
 #pragma once
 
 #include <Velmora.Core/Record.h>
-
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -36,8 +35,9 @@ template <> struct EnumNames<KAVIRON::Wiki::Client::Core::Search::WikiSearchText
 template <> struct RecordDescription<KAVIRON::Wiki::Client::Core::Search::WikiSearchTextPart> {
     using P = KAVIRON::Wiki::Client::Core::Search::WikiSearchTextPart;
     static constexpr std::string_view Name = "WikiSearchTextPart";
-    static constexpr auto Members = std::tuple{Member("Kind", &P::Kind), Member("Text", &P::Text),
-                                               Member("Heading", &P::Heading), Member("BlockId", &P::BlockId)};
+    static constexpr auto Members =
+        std::tuple{Member("Kind", &P::Kind), Member("Text", &P::Text), Member("Heading", &P::Heading),
+                   Member("BlockId", &P::BlockId)};
 };
 
 } // namespace Velmora::Core

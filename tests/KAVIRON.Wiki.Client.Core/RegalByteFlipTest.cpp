@@ -1,11 +1,9 @@
 #include "RegalTestSupport.h"
 
-#include <RegalGenerator.h>
-
 #include <KAVIRON.Wiki.Client.Core/Regale/RegalException.h>
 #include <KAVIRON.Wiki.Client.Core/Regale/RegalReader.h>
+#include <RegalGenerator.h>
 #include <Velmora.Search/SearchBuilder.h>
-
 #include <random>
 #include <set>
 
@@ -20,9 +18,8 @@ bool IsReaderMessage(const std::string& message) {
         "Die Regalausgabe ist beschädigt oder unvollständig.",
         "In der Regalausgabe fehlen die Einstellungen.",
     };
-    return fixed.contains(message) ||
-           (message.starts_with("Die Regalausgabe hat das neuere Format ") &&
-            message.ends_with("; bitte die Bibliothek aktualisieren."));
+    return fixed.contains(message) || (message.starts_with("Die Regalausgabe hat das neuere Format ") &&
+                                       message.ends_with("; bitte die Bibliothek aktualisieren."));
 }
 
 // Copies of a shelf with a few random bytes changed either open or are refused with one of the reader's

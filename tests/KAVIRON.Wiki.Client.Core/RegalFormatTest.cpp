@@ -1,5 +1,4 @@
 #include <KAVIRON.Wiki.Client.Core/Regale/RegalFormat.h>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -15,7 +14,8 @@ TEST(RegalFormatTest, FileNameIsCodeHyphenNumber) {
 TEST(RegalFormatTest, CodeRulesInTheirOrder) {
     const std::string empty = "Bitte einen Code eintragen, z. B. „tcm-arzneimittel“.";
     const std::string length = "Der Code muss 3 bis 40 Zeichen lang sein.";
-    const std::string characters = "Der Code darf nur Kleinbuchstaben ohne Umlaute, Ziffern und Bindestriche enthalten.";
+    const std::string characters =
+        "Der Code darf nur Kleinbuchstaben ohne Umlaute, Ziffern und Bindestriche enthalten.";
     const std::string hyphens =
         "Der Code darf nicht mit einem Bindestrich beginnen oder enden und keine zwei hintereinander haben.";
     struct Case {

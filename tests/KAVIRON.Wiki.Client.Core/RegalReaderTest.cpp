@@ -1,16 +1,14 @@
 #include "RegalTestSupport.h"
 
-#include <RegalGenerator.h>
-
 #include <KAVIRON.Wiki.Client.Core/Regale/RegalDatei.h>
 #include <KAVIRON.Wiki.Client.Core/Regale/RegalException.h>
 #include <KAVIRON.Wiki.Client.Core/Regale/RegalReader.h>
 #include <KAVIRON.Wiki.Contracts/ContractsJsonContext.h>
+#include <RegalGenerator.h>
 #include <Velmora.Search/SearchBuilder.h>
 #include <Velmora.Search/SqliteConnection.h>
 #include <Velmora.Search/SqliteError.h>
 #include <Velmora.Search/UsageErrors.h>
-
 #include <filesystem>
 
 namespace {
@@ -69,24 +67,29 @@ TEST_F(RegalReaderFiles, FilesThatAreNoShelfOfThisClientAreRefusedWithTheirMessa
         {"no manifest row", "DELETE FROM regal_meta WHERE key = 'manifest'", Foreign},
         {"manifest null", "UPDATE regal_meta SET value = 'null' WHERE key = 'manifest'", Foreign},
         {"another format tag",
-         "UPDATE regal_meta SET value = json_set(value, '$.Format', 'kavwiki-buch') WHERE key = 'manifest'", Foreign},
+         "UPDATE regal_meta SET value = json_set(value, '$.Format', 'kavwiki-buch') WHERE key = 'manifest'",
+         Foreign},
         {"format tag in other case",
-         "UPDATE regal_meta SET value = json_set(value, '$.Format', 'KAVWIKI-REGAL') WHERE key = 'manifest'", Foreign},
+         "UPDATE regal_meta SET value = json_set(value, '$.Format', 'KAVWIKI-REGAL') WHERE key = 'manifest'",
+         Foreign},
         {"newer format",
          "UPDATE regal_meta SET value = json_set(value, '$.FormatVersion', 2) WHERE key = 'manifest'",
          "Die Regalausgabe hat das neuere Format 2; bitte die Bibliothek aktualisieren."},
         {"no catalog row", "DELETE FROM regal_meta WHERE key = 'catalog'", NoCatalog},
         {"catalog null", "UPDATE regal_meta SET value = 'null' WHERE key = 'catalog'", NoCatalog},
-        {"manifest is no JSON", "UPDATE regal_meta SET value = '{\"Format\":' WHERE key = 'manifest'", Damaged},
-        {"catalog of the wrong shape", "UPDATE regal_meta SET value = '[1,2]' WHERE key = 'catalog'", Damaged},
+        {"manifest is no JSON", "UPDATE regal_meta SET value = '{\"Format\":' WHERE key = 'manifest'",
+         Damaged},
+        {"catalog of the wrong shape", "UPDATE regal_meta SET value = '[1,2]' WHERE key = 'catalog'",
+         Damaged},
         {"foreign table", "CREATE TABLE notizen (text TEXT)", Foreign},
         {"view", "CREATE VIEW alle AS SELECT * FROM regal_articles", Foreign},
-        {"trigger",
-         "CREATE TRIGGER t AFTER INSERT ON regal_books BEGIN DELETE FROM regal_articles; END", Foreign},
+        {"trigger", "CREATE TRIGGER t AFTER INSERT ON regal_books BEGIN DELETE FROM regal_articles; END",
+         Foreign},
         {"foreign index", "CREATE INDEX ix_titel ON regal_articles (title)", Foreign},
         {"extra column", "ALTER TABLE regal_books ADD COLUMN farbe TEXT", Foreign},
         {"generated column",
-         "ALTER TABLE regal_articles ADD COLUMN laenge INTEGER GENERATED ALWAYS AS (length(json)) VIRTUAL", Foreign},
+         "ALTER TABLE regal_articles ADD COLUMN laenge INTEGER GENERATED ALWAYS AS (length(json)) VIRTUAL",
+         Foreign},
         {"missing shelf table", "DROP TABLE regal_assets", Damaged},
     };
     for (const auto& c : cases) {
@@ -120,38 +123,47 @@ TEST_F(RegalReaderFiles, FilesTheFormatAllowsOpen) {
                                       std::to_string(version) + ") WHERE key = 'manifest'");
         EXPECT_EQ(RegalReader::Oeffnen(path)->Manifest().FormatVersion, version);
     }
-    const auto withoutChanges = Changed("ohne-aenderungen.regal", "DELETE FROM regal_meta WHERE key = 'changelog'");
-    EXPECT_EQ(RegalReader::Oeffnen(withoutChanges)->Aenderungen(), KAVIRON::Wiki::Contracts::Dto::ChangelogDto{});
+    const auto withoutChanges =
+        Changed("ohne-aenderungen.regal", "DELETE FROM regal_meta WHERE key = 'changelog'");
+    EXPECT_EQ(RegalReader::Oeffnen(withoutChanges)->Aenderungen(),
+              KAVIRON::Wiki::Contracts::Dto::ChangelogDto{});
 }
 
 TEST_F(RegalReaderFiles, OlderLayoutTakesArticleIdsFromTheJson) {
     // The layout before the article_id column, made from scratch as an older writer made it.
     const auto path = folder_->File("alt-1.regal");
     const auto content = TestRegale::Erzeugen();
-    std::string sql = "CREATE TABLE regal_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);"
-                      "CREATE TABLE regal_books (id TEXT PRIMARY KEY, sort INTEGER NOT NULL, json TEXT NOT NULL);"
-                      "CREATE TABLE regal_articles (dokument_id INTEGER PRIMARY KEY, kind TEXT, title TEXT, json TEXT "
-                      "NOT NULL);"
-                      "CREATE TABLE regal_names (dokument_id INTEGER PRIMARY KEY, kind TEXT, title TEXT, json TEXT NOT "
-                      "NULL);"
-                      "CREATE TABLE regal_assets (id TEXT PRIMARY KEY, content_type TEXT NOT NULL, data BLOB NOT NULL);";
+    std::string sql =
+        "CREATE TABLE regal_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);"
+        "CREATE TABLE regal_books (id TEXT PRIMARY KEY, sort INTEGER NOT NULL, json TEXT NOT NULL);"
+        "CREATE TABLE regal_articles (dokument_id INTEGER PRIMARY KEY, kind TEXT, title TEXT, json TEXT "
+        "NOT NULL);"
+        "CREATE TABLE regal_names (dokument_id INTEGER PRIMARY KEY, kind TEXT, title TEXT, json TEXT NOT "
+        "NULL);"
+        "CREATE TABLE regal_assets (id TEXT PRIMARY KEY, content_type TEXT NOT NULL, data BLOB NOT NULL);";
     sql += "INSERT INTO regal_meta VALUES ('manifest', " +
-           RegalTests::Quoted(ContractsJsonContext::Write(ContractsJsonContext::ShelfManifest(), content.Manifest)) +
+           RegalTests::Quoted(
+               ContractsJsonContext::Write(ContractsJsonContext::ShelfManifest(), content.Manifest)) +
            "), ('catalog', " +
-           RegalTests::Quoted(ContractsJsonContext::Write(ContractsJsonContext::WikiCatalog(), content.Katalog)) + ");";
+           RegalTests::Quoted(
+               ContractsJsonContext::Write(ContractsJsonContext::WikiCatalog(), content.Katalog)) +
+           ");";
     for (const auto& article : content.Artikel)
         sql += "INSERT INTO regal_articles VALUES (" + std::to_string(article.DokumentId) + ", NULL, NULL, " +
-               RegalTests::Quoted(ContractsJsonContext::Write(ContractsJsonContext::ArticleDto(), article)) + ");";
+               RegalTests::Quoted(ContractsJsonContext::Write(ContractsJsonContext::ArticleDto(), article)) +
+               ");";
     sql += "INSERT INTO regal_articles VALUES (7, NULL, NULL, '{\"IsImportant\":\"true\",\"IsCaution\":1,"
            "\"Names\":[1],\"CautionText\":5}');";
     sql += "INSERT INTO regal_names VALUES (8, 'Arzneien', 'Ren Shen', " +
-           RegalTests::Quoted(ContractsJsonContext::Write(ContractsJsonContext::NameSet(), content.Artikel[0].Names)) +
+           RegalTests::Quoted(
+               ContractsJsonContext::Write(ContractsJsonContext::NameSet(), content.Artikel[0].Names)) +
            ");";
     RegalTests::Sql(path, sql);
 
     const auto reader = RegalReader::Oeffnen(path);
     EXPECT_FALSE(reader->HatSpalte("regal_articles", "article_id"));
     EXPECT_TRUE(reader->HatSpalte("regal_articles", "json"));
+    EXPECT_FALSE(reader->HatSpalte("regal_articles') WHERE 1 --", "json")) << "a name is only a value";
     const auto heads = reader->ArtikelKoepfe();
     ASSERT_EQ(heads.size(), content.Artikel.size() + 1);
     // Only JSON true counts as true; a names value that is no object and a caution text that is no

@@ -1,12 +1,10 @@
 #include "RegalTestSupport.h"
 
-#include <RegalGenerator.h>
-
 #include <KAVIRON.Wiki.Client.Core/Regale/RegalReader.h>
 #include <KAVIRON.Wiki.Client.Core/Search/WikiSearchSchema.h>
 #include <KAVIRON.Wiki.Client.Core/Search/WikiSearchStored.h>
+#include <RegalGenerator.h>
 #include <Velmora.Search/SearchBuilder.h>
-
 #include <algorithm>
 #include <set>
 
@@ -72,7 +70,8 @@ TEST_F(RegalRoundTrip, ArticleHeadsFollowTheArticlesInNumberOrder) {
     const auto reader = RegalReader::Oeffnen(Path());
     const auto heads = reader->ArtikelKoepfe();
     auto articles = content_->Artikel;
-    std::sort(articles.begin(), articles.end(), [](const auto& a, const auto& b) { return a.DokumentId < b.DokumentId; });
+    std::sort(articles.begin(), articles.end(),
+              [](const auto& a, const auto& b) { return a.DokumentId < b.DokumentId; });
     ASSERT_EQ(heads.size(), articles.size());
     for (std::size_t i = 0; i < heads.size(); ++i) {
         const auto& article = articles[i];

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <random>
 #include <string>
 
@@ -32,10 +31,9 @@ private:
 
 } // namespace RegalTests
 
-#include <sqlite3.h>
-
 #include <fstream>
 #include <iterator>
+#include <sqlite3.h>
 
 namespace RegalTests {
 

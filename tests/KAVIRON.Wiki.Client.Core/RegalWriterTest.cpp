@@ -1,17 +1,15 @@
 #include "RegalTestSupport.h"
 
-#include <RegalGenerator.h>
-
 #include <KAVIRON.Wiki.Client.Core/Regale/RegalException.h>
 #include <KAVIRON.Wiki.Client.Core/Regale/RegalReader.h>
 #include <KAVIRON.Wiki.Client.Core/Regale/RegalWriter.h>
 #include <KAVIRON.Wiki.Client.Core/Search/WikiSearchSchema.h>
 #include <KAVIRON.Wiki.Client.Core/Search/WikiSearchStored.h>
+#include <RegalGenerator.h>
 #include <Velmora.Core/Cancellation.h>
 #include <Velmora.Search/SearchBuilder.h>
 #include <Velmora.Search/SqliteError.h>
 #include <Velmora.Search/UsageErrors.h>
-
 #include <filesystem>
 
 namespace {
@@ -232,7 +230,8 @@ TEST(WikiSearchSchemaTest, StoredValuesAndReplacementByKey) {
             EXPECT_FALSE(stored.IsDraft());
             EXPECT_TRUE(stored.IngredientRefs().empty());
         } else {
-            EXPECT_EQ(names, (std::vector<std::string>{"dok", "draft", "id", "ing", "kind", "kw", "lang", "langs"}));
+            EXPECT_EQ(names,
+                      (std::vector<std::string>{"dok", "draft", "id", "ing", "kind", "kw", "lang", "langs"}));
             EXPECT_TRUE(stored.IsDraft());
             EXPECT_EQ(stored.Language(), "de");
             EXPECT_EQ(stored.Languages(), (std::vector<std::string>{"de", "en*"}));

@@ -1,8 +1,6 @@
-#include <RegalGenerator.h>
-
 #include <KAVIRON.Wiki.Client.Core/Search/WikiSearchDocumentFactory.h>
 #include <KAVIRON.Wiki.Contracts/Settings/WikiCatalogDefaults.h>
-
+#include <RegalGenerator.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -77,9 +75,11 @@ TEST_F(DocumentFactory, OneDocumentPerUsableLanguage) {
 
 TEST_F(DocumentFactory, NamesCarryTheirIndexFormsAndKeywordsOnlyAddWords) {
     auto article = Article();
-    article.Names.Synonyms.Set("name:de", std::vector<std::optional<std::string>>{"Kraftwurzel", std::nullopt});
-    article.Keywords = {std::string("ginseng"), std::string("Erschöpfung"), std::string("ERSCHOPFUNG"),
-                        std::string("  "), std::nullopt, std::string("Müdigkeit am Tag")};
+    article.Names.Synonyms.Set("name:de",
+                               std::vector<std::optional<std::string>>{"Kraftwurzel", std::nullopt});
+    article.Keywords = {
+        std::string("ginseng"), std::string("Erschöpfung"),     std::string("ERSCHOPFUNG"), std::string("  "),
+        std::nullopt,           std::string("Müdigkeit am Tag")};
     const auto document = WikiSearchDocumentFactory::Create(article, context_).front();
     // Title first, then the values by key: "lat" before "pinyin"; the Pinyin name adds its joined form.
     EXPECT_TRUE(document.Names.starts_with("Ren Shen\nGinseng Radix\nRén Shēn\n")) << document.Names;
@@ -99,8 +99,12 @@ TEST_F(DocumentFactory, IngredientLinesAndReferences) {
         value.DokumentId = number;
         return std::optional<Dto::IngredientDto>(value);
     };
-    first.Ingredients = {ingredient("Fu  Ling", std::nullopt), ingredient("Gan Cao", 12), ingredient("Selbst", 7),
-                         ingredient(std::nullopt, 13), ingredient(std::nullopt, std::nullopt), std::nullopt};
+    first.Ingredients = {ingredient("Fu  Ling", std::nullopt),
+                         ingredient("Gan Cao", 12),
+                         ingredient("Selbst", 7),
+                         ingredient(std::nullopt, 13),
+                         ingredient(std::nullopt, std::nullopt),
+                         std::nullopt};
     Dto::RecipeVariantDto second;
     second.Ingredients = {ingredient("fu ling", std::nullopt), ingredient("Gan Cao (anders)", 12),
                           ingredient("Dang Gui", std::nullopt)};
@@ -129,12 +133,14 @@ TEST_F(DocumentFactory, TextPartsOfBlocksCautionAndRecipe) {
     Dto::RecipeDto recipe;
     recipe.Notes = "<p>Nur &amp; ausschließlich warm</p>";
     article.Recipe = recipe;
-    auto parts = WikiSearchDocumentFactory::TextParts(article, std::nullopt, context_.Catalog, false, nullptr);
+    auto parts =
+        WikiSearchDocumentFactory::TextParts(article, std::nullopt, context_.Catalog, false, nullptr);
     ASSERT_EQ(parts.size(), 3u);
     EXPECT_EQ(parts[0], (WikiSearchTextPart{WikiSearchTextPartKind::Block, "Wirkung", "Wirkung", "h0"}));
-    EXPECT_EQ(parts[1], (WikiSearchTextPart{WikiSearchTextPartKind::Block, "Stärkt das Qi.", "Wirkung", "t1"}));
-    EXPECT_EQ(parts[2], (WikiSearchTextPart{WikiSearchTextPartKind::Recipe, "Nur & ausschließlich warm", "Bemerkung",
-                                            std::nullopt}));
+    EXPECT_EQ(parts[1],
+              (WikiSearchTextPart{WikiSearchTextPartKind::Block, "Stärkt das Qi.", "Wirkung", "t1"}));
+    EXPECT_EQ(parts[2], (WikiSearchTextPart{WikiSearchTextPartKind::Recipe, "Nur & ausschließlich warm",
+                                            "Bemerkung", std::nullopt}));
 
     article.CautionText = "Nicht in der Schwangerschaft.";
     article.Content = "[{\"BlockType\":\"Text\"";

@@ -2,9 +2,7 @@
 #include <KAVIRON.Wiki.Client.Core/Search/WikiSearchKey.h>
 #include <KAVIRON.Wiki.Client.Core/Search/WikiSearchLanguages.h>
 #include <KAVIRON.Wiki.Client.Core/Search/WikiSearchResult.h>
-
 #include <gtest/gtest.h>
-
 #include <limits>
 
 namespace {
@@ -93,7 +91,8 @@ TEST(WikiSearchLanguagesTest, DraftsEndInAStar) {
 }
 
 TEST(WikiSearchResultTest, FindingTextAndEmptyResult) {
-    EXPECT_EQ((WikiSearchFinding{WikiSearchFindingKind::Text, "Text", std::nullopt, std::nullopt}).Text(), "Text");
+    EXPECT_EQ((WikiSearchFinding{WikiSearchFindingKind::Text, "Text", std::nullopt, std::nullopt}).Text(),
+              "Text");
     EXPECT_EQ((WikiSearchFinding{WikiSearchFindingKind::Text, "Text", "  ", std::nullopt}).Text(), "Text");
     EXPECT_EQ((WikiSearchFinding{WikiSearchFindingKind::Name, "Name (Latein)", "Ginseng Radix", "la"}).Text(),
               "Name (Latein): Ginseng Radix");

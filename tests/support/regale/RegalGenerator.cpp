@@ -4,7 +4,6 @@
 #include <KAVIRON.Wiki.Client.Core/Search/WikiSearchDocumentContext.h>
 #include <KAVIRON.Wiki.Contracts/Settings/WikiCatalogDefaults.h>
 #include <Velmora.Core/JsonWriter.h>
-
 #include <array>
 #include <chrono>
 #include <random>
@@ -31,7 +30,8 @@ struct Namen {
     const char* Deutsch;
 };
 
-NameSet Namensatz(const Namen& namen, std::initializer_list<std::pair<const char*, const char*>> weitere = {}) {
+NameSet Namensatz(const Namen& namen,
+                  std::initializer_list<std::pair<const char*, const char*>> weitere = {}) {
     NameSet set;
     if (namen.Pinyin)
         set.Values.Set("pinyin", namen.Pinyin);
@@ -76,7 +76,8 @@ ArticleDto Artikel(std::int64_t dokumentId, const char* art, const char* titel, 
     return artikel;
 }
 
-IngredientDto Zutat(const char* stoff, std::optional<std::int64_t> dokumentId, const char* menge, const char* rolle) {
+IngredientDto Zutat(const char* stoff, std::optional<std::int64_t> dokumentId, const char* menge,
+                    const char* rolle) {
     IngredientDto zutat;
     zutat.Substance = stoff;
     zutat.DokumentId = dokumentId;
@@ -97,8 +98,8 @@ RecipeVariantDto Variante(const char* einheit, std::vector<IngredientDto> zutate
     return variante;
 }
 
-BookEntryDto Eintrag(const char* listId, const char* eltern, std::optional<std::int64_t> artikel, const char* art,
-                     const char* titel, std::int32_t ordnung) {
+BookEntryDto Eintrag(const char* listId, const char* eltern, std::optional<std::int64_t> artikel,
+                     const char* art, const char* titel, std::int32_t ordnung) {
     BookEntryDto eintrag;
     eintrag.ListId = listId;
     if (eltern)
@@ -135,16 +136,18 @@ void Kern(Inhalt& inhalt) {
     ganCao.CautionText = "Nicht bei Bluthochdruck & Ödemen über längere Zeit geben.";
     inhalt.Artikel.push_back(ganCao);
 
-    auto dangGui = Artikel(Ids::DangGui, "Arzneien", "Dang Gui",
-                           Namensatz({"Dāng Guī", "Angelicae sinensis Radix", "当归", "Chinesische Engelwurz"}));
+    auto dangGui =
+        Artikel(Ids::DangGui, "Arzneien", "Dang Gui",
+                Namensatz({"Dāng Guī", "Angelicae sinensis Radix", "当归", "Chinesische Engelwurz"}));
     dangGui.Content = Bloecke("Wirkung", {"Nährt das Blut und bewegt es."});
     dangGui.Translations.Set("en", Uebersetzung(Bloecke("Action", {"Nourishes the blood."}), true));
     inhalt.Artikel.push_back(dangGui);
 
     inhalt.Artikel.push_back(Artikel(Ids::HuangQi, "Arzneien", "Huang Qi",
                                      Namensatz({"Huáng Qí", "Astragali Radix", "黄芪", "Tragantwurzel"})));
-    inhalt.Artikel.push_back(Artikel(Ids::BaiZhu, "Arzneien", "Bai Zhu",
-                                     Namensatz({"Bái Zhú", "Atractylodis macrocephalae Rhizoma", "白术", nullptr})));
+    inhalt.Artikel.push_back(
+        Artikel(Ids::BaiZhu, "Arzneien", "Bai Zhu",
+                Namensatz({"Bái Zhú", "Atractylodis macrocephalae Rhizoma", "白术", nullptr})));
 
     auto siJunZi = Artikel(Ids::SiJunZiTang, "Rezepturen", "Si Jun Zi Tang",
                            Namensatz({"Sì Jūn Zǐ Tāng", nullptr, "四君子汤", "Vier-Edle-Abkochung"}));
@@ -163,32 +166,36 @@ void Kern(Inhalt& inhalt) {
     siJunZi.Translations.Set("en", Uebersetzung(Bloecke("Indication", {"Spleen qi deficiency."}), true));
     inhalt.Artikel.push_back(siJunZi);
 
-    auto buZhong = Artikel(Ids::BuZhongYiQiTang, "Rezepturen", "Bu Zhong Yi Qi Tang",
-                           Namensatz({"Bǔ Zhōng Yì Qì Tāng", nullptr, "补中益气汤", "Mitte-stärkende Abkochung"}));
+    auto buZhong =
+        Artikel(Ids::BuZhongYiQiTang, "Rezepturen", "Bu Zhong Yi Qi Tang",
+                Namensatz({"Bǔ Zhōng Yì Qì Tāng", nullptr, "补中益气汤", "Mitte-stärkende Abkochung"}));
     RecipeDto buZhongRezept;
-    buZhongRezept.Variants.emplace_back(Variante("Granulat", {Zutat("Huang Qi", Ids::HuangQi, "15", "Kaiser"),
-                                                              Zutat("Ren Shen", Ids::RenShen, "9", "Minister"),
-                                                              Zutat("Dang Gui", Ids::DangGui, "6", "Assistent"),
-                                                              Zutat("Chen Pi", std::nullopt, "6", "Assistent")}));
+    buZhongRezept.Variants.emplace_back(
+        Variante("Granulat", {Zutat("Huang Qi", Ids::HuangQi, "15", "Kaiser"),
+                              Zutat("Ren Shen", Ids::RenShen, "9", "Minister"),
+                              Zutat("Dang Gui", Ids::DangGui, "6", "Assistent"),
+                              Zutat("Chen Pi", std::nullopt, "6", "Assistent")}));
     buZhong.Recipe = buZhongRezept;
     inhalt.Artikel.push_back(buZhong);
 
     auto xiaoYao = Artikel(Ids::XiaoYaoWan, "Fertigarzneien", "Xiao Yao Wan",
                            Namensatz({"Xiāo Yáo Wán", nullptr, "逍遥丸", "Pillen des freien Wanderers"}));
     RecipeDto fertig;
-    fertig.Variants.emplace_back(Variante("Ohne", {Zutat("Dang Gui", Ids::DangGui, "1", ""),
-                                                   Zutat("Bai Zhu", Ids::BaiZhu, "1", "")}));
+    fertig.Variants.emplace_back(
+        Variante("Ohne", {Zutat("Dang Gui", Ids::DangGui, "1", ""), Zutat("Bai Zhu", Ids::BaiZhu, "1", "")}));
     fertig.PackageSize = Dto::PackageSizeDto{Dezimal(200), std::string("Pillen")};
     xiaoYao.Recipe = fertig;
     inhalt.Artikel.push_back(xiaoYao);
 
-    auto lu7 = Artikel(Ids::Lu7, "Akupunkte", "Lu 7", Namensatz({"Liè Quē", nullptr, "列缺", "Unterbrochene Reihe"}));
+    auto lu7 = Artikel(Ids::Lu7, "Akupunkte", "Lu 7",
+                       Namensatz({"Liè Quē", nullptr, "列缺", "Unterbrochene Reihe"}));
     lu7.Names.Values.Set("punkt_de", "Lu7");
     lu7.Names.Values.Set("punkt_lat", "P7");
     lu7.Content = Bloecke("Lage", {"Oberhalb des Processus styloideus radii."});
     inhalt.Artikel.push_back(lu7);
 
-    auto hirse = Artikel(Ids::Hirse, "Diätetik", "Hirse", Namensatz({"Xiǎo Mǐ", "Panicum miliaceum", "小米", "Hirse"}));
+    auto hirse = Artikel(Ids::Hirse, "Diätetik", "Hirse",
+                         Namensatz({"Xiǎo Mǐ", "Panicum miliaceum", "小米", "Hirse"}));
     hirse.Content = Bloecke("Wirkung", {"Stärkt die Mitte."});
     inhalt.Artikel.push_back(hirse);
 
@@ -228,9 +235,9 @@ void Kern(Inhalt& inhalt) {
 }
 
 void Zusatz(Inhalt& inhalt, const Optionen& optionen) {
-    static constexpr std::array<const char*, 20> Silben = {"ra", "dix", "gin", "seng", "lu", "mi", "ko",
-                                                           "ta", "phel", "zu", "an", "bo", "ci", "dor",
-                                                           "el", "fu", "gar", "hu", "is", "jo"};
+    static constexpr std::array<const char*, 20> Silben = {"ra", "dix",  "gin", "seng", "lu", "mi", "ko",
+                                                           "ta", "phel", "zu",  "an",   "bo", "ci", "dor",
+                                                           "el", "fu",   "gar", "hu",   "is", "jo"};
     std::mt19937 zufall(optionen.Seed);
     const auto wort = [&](int silben) {
         std::string text;
@@ -243,7 +250,8 @@ void Zusatz(Inhalt& inhalt, const Optionen& optionen) {
         auto latein = wort(3);
         latein[0] = static_cast<char>(latein[0] - 'a' + 'A');
         const auto pinyin = wort(2);
-        auto artikel = Artikel(dokumentId, "Arzneien", pinyin.c_str(), Namensatz({pinyin.c_str(), (latein + " Radix").c_str(), nullptr, nullptr}));
+        auto artikel = Artikel(dokumentId, "Arzneien", pinyin.c_str(),
+                               Namensatz({pinyin.c_str(), (latein + " Radix").c_str(), nullptr, nullptr}));
         std::vector<std::string> absaetze;
         for (int a = 0; a < 3; ++a) {
             std::string absatz;
@@ -264,19 +272,28 @@ std::string Bloecke(const std::string& ueberschrift, const std::vector<std::stri
     Velmora::Core::JsonWriter json;
     json.BeginArray();
     json.BeginObject()
-        .Name("BlockType").String("Heading")
-        .Name("Text").String(ueberschrift)
-        .Name("Level").Int(2)
-        .Name("Id").String("h0")
-        .Name("Order").Int(0)
+        .Name("BlockType")
+        .String("Heading")
+        .Name("Text")
+        .String(ueberschrift)
+        .Name("Level")
+        .Int(2)
+        .Name("Id")
+        .String("h0")
+        .Name("Order")
+        .Int(0)
         .EndObject();
     int ordnung = 1;
     for (const auto& absatz : absaetze) {
         json.BeginObject()
-            .Name("BlockType").String("Text")
-            .Name("Content").String("<p>" + absatz + "</p>")
-            .Name("Id").String("t" + std::to_string(ordnung))
-            .Name("Order").Int(ordnung)
+            .Name("BlockType")
+            .String("Text")
+            .Name("Content")
+            .String("<p>" + absatz + "</p>")
+            .Name("Id")
+            .String("t" + std::to_string(ordnung))
+            .Name("Order")
+            .Int(ordnung)
             .EndObject();
         ++ordnung;
     }

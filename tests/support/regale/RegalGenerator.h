@@ -10,7 +10,6 @@
 #include <KAVIRON.Wiki.Contracts/Dto/ChangelogDto.h>
 #include <KAVIRON.Wiki.Contracts/Regale/ShelfManifest.h>
 #include <KAVIRON.Wiki.Contracts/Settings/WikiCatalog.h>
-
 #include <cstdint>
 #include <string>
 #include <vector>
