@@ -76,6 +76,16 @@ Contracts::Names::NameSet NamenOderLeer(const Velmora::Core::JsonValue& wert, st
         .value_or(Contracts::Names::NameSet{});
 }
 
+/// The four leading columns that both kinds of head share: number, article id, kind and title.
+template <typename K> K Kopf(const Velmora::Search::SqliteStatement& zeile) {
+    K kopf;
+    kopf.DokumentId = zeile.Int64(0);
+    kopf.ArticleId = zeile.Text(1);
+    kopf.Kind = zeile.Text(2);
+    kopf.Title = zeile.Text(3);
+    return kopf;
+}
+
 } // namespace
 
 std::unique_ptr<RegalReader> RegalReader::Oeffnen(const std::string& pfad) {
@@ -167,11 +177,7 @@ std::vector<RegalArtikelKopf> RegalReader::ArtikelKoepfe() const {
             ", kind, title, json_extract(json, '$.Names', '$.IsImportant', '$.IsCaution', '$.CautionText') "
             "FROM regal_articles ORDER BY dokument_id",
         [](const Zeile& zeile) {
-            RegalArtikelKopf kopf;
-            kopf.DokumentId = zeile.Int64(0);
-            kopf.ArticleId = zeile.Text(1);
-            kopf.Kind = zeile.Text(2);
-            kopf.Title = zeile.Text(3);
+            auto kopf = Kopf<RegalArtikelKopf>(zeile);
             const auto quelle = zeile.Text(4).value_or("[]");
             const auto werte = Velmora::Core::ReadJson(quelle);
             const auto element = [&](std::size_t i) -> const Velmora::Core::JsonValue* {
@@ -195,11 +201,7 @@ std::vector<RegalNamenKopf> RegalReader::VerweisNamen() const {
     return Lesen<RegalNamenKopf>("SELECT dokument_id, " + artikelId +
                                      ", kind, title, json FROM regal_names ORDER BY dokument_id",
                                  [](const Zeile& zeile) {
-                                     RegalNamenKopf kopf;
-                                     kopf.DokumentId = zeile.Int64(0);
-                                     kopf.ArticleId = zeile.Text(1);
-                                     kopf.Kind = zeile.Text(2);
-                                     kopf.Title = zeile.Text(3);
+                                     auto kopf = Kopf<RegalNamenKopf>(zeile);
                                      kopf.Names = Eintrag(zeile.Text(4), ContractsJsonContext::NameSet());
                                      return kopf;
                                  });

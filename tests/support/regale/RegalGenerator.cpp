@@ -116,6 +116,15 @@ BookEntryDto Eintrag(const char* listId, const char* eltern, std::optional<std::
     return eintrag;
 }
 
+BookDto Buch(const char* id, const char* titel, std::vector<std::optional<BookEntryDto>> eintraege) {
+    BookDto buch;
+    buch.Id = id;
+    buch.Title = titel;
+    buch.LastModifiedAt = Zeit(3);
+    buch.Entries = std::move(eintraege);
+    return buch;
+}
+
 void Kern(Inhalt& inhalt) {
     auto renShen = Artikel(Ids::RenShen, "Arzneien", "Ren Shen",
                            Namensatz({"Rén Shēn", "Ginseng Radix", "人参", "Ginsengwurzel"},
@@ -204,34 +213,28 @@ void Kern(Inhalt& inhalt) {
     qi.Id = ""; // a text article without its own id
     inhalt.Artikel.push_back(qi);
 
-    BookDto arzneien;
-    arzneien.Id = "buch-arzneien";
-    arzneien.Title = "Arzneimittellehre";
-    arzneien.LastModifiedAt = Zeit(3);
-    arzneien.Entries = {
-        Eintrag("g1", nullptr, std::nullopt, "Gruppen", "Tonika", 0),
-        Eintrag("k1", "g1", std::nullopt, "Kapitel", "Qi-Tonika", 1),
-        Eintrag("e1", "k1", Ids::RenShen, nullptr, nullptr, 2),
-        Eintrag("e2", "k1", Ids::HuangQi, nullptr, nullptr, 3),
-        Eintrag("e3", "k1", Ids::GanCao, nullptr, nullptr, 4),
-        Eintrag("k2", "g1", std::nullopt, "Kapitel", "Blut-Tonika", 5),
-        Eintrag("e4", "k2", Ids::DangGui, nullptr, nullptr, 6),
-    };
+    auto arzneien = Buch("buch-arzneien", "Arzneimittellehre",
+                         {
+                             Eintrag("g1", nullptr, std::nullopt, "Gruppen", "Tonika", 0),
+                             Eintrag("k1", "g1", std::nullopt, "Kapitel", "Qi-Tonika", 1),
+                             Eintrag("e1", "k1", Ids::RenShen, nullptr, nullptr, 2),
+                             Eintrag("e2", "k1", Ids::HuangQi, nullptr, nullptr, 3),
+                             Eintrag("e3", "k1", Ids::GanCao, nullptr, nullptr, 4),
+                             Eintrag("k2", "g1", std::nullopt, "Kapitel", "Blut-Tonika", 5),
+                             Eintrag("e4", "k2", Ids::DangGui, nullptr, nullptr, 6),
+                         });
     arzneien.Entries[1]->DokumentId = Ids::KapitelTonika;
     arzneien.Entries[1]->Names = Namensatz({"Bǔ Qì Yào", nullptr, "补气药", nullptr});
     inhalt.Buecher.push_back(arzneien);
 
-    BookDto rezepturen;
-    rezepturen.Id = "buch-rezepturen";
-    rezepturen.Title = "Rezepturenlehre";
-    rezepturen.LastModifiedAt = Zeit(3);
-    rezepturen.Entries = {
-        Eintrag("f1", nullptr, std::nullopt, "Fachbereiche", "Innere Medizin", 0),
-        Eintrag("r1", "f1", std::nullopt, "Kapitel", "Qi-tonisierende Rezepturen", 1),
-        Eintrag("r2", "r1", Ids::SiJunZiTang, nullptr, nullptr, 2),
-        Eintrag("r3", "r1", Ids::BuZhongYiQiTang, nullptr, nullptr, 3),
-    };
-    inhalt.Buecher.push_back(rezepturen);
+    inhalt.Buecher.push_back(
+        Buch("buch-rezepturen", "Rezepturenlehre",
+             {
+                 Eintrag("f1", nullptr, std::nullopt, "Fachbereiche", "Innere Medizin", 0),
+                 Eintrag("r1", "f1", std::nullopt, "Kapitel", "Qi-tonisierende Rezepturen", 1),
+                 Eintrag("r2", "r1", Ids::SiJunZiTang, nullptr, nullptr, 2),
+                 Eintrag("r3", "r1", Ids::BuZhongYiQiTang, nullptr, nullptr, 3),
+             }));
 }
 
 void Zusatz(Inhalt& inhalt, const Optionen& optionen) {
