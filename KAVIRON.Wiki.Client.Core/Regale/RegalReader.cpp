@@ -42,13 +42,14 @@ template <typename T> T Eintrag(const std::optional<std::string>& json, JsonDocu
     return std::move(*wert);
 }
 
-/// Reads the meta rows of an open connection whose layout is checked.
+/// The three meta records of a shelf release.
 struct MetaDaten {
     Contracts::Regale::ShelfManifest Manifest;
     Contracts::Settings::WikiCatalog Katalog;
     Contracts::Dto::ChangelogDto Aenderungen;
 };
 
+/// Checks the file's layout first, then reads its meta records in the order that decides the message.
 MetaDaten LiesMeta(const SqliteConnection& verbindung) {
     RegalAufbau::Pruefen(verbindung);
     MetaDaten meta;
