@@ -47,6 +47,12 @@ SqliteConnection SqliteConnection::Open(const SqliteConnectionSettings& settings
     // Extended codes tell a hot journal (SQLITE_READONLY_ROLLBACK, 776) from any other read-only
     // failure; with them off both read as plain SQLITE_READONLY (8).
     sqlite3_extended_result_codes(db.get(), 1);
+    // A file that is only read may come from outside: its schema must not be able to call functions with
+    // side effects, and no statement may reach around SQLite into its schema or shadow tables.
+    if (settings.Mode == SqliteOpenMode::ReadOnly) {
+        sqlite3_db_config(db.get(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+        sqlite3_db_config(db.get(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    }
     const auto wait = settings.BusyTimeout.count();
     sqlite3_busy_timeout(db.get(), wait > INT_MAX ? INT_MAX : static_cast<int>(wait < 0 ? 0 : wait));
     return SqliteConnection(std::move(db), settings);
