@@ -121,7 +121,8 @@ TEST(HtmlFieldFiller, FillsTemplatesAsTheExamplesShow) {
         {"<img src=[[Foto:Bild]]>", {{"Foto", "a b.png"}}, "<img src=a&#32;b.png>"},
         {"<img src='[[Foto:Bild]]'>", {{"Foto", "data:image/png;base64,AA"}}, "<img src=''>"},
         {"<img src='[[Foto]]'>", {{"Foto", "bilder/a.png"}}, "<img src='bilder/a.png'>"},
-        {"<!--[[X]]-->", {{"X", "y"}}, "<!--y-->"},
+        // A browser reads "<!--[" as a comment like any other.
+        {"<!--[[X]]-->", {{"X", "y"}}, "<!--[[X]]-->"},
         {"<!-- [[X]] --><p onclick='[[X]]'>[[X]]", {{"X", "y"}}, "<!-- [[X]] --><p onclick='[[X]]'>y"},
         {"<p>[[Datum:Datum]]</p>", {{"Datum", "2024-03-05"}}, "<p>5. März 2024</p>"},
         {"<p>[[Datum:Datum]]</p>", {{"Datum", "5.3.2024"}}, "<p></p>"},
