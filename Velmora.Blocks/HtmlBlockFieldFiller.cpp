@@ -109,6 +109,8 @@ std::string HtmlBlockFields::Filler::Render() {
 void HtmlBlockFields::Filler::Render(std::string& buffer, std::size_t from, std::size_t to,
                                      const Element* skip, const RowValues* rowValues, int depth) const {
     auto pos = from;
+    // Where in the buffer the unquoted attribute value being written began.
+    std::optional<std::size_t> unquotedValue;
     // Segments that start before `from` lie in what is already written.
     auto it =
         std::lower_bound(segments_.begin(), segments_.end(), from,
@@ -142,7 +144,13 @@ void HtmlBlockFields::Filler::Render(std::string& buffer, std::size_t from, std:
         } else {
             const auto& place = *segment.FieldPlace;
             Append(buffer, html_.substr(pos, place.Offset - pos));
+            if (place.StartsUnquotedValue)
+                unquotedValue = buffer.size();
             Append(buffer, Replacement(place, rowValues));
+            // An unquoted value left empty before white space would make a browser read the next attribute
+            // as the value.
+            if (place.QuoteIfEmpty && unquotedValue == buffer.size())
+                Append(buffer, "\"\"");
             pos = segment.End;
         }
     }
