@@ -145,6 +145,28 @@ TEST(HtmlFieldFiller, FillsTemplatesAsTheExamplesShow) {
         EXPECT_EQ(HtmlBlockFields::Fill(c.html, Values(c.values)), c.filled) << c.html;
 }
 
+// An unquoted value that stays empty would let a browser take what follows the white space as the value:
+// the next attribute would vanish into it. So an empty one is written as "".
+TEST(HtmlFieldFiller, AnEmptyUnquotedValueKeepsTheFollowingAttributes) {
+    const struct {
+        std::string html;
+        Entries values;
+        std::string filled;
+    } cases[] = {
+        {"<p title=[[X]] class=a>", {}, "<p title=\"\" class=a>"},
+        {"<p title=[[X]] class=a>", {{"X", "y"}}, "<p title=y class=a>"},
+        {"<a href=[[Z:Link]]\nrel=x>", {{"Z", "javascript:alert(1)"}}, "<a href=\"\"\nrel=x>"},
+        {"<p title=[[X]][[Y]] class=a>", {}, "<p title=\"\" class=a>"},
+        {"<p title=[[X]][[Y]] class=a>", {{"Y", "2"}}, "<p title=2 class=a>"},
+        {"<p title=[[X]]>", {}, "<p title=>"},
+        {"<p title=a[[X]] class=a>", {}, "<p title=a class=a>"},
+        {"<p onclick=[[X]] class=a>", {}, "<p onclick=[[X]] class=a>"},
+        {"<p title=[[X]]\"a\">", {{"X", "y"}}, "<p title=[[X]]\"a\">"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HtmlBlockFields::Fill(c.html, Values(c.values)), c.filled) << c.html;
+}
+
 TEST(HtmlFieldFiller, PlaceholdersMarkWhatHasNoUsableValue) {
     const struct {
         std::string html;

@@ -136,6 +136,145 @@ TEST(HtmlFieldScanner, ScriptTextEndsOnlyWhereABrowserEndsIt) {
     }
 }
 
+// Script data ends only where a browser ends it: after "<!--" a "<script>" opens a double-escaped part in
+// which "</script>" ends nothing but that part.
+TEST(HtmlFieldScanner, EscapedAndDoubleEscapedScriptDataStayScript) {
+    const struct {
+        std::string html;
+        std::string where;
+    } cases[] = {
+        {"<script><!--<script></script>\n[[X]]\n</script><p>t</p>", "None in einem Skript"},
+        {"<script><!--<script></script>[[X]]", "None in einem Skript"},
+        {"<script><!--<SCRIPT/></script>[[X]]</script>", "None in einem Skript"},
+        {"<script><!--<script>a</script >b[[X]]</script>", "None in einem Skript"},
+        {"<script><!--<script>--></script>[[X]]", "Text"},
+        {"<script><!--<scripts></script>[[X]]", "Text"},
+        {"<script><!--</script>[[X]]", "Text"},
+        {"<script><!-- a --></script>[[X]]", "Text"},
+        {"<script><!--<script>a</script>--></script>[[X]]", "Text"},
+        {"<script><!-<script></script>[[X]]", "Text"},
+        {"<style><!--<script></style>[[X]]", "Text"},
+        {"<title><!--</title>[[X]]", "Text"},
+    };
+    for (const auto& c : cases) {
+        const auto result = Scan(c.html);
+        ASSERT_EQ(result.Places.size(), 1u) << c.html;
+        EXPECT_EQ(Where(result.Places[0]), c.where) << c.html;
+    }
+}
+
+// A tag name or attribute ends only at ASCII white space, "/" or ">", as a browser reads it: other white
+// space and punctuation belong to the name, and a field there never takes a value.
+TEST(HtmlFieldScanner, TagAndAttributeNamesEndWhereABrowserEndsThem) {
+    const struct {
+        std::string html;
+        std::string where;
+    } cases[] = {
+        {"<p\u00A0title='[[X]]'>t</p>", "None in einem Tag außerhalb eines Attributwerts"},
+        {"<p\vtitle='[[X]]'>", "None in einem Tag außerhalb eines Attributwerts"},
+        {"<p\u3000title='[[X]]'>", "None in einem Tag außerhalb eines Attributwerts"},
+        {"<p\u2028title='[[X]]'>", "None in einem Tag außerhalb eines Attributwerts"},
+        {"<p\"title='[[X]]'>", "None in einem Tag außerhalb eines Attributwerts"},
+        {"<p;title='[[X]]'>", "None in einem Tag außerhalb eines Attributwerts"},
+        {"<p\ftitle='[[X]]'>", "Attribute [title]"},
+        {"<p\rtitle='[[X]]'>", "Attribute [title]"},
+        {"<p title\u00A0='[[X]]'>", "Attribute [title\u00a0]"},
+        {"<a onclick=x\u00A0title=[[X]]>", "None unquoted [onclick] im Attribut „onclick“"},
+        {"<a onclick=x\vtitle=[[X]]>", "None unquoted [onclick] im Attribut „onclick“"},
+        {"<a href=\u00A0[[X]]>", "Attribute inside unquoted [href]"},
+        {"<p title=x\u2028[[X]]>", "Attribute unquoted [title]"},
+        {"<a title=\"x\"href=[[X]]>", "LinkAddress unquoted [href]"},
+        {"<p title='a'[[X]]>", "None in einem Tag außerhalb eines Attributwerts"},
+        {"<p =[[X]]>", "None in einem Tag außerhalb eines Attributwerts"},
+        {"<p title=[[X]]\"a\">", "None unquoted [title] an einer unklaren Stelle"},
+        {"<[[X]]", "None an einer unklaren Stelle"},
+        {"</[[X]]>", "None an einer unklaren Stelle"},
+        {"</3[[X]]>", "None in einem Kommentar"},
+        {"<![[X]]>", "None in einer Deklaration"},
+        {"<!doctype html [[X]]>", "None in einer Deklaration"},
+        {"</p title='>[[X]]'>", "None in einem Tag"},
+        {"<!--a--!>[[X]]", "Text"},
+        {"<!--a<!--b-->[[X]]", "Text"},
+        {"<!--a--!-->[[X]]", "Text"},
+        {"<textarea><[[X]]", "None an einer unklaren Stelle"},
+        {"<textarea></[[X]]", "None an einer unklaren Stelle"},
+        {"<textarea></textarea x='>[[X]]'>", "None in einem Tag"},
+    };
+    for (const auto& c : cases) {
+        const auto result = Scan(c.html);
+        ASSERT_EQ(result.Places.size(), 1u) << c.html;
+        EXPECT_EQ(Where(result.Places[0]), c.where) << c.html;
+    }
+}
+
+// Raw text, SVG and MathML content, and the places where a browser's reading depends on more than the
+// template (an ignored start tag, scripting, integration points): there every field from then on is
+// refused, and a list item or row whose end cannot be known repeats nothing.
+TEST(HtmlFieldScanner, ContentModelsAndUnclearReadingsAreFollowedOrRefused) {
+    const struct {
+        std::string html;
+        std::string where;
+    } cases[] = {
+        {"<xmp>[[X]]</xmp>", "None im unverarbeiteten Inhalt von <xmp>"},
+        {"<iframe><p>[[X]]</iframe>", "None im unverarbeiteten Inhalt von <iframe>"},
+        {"<noembed>[[X]]", "None im unverarbeiteten Inhalt von <noembed>"},
+        {"<noframes>[[X]]", "None im unverarbeiteten Inhalt von <noframes>"},
+        {"<plaintext></plaintext>[[X]]", "None im unverarbeiteten Inhalt von <plaintext>"},
+        {"<xmp></xmp>[[X]]", "Text"},
+        {"<svg><script>[[X]]</script></svg>", "None in einem Skript"},
+        {"<svg><script><a>[[X]]</a></script></svg>", "None in einem Skript"},
+        {"<svg><style>[[X]]</style></svg>", "None in Stilangaben (<style>)"},
+        {"<svg><script/>[[X]]</svg>", "Text"},
+        {"<svg><title>[[X]]</title></svg>", "Text"},
+        {"<svg><text>[[X]]</text></svg><p>", "Text"},
+        {"<svg><![CDATA[[[X]]]]></svg>", "None in einem CDATA-Abschnitt"},
+        {"<svg><![CDATA[[X]]]]></svg>", "None in einer Deklaration"},
+        {"<![CDATA[[[X]]]]>", "None in einer Deklaration"},
+        {"<math><mi><![CDATA[ ]]>[[X]]</mi></math>", "Text"},
+        {"<svg><p><style>[[X]]", "None in Stilangaben (<style>)"},
+        {"<svg><font color=red><textarea>[[X]]", "Text"},
+        {"<svg><font><textarea>[[X]]", "Text"},
+        {"<svg><textarea>[[X]]</textarea></svg>", "Text"},
+        {"<svg><textarea><b title='[[X]]'>", "Attribute [title]"},
+        {"<svg></svg><textarea><b title='[[X]]'>", "Text"},
+        {"<svg><desc><b>[[X]]", "None an einer unklaren Stelle"},
+        {"<math><mi><b>[[X]]", "None an einer unklaren Stelle"},
+        {"<svg><g></div>[[X]]", "None an einer unklaren Stelle"},
+        {"<svg></p>[[X]]", "None an einer unklaren Stelle"},
+        {"<select><style>[[X]]</style>", "None an einer unklaren Stelle"},
+        {"<select><textarea>[[X]]", "None an einer unklaren Stelle"},
+        {"<select></select><textarea>[[X]]", "Text"},
+        {"<noscript>[[X]]</noscript>", "None an einer unklaren Stelle"},
+        {"<noscript></noscript><p>[[X]]", "None an einer unklaren Stelle"},
+        {"<template><col><textarea>[[X]]", "None an einer unklaren Stelle"},
+        {"<frameset><p>[[X]]", "None an einer unklaren Stelle"},
+    };
+    for (const auto& c : cases) {
+        const auto result = Scan(c.html);
+        ASSERT_EQ(result.Places.size(), 1u) << c.html;
+        EXPECT_EQ(Where(result.Places[0]), c.where) << c.html;
+    }
+
+    const struct {
+        std::string html;
+        std::vector<std::string> uses;
+    } repeats[] = {
+        {"<ul><li>[[A:Liste]]</li></ul><script>", {"Text"}},
+        {"<ul><li>[[A:Liste]]<script>", {"None an einer unklaren Stelle"}},
+        {"<ul><li>[[A:Liste]]<!--", {"None an einer unklaren Stelle"}},
+        {"<ul><li>[[A:Liste]]<p title='", {"None an einer unklaren Stelle"}},
+        {"<ul><li>[[A:Liste]]<svg>", {"None an einer unklaren Stelle"}},
+        {"<ul><li>[[A:Liste]]</li><li>[[B:Liste]]<noscript>", {"Text", "None an einer unklaren Stelle"}},
+        {"<ul><li>[[A:Liste]]<ul><li>[[B:Liste]]</li></ul><noscript>", {"None an einer unklaren Stelle", "Text"}},
+    };
+    for (const auto& c : repeats) {
+        std::vector<std::string> uses;
+        for (const auto& place : Scan(c.html).Places)
+            uses.push_back(Where(place));
+        EXPECT_EQ(uses, c.uses) << c.html;
+    }
+}
+
 TEST(HtmlFieldScanner, OnlyAcceptableNamesAreFieldsAndTheirTextStaysOtherwise) {
     const std::string name60(60, 'a');
     const struct {

@@ -446,7 +446,7 @@ TEST(TextExtraction, ATemplateBeyondTheFillersBoundsGivesItsTextWithoutTheFields
         deep += "<ul><li>[[F" + std::to_string(i) + ":Liste]]";
     deep += "Ende";
     const std::string wide =
-        "<p>Gro&szlig;</p><ul><li>[[A:Liste]]<ul><li>[[B:Liste]]" + std::string(100, '.') + "</li></ul></li></ul>";
+        "<p>Gro&szlig;</p><ul><li>[[A:Liste]]<ul><li>[[B:Liste]]" + std::string(10000, '.') + "</li></ul></li></ul>";
     std::string lines;
     for (int i = 0; i < 1000; ++i)
         lines += "z\n";
@@ -472,7 +472,7 @@ TEST(TextExtraction, ATemplateBeyondTheFillersBoundsGivesItsTextWithoutTheFields
 
     EXPECT_EQ(Extract(blocks), (std::vector<Fragment>{{std::nullopt, "vorher"},
                                                       {std::nullopt, "Hinweis Ende"},
-                                                      {std::nullopt, "Groß " + std::string(100, '.')},
+                                                      {std::nullopt, "Groß " + std::string(10000, '.')},
                                                       {std::nullopt, "nachher"}}));
 }
 
