@@ -44,6 +44,15 @@ std::string PercentEncode(std::string_view text) {
     return out;
 }
 
+// A srcset holds a list of image candidates, separated by commas, each an address and white space before
+// its size: a value there must be one address, or it would bring candidates that were never checked.
+bool AddsCandidates(const HtmlBlockFields::Place& place, std::string_view address) {
+    const auto& name = place.Attribute ? *place.Attribute : std::string();
+    const auto colon = name.rfind(':');
+    const auto local = colon == std::string::npos ? std::string_view(name) : std::string_view(name).substr(colon + 1);
+    return local == "srcset" && address.find_first_of(" \t\n\f\r,") != std::string_view::npos;
+}
+
 std::string Join(const std::vector<std::string>& parts, std::string_view separator) {
     std::string out;
     for (std::size_t i = 0; i < parts.size(); ++i) {
@@ -276,7 +285,8 @@ std::optional<std::string> HtmlBlockFields::Filler::Format(HtmlBlockFieldKind ki
     case Use::LinkAddress:
         return IsAllowedLink(t) ? std::optional(EncodeAttribute(t, place.Unquoted)) : std::nullopt;
     case Use::ImageAddress:
-        return IsAllowedImage(t) ? std::optional(EncodeAttribute(t, place.Unquoted)) : std::nullopt;
+        return IsAllowedImage(t) && !AddsCandidates(place, t) ? std::optional(EncodeAttribute(t, place.Unquoted))
+                                                              : std::nullopt;
     case Use::Attribute:
         return EncodeAttribute(place.InsideAddress ? PercentEncode(t) : t, place.Unquoted);
     case Use::None:
