@@ -49,7 +49,8 @@ std::string PercentEncode(std::string_view text) {
 bool AddsCandidates(const HtmlBlockFields::Place& place, std::string_view address) {
     const auto& name = place.Attribute ? *place.Attribute : std::string();
     const auto colon = name.rfind(':');
-    const auto local = colon == std::string::npos ? std::string_view(name) : std::string_view(name).substr(colon + 1);
+    const auto local =
+        colon == std::string::npos ? std::string_view(name) : std::string_view(name).substr(colon + 1);
     return local == "srcset" && address.find_first_of(" \t\n\f\r,") != std::string_view::npos;
 }
 
@@ -285,8 +286,9 @@ std::optional<std::string> HtmlBlockFields::Filler::Format(HtmlBlockFieldKind ki
     case Use::LinkAddress:
         return IsAllowedLink(t) ? std::optional(EncodeAttribute(t, place.Unquoted)) : std::nullopt;
     case Use::ImageAddress:
-        return IsAllowedImage(t) && !AddsCandidates(place, t) ? std::optional(EncodeAttribute(t, place.Unquoted))
-                                                              : std::nullopt;
+        return IsAllowedImage(t) && !AddsCandidates(place, t)
+                   ? std::optional(EncodeAttribute(t, place.Unquoted))
+                   : std::nullopt;
     case Use::Attribute:
         return EncodeAttribute(place.InsideAddress ? PercentEncode(t) : t, place.Unquoted);
     case Use::None:

@@ -19,16 +19,16 @@ constexpr std::string_view StructureTags[] = {"li", "tr", "ul", "ol", "table", "
 // Start tags that end SVG and MathML content: the browser closes the foreign elements and reads the tag
 // as HTML ("font" only with one of the attributes "color", "face" or "size").
 constexpr std::string_view BreakoutTags[] = {
-    "b",  "big", "blockquote", "body", "br",   "center", "code",   "dd",  "div",   "dl",     "dt",
-    "em", "embed", "h1",       "h2",   "h3",   "h4",     "h5",     "h6",  "head",  "hr",     "i",
-    "img", "li", "listing",    "menu", "meta", "nobr",   "ol",     "p",   "pre",   "ruby",   "s",
-    "small", "span", "strong", "strike", "sub", "sup",   "table",  "tt",  "u",     "ul",     "var"};
+    "b",     "big",   "blockquote", "body",   "br",   "center", "code",  "dd", "div",  "dl",   "dt",
+    "em",    "embed", "h1",         "h2",     "h3",   "h4",     "h5",    "h6", "head", "hr",   "i",
+    "img",   "li",    "listing",    "menu",   "meta", "nobr",   "ol",    "p",  "pre",  "ruby", "s",
+    "small", "span",  "strong",     "strike", "sub",  "sup",    "table", "tt", "u",    "ul",   "var"};
 
 // Start tags that change how a browser reads what follows; inside a select element browsers differ in
 // whether they are read at all.
-constexpr std::string_view ContentModelTags[] = {"title",    "textarea", "style",    "xmp",       "iframe",
-                                                 "noembed",  "noframes", "noscript", "plaintext", "svg",
-                                                 "math"};
+constexpr std::string_view ContentModelTags[] = {"title",     "textarea", "style",    "xmp",
+                                                 "iframe",    "noembed",  "noframes", "noscript",
+                                                 "plaintext", "svg",      "math"};
 
 constexpr std::string_view RawTextTags[] = {"style", "xmp", "iframe", "noembed", "noframes"};
 
@@ -314,8 +314,8 @@ void HtmlBlockFields::Scanner::Step(std::size_t& position) {
             break;
         }
         lessThan_ = position;
-        next(state_ == State::Data     ? State::TagOpen
-             : state_ == State::Rcdata ? State::RcdataLessThan
+        next(state_ == State::Data      ? State::TagOpen
+             : state_ == State::Rcdata  ? State::RcdataLessThan
              : state_ == State::Rawtext ? State::RawtextLessThan
                                         : State::ScriptDataLessThan);
         break;

@@ -59,7 +59,8 @@ std::string Harmless(std::string_view value) {
         char32_t c = length == 1 ? byte : byte & (0x3F >> (length - 1));
         for (std::size_t k = 1; k < length && i + k < value.size(); ++k)
             c = (c << 6) | (static_cast<unsigned char>(value[i + k]) & 0x3F);
-        if (IsUnicodeSpace(c) || (c < 0x80 && std::string_view(":/?#,").find(static_cast<char>(c)) != std::string_view::npos))
+        if (IsUnicodeSpace(c) ||
+            (c < 0x80 && std::string_view(":/?#,").find(static_cast<char>(c)) != std::string_view::npos))
             out.append(value.substr(i, length));
         else
             out += 'h';
@@ -75,7 +76,8 @@ bool IsAllowedAddress(std::string_view value) {
     for (const char c : value)
         if (c != '\t' && c != '\n' && c != '\r')
             url += c;
-    const auto first = std::find_if(url.begin(), url.end(), [](char c) { return static_cast<unsigned char>(c) > 0x20; });
+    const auto first =
+        std::find_if(url.begin(), url.end(), [](char c) { return static_cast<unsigned char>(c) > 0x20; });
     url.erase(url.begin(), first);
     if (url.empty() || !std::isalpha(static_cast<unsigned char>(url[0])))
         return true;
@@ -91,9 +93,9 @@ bool IsAllowedAddress(std::string_view value) {
 }
 
 constexpr std::string_view AddressAttributes[] = {
-    "href",     "src",      "action",  "formaction", "srcset",  "poster", "data",   "background",
-    "cite",     "longdesc", "usemap",  "codebase",   "ping",    "manifest", "icon", "profile",
-    "archive",  "classid",  "lowsrc",  "dynsrc"};
+    "href",       "src",     "action",   "formaction", "srcset",   "poster", "data",
+    "background", "cite",    "longdesc", "usemap",     "codebase", "ping",   "manifest",
+    "icon",       "profile", "archive",  "classid",    "lowsrc",   "dynsrc"};
 
 /// What gumbo makes of a document: each element with its attribute names, in document order, and where
 /// the mark of a value ended up that it must not reach.
@@ -134,9 +136,10 @@ Reading Read(const std::string& html) {
             const auto colon = attributeName.rfind(':');
             const auto local = colon == std::string::npos ? attributeName : attributeName.substr(colon + 1);
             if (attributeName.starts_with("on") || attributeName == "srcdoc")
-                reading.Problems.push_back("value in <" + name + " " + attributeName + "=" + std::string(value) + ">");
-            const bool address = std::find(std::begin(AddressAttributes), std::end(AddressAttributes), local) !=
-                                 std::end(AddressAttributes);
+                reading.Problems.push_back("value in <" + name + " " + attributeName + "=" +
+                                           std::string(value) + ">");
+            const bool address = std::find(std::begin(AddressAttributes), std::end(AddressAttributes),
+                                           local) != std::end(AddressAttributes);
             if (!address)
                 continue;
             // Each candidate of a srcset is an address of its own.
@@ -149,8 +152,8 @@ Reading Read(const std::string& html) {
                 if (local == "srcset")
                     candidate = candidate.substr(0, candidate.find_first_of(" \t\n\f\r"));
                 if (!IsAllowedAddress(candidate))
-                    reading.Problems.push_back("address <" + name + " " + attributeName + "=" + std::string(value) +
-                                               ">");
+                    reading.Problems.push_back("address <" + name + " " + attributeName + "=" +
+                                               std::string(value) + ">");
                 if (comma == std::string_view::npos)
                     break;
                 rest = rest.substr(comma + 1);
@@ -308,20 +311,93 @@ TEST(HtmlFieldBrowser, HostileValuesChangeNothingABrowserReadsInTheseTemplates) 
 // Random templates from the pieces that steer a browser's tokenizer, with hostile values from the table and
 // made at random; a fixed seed keeps the run the same.
 TEST(HtmlFieldBrowser, RandomTemplatesAndValuesChangeNothingABrowserReads) {
-    static constexpr std::string_view Pieces[] = {
-        "<p>", "</p>", "<ul>", "</ul>", "<li>", "</li>", "<table>", "<tr>", "<td>", "</tr>", "</table>",
-        "<a href='", "<a href=\"", "<a href=", "<img src='", "<img src=", " title='", " title=", " title",
-        "'", "\"", ">", "/>", "/", " ", "\n", "\u00A0", "\v", "\u3000", "=", ";", "<!--", "-->", "--!>", "-",
-        "<!", "<?", "<![CDATA[", "]]>", "<script>", "</script>", "<script><!--<script>", "<style>",
-        "</style>", "<title>", "</title>", "<textarea>", "</textarea>", "<xmp>", "</xmp>", "<svg>", "</svg>",
-        "<math>", "<mi>", "<desc>", "<select>", "</select>", "<template>", "<col>", "<noscript>", "<iframe>",
-        "<plaintext>", "</", "<", "https://h/?q=", "x", "ä", " onclick='", " onclick=", "<svg><set to='",
-        "<meta content=", " style='", "&", "&amp;", "[[X]]", "[[Y:Liste]]", "[[A:Text]]", "[[B:Link]]",
-        "[[C:Bild]]", "[[D:Datum]]", "[[E:Menge]]", "[[", "]]"};
+    static constexpr std::string_view Pieces[] = {"<p>",
+                                                  "</p>",
+                                                  "<ul>",
+                                                  "</ul>",
+                                                  "<li>",
+                                                  "</li>",
+                                                  "<table>",
+                                                  "<tr>",
+                                                  "<td>",
+                                                  "</tr>",
+                                                  "</table>",
+                                                  "<a href='",
+                                                  "<a href=\"",
+                                                  "<a href=",
+                                                  "<img src='",
+                                                  "<img src=",
+                                                  " title='",
+                                                  " title=",
+                                                  " title",
+                                                  "'",
+                                                  "\"",
+                                                  ">",
+                                                  "/>",
+                                                  "/",
+                                                  " ",
+                                                  "\n",
+                                                  "\u00A0",
+                                                  "\v",
+                                                  "\u3000",
+                                                  "=",
+                                                  ";",
+                                                  "<!--",
+                                                  "-->",
+                                                  "--!>",
+                                                  "-",
+                                                  "<!",
+                                                  "<?",
+                                                  "<![CDATA[",
+                                                  "]]>",
+                                                  "<script>",
+                                                  "</script>",
+                                                  "<script><!--<script>",
+                                                  "<style>",
+                                                  "</style>",
+                                                  "<title>",
+                                                  "</title>",
+                                                  "<textarea>",
+                                                  "</textarea>",
+                                                  "<xmp>",
+                                                  "</xmp>",
+                                                  "<svg>",
+                                                  "</svg>",
+                                                  "<math>",
+                                                  "<mi>",
+                                                  "<desc>",
+                                                  "<select>",
+                                                  "</select>",
+                                                  "<template>",
+                                                  "<col>",
+                                                  "<noscript>",
+                                                  "<iframe>",
+                                                  "<plaintext>",
+                                                  "</",
+                                                  "<",
+                                                  "https://h/?q=",
+                                                  "x",
+                                                  "ä",
+                                                  " onclick='",
+                                                  " onclick=",
+                                                  "<svg><set to='",
+                                                  "<meta content=",
+                                                  " style='",
+                                                  "&",
+                                                  "&amp;",
+                                                  "[[X]]",
+                                                  "[[Y:Liste]]",
+                                                  "[[A:Text]]",
+                                                  "[[B:Link]]",
+                                                  "[[C:Bild]]",
+                                                  "[[D:Datum]]",
+                                                  "[[E:Menge]]",
+                                                  "[[",
+                                                  "]]"};
     static constexpr std::string_view ValuePieces[] = {
-        "zqj", " ", "\u00A0", "\t", "\n", "\"", "'", "<", ">", "=", "`", "/", "&", ";", "-", "!", "[", "]",
-        "javascript:", "on", "click", "script", "https://h/", ":", "\u2028", "\v", "#", "x", "-->", "]]>",
-        "</script", "<script>", "<!--"};
+        "zqj",        " ", "\u00A0", "\t", "\n", "\"", "'",   "<",           ">",        "=",        "`",
+        "/",          "&", ";",      "-",  "!",  "[",  "]",   "javascript:", "on",       "click",    "script",
+        "https://h/", ":", "\u2028", "\v", "#",  "x",  "-->", "]]>",         "</script", "<script>", "<!--"};
     std::mt19937 random(20261216);
     const auto& table = HostileValues();
     for (int round = 0; round < 2500; ++round) {

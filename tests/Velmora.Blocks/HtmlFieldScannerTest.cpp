@@ -265,7 +265,8 @@ TEST(HtmlFieldScanner, ContentModelsAndUnclearReadingsAreFollowedOrRefused) {
         {"<ul><li>[[A:Liste]]<p title='", {"None an einer unklaren Stelle"}},
         {"<ul><li>[[A:Liste]]<svg>", {"None an einer unklaren Stelle"}},
         {"<ul><li>[[A:Liste]]</li><li>[[B:Liste]]<noscript>", {"Text", "None an einer unklaren Stelle"}},
-        {"<ul><li>[[A:Liste]]<ul><li>[[B:Liste]]</li></ul><noscript>", {"None an einer unklaren Stelle", "Text"}},
+        {"<ul><li>[[A:Liste]]<ul><li>[[B:Liste]]</li></ul><noscript>",
+         {"None an einer unklaren Stelle", "Text"}},
     };
     for (const auto& c : repeats) {
         std::vector<std::string> uses;

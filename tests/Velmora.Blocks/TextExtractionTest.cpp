@@ -445,8 +445,8 @@ TEST(TextExtraction, ATemplateBeyondTheFillersBoundsGivesItsTextWithoutTheFields
     for (int i = 0; i < 65; ++i)
         deep += "<ul><li>[[F" + std::to_string(i) + ":Liste]]";
     deep += "Ende";
-    const std::string wide =
-        "<p>Gro&szlig;</p><ul><li>[[A:Liste]]<ul><li>[[B:Liste]]" + std::string(10000, '.') + "</li></ul></li></ul>";
+    const std::string wide = "<p>Gro&szlig;</p><ul><li>[[A:Liste]]<ul><li>[[B:Liste]]" +
+                             std::string(10000, '.') + "</li></ul></li></ul>";
     std::string lines;
     for (int i = 0; i < 1000; ++i)
         lines += "z\n";
