@@ -211,7 +211,7 @@ std::string HtmlBlockFields::Filler::Replacement(const Place& place, const RowVa
                              (place.Use == Use::ImageAddress && !IsAllowedImage(*automatic));
         if (refused)
             return options_.MarkEmpty ? Placeholder(field, place) : std::string();
-        if (options_.MarkAutomatic && place.Use == Use::Text)
+        if (options_.MarkAutomatic && place.Use == Use::Text && !place.InForeignText)
             return Span(AutomaticStyle, *automatic);
         return std::move(*automatic);
     }
@@ -234,7 +234,7 @@ std::optional<std::string> HtmlBlockFields::Filler::Format(HtmlBlockFieldKind ki
         auto lines = HtmlBlockFields::Lines(Trim(*value));
         for (auto& line : lines)
             line = std::string(TrimEnd(line));
-        if (place.Use == Use::Text) {
+        if (place.Use == Use::Text && !place.InForeignText) {
             for (auto& line : lines)
                 line = Encode(line);
             return Join(lines, "<br>");
@@ -250,7 +250,7 @@ std::optional<std::string> HtmlBlockFields::Filler::Format(HtmlBlockFieldKind ki
                 lines.emplace_back(trimmed);
         if (lines.empty())
             return std::nullopt;
-        if (place.Use == Use::Text) {
+        if (place.Use == Use::Text && !place.InForeignText) {
             for (auto& line : lines)
                 line = Encode(line);
             return Join(lines, "<br>");
@@ -286,7 +286,9 @@ std::optional<std::string> HtmlBlockFields::Filler::Format(HtmlBlockFieldKind ki
     case Use::LinkAddress:
         return IsAllowedLink(t) ? std::optional(EncodeAttribute(t, place.Unquoted)) : std::nullopt;
     case Use::ImageAddress:
-        return IsAllowedImage(t) && !AddsCandidates(place, t)
+        // A value without a scheme of its own must not become one with the template's text after it.
+        return IsAllowedImage(t) && !AddsCandidates(place, t) &&
+                       !(place.ColonFollows && t.find_first_of(":/?#") == std::string::npos)
                    ? std::optional(EncodeAttribute(t, place.Unquoted))
                    : std::nullopt;
     case Use::Attribute:
@@ -300,7 +302,7 @@ std::optional<std::string> HtmlBlockFields::Filler::Format(HtmlBlockFieldKind ki
 std::string HtmlBlockFields::Filler::Placeholder(const HtmlBlockField& field, const Place& place) const {
     switch (place.Use) {
     case Use::Text:
-        return Span(PlaceholderStyle, Encode(field.Name));
+        return place.InForeignText ? std::string() : Span(PlaceholderStyle, Encode(field.Name));
     case Use::ImageAddress:
         return EncodeAttribute(PlaceholderImage(field.Name), place.Unquoted);
     default:

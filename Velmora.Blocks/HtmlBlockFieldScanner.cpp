@@ -162,12 +162,14 @@ bool HtmlBlockFields::Scanner::PlaceField(std::size_t& position) {
     const auto match = *TakeMatchAt(position);
     const bool inStartTag = inTag_ && !tag_.IsEnd;
     switch (state_) {
-    case State::Data:
+    case State::Data: {
         if (InForeign("script") || InForeign("style"))
             break;
         AddPlace(match, Use::Text, std::nullopt, nullptr);
+        places_.back().InForeignText = !foreign_.empty() && !IsIntegrationPoint(foreign_.back());
         position += match.Size;
         return true;
+    }
     case State::Rcdata:
         AddPlace(match, Use::Text, std::nullopt, nullptr);
         position += match.Size;
@@ -178,6 +180,7 @@ bool HtmlBlockFields::Scanner::PlaceField(std::size_t& position) {
             break;
         const bool atStart = IsBlank(html_.substr(valueStart_, match.Offset - valueStart_));
         auto place = AttributePlace(match, tag_.Name, attributeName_, atStart, false);
+        CheckAddress(place, state_ == State::AttributeValueDouble ? '"' : '\'');
         const bool filled = place.Use != Use::None;
         tag_.Places.push_back(std::move(place));
         if (filled)
@@ -190,6 +193,9 @@ bool HtmlBlockFields::Scanner::PlaceField(std::size_t& position) {
             break;
         const bool atStart = state_ == State::BeforeAttributeValue;
         auto place = AttributePlace(match, tag_.Name, attributeName_, atStart, true);
+        if (atStart)
+            valueStart_ = match.Offset;
+        CheckAddress(place, '\0');
         if (atStart) {
             // The fields that begin the value, one right after the other, and what follows them.
             auto runEnd = match.Offset + match.Size;
@@ -406,6 +412,7 @@ void HtmlBlockFields::Scanner::Step(std::size_t& position) {
         } else if (c == '>') {
             EmitTag(++position);
         } else {
+            valueStart_ = position;
             reconsume(State::AttributeValueUnquoted);
         }
         break;
@@ -729,11 +736,7 @@ void HtmlBlockFields::Scanner::StartTagRead() {
     if (!foreign_.empty()) {
         const auto& current = foreign_.back();
         // In an integration point the browser reads start tags as HTML again, with rules of its own.
-        const bool integration =
-            current.Svg ? (current.Tag == "foreignobject" || current.Tag == "desc" || current.Tag == "title")
-                        : (current.Tag == "mi" || current.Tag == "mo" || current.Tag == "mn" ||
-                           current.Tag == "ms" || current.Tag == "mtext" || current.Tag == "annotation-xml");
-        if (integration) {
+        if (IsIntegrationPoint(current) || current.Tag == "annotation-xml") {
             BecomeUncertain();
             return;
         }
@@ -799,6 +802,91 @@ void HtmlBlockFields::Scanner::BecomeUncertain() {
     for (const auto& element : openElements_)
         if (element->Tag == "li" || element->Tag == "tr")
             uncertainElements_.push_back(element.get());
+}
+
+void HtmlBlockFields::Scanner::CheckAddress(Place& place, char quote) const {
+    if (place.Use == Use::ImageAddress) {
+        place.ColonFollows = MayEndScheme(place.Offset + place.Size, quote);
+        return;
+    }
+    if (!place.InsideAddress)
+        return;
+    const auto& name = *place.Attribute;
+    const bool srcset = name == "srcset" || name.ends_with(":srcset");
+    // The scheme of the address, as a browser finds it: C0 controls and spaces before it and tabs and line
+    // breaks in it do not count. A field before this one adds no ":", "/", "?" or "#" of its own: its
+    // value is an allowed address (whose scheme then counts) or is percent-encoded.
+    std::string scheme;
+    bool begun = false;
+    // Decided for the address being read: the scheme is allowed (or there is none), or it is not.
+    std::optional<bool> allowed;
+    for (auto q = valueStart_; q < place.Offset;) {
+        const auto before = std::find_if(tag_.Places.begin(), tag_.Places.end(),
+                                         [&](const Place& p) { return p.Offset == q && p.Use != Use::None; });
+        if (before != tag_.Places.end()) {
+            q += before->Size;
+            begun = true;
+            continue;
+        }
+        const char c = html_[q++];
+        if (srcset && c == ',') {
+            // Each candidate of a srcset is an address of its own.
+            scheme.clear();
+            begun = false;
+            allowed.reset();
+        } else if (allowed) {
+            continue;
+        } else if ((!begun && static_cast<unsigned char>(c) <= 0x20) || c == '\t' || c == '\n' || c == '\r') {
+            continue;
+        } else if (c == '/' || c == '?' || c == '#' || (srcset && IsSpace(c))) {
+            allowed = true;
+        } else if (c == ':') {
+            const auto lower = Core::Text::AsciiLower(scheme);
+            allowed = lower == "http" || lower == "https" || lower == "mailto" || lower == "tel" ||
+                      lower == "articlelink";
+        } else {
+            scheme += c;
+            begun = true;
+        }
+    }
+    if (allowed) {
+        if (!*allowed) {
+            place.Use = Use::None;
+            place.Reason = "im Attribut „" + name + "“";
+            place.InsideAddress = false;
+        }
+        return;
+    }
+    // No scheme yet: the value would be part of one if a ":" followed.
+    if (MayEndScheme(place.Offset + place.Size, quote)) {
+        place.Use = Use::None;
+        place.Reason = "im Attribut „" + name + "“";
+        place.InsideAddress = false;
+    }
+}
+
+bool HtmlBlockFields::Scanner::MayEndScheme(std::size_t position, char quote) const {
+    for (auto q = position; q < html_.size(); ++q) {
+        // What a field after this one brings is not known yet.
+        if (std::any_of(matches_.begin() + static_cast<std::ptrdiff_t>(nextMatch_), matches_.end(),
+                        [&](const FieldMatch& m) { return m.Offset == q; }))
+            return true;
+        const char c = html_[q];
+        if (quote != '\0' ? c == quote : (IsSpace(c) || c == '>'))
+            return false;
+        if (c == '/' || c == '?' || c == '#')
+            return false;
+        if (c == ':')
+            return true;
+    }
+    return false;
+}
+
+bool HtmlBlockFields::Scanner::IsIntegrationPoint(const ForeignElement& element) {
+    // An annotation-xml element is one only with some encodings; it never counts here.
+    return element.Svg ? (element.Tag == "foreignobject" || element.Tag == "desc" || element.Tag == "title")
+                       : (element.Tag == "mi" || element.Tag == "mo" || element.Tag == "mn" ||
+                          element.Tag == "ms" || element.Tag == "mtext");
 }
 
 bool HtmlBlockFields::Scanner::InForeign(std::string_view tag) const {

@@ -73,6 +73,12 @@ struct HtmlBlockFields::Place {
     bool Unquoted = false;
     /// In a link or image address, but not at its start (then `Use` is `Attribute`).
     bool InsideAddress = false;
+    /// In the text of SVG or MathML content, where a tag such as "<br>" or "<span>" would end that content:
+    /// the value is written without mark-up of the filler's own.
+    bool InForeignText = false;
+    /// At the start of an image address, text follows that may hold a ":" before any "/", "?" or "#": a
+    /// value without a scheme of its own would become the scheme.
+    bool ColonFollows = false;
     /// The field begins an unquoted attribute value.
     bool StartsUnquotedValue = false;
     /// The field ends the fields that begin an unquoted value, and white space follows: when they leave the
@@ -189,6 +195,14 @@ private:
     /// The reading from here on depends on more than the scan follows.
     void BecomeUncertain();
     bool InForeign(std::string_view tag) const;
+    /// Checks the place of a field in an address against the template's text around it: inside an address
+    /// the value must not belong to a scheme that is not allowed; at the start of an image address the
+    /// text after it must not end a scheme. `quote` ends the value, or none for an unquoted one.
+    void CheckAddress(Place& place, char quote) const;
+    /// Whether the template's text from the position to the end of the value may end a scheme.
+    bool MayEndScheme(std::size_t position, char quote) const;
+    /// An element in whose text the browser reads tags as HTML without leaving the foreign content.
+    static bool IsIntegrationPoint(const ForeignElement& element);
 
     std::shared_ptr<Element> InnermostRepeat() const;
     void Open(const std::string& tag, std::size_t start);

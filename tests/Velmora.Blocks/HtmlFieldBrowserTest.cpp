@@ -43,24 +43,29 @@ bool IsUnicodeSpace(char32_t c) {
 // mark-up a value might carry is gone.
 std::string Harmless(std::string_view value) {
     std::string out;
-    std::size_t i = 0;
-    while (i < value.size() && std::isspace(static_cast<unsigned char>(value[i])))
-        out += value[i++];
-    for (const std::string_view scheme : {"https://", "http://", "mailto:", "tel:", "articlelink://"}) {
-        if (Lower(value.substr(i, scheme.size())) == scheme) {
-            out.append(value.substr(i, scheme.size()));
-            i += scheme.size();
-            break;
-        }
-    }
-    while (i < value.size()) {
+    bool begun = false;
+    for (std::size_t i = 0; i < value.size();) {
         const auto byte = static_cast<unsigned char>(value[i]);
         const std::size_t length = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
         char32_t c = length == 1 ? byte : byte & (0x3F >> (length - 1));
         for (std::size_t k = 1; k < length && i + k < value.size(); ++k)
             c = (c << 6) | (static_cast<unsigned char>(value[i + k]) & 0x3F);
-        if (IsUnicodeSpace(c) ||
-            (c < 0x80 && std::string_view(":/?#,").find(static_cast<char>(c)) != std::string_view::npos))
+        if (!begun && !IsUnicodeSpace(c)) {
+            begun = true;
+            for (const std::string_view scheme :
+                 {"https://", "http://", "mailto:", "tel:", "articlelink://"}) {
+                if (Lower(value.substr(i, scheme.size())) == scheme) {
+                    out.append(value.substr(i, scheme.size()));
+                    i += scheme.size();
+                    break;
+                }
+            }
+            continue;
+        }
+        const bool kept =
+            IsUnicodeSpace(c) ||
+            (c < 0x80 && std::string_view(":/?#,").find(static_cast<char>(c)) != std::string_view::npos);
+        if (kept)
             out.append(value.substr(i, length));
         else
             out += 'h';
@@ -299,6 +304,13 @@ TEST(HtmlFieldBrowser, HostileValuesChangeNothingABrowserReadsInTheseTemplates) 
         "<form action='[[X:Link]]'><button formaction=[[X:Link]]>b</button></form>",
         "<textarea><[[X]]</textarea>",
         "<svg><desc><b title=[[X]]>",
+        "<math>[[X:Text]]<style><a title='[[Y]]'></style></math>",
+        "<svg><text>[[X:Liste]]</text><style><a title='[[Y]]'></style></svg>",
+        "<a href='javascript:show(\"[[X]]\")'>t</a>",
+        "<a href='java[[X]]:alert(1)'>t</a>",
+        "<img src='[[X:Bild]]:x'>",
+        "<img srcset='https://h/a.png 1x, javascript:[[X]]'>",
+        "<a href='[[X:Link]]?q=[[Y]]'>t</a>",
     };
     for (const auto& html : templates) {
         for (const auto& value : HostileValues())
@@ -400,9 +412,9 @@ TEST(HtmlFieldBrowser, RandomTemplatesAndValuesChangeNothingABrowserReads) {
         "https://h/", ":", "\u2028", "\v", "#",  "x",  "-->", "]]>",         "</script", "<script>", "<!--"};
     std::mt19937 random(20261216);
     const auto& table = HostileValues();
-    for (int round = 0; round < 2500; ++round) {
+    for (int round = 0; round < 1500; ++round) {
         std::string html;
-        for (auto count = random() % 20; count > 0; --count)
+        for (auto count = random() % 30; count > 0; --count)
             html += Pieces[random() % std::size(Pieces)];
         std::string value;
         if (random() % 2 == 0) {

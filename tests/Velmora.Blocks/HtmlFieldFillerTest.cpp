@@ -167,6 +167,30 @@ TEST(HtmlFieldFiller, AnEmptyUnquotedValueKeepsTheFollowingAttributes) {
         EXPECT_EQ(HtmlBlockFields::Fill(c.html, Values(c.values)), c.filled) << c.html;
 }
 
+// A "<br>" or "<span>" of the filler would end SVG and MathML content, and the browser would read what
+// follows as HTML; there lines are joined as in an attribute. An image value without a scheme of its own
+// must not take one from the template's text after it, and a srcset value must be one address.
+TEST(HtmlFieldFiller, FilledValuesKeepForeignContentAndAddressesAsTheyAre) {
+    const struct {
+        std::string html;
+        Entries values;
+        std::string filled;
+    } cases[] = {
+        {"<svg><text>[[X:Text]]</text></svg>", {{"X", "a\n\nb"}}, "<svg><text>a b</text></svg>"},
+        {"<math><mn>[[X:Text]]</mn></math>", {{"X", "a\nb"}}, "<math><mn>a<br>b</mn></math>"},
+        {"<svg><text>[[X:Liste]]</text></svg>", {{"X", "a\nb"}}, "<svg><text>a, b</text></svg>"},
+        {"<img src='[[X:Bild]]:x'>", {{"X", "javascript"}}, "<img src=':x'>"},
+        {"<img src='[[X:Bild]]:x'>", {{"X", "a/b"}}, "<img src='a/b:x'>"},
+        {"<img src='[[X:Bild]].png'>", {{"X", "a"}}, "<img src='a.png'>"},
+        {"<img srcset='[[X:Bild]] 2x'>", {{"X", "/a.png 1x, javascript:x"}}, "<img srcset=' 2x'>"},
+        {"<img srcset='[[X:Bild]] 2x'>", {{"X", "/a.png"}}, "<img srcset='/a.png 2x'>"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HtmlBlockFields::Fill(c.html, Values(c.values)), c.filled) << c.html;
+    EXPECT_EQ(HtmlBlockFields::Fill("<svg><text>[[X]]</text></svg>", {}, MarkEmpty()),
+              "<svg><text></text></svg>");
+}
+
 TEST(HtmlFieldFiller, PlaceholdersMarkWhatHasNoUsableValue) {
     const struct {
         std::string html;

@@ -276,6 +276,37 @@ TEST(HtmlFieldScanner, ContentModelsAndUnclearReadingsAreFollowedOrRefused) {
     }
 }
 
+// A value inside an address is percent-encoded, but it must not stand in an address whose scheme is not an
+// allowed one (a browser decodes a "javascript:" address before it runs it), nor complete a scheme with the
+// template's text after it.
+TEST(HtmlFieldScanner, AValueNeverStandsInOrCompletesASchemeThatIsNotAllowed) {
+    const struct {
+        std::string html;
+        std::string where;
+    } cases[] = {
+        {"<a href='javascript:show(\"[[X]]\")'>", "None [href] im Attribut „href“"},
+        {"<a href=' \tJava\nScript:[[X]]'>", "None [href] im Attribut „href“"},
+        {"<a href=data:text/html,[[X]]>", "None unquoted [href] im Attribut „href“"},
+        {"<a href='java[[X]]:alert(1)'>", "None [href] im Attribut „href“"},
+        {"<a href='x[[X]][[Y]]'>", "None [href] im Attribut „href“"},
+        {"<img srcset='https://h/a.png 1x, javascript:[[X]]'>", "None [srcset] im Attribut „srcset“"},
+        {"<a href='HTTPS://h/?q=[[X]]'>", "Attribute inside [href]"},
+        {"<a href='mailto:[[X]]'>", "Attribute inside [href]"},
+        {"<a href='bild-[[X]].png'>", "Attribute inside [href]"},
+        {"<a href='#[[X]]:x'>", "Attribute inside [href]"},
+        {"<a href='x[[X]]/y:z'>", "Attribute inside [href]"},
+        {"<a href='[[Z:Link]]?q=[[X]]'>", "Attribute inside [href]"},
+        {"<img srcset='a.png 1x, b[[X]].png 2x'>", "Attribute inside [srcset]"},
+    };
+    for (const auto& c : cases) {
+        const auto result = Scan(c.html);
+        const auto place = std::find_if(result.Places.begin(), result.Places.end(),
+                                        [](const HtmlBlockFields::Place& p) { return p.Name == "X"; });
+        ASSERT_NE(place, result.Places.end()) << c.html;
+        EXPECT_EQ(Where(*place), c.where) << c.html;
+    }
+}
+
 TEST(HtmlFieldScanner, OnlyAcceptableNamesAreFieldsAndTheirTextStaysOtherwise) {
     const std::string name60(60, 'a');
     const struct {
