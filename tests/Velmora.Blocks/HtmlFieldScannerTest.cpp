@@ -41,13 +41,24 @@ std::string Where(const HtmlBlockFields::Place& place) {
     return out;
 }
 
+/// A template with one field and where that field stands.
+struct WhereCase {
+    std::string html;
+    std::string where;
+};
+
+template <std::size_t N> void ExpectOnePlace(const WhereCase (&cases)[N]) {
+    for (const auto& c : cases) {
+        const auto result = Scan(c.html);
+        ASSERT_EQ(result.Places.size(), 1u) << c.html;
+        EXPECT_EQ(Where(result.Places[0]), c.where) << c.html;
+    }
+}
+
 } // namespace
 
 TEST(HtmlFieldScanner, EachPlaceIsClassifiedByWhereItStands) {
-    const struct {
-        std::string html;
-        std::string where;
-    } cases[] = {
+    const WhereCase cases[] = {
         // Text content, also where the scan cannot tell more.
         {"[[X]]", "Text"},
         {"<p>[[X]]</p>", "Text"},
@@ -116,10 +127,7 @@ TEST(HtmlFieldScanner, EachPlaceIsClassifiedByWhereItStands) {
 // A browser keeps reading script text where a script element only looks closed, so no field there may
 // count as text content.
 TEST(HtmlFieldScanner, ScriptTextEndsOnlyWhereABrowserEndsIt) {
-    const struct {
-        std::string html;
-        std::string where;
-    } cases[] = {
+    const WhereCase cases[] = {
         {"<script/>[[X]]</script>", "None in einem Skript"},
         {"<style/>[[X]]</style>", "None in Stilangaben (<style>)"},
         {"<script>a</script-x>[[X]]</script>", "None in einem Skript"},
@@ -129,20 +137,13 @@ TEST(HtmlFieldScanner, ScriptTextEndsOnlyWhereABrowserEndsIt) {
         {"<script>a</script\t>[[X]]", "Text"},
         {"<script>a</script/>[[X]]", "Text"},
     };
-    for (const auto& c : cases) {
-        const auto result = Scan(c.html);
-        ASSERT_EQ(result.Places.size(), 1u) << c.html;
-        EXPECT_EQ(Where(result.Places[0]), c.where) << c.html;
-    }
+    ExpectOnePlace(cases);
 }
 
 // Script data ends only where a browser ends it: after "<!--" a "<script>" opens a double-escaped part in
 // which "</script>" ends nothing but that part.
 TEST(HtmlFieldScanner, EscapedAndDoubleEscapedScriptDataStayScript) {
-    const struct {
-        std::string html;
-        std::string where;
-    } cases[] = {
+    const WhereCase cases[] = {
         {"<script><!--<script></script>\n[[X]]\n</script><p>t</p>", "None in einem Skript"},
         {"<script><!--<script></script>[[X]]", "None in einem Skript"},
         {"<script><!--<SCRIPT/></script>[[X]]</script>", "None in einem Skript"},
@@ -156,20 +157,13 @@ TEST(HtmlFieldScanner, EscapedAndDoubleEscapedScriptDataStayScript) {
         {"<style><!--<script></style>[[X]]", "Text"},
         {"<title><!--</title>[[X]]", "Text"},
     };
-    for (const auto& c : cases) {
-        const auto result = Scan(c.html);
-        ASSERT_EQ(result.Places.size(), 1u) << c.html;
-        EXPECT_EQ(Where(result.Places[0]), c.where) << c.html;
-    }
+    ExpectOnePlace(cases);
 }
 
 // A tag name or attribute ends only at ASCII white space, "/" or ">", as a browser reads it: other white
 // space and punctuation belong to the name, and a field there never takes a value.
 TEST(HtmlFieldScanner, TagAndAttributeNamesEndWhereABrowserEndsThem) {
-    const struct {
-        std::string html;
-        std::string where;
-    } cases[] = {
+    const WhereCase cases[] = {
         {"<p\u00A0title='[[X]]'>t</p>", "None in einem Tag außerhalb eines Attributwerts"},
         {"<p\vtitle='[[X]]'>", "None in einem Tag außerhalb eines Attributwerts"},
         {"<p\u3000title='[[X]]'>", "None in einem Tag außerhalb eines Attributwerts"},
@@ -200,21 +194,14 @@ TEST(HtmlFieldScanner, TagAndAttributeNamesEndWhereABrowserEndsThem) {
         {"<textarea></[[X]]", "None an einer unklaren Stelle"},
         {"<textarea></textarea x='>[[X]]'>", "None in einem Tag"},
     };
-    for (const auto& c : cases) {
-        const auto result = Scan(c.html);
-        ASSERT_EQ(result.Places.size(), 1u) << c.html;
-        EXPECT_EQ(Where(result.Places[0]), c.where) << c.html;
-    }
+    ExpectOnePlace(cases);
 }
 
 // Raw text, SVG and MathML content, and the places where a browser's reading depends on more than the
 // template (an ignored start tag, scripting, integration points): there every field from then on is
 // refused, and a list item or row whose end cannot be known repeats nothing.
 TEST(HtmlFieldScanner, ContentModelsAndUnclearReadingsAreFollowedOrRefused) {
-    const struct {
-        std::string html;
-        std::string where;
-    } cases[] = {
+    const WhereCase cases[] = {
         {"<xmp>[[X]]</xmp>", "None im unverarbeiteten Inhalt von <xmp>"},
         {"<iframe><p>[[X]]</iframe>", "None im unverarbeiteten Inhalt von <iframe>"},
         {"<noembed>[[X]]", "None im unverarbeiteten Inhalt von <noembed>"},
@@ -249,11 +236,7 @@ TEST(HtmlFieldScanner, ContentModelsAndUnclearReadingsAreFollowedOrRefused) {
         {"<template><col><textarea>[[X]]", "None an einer unklaren Stelle"},
         {"<frameset><p>[[X]]", "None an einer unklaren Stelle"},
     };
-    for (const auto& c : cases) {
-        const auto result = Scan(c.html);
-        ASSERT_EQ(result.Places.size(), 1u) << c.html;
-        EXPECT_EQ(Where(result.Places[0]), c.where) << c.html;
-    }
+    ExpectOnePlace(cases);
 
     const struct {
         std::string html;
@@ -280,10 +263,7 @@ TEST(HtmlFieldScanner, ContentModelsAndUnclearReadingsAreFollowedOrRefused) {
 // allowed one (a browser decodes a "javascript:" address before it runs it), nor complete a scheme with the
 // template's text after it.
 TEST(HtmlFieldScanner, AValueNeverStandsInOrCompletesASchemeThatIsNotAllowed) {
-    const struct {
-        std::string html;
-        std::string where;
-    } cases[] = {
+    const WhereCase cases[] = {
         {"<a href='javascript:show(\"[[X]]\")'>", "None [href] im Attribut „href“"},
         {"<a href=' \tJava\nScript:[[X]]'>", "None [href] im Attribut „href“"},
         {"<a href=data:text/html,[[X]]>", "None unquoted [href] im Attribut „href“"},
