@@ -2,7 +2,9 @@
 
 #include "BlockReferences.h"
 #include "HtmlBlock.h"
+#include "HtmlBlockFieldScanner.h"
 #include "HtmlBlockFields.h"
+#include "HtmlBlockFillError.h"
 #include "HtmlDecode.h"
 #include "LinkBlocks.h"
 #include "ListBlocks.h"
@@ -66,6 +68,20 @@ public:
 private:
     std::string text_;
 };
+
+// The template as it stands with every field that would take a value left out.
+std::string WithoutFilledFields(std::string_view html) {
+    std::string out;
+    std::size_t pos = 0;
+    for (const auto& place : HtmlBlockFields::Scanner(html).Run().Places) {
+        if (place.Use == HtmlBlockFieldUse::None || place.Offset < pos)
+            continue;
+        out.append(html.substr(pos, place.Offset - pos));
+        pos = place.Offset + place.Size;
+    }
+    out.append(html.substr(pos));
+    return out;
+}
 
 template <typename T> using List = std::optional<std::vector<std::optional<T>>>;
 
@@ -202,7 +218,15 @@ void AddBlockText(Pieces& pieces, const ContentBlock& block, const IBlockReferen
         pieces.Add(attachment->FileName);
         pieces.Add(attachment->Description);
     } else if (const auto* html = dynamic_cast<const HtmlBlock*>(&block)) {
-        const auto filled = HtmlBlockFields::Fill(html->Html.value_or(std::string()), html->Values);
+        const auto& markUp = html->Html ? *html->Html : std::string();
+        std::string filled;
+        try {
+            filled = HtmlBlockFields::Fill(markUp, html->Values);
+        } catch (const HtmlBlockFillError&) {
+            // The bounds protect the program from a template built to exhaust it; the article's other
+            // blocks and this block's own text still belong in the index.
+            filled = WithoutFilledFields(markUp);
+        }
         pieces.Add(BlockInspector::HtmlDocumentToText(filled, false));
     }
     // Dividers, spacers, unknown blocks and any other class have no text.

@@ -71,7 +71,8 @@ public:
 
     /// The text of one block: its pieces, each followed by one space, not yet normalised; blank pieces
     /// and pieces that are RTF documents are left out. A null block or a kind without text gives "".
-    /// Throws HtmlBlockFillError for an HTML block whose template cannot be filled.
+    /// An HTML block whose template cannot be filled within the filler's bounds gives the text of its
+    /// template without the fields that would take values.
     static std::string BlockText(const ContentBlock* block,
                                  const IBlockReferenceResolver* resolver = nullptr);
 

@@ -44,6 +44,16 @@ std::string PercentEncode(std::string_view text) {
     return out;
 }
 
+// A srcset holds a list of image candidates, separated by commas, each an address and white space before
+// its size: a value there must be one address, or it would bring candidates that were never checked.
+bool AddsCandidates(const HtmlBlockFields::Place& place, std::string_view address) {
+    const auto& name = place.Attribute ? *place.Attribute : std::string();
+    const auto colon = name.rfind(':');
+    const auto local =
+        colon == std::string::npos ? std::string_view(name) : std::string_view(name).substr(colon + 1);
+    return local == "srcset" && address.find_first_of(" \t\n\f\r,") != std::string_view::npos;
+}
+
 std::string Join(const std::vector<std::string>& parts, std::string_view separator) {
     std::string out;
     for (std::size_t i = 0; i < parts.size(); ++i) {
@@ -109,6 +119,8 @@ std::string HtmlBlockFields::Filler::Render() {
 void HtmlBlockFields::Filler::Render(std::string& buffer, std::size_t from, std::size_t to,
                                      const Element* skip, const RowValues* rowValues, int depth) const {
     auto pos = from;
+    // Where in the buffer the unquoted attribute value being written began.
+    std::optional<std::size_t> unquotedValue;
     // Segments that start before `from` lie in what is already written.
     auto it =
         std::lower_bound(segments_.begin(), segments_.end(), from,
@@ -142,7 +154,13 @@ void HtmlBlockFields::Filler::Render(std::string& buffer, std::size_t from, std:
         } else {
             const auto& place = *segment.FieldPlace;
             Append(buffer, html_.substr(pos, place.Offset - pos));
+            if (place.StartsUnquotedValue)
+                unquotedValue = buffer.size();
             Append(buffer, Replacement(place, rowValues));
+            // An unquoted value left empty before white space would make a browser read the next attribute
+            // as the value.
+            if (place.QuoteIfEmpty && unquotedValue == buffer.size())
+                Append(buffer, "\"\"");
             pos = segment.End;
         }
     }
@@ -193,7 +211,7 @@ std::string HtmlBlockFields::Filler::Replacement(const Place& place, const RowVa
                              (place.Use == Use::ImageAddress && !IsAllowedImage(*automatic));
         if (refused)
             return options_.MarkEmpty ? Placeholder(field, place) : std::string();
-        if (options_.MarkAutomatic && place.Use == Use::Text)
+        if (options_.MarkAutomatic && place.Use == Use::Text && !place.InForeignText)
             return Span(AutomaticStyle, *automatic);
         return std::move(*automatic);
     }
@@ -216,7 +234,7 @@ std::optional<std::string> HtmlBlockFields::Filler::Format(HtmlBlockFieldKind ki
         auto lines = HtmlBlockFields::Lines(Trim(*value));
         for (auto& line : lines)
             line = std::string(TrimEnd(line));
-        if (place.Use == Use::Text) {
+        if (place.Use == Use::Text && !place.InForeignText) {
             for (auto& line : lines)
                 line = Encode(line);
             return Join(lines, "<br>");
@@ -232,7 +250,7 @@ std::optional<std::string> HtmlBlockFields::Filler::Format(HtmlBlockFieldKind ki
                 lines.emplace_back(trimmed);
         if (lines.empty())
             return std::nullopt;
-        if (place.Use == Use::Text) {
+        if (place.Use == Use::Text && !place.InForeignText) {
             for (auto& line : lines)
                 line = Encode(line);
             return Join(lines, "<br>");
@@ -268,7 +286,11 @@ std::optional<std::string> HtmlBlockFields::Filler::Format(HtmlBlockFieldKind ki
     case Use::LinkAddress:
         return IsAllowedLink(t) ? std::optional(EncodeAttribute(t, place.Unquoted)) : std::nullopt;
     case Use::ImageAddress:
-        return IsAllowedImage(t) ? std::optional(EncodeAttribute(t, place.Unquoted)) : std::nullopt;
+        // A value without a scheme of its own must not become one with the template's text after it.
+        return IsAllowedImage(t) && !AddsCandidates(place, t) &&
+                       !(place.ColonFollows && t.find_first_of(":/?#") == std::string::npos)
+                   ? std::optional(EncodeAttribute(t, place.Unquoted))
+                   : std::nullopt;
     case Use::Attribute:
         return EncodeAttribute(place.InsideAddress ? PercentEncode(t) : t, place.Unquoted);
     case Use::None:
@@ -280,7 +302,7 @@ std::optional<std::string> HtmlBlockFields::Filler::Format(HtmlBlockFieldKind ki
 std::string HtmlBlockFields::Filler::Placeholder(const HtmlBlockField& field, const Place& place) const {
     switch (place.Use) {
     case Use::Text:
-        return Span(PlaceholderStyle, Encode(field.Name));
+        return place.InForeignText ? std::string() : Span(PlaceholderStyle, Encode(field.Name));
     case Use::ImageAddress:
         return EncodeAttribute(PlaceholderImage(field.Name), place.Unquoted);
     default:

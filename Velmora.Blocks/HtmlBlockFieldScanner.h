@@ -12,15 +12,20 @@
 #include <utility>
 #include <vector>
 
-// One forgiving pass over the HTML of a template — not a full HTML parser. It knows comments,
-// declarations and processing instructions, start tags with attributes, end tags, the raw content of
-// script and style elements, and the nesting of lists and tables; for every field it records where the
-// field stands, why nothing may be inserted there when that is so, and the innermost list item or table
-// row around it.
+// One pass over the HTML of a template that reads it the way a browser's HTML tokenizer does: the
+// states of the WHATWG tokenizer for tags, attribute names and values, comments, declarations, RCDATA,
+// raw text, script data (escaped and double-escaped included) and CDATA sections, with as much of the
+// tree builder as decides which of them applies (raw-text elements, SVG and MathML content). For every
+// field it records where the field stands, why nothing may be inserted there when that is so, and the
+// innermost list item or table row around it. A field is filled only where a value cannot change what
+// the browser reads: in text, RCDATA and attribute values. Where the reading depends on more than the
+// scan follows (an ignored start tag, scripting, integration points), every field from there on is
+// refused rather than guessed.
 //
-// The scanner works on the bytes of the UTF-8 text: every character it looks for is ASCII, so byte
-// positions serve for the walk and for copying. A field's place carries both its byte span (`Offset`,
-// `Size`) and its position in UTF-16 code units (`Index`, `Length`), which the field model reports.
+// The scanner works on the bytes of the UTF-8 text: every character that moves the tokenizer is ASCII,
+// so byte positions serve for the walk and for copying. A field's place carries both its byte span
+// (`Offset`, `Size`) and its position in UTF-16 code units (`Index`, `Length`), which the field model
+// reports.
 namespace Velmora::Blocks {
 
 /// One accepted field text, in document order.
@@ -68,6 +73,17 @@ struct HtmlBlockFields::Place {
     bool Unquoted = false;
     /// In a link or image address, but not at its start (then `Use` is `Attribute`).
     bool InsideAddress = false;
+    /// In the text of SVG or MathML content, where a tag such as "<br>" or "<span>" would end that content:
+    /// the value is written without mark-up of the filler's own.
+    bool InForeignText = false;
+    /// At the start of an image address, text follows that may hold a ":" before any "/", "?" or "#": a
+    /// value without a scheme of its own would become the scheme.
+    bool ColonFollows = false;
+    /// The field begins an unquoted attribute value.
+    bool StartsUnquotedValue = false;
+    /// The field ends the fields that begin an unquoted value, and white space follows: when they leave the
+    /// value empty, it is written as "" so that a browser does not take the next attribute as the value.
+    bool QuoteIfEmpty = false;
     std::size_t Offset = 0;
     std::size_t Size = 0;
 };
@@ -89,20 +105,105 @@ public:
     ScanResult Run();
 
 private:
+    enum class State : std::uint8_t {
+        Data,
+        Rcdata,
+        Rawtext,
+        ScriptData,
+        Plaintext,
+        TagOpen,
+        EndTagOpen,
+        TagName,
+        BeforeAttributeName,
+        AttributeName,
+        AfterAttributeName,
+        BeforeAttributeValue,
+        AttributeValueDouble,
+        AttributeValueSingle,
+        AttributeValueUnquoted,
+        AfterAttributeValueQuoted,
+        SelfClosingStartTag,
+        MarkupDeclarationOpen,
+        BogusComment,
+        Doctype,
+        CommentStart,
+        CommentStartDash,
+        Comment,
+        CommentLessThan,
+        CommentLessThanBang,
+        CommentLessThanBangDash,
+        CommentLessThanBangDashDash,
+        CommentEndDash,
+        CommentEnd,
+        CommentEndBang,
+        CdataSection,
+        CdataSectionBracket,
+        CdataSectionEnd,
+        RcdataLessThan,
+        RawtextLessThan,
+        RawEndTagOpen,
+        RawEndTagName,
+        ScriptDataLessThan,
+        ScriptDataEscapeStart,
+        ScriptDataEscapeStartDash,
+        ScriptDataEscaped,
+        ScriptDataEscapedDash,
+        ScriptDataEscapedDashDash,
+        ScriptDataEscapedLessThan,
+        ScriptDataDoubleEscapeStart,
+        ScriptDataDoubleEscaped,
+        ScriptDataDoubleEscapedDash,
+        ScriptDataDoubleEscapedDashDash,
+        ScriptDataDoubleEscapedLessThan,
+        ScriptDataDoubleEscapeEnd,
+    };
+    /// The tag being read.
+    struct Tag {
+        bool IsEnd = false;
+        /// ASCII letters lower-cased, as a browser names it.
+        std::string Name;
+        std::size_t Start = 0;
+        bool SelfClosing = false;
+        std::vector<std::string> AttributeNames;
+        std::vector<Place> Places;
+    };
+    /// An open SVG or MathML element.
+    struct ForeignElement {
+        std::string Tag;
+        bool Svg = false;
+    };
+
     std::optional<FieldMatch> TakeMatchAt(std::size_t position);
     bool IsMatchAt(std::size_t position) const;
     void TakeMatchesBefore(std::size_t position, HtmlBlockFieldUse use, std::string_view reason);
     Place AddPlace(const FieldMatch& match, HtmlBlockFieldUse use, std::optional<std::string> reason,
                    std::vector<Place>* target);
-    bool IsEndTagOf(std::size_t position, std::string_view name) const;
-    std::size_t Comment(std::size_t position);
-    std::size_t EndTag(std::size_t position);
-    /// The position after the tag and the raw-text element it opens ("script", "style" or none).
-    std::pair<std::size_t, std::string_view> StartTag(std::size_t position);
     Place AttributePlace(const FieldMatch& match, const std::string& tag, const std::string& name,
                          bool atStart, bool unquoted) const;
-    std::size_t SkipWhitespace(std::size_t position) const;
-    static bool IsNameChar(char c);
+
+    /// Records the field at the position; true when it takes a value and the scan has stepped over it.
+    bool PlaceField(std::size_t& position);
+    /// Why nothing is inserted in the current state; none where a value may stand.
+    std::string RefusalReason() const;
+    /// One step of the tokenizer at the position; the position stays where a state reconsumes.
+    void Step(std::size_t& position);
+    void BeginTag(bool isEnd, std::size_t start);
+    void EndAttributeName(std::size_t end);
+    void EmitTag(std::size_t end);
+    void StartTagRead();
+    void EndTagRead();
+    /// The reading from here on depends on more than the scan follows.
+    void BecomeUncertain();
+    bool InForeign(std::string_view tag) const;
+    /// Checks the place of a field in an address against the template's text around it: inside an address
+    /// the value must not belong to a scheme that is not allowed; at the start of an image address the
+    /// text after it must not end a scheme. `quote` ends the value, or none for an unquoted one.
+    void CheckAddress(Place& place, char quote) const;
+    /// Whether the template's text from the position to the end of the value may end a scheme.
+    bool MayEndScheme(std::size_t position, char quote) const;
+    /// An element in whose text the browser reads tags as HTML without leaving the foreign content.
+    static bool IsIntegrationPoint(const ForeignElement& element);
+
     std::shared_ptr<Element> InnermostRepeat() const;
     void Open(const std::string& tag, std::size_t start);
     void CloseOpen(std::string_view tag, std::initializer_list<std::string_view> boundaries,
@@ -110,15 +211,37 @@ private:
     void Close(const std::string& tag, std::size_t start, std::size_t end);
     void PopAbove(std::ptrdiff_t index, std::size_t end);
 
-    /// The white space character at the position: its length in bytes, 0 when there is none.
-    std::size_t WhitespaceAt(std::size_t position) const;
-
     std::string_view html_;
     std::vector<FieldMatch> matches_;
     std::size_t nextMatch_ = 0;
     std::vector<std::shared_ptr<Element>> openElements_;
     std::vector<Place> places_;
     std::vector<std::shared_ptr<Element>> elements_;
+
+    State state_ = State::Data;
+    /// Where the current raw-text end tag would take the scan back to when it is none.
+    State rawReturn_ = State::Data;
+    /// The element whose end tag ends the RCDATA, raw text or script data being read.
+    std::string rawTag_;
+    /// The letters read after "</" in raw text, or after "<" in escaped script data.
+    std::string buffer_;
+    /// The position of the last "<" that may begin a tag.
+    std::size_t lessThan_ = 0;
+    bool inTag_ = false;
+    Tag tag_;
+    std::size_t attributeStart_ = 0;
+    std::string attributeName_;
+    std::size_t valueStart_ = 0;
+    /// The end of the fields that begin the current unquoted value, and whether white space follows.
+    std::size_t unquotedRunEnd_ = 0;
+    bool unquotedRunBeforeSpace_ = false;
+    std::string_view bogusReason_;
+    std::vector<ForeignElement> foreign_;
+    bool selectOpen_ = false;
+    int templateDepth_ = 0;
+    bool uncertain_ = false;
+    /// List items and table rows whose end the scan cannot know: their fields are refused.
+    std::vector<const Element*> uncertainElements_;
 };
 
 } // namespace Velmora::Blocks

@@ -121,7 +121,8 @@ TEST(HtmlFieldFiller, FillsTemplatesAsTheExamplesShow) {
         {"<img src=[[Foto:Bild]]>", {{"Foto", "a b.png"}}, "<img src=a&#32;b.png>"},
         {"<img src='[[Foto:Bild]]'>", {{"Foto", "data:image/png;base64,AA"}}, "<img src=''>"},
         {"<img src='[[Foto]]'>", {{"Foto", "bilder/a.png"}}, "<img src='bilder/a.png'>"},
-        {"<!--[[X]]-->", {{"X", "y"}}, "<!--y-->"},
+        // A browser reads "<!--[" as a comment like any other.
+        {"<!--[[X]]-->", {{"X", "y"}}, "<!--[[X]]-->"},
         {"<!-- [[X]] --><p onclick='[[X]]'>[[X]]", {{"X", "y"}}, "<!-- [[X]] --><p onclick='[[X]]'>y"},
         {"<p>[[Datum:Datum]]</p>", {{"Datum", "2024-03-05"}}, "<p>5. März 2024</p>"},
         {"<p>[[Datum:Datum]]</p>", {{"Datum", "5.3.2024"}}, "<p></p>"},
@@ -142,6 +143,52 @@ TEST(HtmlFieldFiller, FillsTemplatesAsTheExamplesShow) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(HtmlBlockFields::Fill(c.html, Values(c.values)), c.filled) << c.html;
+}
+
+// An unquoted value that stays empty would let a browser take what follows the white space as the value:
+// the next attribute would vanish into it. So an empty one is written as "".
+TEST(HtmlFieldFiller, AnEmptyUnquotedValueKeepsTheFollowingAttributes) {
+    const struct {
+        std::string html;
+        Entries values;
+        std::string filled;
+    } cases[] = {
+        {"<p title=[[X]] class=a>", {}, "<p title=\"\" class=a>"},
+        {"<p title=[[X]] class=a>", {{"X", "y"}}, "<p title=y class=a>"},
+        {"<a href=[[Z:Link]]\nrel=x>", {{"Z", "javascript:alert(1)"}}, "<a href=\"\"\nrel=x>"},
+        {"<p title=[[X]][[Y]] class=a>", {}, "<p title=\"\" class=a>"},
+        {"<p title=[[X]][[Y]] class=a>", {{"Y", "2"}}, "<p title=2 class=a>"},
+        {"<p title=[[X]]>", {}, "<p title=>"},
+        {"<p title=a[[X]] class=a>", {}, "<p title=a class=a>"},
+        {"<p onclick=[[X]] class=a>", {}, "<p onclick=[[X]] class=a>"},
+        {"<p title=[[X]]\"a\">", {{"X", "y"}}, "<p title=[[X]]\"a\">"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HtmlBlockFields::Fill(c.html, Values(c.values)), c.filled) << c.html;
+}
+
+// A "<br>" or "<span>" of the filler would end SVG and MathML content, and the browser would read what
+// follows as HTML; there lines are joined as in an attribute. An image value without a scheme of its own
+// must not take one from the template's text after it, and a srcset value must be one address.
+TEST(HtmlFieldFiller, FilledValuesKeepForeignContentAndAddressesAsTheyAre) {
+    const struct {
+        std::string html;
+        Entries values;
+        std::string filled;
+    } cases[] = {
+        {"<svg><text>[[X:Text]]</text></svg>", {{"X", "a\n\nb"}}, "<svg><text>a b</text></svg>"},
+        {"<math><mn>[[X:Text]]</mn></math>", {{"X", "a\nb"}}, "<math><mn>a<br>b</mn></math>"},
+        {"<svg><text>[[X:Liste]]</text></svg>", {{"X", "a\nb"}}, "<svg><text>a, b</text></svg>"},
+        {"<img src='[[X:Bild]]:x'>", {{"X", "javascript"}}, "<img src=':x'>"},
+        {"<img src='[[X:Bild]]:x'>", {{"X", "a/b"}}, "<img src='a/b:x'>"},
+        {"<img src='[[X:Bild]].png'>", {{"X", "a"}}, "<img src='a.png'>"},
+        {"<img srcset='[[X:Bild]] 2x'>", {{"X", "/a.png 1x, javascript:x"}}, "<img srcset=' 2x'>"},
+        {"<img srcset='[[X:Bild]] 2x'>", {{"X", "/a.png"}}, "<img srcset='/a.png 2x'>"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HtmlBlockFields::Fill(c.html, Values(c.values)), c.filled) << c.html;
+    EXPECT_EQ(HtmlBlockFields::Fill("<svg><text>[[X]]</text></svg>", {}, MarkEmpty()),
+              "<svg><text></text></svg>");
 }
 
 TEST(HtmlFieldFiller, PlaceholdersMarkWhatHasNoUsableValue) {
@@ -390,8 +437,14 @@ TEST(HtmlFieldFiller, NoMarkUpEverMakesAValueAddMarkUpCharacters) {
             html += Pieces[random() % std::size(Pieces)];
         std::string filled;
         ASSERT_NO_THROW(filled = HtmlBlockFields::Fill(html, values)) << html;
+        // An unquoted value left empty is written as "" (the filler's own quotation marks).
+        const auto withoutEmptyValues = [](std::string text) {
+            for (auto at = text.find("\"\""); at != std::string::npos; at = text.find("\"\"", at))
+                text.erase(at, 2);
+            return text;
+        };
         for (const char c : std::string_view("<>\"'"))
-            ASSERT_EQ(CountOf(filled, c), CountOf(html, c))
+            ASSERT_EQ(CountOf(withoutEmptyValues(filled), c), CountOf(withoutEmptyValues(html), c))
                 << "'" << c << "' added: " << html << " → " << filled;
         ASSERT_NO_THROW(HtmlBlockFields::Fill(html, values, MarkEmpty())) << html;
     }

@@ -41,20 +41,29 @@ std::string Where(const HtmlBlockFields::Place& place) {
     return out;
 }
 
+/// A template with one field and where that field stands.
+struct WhereCase {
+    std::string html;
+    std::string where;
+};
+
+template <std::size_t N> void ExpectOnePlace(const WhereCase (&cases)[N]) {
+    for (const auto& c : cases) {
+        const auto result = Scan(c.html);
+        ASSERT_EQ(result.Places.size(), 1u) << c.html;
+        EXPECT_EQ(Where(result.Places[0]), c.where) << c.html;
+    }
+}
+
 } // namespace
 
 TEST(HtmlFieldScanner, EachPlaceIsClassifiedByWhereItStands) {
-    const struct {
-        std::string html;
-        std::string where;
-    } cases[] = {
+    const WhereCase cases[] = {
         // Text content, also where the scan cannot tell more.
         {"[[X]]", "Text"},
         {"<p>[[X]]</p>", "Text"},
         {"<p>a < [[X]] <3 <</p>", "Text"},
         {"<textarea>[[X]]</textarea>", "Text"},
-        {"<!--[[X]]-->", "Text"},
-        {"<!--[if IE]>[[X]]<![endif]-->", "Text"},
         {"<!-->[[X]]", "Text"},
         {"<!--->[[X]]", "Text"},
         {"<script>a</script>[[X]]", "Text"},
@@ -100,6 +109,8 @@ TEST(HtmlFieldScanner, EachPlaceIsClassifiedByWhereItStands) {
         {"<style>p{}/*[[X]]*/</style>", "None in Stilangaben (<style>)"},
         {"<!-- [[X]] -->", "None in einem Kommentar"},
         {"<!-- [[X]]", "None in einem Kommentar"},
+        {"<!--[[X]]-->", "None in einem Kommentar"},
+        {"<!--[if IE]>[[X]]<![endif]-->", "None in einem Kommentar"},
         {"<!DOCTYPE [[X]]>", "None in einer Deklaration"},
         {"<?xml [[X]]?>", "None in einer Deklaration"},
         {"<div [[X]]>", "None in einem Tag außerhalb eines Attributwerts"},
@@ -116,10 +127,7 @@ TEST(HtmlFieldScanner, EachPlaceIsClassifiedByWhereItStands) {
 // A browser keeps reading script text where a script element only looks closed, so no field there may
 // count as text content.
 TEST(HtmlFieldScanner, ScriptTextEndsOnlyWhereABrowserEndsIt) {
-    const struct {
-        std::string html;
-        std::string where;
-    } cases[] = {
+    const WhereCase cases[] = {
         {"<script/>[[X]]</script>", "None in einem Skript"},
         {"<style/>[[X]]</style>", "None in Stilangaben (<style>)"},
         {"<script>a</script-x>[[X]]</script>", "None in einem Skript"},
@@ -129,10 +137,153 @@ TEST(HtmlFieldScanner, ScriptTextEndsOnlyWhereABrowserEndsIt) {
         {"<script>a</script\t>[[X]]", "Text"},
         {"<script>a</script/>[[X]]", "Text"},
     };
+    ExpectOnePlace(cases);
+}
+
+// Script data ends only where a browser ends it: after "<!--" a "<script>" opens a double-escaped part in
+// which "</script>" ends nothing but that part.
+TEST(HtmlFieldScanner, EscapedAndDoubleEscapedScriptDataStayScript) {
+    const WhereCase cases[] = {
+        {"<script><!--<script></script>\n[[X]]\n</script><p>t</p>", "None in einem Skript"},
+        {"<script><!--<script></script>[[X]]", "None in einem Skript"},
+        {"<script><!--<SCRIPT/></script>[[X]]</script>", "None in einem Skript"},
+        {"<script><!--<script>a</script >b[[X]]</script>", "None in einem Skript"},
+        {"<script><!--<script>--></script>[[X]]", "Text"},
+        {"<script><!--<scripts></script>[[X]]", "Text"},
+        {"<script><!--</script>[[X]]", "Text"},
+        {"<script><!-- a --></script>[[X]]", "Text"},
+        {"<script><!--<script>a</script>--></script>[[X]]", "Text"},
+        {"<script><!-<script></script>[[X]]", "Text"},
+        {"<style><!--<script></style>[[X]]", "Text"},
+        {"<title><!--</title>[[X]]", "Text"},
+    };
+    ExpectOnePlace(cases);
+}
+
+// A tag name or attribute ends only at ASCII white space, "/" or ">", as a browser reads it: other white
+// space and punctuation belong to the name, and a field there never takes a value.
+TEST(HtmlFieldScanner, TagAndAttributeNamesEndWhereABrowserEndsThem) {
+    const WhereCase cases[] = {
+        {"<p\u00A0title='[[X]]'>t</p>", "None in einem Tag außerhalb eines Attributwerts"},
+        {"<p\vtitle='[[X]]'>", "None in einem Tag außerhalb eines Attributwerts"},
+        {"<p\u3000title='[[X]]'>", "None in einem Tag außerhalb eines Attributwerts"},
+        {"<p\u2028title='[[X]]'>", "None in einem Tag außerhalb eines Attributwerts"},
+        {"<p\"title='[[X]]'>", "None in einem Tag außerhalb eines Attributwerts"},
+        {"<p;title='[[X]]'>", "None in einem Tag außerhalb eines Attributwerts"},
+        {"<p\ftitle='[[X]]'>", "Attribute [title]"},
+        {"<p\rtitle='[[X]]'>", "Attribute [title]"},
+        {"<p title\u00A0='[[X]]'>", "Attribute [title\u00a0]"},
+        {"<a onclick=x\u00A0title=[[X]]>", "None unquoted [onclick] im Attribut „onclick“"},
+        {"<a onclick=x\vtitle=[[X]]>", "None unquoted [onclick] im Attribut „onclick“"},
+        {"<a href=\u00A0[[X]]>", "Attribute inside unquoted [href]"},
+        {"<p title=x\u2028[[X]]>", "Attribute unquoted [title]"},
+        {"<a title=\"x\"href=[[X]]>", "LinkAddress unquoted [href]"},
+        {"<p title='a'[[X]]>", "None in einem Tag außerhalb eines Attributwerts"},
+        {"<p =[[X]]>", "None in einem Tag außerhalb eines Attributwerts"},
+        {"<p title=[[X]]\"a\">", "None unquoted [title] an einer unklaren Stelle"},
+        {"<[[X]]", "None an einer unklaren Stelle"},
+        {"</[[X]]>", "None an einer unklaren Stelle"},
+        {"</3[[X]]>", "None in einem Kommentar"},
+        {"<![[X]]>", "None in einer Deklaration"},
+        {"<!doctype html [[X]]>", "None in einer Deklaration"},
+        {"</p title='>[[X]]'>", "None in einem Tag"},
+        {"<!--a--!>[[X]]", "Text"},
+        {"<!--a<!--b-->[[X]]", "Text"},
+        {"<!--a--!-->[[X]]", "Text"},
+        {"<textarea><[[X]]", "None an einer unklaren Stelle"},
+        {"<textarea></[[X]]", "None an einer unklaren Stelle"},
+        {"<textarea></textarea x='>[[X]]'>", "None in einem Tag"},
+    };
+    ExpectOnePlace(cases);
+}
+
+// Raw text, SVG and MathML content, and the places where a browser's reading depends on more than the
+// template (an ignored start tag, scripting, integration points): there every field from then on is
+// refused, and a list item or row whose end cannot be known repeats nothing.
+TEST(HtmlFieldScanner, ContentModelsAndUnclearReadingsAreFollowedOrRefused) {
+    const WhereCase cases[] = {
+        {"<xmp>[[X]]</xmp>", "None im unverarbeiteten Inhalt von <xmp>"},
+        {"<iframe><p>[[X]]</iframe>", "None im unverarbeiteten Inhalt von <iframe>"},
+        {"<noembed>[[X]]", "None im unverarbeiteten Inhalt von <noembed>"},
+        {"<noframes>[[X]]", "None im unverarbeiteten Inhalt von <noframes>"},
+        {"<plaintext></plaintext>[[X]]", "None im unverarbeiteten Inhalt von <plaintext>"},
+        {"<xmp></xmp>[[X]]", "Text"},
+        {"<svg><script>[[X]]</script></svg>", "None in einem Skript"},
+        {"<svg><script><a>[[X]]</a></script></svg>", "None in einem Skript"},
+        {"<svg><style>[[X]]</style></svg>", "None in Stilangaben (<style>)"},
+        {"<svg><script/>[[X]]</svg>", "Text"},
+        {"<svg><title>[[X]]</title></svg>", "Text"},
+        {"<svg><text>[[X]]</text></svg><p>", "Text"},
+        {"<svg><![CDATA[[[X]]]]></svg>", "None in einem CDATA-Abschnitt"},
+        {"<svg><![CDATA[[X]]]]></svg>", "None in einer Deklaration"},
+        {"<![CDATA[[[X]]]]>", "None in einer Deklaration"},
+        {"<math><mi><![CDATA[ ]]>[[X]]</mi></math>", "Text"},
+        {"<svg><p><style>[[X]]", "None in Stilangaben (<style>)"},
+        {"<svg><font color=red><textarea>[[X]]", "Text"},
+        {"<svg><font><textarea>[[X]]", "Text"},
+        {"<svg><textarea>[[X]]</textarea></svg>", "Text"},
+        {"<svg><textarea><b title='[[X]]'>", "Attribute [title]"},
+        {"<svg></svg><textarea><b title='[[X]]'>", "Text"},
+        {"<svg><desc><b>[[X]]", "None an einer unklaren Stelle"},
+        {"<math><mi><b>[[X]]", "None an einer unklaren Stelle"},
+        {"<svg><g></div>[[X]]", "None an einer unklaren Stelle"},
+        {"<svg></p>[[X]]", "None an einer unklaren Stelle"},
+        {"<select><style>[[X]]</style>", "None an einer unklaren Stelle"},
+        {"<select><textarea>[[X]]", "None an einer unklaren Stelle"},
+        {"<select></select><textarea>[[X]]", "Text"},
+        {"<noscript>[[X]]</noscript>", "None an einer unklaren Stelle"},
+        {"<noscript></noscript><p>[[X]]", "None an einer unklaren Stelle"},
+        {"<template><col><textarea>[[X]]", "None an einer unklaren Stelle"},
+        {"<frameset><p>[[X]]", "None an einer unklaren Stelle"},
+    };
+    ExpectOnePlace(cases);
+
+    const struct {
+        std::string html;
+        std::vector<std::string> uses;
+    } repeats[] = {
+        {"<ul><li>[[A:Liste]]</li></ul><script>", {"Text"}},
+        {"<ul><li>[[A:Liste]]<script>", {"None an einer unklaren Stelle"}},
+        {"<ul><li>[[A:Liste]]<!--", {"None an einer unklaren Stelle"}},
+        {"<ul><li>[[A:Liste]]<p title='", {"None an einer unklaren Stelle"}},
+        {"<ul><li>[[A:Liste]]<svg>", {"None an einer unklaren Stelle"}},
+        {"<ul><li>[[A:Liste]]</li><li>[[B:Liste]]<noscript>", {"Text", "None an einer unklaren Stelle"}},
+        {"<ul><li>[[A:Liste]]<ul><li>[[B:Liste]]</li></ul><noscript>",
+         {"None an einer unklaren Stelle", "Text"}},
+    };
+    for (const auto& c : repeats) {
+        std::vector<std::string> uses;
+        for (const auto& place : Scan(c.html).Places)
+            uses.push_back(Where(place));
+        EXPECT_EQ(uses, c.uses) << c.html;
+    }
+}
+
+// A value inside an address is percent-encoded, but it must not stand in an address whose scheme is not an
+// allowed one (a browser decodes a "javascript:" address before it runs it), nor complete a scheme with the
+// template's text after it.
+TEST(HtmlFieldScanner, AValueNeverStandsInOrCompletesASchemeThatIsNotAllowed) {
+    const WhereCase cases[] = {
+        {"<a href='javascript:show(\"[[X]]\")'>", "None [href] im Attribut „href“"},
+        {"<a href=' \tJava\nScript:[[X]]'>", "None [href] im Attribut „href“"},
+        {"<a href=data:text/html,[[X]]>", "None unquoted [href] im Attribut „href“"},
+        {"<a href='java[[X]]:alert(1)'>", "None [href] im Attribut „href“"},
+        {"<a href='x[[X]][[Y]]'>", "None [href] im Attribut „href“"},
+        {"<img srcset='https://h/a.png 1x, javascript:[[X]]'>", "None [srcset] im Attribut „srcset“"},
+        {"<a href='HTTPS://h/?q=[[X]]'>", "Attribute inside [href]"},
+        {"<a href='mailto:[[X]]'>", "Attribute inside [href]"},
+        {"<a href='bild-[[X]].png'>", "Attribute inside [href]"},
+        {"<a href='#[[X]]:x'>", "Attribute inside [href]"},
+        {"<a href='x[[X]]/y:z'>", "Attribute inside [href]"},
+        {"<a href='[[Z:Link]]?q=[[X]]'>", "Attribute inside [href]"},
+        {"<img srcset='a.png 1x, b[[X]].png 2x'>", "Attribute inside [srcset]"},
+    };
     for (const auto& c : cases) {
         const auto result = Scan(c.html);
-        ASSERT_EQ(result.Places.size(), 1u) << c.html;
-        EXPECT_EQ(Where(result.Places[0]), c.where) << c.html;
+        const auto place = std::find_if(result.Places.begin(), result.Places.end(),
+                                        [](const HtmlBlockFields::Place& p) { return p.Name == "X"; });
+        ASSERT_NE(place, result.Places.end()) << c.html;
+        EXPECT_EQ(Where(*place), c.where) << c.html;
     }
 }
 

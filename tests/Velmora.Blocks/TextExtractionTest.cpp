@@ -438,17 +438,42 @@ TEST(TextExtraction, FragmentsAreComputedOnlyAsTheyAreReadAndAgainForEachReading
     EXPECT_THROW(Extract(blocks, &failing), std::runtime_error) << "the host's failure passes";
 }
 
-TEST(TextExtraction, ATemplateThatCannotBeFilledFailsTheExtraction) {
-    std::string html;
-    for (int i = 0; i < 70; ++i)
-        html += "<ul><li>[[F" + std::to_string(i) + ":Liste]]";
+// The filler's bounds stop a template built to exhaust the program; the article's text is still read: that
+// block gives its template's text without the filled fields, and the other blocks follow.
+TEST(TextExtraction, ATemplateBeyondTheFillersBoundsGivesItsTextWithoutTheFields) {
+    std::string deep = "<p>Hinweis [[Name]]</p>";
+    for (int i = 0; i < 65; ++i)
+        deep += "<ul><li>[[F" + std::to_string(i) + ":Liste]]";
+    deep += "Ende";
+    const std::string wide = "<p>Gro&szlig;</p><ul><li>[[A:Liste]]<ul><li>[[B:Liste]]" +
+                             std::string(10000, '.') + "</li></ul></li></ul>";
+    std::string lines;
+    for (int i = 0; i < 1000; ++i)
+        lines += "z\n";
+
     BlockList blocks;
-    blocks.push_back(Block<HtmlBlock>([&](auto& b) {
-        b.Html = html;
-        for (int i = 0; i < 70; ++i)
-            b.Values.Set("F" + std::to_string(i), "x");
-    }));
-    EXPECT_THROW(Extract(blocks), HtmlBlockFillError);
+    blocks.push_back(Block<TextBlock>([](auto& b) { b.Content = "vorher"; }, 1));
+    blocks.push_back(Block<HtmlBlock>(
+        [&](auto& b) {
+            b.Html = deep;
+            b.Values.Set("Name", "Müller");
+            for (int i = 0; i < 65; ++i)
+                b.Values.Set("F" + std::to_string(i), "x");
+        },
+        2));
+    blocks.push_back(Block<HtmlBlock>(
+        [&](auto& b) {
+            b.Html = wide;
+            b.Values.Set("A", lines);
+            b.Values.Set("B", lines);
+        },
+        3));
+    blocks.push_back(Block<TextBlock>([](auto& b) { b.Content = "nachher"; }, 4));
+
+    EXPECT_EQ(Extract(blocks), (std::vector<Fragment>{{std::nullopt, "vorher"},
+                                                      {std::nullopt, "Hinweis Ende"},
+                                                      {std::nullopt, "Groß " + std::string(10000, '.')},
+                                                      {std::nullopt, "nachher"}}));
 }
 
 TEST(TextExtraction, TheAllKindsDocumentGivesTheExpectedFragments) {
