@@ -56,6 +56,7 @@ Kleinfenster {
         Rolltext {
             textname: "text"
             text: fenster.text
+            breite: fenster.width - 48
             farbe: fenster.stil.vordergrund
             schrift: fenster.font
             Layout.fillWidth: true

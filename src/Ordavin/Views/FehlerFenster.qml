@@ -64,6 +64,7 @@ Kleinfenster {
                 Rolltext {
                     textname: "meldung"
                     text: fenster.meldung
+                    breite: fenster.width - 52 - 26 - 16
                     farbe: fenster.stil.vordergrund
                     schrift: fenster.font
                     Layout.fillWidth: true

@@ -59,6 +59,7 @@ Kleinfenster {
         Rolltext {
             textname: "nachricht"
             text: fenster.text
+            breite: fenster.width - 48
             farbe: fenster.stil.vordergrund
             schrift: fenster.font
             Layout.fillWidth: true
