@@ -10,6 +10,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtDebug>
+#include <functional>
 
 namespace Ordavin {
 namespace {
@@ -32,6 +33,34 @@ QQuickItem* finden(QQuickItem* wurzel, const QString& name) {
     return nullptr;
 }
 
+bool inRollbereich(const QQuickItem* element) {
+    for (auto* oben = element->parentItem(); oben; oben = oben->parentItem()) {
+        if (oben->inherits("QQuickFlickable"))
+            return true;
+    }
+    return false;
+}
+
+/// The buttons that a person cannot reach: shown, outside every scroll area, and not wholly inside the
+/// window.
+QStringList verdeckteKnoepfe(QQuickWindow& fenster) {
+    QStringList verdeckt;
+    const QRectF flaeche(0, 0, fenster.width(), fenster.height());
+    const std::function<void(QQuickItem*)> pruefen = [&](QQuickItem* element) {
+        if (!element->isVisible())
+            return;
+        if (element->inherits("QQuickAbstractButton") && !inRollbereich(element)) {
+            const QRectF lage = element->mapRectToScene(QRectF(0, 0, element->width(), element->height()));
+            if (!flaeche.contains(lage))
+                verdeckt << element->property("text").toString();
+        }
+        for (auto* kind : element->childItems())
+            pruefen(kind);
+    };
+    pruefen(fenster.contentItem());
+    return verdeckt;
+}
+
 void aufnehmen(QQuickWindow& fenster, const QDir& ordner) {
     auto* liste = finden(fenster.contentItem(), QStringLiteral("seitenliste"));
     const int seiten = liste ? liste->property("count").toInt() : 0;
@@ -51,6 +80,10 @@ void aufnehmen(QQuickWindow& fenster, const QDir& ordner) {
             const auto datei = ordner.filePath(titel + variante);
             if (!fenster.grabWindow().save(datei)) {
                 qWarning().noquote() << "Bild nicht gespeichert:" << datei;
+                ++fehler;
+            }
+            if (const auto verdeckt = verdeckteKnoepfe(fenster); !verdeckt.isEmpty()) {
+                qWarning().noquote() << "Knöpfe außerhalb des Fensters auf" << datei << ":" << verdeckt.join(", ");
                 ++fehler;
             }
         }

@@ -82,7 +82,19 @@ TEST(App, EinUnlesbarerAufrufZeigtDenFehlerUndFuehrtZuDenEinstellungen) {
     EXPECT_EQ(fehler->title(), QStringLiteral("Ordavin"));
     EXPECT_EQ(element(fehler, QStringLiteral("ueberschrift"))->property("text").toString(),
               QStringLiteral("Das Rezept lässt sich nicht öffnen"));
-    EXPECT_FALSE(element(fehler, QStringLiteral("meldung"))->property("text").toString().isEmpty());
+    auto* meldung = element(fehler, QStringLiteral("meldung"));
+    EXPECT_FALSE(meldung->property("text").toString().isEmpty());
+    // The window is as high as its text: the buttons follow the message's last line at their margin.
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+        fehler->grabWindow();
+    }
+    auto* schliessen = element(fehler, QStringLiteral("schliessen"));
+    EXPECT_TRUE(textGanzSichtbar(meldung));
+    EXPECT_TRUE(ganzSichtbar(schliessen));
+    const double textEnde = meldung->mapToScene(QPointF(0, meldung->property("contentHeight").toReal())).y();
+    EXPECT_NEAR(schliessen->mapToScene(QPointF(0, 0)).y() - textEnde, 22, 2);
+    EXPECT_NEAR(fehler->height() - schliessen->mapToScene(QPointF(0, schliessen->height())).y(), 26, 1);
 
     klicken(fehler, element(fehler, QStringLiteral("einstellungen")));
     QQuickWindow* verwaltung = nullptr;
