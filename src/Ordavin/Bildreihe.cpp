@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QtDebug>
 #include <functional>
 
@@ -42,16 +43,18 @@ bool inRollbereich(const QQuickItem* element) {
 }
 
 /// The buttons that a person cannot reach: shown, outside every scroll area, and not wholly inside the
-/// window.
+/// window or not wholly on the screen's working area.
 QStringList verdeckteKnoepfe(QQuickWindow& fenster) {
     QStringList verdeckt;
     const QRectF flaeche(0, 0, fenster.width(), fenster.height());
+    const QRectF bildschirm = fenster.screen() ? QRectF(fenster.screen()->availableGeometry()) : QRectF();
     const std::function<void(QQuickItem*)> pruefen = [&](QQuickItem* element) {
         if (!element->isVisible())
             return;
         if (element->inherits("QQuickAbstractButton") && !inRollbereich(element)) {
             const QRectF lage = element->mapRectToScene(QRectF(0, 0, element->width(), element->height()));
-            if (!flaeche.contains(lage))
+            const QRectF aufDemBildschirm = lage.translated(fenster.position());
+            if (!flaeche.contains(lage) || (!bildschirm.isEmpty() && !bildschirm.contains(aufDemBildschirm)))
                 verdeckt << element->property("text").toString();
         }
         for (auto* kind : element->childItems())
@@ -83,7 +86,8 @@ void aufnehmen(QQuickWindow& fenster, const QDir& ordner) {
                 ++fehler;
             }
             if (const auto verdeckt = verdeckteKnoepfe(fenster); !verdeckt.isEmpty()) {
-                qWarning().noquote() << "Knöpfe außerhalb des Fensters auf" << datei << ":" << verdeckt.join(", ");
+                qWarning().noquote() << "Knöpfe außerhalb des Fensters auf" << datei << ":"
+                                     << verdeckt.join(", ");
                 ++fehler;
             }
         }
@@ -102,8 +106,8 @@ void Bildreihe::Anschliessen(QQuickWindow& fenster) {
         &fenster, &QQuickWindow::frameSwapped, &fenster,
         [&fenster, ordner] {
             // After the frame, not inside its signal: the run draws further frames itself.
-            QMetaObject::invokeMethod(&fenster, [&fenster, ordner] { aufnehmen(fenster, QDir(ordner)); },
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                &fenster, [&fenster, ordner] { aufnehmen(fenster, QDir(ordner)); }, Qt::QueuedConnection);
         },
         Qt::SingleShotConnection);
 }

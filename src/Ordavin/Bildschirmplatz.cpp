@@ -26,7 +26,8 @@ void Bildschirmplatz::Einpassen(QQuickWindow& fenster) {
     fenster.setMinimumSize(neu.Minimum);
     fenster.resize(neu.Groesse);
     fenster.setPosition(bereich.x() + (bereich.width() - neu.Groesse.width()) / 2,
-                        bereich.y() + std::max(0, (bereich.height() - Rahmen.height() - neu.Groesse.height()) / 2));
+                        bereich.y() +
+                            std::max(0, (bereich.height() - Rahmen.height() - neu.Groesse.height()) / 2));
 }
 
 } // namespace Ordavin

@@ -1,8 +1,8 @@
 #include "Ordavin/App.h"
-#include "Ordavin/Programminfo.h"
-#include "Ordavin/ViewModels/VerwaltungViewModel.h"
 
 #include "Fensterhilfen.h"
+#include "Ordavin/Programminfo.h"
+#include "Ordavin/ViewModels/VerwaltungViewModel.h"
 #include "Probeumgebung.h"
 #include "Warten.h"
 

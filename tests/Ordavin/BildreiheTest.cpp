@@ -58,6 +58,10 @@ struct Aufnahme {
     QSize fenster;
 };
 
+void PrintTo(const Aufnahme& aufnahme, std::ostream* aus) {
+    *aus << aufnahme.name;
+}
+
 class Bildreihe : public testing::TestWithParam<Aufnahme> {};
 
 // The pictures go to the build folder for a person to look at; the program itself ends with 1 when a
@@ -74,7 +78,8 @@ TEST_P(Bildreihe, DasProgrammZeigtJedesFensterGanzHellUndDunkel) {
     ausgabe.removeRecursively();
     QStringList argumente;
     if (fall.start != Aufnahme::Start::Verwaltung)
-        argumente << QStringLiteral("--gdt") << QString::fromStdString((arbeitsplatz.Pfad() / "PVS2TCM.gdt").string());
+        argumente << QStringLiteral("--gdt")
+                  << QString::fromStdString((arbeitsplatz.Pfad() / "PVS2TCM.gdt").string());
     if (fall.start == Aufnahme::Start::Fehler)
         std::ofstream(arbeitsplatz.Pfad() / "arbeitsplatz.json")
             << R"({"Format": 1, "Datenbank": {"Server": "127.0.0.1", "Port": 27017, "Datenbankname": "ordavin"}})";
@@ -82,7 +87,8 @@ TEST_P(Bildreihe, DasProgrammZeigtJedesFensterGanzHellUndDunkel) {
     QProcessEnvironment umgebung = QProcessEnvironment::systemEnvironment();
     umgebung.insert(QStringLiteral("DISPLAY"), bildschirm.Anzeige());
     umgebung.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    umgebung.insert(QStringLiteral("ORDAVIN_TESTORDNER"), QString::fromStdString(arbeitsplatz.Pfad().string()));
+    umgebung.insert(QStringLiteral("ORDAVIN_TESTORDNER"),
+                    QString::fromStdString(arbeitsplatz.Pfad().string()));
     umgebung.insert(QStringLiteral("ORDAVIN_BILDREIHE"), ausgabe.path());
     umgebung.remove(QStringLiteral("ORDAVIN_STARTMESSUNG"));
     QProcess programm;
@@ -98,10 +104,10 @@ TEST_P(Bildreihe, DasProgrammZeigtJedesFensterGanzHellUndDunkel) {
     EXPECT_EQ(programm.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(programm.exitCode(), 0) << "ein Bild fehlt oder ein Knopf liegt außerhalb des Fensters";
 
-    const QStringList seiten = fall.start == Aufnahme::Start::Verwaltung
-                                   ? QStringList{"1-Rezepte", "2-Versand",       "3-Stammdaten",
-                                                 "4-Praxis",  "5-Einstellungen", "6-Info"}
-                                   : QStringList{"fenster"};
+    const QStringList seiten =
+        fall.start == Aufnahme::Start::Verwaltung
+            ? QStringList{"1-Rezepte", "2-Versand", "3-Stammdaten", "4-Praxis", "5-Einstellungen", "6-Info"}
+            : QStringList{"fenster"};
     for (const auto& seite : seiten) {
         QImage hell(ausgabe.filePath(seite + "-hell.png"));
         QImage dunkel(ausgabe.filePath(seite + "-dunkel.png"));
@@ -109,7 +115,8 @@ TEST_P(Bildreihe, DasProgrammZeigtJedesFensterGanzHellUndDunkel) {
         ASSERT_FALSE(hell.isNull());
         ASSERT_FALSE(dunkel.isNull());
         if (fall.fenster.isValid()) {
-            EXPECT_EQ(hell.size(), fall.fenster);
+            EXPECT_EQ(hell.width(), fall.fenster.width());
+            EXPECT_EQ(hell.height(), fall.fenster.height());
         } else {
             // Sized from its text: the error window fits the screen with room for its frame.
             EXPECT_LE(hell.height(), fall.bildschirm.height() - 40);

@@ -3,18 +3,17 @@
 #include "Fensterhilfen.h"
 #include "Ordavin/Dialoge/Dateiwahl.h"
 #include "Ordavin/Dialoge/DialogFenster.h"
+#include "Ordavin/Themes/Farben.h"
 #include "Ordavin/ViewModels/DialogViewModel.h"
 #include "Probefenster.h"
 #include "TemporaererOrdner.h"
 #include "Warten.h"
 
-#include "Ordavin/Themes/Farben.h"
-
 #include <QDir>
 #include <QSignalSpy>
 #include <fstream>
-#include <map>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace {
 
@@ -191,9 +190,10 @@ TEST(Dialoge, DieZwischenablageNimmtTextAufUndGibtIhnZurueck) {
 QString zeilen(int anzahl) {
     QStringList text;
     for (int i = 1; i <= anzahl; ++i)
-        text << (i == 3 ? QStringLiteral("Die Datei „/srv/praxis/austausch/gdt/eingang/arbeitsplatz-empfang-03/"
-                                         "PVS2TCM.gdt“ fehlt.")
-                        : QStringLiteral("Zeile %1 der Meldung.").arg(i));
+        text << (i == 3
+                     ? QStringLiteral("Die Datei „/srv/praxis/austausch/gdt/eingang/arbeitsplatz-empfang-03/"
+                                      "PVS2TCM.gdt“ fehlt.")
+                     : QStringLiteral("Zeile %1 der Meldung.").arg(i));
     return text.join(u'\n');
 }
 
@@ -268,7 +268,8 @@ TEST(Kleinfenster, JedesFensterWaechstMitSeinemTextUndZeigtSeineKnoepfeGanz) {
                                                    QStringLiteral("Schließen"), QStringLiteral("Abbrechen"));
             auto* fenster = erwarteFenster(QStringLiteral("Rezept schließen?"));
             ASSERT_NE(fenster, nullptr);
-            pruefen(fenster, QStringLiteral("nachricht"), {"frage", text, {"ja", "nein"}}, zeilenzahl, hoehen);
+            pruefen(fenster, QStringLiteral("nachricht"), {"frage", text, {"ja", "nein"}}, zeilenzahl,
+                    hoehen);
             fenster->close();
             ASSERT_TRUE(fertig(antwort));
         }
@@ -294,13 +295,14 @@ TEST(Kleinfenster, JedesFensterWaechstMitSeinemTextUndZeigtSeineKnoepfeGanz) {
         }
         {
             SCOPED_TRACE("Fehler");
-            Probefenster fehler("import Ordavin\nFehlerFenster {}",
-                                {{QStringLiteral("ueberschrift"), QStringLiteral("Das Rezept lässt sich nicht öffnen")},
-                                 {QStringLiteral("meldung"), text},
-                                 {QStringLiteral("mitEinstellungen"), true}});
+            Probefenster fehler(
+                "import Ordavin\nFehlerFenster {}",
+                {{QStringLiteral("ueberschrift"), QStringLiteral("Das Rezept lässt sich nicht öffnen")},
+                 {QStringLiteral("meldung"), text},
+                 {QStringLiteral("mitEinstellungen"), true}});
             ASSERT_TRUE(fehler.geladen()) << fehler.fehler().toStdString();
-            pruefen(&fehler.fenster(), QStringLiteral("meldung"), {"fehler", text, {"einstellungen", "schliessen"}},
-                    zeilenzahl, hoehen);
+            pruefen(&fehler.fenster(), QStringLiteral("meldung"),
+                    {"fehler", text, {"einstellungen", "schliessen"}}, zeilenzahl, hoehen);
         }
     }
 }
