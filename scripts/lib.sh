@@ -23,3 +23,41 @@ die() {
     echo "error: $*" >&2
     exit 1
 }
+
+# The local database of scripts/run, shared by the runs of one data folder at the same time: the first
+# run starts it, the others use it, the last to end stops it. Each run holds a shared lock on
+# "laeufe.lock" (fd 8) as long as it lasts; "start.lock" (fd 9) lets one run at a time start or stop the
+# server. Neither descriptor reaches the server or the program. $ORDAVIN_SECANTUSDB replaces the server
+# script in the scripts' tests.
+#   shared_database_begin DATA PORT     shared_database_end DATA
+_database() {
+    "${ORDAVIN_SECANTUSDB:-$ORDAVIN_ROOT/scripts/servers/secantusdb}" "$@" 8>&- 9>&-
+}
+
+shared_database_begin() {
+    local data=$1 port=$2
+    exec 8>"$data/laeufe.lock" 9>"$data/start.lock"
+    flock -s 8
+    flock 9
+    if _database running "$data" "$port"; then
+        echo "scripts/run: the local database in $data runs already for another run; this run uses it too"
+    else
+        _database stop "$data"
+        _database serve "$data" "$port" || {
+            flock -u 9
+            die "the local database did not start on port $port (another program there? remove $data/port)"
+        }
+    fi
+    flock -u 9
+}
+
+# Only the last run can turn its shared lock into an exclusive one; a run that cannot leaves the server
+# to the others.
+shared_database_end() {
+    local data=$1
+    flock 9
+    if flock -n -x 8; then
+        _database stop "$data"
+    fi
+    exec 8>&- 9>&-
+}

@@ -1,5 +1,6 @@
 #include "App.h"
 
+#include "Bildschirmplatz.h"
 #include "Dialoge/Dialoge.h"
 #include "Signalempfaenger.h"
 #include "ViewModels/EinrichtungViewModel.h"
@@ -76,6 +77,7 @@ QQuickWindow* App::Bauen(const QString& datei, const Vorbereitung& vorbereiten) 
     fenster->setIcon(Programmsymbol());
     komponente.setInitialProperties(fenster, vorbereiten(*fenster));
     komponente.completeCreate();
+    Bildschirmplatz::Einpassen(*fenster);
     // A closed window goes with its view model and dialog service.
     connect(fenster, &QWindow::visibleChanged, fenster, [fenster](bool sichtbar) {
         if (!sichtbar)

@@ -9,7 +9,9 @@
 #include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QtDebug>
+#include <functional>
 
 namespace Ordavin {
 namespace {
@@ -30,6 +32,36 @@ QQuickItem* finden(QQuickItem* wurzel, const QString& name) {
             return gefunden;
     }
     return nullptr;
+}
+
+bool inRollbereich(const QQuickItem* element) {
+    for (auto* oben = element->parentItem(); oben; oben = oben->parentItem()) {
+        if (oben->inherits("QQuickFlickable"))
+            return true;
+    }
+    return false;
+}
+
+/// The buttons that a person cannot reach: shown, outside every scroll area, and not wholly inside the
+/// window or not wholly on the screen's working area.
+QStringList verdeckteKnoepfe(QQuickWindow& fenster) {
+    QStringList verdeckt;
+    const QRectF flaeche(0, 0, fenster.width(), fenster.height());
+    const QRectF bildschirm = fenster.screen() ? QRectF(fenster.screen()->availableGeometry()) : QRectF();
+    const std::function<void(QQuickItem*)> pruefen = [&](QQuickItem* element) {
+        if (!element->isVisible())
+            return;
+        if (element->inherits("QQuickAbstractButton") && !inRollbereich(element)) {
+            const QRectF lage = element->mapRectToScene(QRectF(0, 0, element->width(), element->height()));
+            const QRectF aufDemBildschirm = lage.translated(fenster.position());
+            if (!flaeche.contains(lage) || (!bildschirm.isEmpty() && !bildschirm.contains(aufDemBildschirm)))
+                verdeckt << element->property("text").toString();
+        }
+        for (auto* kind : element->childItems())
+            pruefen(kind);
+    };
+    pruefen(fenster.contentItem());
+    return verdeckt;
 }
 
 void aufnehmen(QQuickWindow& fenster, const QDir& ordner) {
@@ -53,6 +85,11 @@ void aufnehmen(QQuickWindow& fenster, const QDir& ordner) {
                 qWarning().noquote() << "Bild nicht gespeichert:" << datei;
                 ++fehler;
             }
+            if (const auto verdeckt = verdeckteKnoepfe(fenster); !verdeckt.isEmpty()) {
+                qWarning().noquote() << "Knöpfe außerhalb des Fensters auf" << datei << ":"
+                                     << verdeckt.join(", ");
+                ++fehler;
+            }
         }
     }
     QCoreApplication::exit(fehler == 0 ? 0 : 1);
@@ -69,8 +106,8 @@ void Bildreihe::Anschliessen(QQuickWindow& fenster) {
         &fenster, &QQuickWindow::frameSwapped, &fenster,
         [&fenster, ordner] {
             // After the frame, not inside its signal: the run draws further frames itself.
-            QMetaObject::invokeMethod(&fenster, [&fenster, ordner] { aufnehmen(fenster, QDir(ordner)); },
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                &fenster, [&fenster, ordner] { aufnehmen(fenster, QDir(ordner)); }, Qt::QueuedConnection);
         },
         Qt::SingleShotConnection);
 }

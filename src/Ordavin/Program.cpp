@@ -1,8 +1,8 @@
 #include "Program.h"
 
 #include "App.h"
-#include "Bildreihe.h"
 #include "Arbeitsumgebung.h"
+#include "Bildreihe.h"
 #include "Startmessung.h"
 #include "Themes/Thema.h"
 
@@ -12,8 +12,11 @@
 #include <QQmlEngine>
 #include <Velmora.Selbstupdate/Paket/StartupBuilder.h>
 #include <Velmora.Selbstupdate/Selbstaktualisierung.h>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <memory>
+#include <vector>
 
 namespace Ordavin {
 namespace {
@@ -47,10 +50,61 @@ std::optional<int> Rahmenstart(const std::vector<std::string>& argumente) {
     }
 }
 
+/// What Qt says while the application object is built. Without a display (the one fatal failure there)
+/// Qt ends the process with an English advice to reinstall the program, which sends the user the wrong
+/// way: the user reads the real reason in one German line instead, and the messages that led there are
+/// dropped. The jobs without a window never come here.
+class Anwendungsstart {
+public:
+    Anwendungsstart() {
+        gesammelt().clear();
+        vorher_ = qInstallMessageHandler(&Anwendungsstart::aufnehmen);
+    }
+    /// The application object stands: what Qt said meanwhile goes where it always goes.
+    ~Anwendungsstart() {
+        qInstallMessageHandler(vorher_);
+        for (const auto& [typ, kontext, text] : gesammelt()) {
+            const QMessageLogContext ort(nullptr, 0, nullptr, kontext.c_str());
+            if (vorher_)
+                vorher_(typ, ort, text);
+            else
+                std::cerr << text.toStdString() << '\n';
+        }
+        gesammelt().clear();
+    }
+    Anwendungsstart(const Anwendungsstart&) = delete;
+    Anwendungsstart& operator=(const Anwendungsstart&) = delete;
+
+    static constexpr const char* OhneBildschirm =
+        "Ordavin öffnet Fenster und braucht dafür eine Desktop-Sitzung; hier ist kein Bildschirm erreichbar.";
+
+private:
+    struct Nachricht {
+        QtMsgType typ;
+        std::string kategorie;
+        QString text;
+    };
+    static std::vector<Nachricht>& gesammelt() {
+        static std::vector<Nachricht> nachrichten;
+        return nachrichten;
+    }
+    static void aufnehmen(QtMsgType typ, const QMessageLogContext& kontext, const QString& text) {
+        if (typ == QtFatalMsg) {
+            std::cerr << OhneBildschirm << std::endl;
+            std::_Exit(1);
+        }
+        gesammelt().push_back({typ, kontext.category ? kontext.category : "", text});
+    }
+
+    QtMessageHandler vorher_ = nullptr;
+};
+
 int Oberflaeche(int argc, char** argv) {
     // Qt's own log: warnings and worse, on standard error.
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false"));
+    auto start = std::make_unique<Anwendungsstart>();
     QGuiApplication anwendung(argc, argv);
+    start.reset();
     QGuiApplication::setApplicationName(QStringLiteral("Ordavin"));
     Themes::themaEinrichten();
     QQmlEngine engine;

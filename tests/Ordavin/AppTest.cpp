@@ -1,8 +1,9 @@
 #include "Ordavin/App.h"
-#include "Ordavin/Programminfo.h"
-#include "Ordavin/ViewModels/VerwaltungViewModel.h"
 
 #include "Fensterhilfen.h"
+#include "Ordavin/Programminfo.h"
+#include "Ordavin/Themes/Farben.h"
+#include "Ordavin/ViewModels/VerwaltungViewModel.h"
 #include "Probeumgebung.h"
 #include "Warten.h"
 
@@ -82,7 +83,19 @@ TEST(App, EinUnlesbarerAufrufZeigtDenFehlerUndFuehrtZuDenEinstellungen) {
     EXPECT_EQ(fehler->title(), QStringLiteral("Ordavin"));
     EXPECT_EQ(element(fehler, QStringLiteral("ueberschrift"))->property("text").toString(),
               QStringLiteral("Das Rezept lässt sich nicht öffnen"));
-    EXPECT_FALSE(element(fehler, QStringLiteral("meldung"))->property("text").toString().isEmpty());
+    auto* meldung = element(fehler, QStringLiteral("meldung"));
+    EXPECT_FALSE(meldung->property("text").toString().isEmpty());
+    // The window is as high as its text: the buttons follow the message's last line at their margin.
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+        fehler->grabWindow();
+    }
+    auto* schliessen = element(fehler, QStringLiteral("schliessen"));
+    EXPECT_TRUE(textGanzSichtbar(meldung));
+    EXPECT_TRUE(ganzSichtbar(schliessen));
+    const double textEnde = meldung->mapToScene(QPointF(0, meldung->property("contentHeight").toReal())).y();
+    EXPECT_NEAR(schliessen->mapToScene(QPointF(0, 0)).y() - textEnde, 22, 2);
+    EXPECT_NEAR(fehler->height() - schliessen->mapToScene(QPointF(0, schliessen->height())).y(), 26, 1);
 
     klicken(fehler, element(fehler, QStringLiteral("einstellungen")));
     QQuickWindow* verwaltung = nullptr;
@@ -181,6 +194,81 @@ TEST(App, DieSeitenlisteWaehltDieSeiteUndDerInhaltFolgt) {
     EXPECT_EQ(element(fenster, QStringLiteral("versionszeile"))->property("text").toString(), version);
     EXPECT_EQ(element(fenster, QStringLiteral("updateKnopf"))->property("text").toString(),
               QStringLiteral("Nach Updates suchen"));
+}
+
+/// The title of the page-list row that carries the keyboard's frame, empty when none does.
+QString gerahmteZeile(QQuickWindow* fenster) {
+    QString gerahmt;
+    for (const auto* titel : {"Rezepte", "Versand", "Stammdaten", "Praxis", "Einstellungen", "Info"}) {
+        auto* zeile = element(fenster, QStringLiteral("seite ") + QString::fromUtf8(titel));
+        for (auto* kind : zeile ? zeile->childItems() : QList<QQuickItem*>{}) {
+            if (kind->objectName() == QStringLiteral("fokusrahmen") && kind->isVisible())
+                gerahmt += QString::fromUtf8(titel);
+        }
+    }
+    return gerahmt;
+}
+
+TEST(App, DieSeitenlisteGehtMitDerTastatur) {
+    Probeanwendung anwendung(Eingerichtet());
+    auto* fenster = anwendung.app.Starten(Aufruf::Leer());
+    fenster->requestActivate();
+    ASSERT_TRUE(warten([&] { return QGuiApplication::focusWindow() == fenster; }));
+    auto* liste = element(fenster, QStringLiteral("seitenliste"));
+    ASSERT_TRUE(warten([&] { return element(fenster, QStringLiteral("seite Info")) != nullptr; }));
+    EXPECT_EQ(gerahmteZeile(fenster), QString()) << "ohne Tastatur kein Rahmen";
+
+    // Tab reaches the list, and the frame starts on the active page.
+    QTest::keyClick(fenster, Qt::Key_Tab);
+    EXPECT_TRUE(liste->hasActiveFocus());
+    EXPECT_EQ(gerahmteZeile(fenster), QStringLiteral("Rezepte"));
+
+    struct Schritt {
+        Qt::Key taste;
+        const char* gerahmt;
+        const char* aktiv;
+    };
+    const std::vector<Schritt> schritte{
+        {Qt::Key_Down, "Versand", "Rezepte"},
+        {Qt::Key_Down, "Stammdaten", "Rezepte"},
+        {Qt::Key_Return, "Stammdaten", "Stammdaten"},
+        {Qt::Key_End, "Info", "Stammdaten"},
+        {Qt::Key_Space, "Info", "Info"},
+        {Qt::Key_Home, "Rezepte", "Info"},
+        {Qt::Key_Down, "Versand", "Info"},
+        {Qt::Key_Enter, "Versand", "Versand"},
+        {Qt::Key_Up, "Rezepte", "Versand"},
+    };
+    for (const auto& schritt : schritte) {
+        SCOPED_TRACE(QTest::toString(schritt.taste));
+        QTest::keyClick(fenster, schritt.taste);
+        EXPECT_EQ(gerahmteZeile(fenster), QString::fromUtf8(schritt.gerahmt));
+        EXPECT_EQ(aktiveSeite(fenster), QString::fromUtf8(schritt.aktiv));
+    }
+
+    // The frame on "Rezepte" beside the chosen "Versand", for a person to look at in both variants.
+    for (const bool dunkel : {false, true}) {
+        Themes::Farben::instanz().setDunkel(dunkel);
+        QCoreApplication::processEvents();
+        fenster->grabWindow().save(QStringLiteral(ORDAVIN_TESTAUSGABE "/seitenliste-tastatur-%1.png")
+                                       .arg(dunkel ? QStringLiteral("dunkel") : QStringLiteral("hell")));
+    }
+    Themes::Farben::instanz().setDunkel(false);
+
+    // Tab leaves the list and takes the frame along; a click moves it, and Shift+Tab comes back to it.
+    QTest::keyClick(fenster, Qt::Key_Tab);
+    EXPECT_FALSE(liste->hasActiveFocus());
+    EXPECT_EQ(gerahmteZeile(fenster), QString());
+    // The next stop is the update button, framed as well.
+    auto* knopf = element(fenster, QStringLiteral("updateKnopf"));
+    EXPECT_TRUE(knopf->hasActiveFocus());
+    const auto rahmen = knopf->findChildren<QQuickItem*>(QStringLiteral("fokusrahmen"));
+    ASSERT_EQ(rahmen.size(), 1);
+    EXPECT_TRUE(rahmen.front()->isVisible());
+    klicken(fenster, element(fenster, QStringLiteral("seite Praxis")));
+    QTest::keyClick(fenster, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(liste->hasActiveFocus());
+    EXPECT_EQ(gerahmteZeile(fenster), QStringLiteral("Praxis"));
 }
 
 TEST(App, DieInfoseiteZeigtDieHinweiseDesAufrufs) {

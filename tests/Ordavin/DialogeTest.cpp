@@ -3,14 +3,17 @@
 #include "Fensterhilfen.h"
 #include "Ordavin/Dialoge/Dateiwahl.h"
 #include "Ordavin/Dialoge/DialogFenster.h"
+#include "Ordavin/Themes/Farben.h"
 #include "Ordavin/ViewModels/DialogViewModel.h"
 #include "Probefenster.h"
 #include "TemporaererOrdner.h"
 #include "Warten.h"
 
+#include <QDir>
 #include <QSignalSpy>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace {
 
@@ -179,6 +182,129 @@ TEST(Dialoge, DieZwischenablageNimmtTextAufUndGibtIhnZurueck) {
     auto leer = besitzer.dialoge.ZwischenablageLesen();
     ASSERT_TRUE(fertig(leer));
     EXPECT_EQ(leer.result(), std::nullopt);
+}
+
+// --- Sizes of the small windows ---------------------------------------------------------------------
+
+/// A text of this many lines; the third is a path long enough to wrap, as a missing GDT file gives.
+QString zeilen(int anzahl) {
+    QStringList text;
+    for (int i = 1; i <= anzahl; ++i)
+        text << (i == 3
+                     ? QStringLiteral("Die Datei „/srv/praxis/austausch/gdt/eingang/arbeitsplatz-empfang-03/"
+                                      "PVS2TCM.gdt“ fehlt.")
+                     : QStringLiteral("Zeile %1 der Meldung.").arg(i));
+    return text.join(u'\n');
+}
+
+/// Lets bindings, layouts and a frame run, so that sizes are those a person sees.
+void zeichnen(QQuickWindow* fenster) {
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+        fenster->grabWindow();
+    }
+}
+
+struct Kleinfenster {
+    const char* name;
+    QString text;
+    QStringList knoepfe;
+};
+
+/// Shows the window in both variants, checks it and keeps its pictures for a person to look at.
+void pruefen(QQuickWindow* fenster, const QString& textname, const Kleinfenster& fall, int zeilenzahl,
+             std::map<QString, int>& hoehen) {
+    QDir ausgabe(QStringLiteral(ORDAVIN_TESTAUSGABE "/dialoge"));
+    ausgabe.mkpath(QStringLiteral("."));
+    // A scroll bar fades in; the picture shows it.
+    if (zeilenzahl > 6)
+        warten([] { return false; }, 350);
+    for (const bool dunkel : {false, true}) {
+        Themes::Farben::instanz().setDunkel(dunkel);
+        zeichnen(fenster);
+        const auto bild = QStringLiteral("%1-%2-%3.png")
+                              .arg(QString::fromUtf8(fall.name))
+                              .arg(zeilenzahl)
+                              .arg(dunkel ? QStringLiteral("dunkel") : QStringLiteral("hell"));
+        fenster->grabWindow().save(ausgabe.filePath(bild));
+    }
+    Themes::Farben::instanz().setDunkel(false);
+    zeichnen(fenster);
+
+    for (const auto& name : fall.knoepfe) {
+        auto* knopf = element(fenster, name);
+        ASSERT_NE(knopf, nullptr) << name.toStdString();
+        EXPECT_TRUE(ganzSichtbar(knopf)) << name.toStdString() << " liegt nicht ganz im Fenster";
+    }
+    auto* text = element(fenster, textname);
+    ASSERT_NE(text, nullptr);
+    // The window never grows beyond a small screen; a longer text scrolls instead.
+    EXPECT_LE(fenster->height(), 728);
+    EXPECT_EQ(fenster->maximumHeight(), fenster->height()) << "die Höhe folgt dem Inhalt";
+    if (zeilenzahl <= 6) {
+        EXPECT_TRUE(textGanzSichtbar(text)) << "der Text ist ganz zu lesen";
+    } else {
+        EXPECT_FALSE(textGanzSichtbar(text)) << "ein langer Text rollt";
+        EXPECT_GT(sichtbarerTeil(text).height(), 200) << "und bekommt Platz";
+    }
+    // Sized from the content: six lines make a taller window than one.
+    auto& eineZeile = hoehen[QString::fromUtf8(fall.name)];
+    if (zeilenzahl == 1) {
+        eineZeile = fenster->height();
+    } else if (zeilenzahl == 6) {
+        EXPECT_GT(fenster->height(), eineZeile + 4 * 16);
+    }
+}
+
+TEST(Kleinfenster, JedesFensterWaechstMitSeinemTextUndZeigtSeineKnoepfeGanz) {
+    Besitzer besitzer;
+    std::map<QString, int> hoehen;
+    for (const int zeilenzahl : {1, 6, 40}) {
+        const auto text = zeilen(zeilenzahl);
+        SCOPED_TRACE(zeilenzahl);
+        {
+            SCOPED_TRACE("Frage");
+            auto antwort = besitzer.dialoge.Fragen(QStringLiteral("Rezept schließen?"), text,
+                                                   QStringLiteral("Schließen"), QStringLiteral("Abbrechen"));
+            auto* fenster = erwarteFenster(QStringLiteral("Rezept schließen?"));
+            ASSERT_NE(fenster, nullptr);
+            pruefen(fenster, QStringLiteral("nachricht"), {"frage", text, {"ja", "nein"}}, zeilenzahl,
+                    hoehen);
+            fenster->close();
+            ASSERT_TRUE(fertig(antwort));
+        }
+        {
+            SCOPED_TRACE("Meldung");
+            auto gemeldet = besitzer.dialoge.Melden(QStringLiteral("Updates"), text);
+            auto* fenster = erwarteFenster(QStringLiteral("Updates"));
+            ASSERT_NE(fenster, nullptr);
+            pruefen(fenster, QStringLiteral("nachricht"), {"meldung", text, {"ja"}}, zeilenzahl, hoehen);
+            fenster->close();
+            ASSERT_TRUE(fertig(gemeldet));
+        }
+        {
+            SCOPED_TRACE("Eingabe");
+            auto eingabe = besitzer.dialoge.TextEingeben(QStringLiteral("Favorit umbenennen"), text,
+                                                         QStringLiteral("Schlaf-Tee"));
+            auto* fenster = erwarteFenster(QStringLiteral("Favorit umbenennen"));
+            ASSERT_NE(fenster, nullptr);
+            pruefen(fenster, QStringLiteral("text"), {"eingabe", text, {"feld", "abbrechen", "uebernehmen"}},
+                    zeilenzahl, hoehen);
+            fenster->close();
+            ASSERT_TRUE(fertig(eingabe));
+        }
+        {
+            SCOPED_TRACE("Fehler");
+            Probefenster fehler(
+                "import Ordavin\nFehlerFenster {}",
+                {{QStringLiteral("ueberschrift"), QStringLiteral("Das Rezept lässt sich nicht öffnen")},
+                 {QStringLiteral("meldung"), text},
+                 {QStringLiteral("mitEinstellungen"), true}});
+            ASSERT_TRUE(fehler.geladen()) << fehler.fehler().toStdString();
+            pruefen(&fehler.fenster(), QStringLiteral("meldung"),
+                    {"fehler", text, {"einstellungen", "schliessen"}}, zeilenzahl, hoehen);
+        }
+    }
 }
 
 // --- Dialog windows -------------------------------------------------------------------------------

@@ -35,6 +35,35 @@ inline QQuickItem* element(QQuickWindow* fenster, const QString& name) {
     return gefunden;
 }
 
+/// The part of the item that a person sees: its rectangle in the window, cut by every clipping item
+/// above it (a scroll area's viewport) and by the window itself.
+inline QRectF sichtbarerTeil(QQuickItem* e) {
+    QRectF teil = e->mapRectToScene(QRectF(0, 0, e->width(), e->height()));
+    for (auto* oben = e->parentItem(); oben; oben = oben->parentItem()) {
+        if (oben->clip())
+            teil &= oben->mapRectToScene(QRectF(0, 0, oben->width(), oben->height()));
+    }
+    return teil & QRectF(0, 0, e->window()->width(), e->window()->height());
+}
+
+/// Whether a person sees the whole item, nothing of it cut off.
+inline bool ganzSichtbar(QQuickItem* e) {
+    const QRectF ganz = e->mapRectToScene(QRectF(0, 0, e->width(), e->height()));
+    const QRectF teil = sichtbarerTeil(e);
+    return e->isVisible() && !ganz.isEmpty() && qAbs(teil.width() - ganz.width()) < 0.5 &&
+           qAbs(teil.height() - ganz.height()) < 0.5;
+}
+
+/// Whether a person reads the whole text of a text item: the lines as laid out, not only the item.
+inline bool textGanzSichtbar(QQuickItem* e) {
+    const QRectF zeilen(e->property("leftPadding").toReal(), e->property("topPadding").toReal(),
+                        e->property("contentWidth").toReal(), e->property("contentHeight").toReal());
+    const QRectF ganz = e->mapRectToScene(zeilen);
+    const QRectF teil = sichtbarerTeil(e) & ganz;
+    return e->isVisible() && !ganz.isEmpty() && qAbs(teil.width() - ganz.width()) < 0.5 &&
+           qAbs(teil.height() - ganz.height()) < 0.5;
+}
+
 inline void klicken(QQuickWindow* fenster, QQuickItem* e) {
     const QPointF mitte = e->mapToScene(QPointF(e->width() / 2, e->height() / 2));
     QTest::mouseClick(fenster, Qt::LeftButton, {}, mitte.toPoint());

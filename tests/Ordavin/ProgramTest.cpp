@@ -1,7 +1,9 @@
 #include "Ordavin/Program.h"
 
 #include "Ordavin/Programminfo.h"
+#include "TemporaererOrdner.h"
 
+#include <QProcess>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -52,6 +54,40 @@ TEST(Program, PfadeWerdenVollstaendigUndEinSchraegstrichBeginntEinenPfad) {
     const auto schraegstrich = Program::BefehlszeileLesen({"/hilfe"});
     EXPECT_EQ(schraegstrich.Startart, Startart::Dokument);
     EXPECT_EQ(schraegstrich.GdtDatei, "/hilfe");
+}
+
+TEST(Program, OhneBildschirmSagtDasProgrammInEinerZeileWasFehltUndDieJobsOhneFensterLaufen) {
+    struct Fall {
+        QStringList argumente;
+        QString meldung;
+    };
+    const std::vector<Fall> faelle{
+        {{},
+         "Ordavin öffnet Fenster und braucht dafür eine Desktop-Sitzung; hier ist kein Bildschirm "
+         "erreichbar.\n"},
+        {{"--gdt", "/srv/gdt/PVS2TCM.gdt"},
+         "Ordavin öffnet Fenster und braucht dafür eine Desktop-Sitzung; hier ist kein Bildschirm "
+         "erreichbar.\n"},
+        {{"--sicherung"},
+         "Die nächtliche Sicherung ist in dieser Version von Ordavin noch nicht enthalten.\n"},
+    };
+    Kern::Test::TemporaererOrdner arbeitsplatz;
+    QProcessEnvironment umgebung = QProcessEnvironment::systemEnvironment();
+    // A session without a display, as over ssh: Qt picks its usual platform and finds nothing.
+    for (const auto* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "ORDAVIN_BILDREIHE"})
+        umgebung.remove(QString::fromLatin1(name));
+    umgebung.insert(QStringLiteral("ORDAVIN_TESTORDNER"),
+                    QString::fromStdString(arbeitsplatz.Pfad().string()));
+    for (const auto& fall : faelle) {
+        SCOPED_TRACE(fall.argumente.join(' ').toStdString());
+        QProcess programm;
+        programm.setProcessEnvironment(umgebung);
+        programm.start(QStringLiteral(ORDAVIN_PROGRAMM), fall.argumente);
+        ASSERT_TRUE(programm.waitForFinished(20000));
+        EXPECT_EQ(programm.exitStatus(), QProcess::NormalExit) << "kein Abbruch";
+        EXPECT_EQ(programm.exitCode(), 1);
+        EXPECT_EQ(QString::fromUtf8(programm.readAllStandardError()), fall.meldung);
+    }
 }
 
 TEST(Programminfo, DieVersionHatVierTeileOderIstUnbekannt) {

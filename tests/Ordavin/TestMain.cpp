@@ -2,15 +2,16 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
-
 #include <gtest/gtest.h>
 
 Q_IMPORT_QML_PLUGIN(OrdavinPlugin)
 
-// The UI tests run headless: offscreen windows drawn by the software renderer, with the program's style.
+// The UI tests run headless: offscreen windows drawn by the software renderer, with the program's style,
+// on a screen of a desktop's size (the platform's own is 800 × 600, where every window would shrink).
 int main(int argc, char** argv) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const auto plattform = qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("offscreen"));
+    if (plattform == QStringLiteral("offscreen"))
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" ORDAVIN_TESTDATEN "/bildschirm-offscreen.json");
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QGuiApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Universal"));

@@ -58,6 +58,18 @@ Button {
         randfarbe: knopf.stil.randfarbe
         rand: knopf.stil.randstaerke
         ecken: knopf.stil.eckenradius
+
+        // Where the keyboard stands, after Tab or a shortcut; a click draws no frame.
+        Rectangle {
+            objectName: "fokusrahmen"
+            visible: knopf.visualFocus
+            color: "transparent"
+            border.color: Farben.hauptknopfBrush
+            border.width: 2
+            radius: 6
+            anchors.fill: parent
+            anchors.margins: -3
+        }
     }
 
     HoverHandler {

@@ -5,7 +5,7 @@ import Ordavin
 
 // One line of text. "Übernehmen" (Enter) gives the text without surrounding blanks, or nothing for a
 // blank input; "Abbrechen" (Escape) and the frame give nothing.
-OFenster {
+Kleinfenster {
     id: fenster
 
     required property string titel
@@ -21,13 +21,8 @@ OFenster {
     }
 
     title: titel
-    flags: Qt.Dialog
     width: 460
-    minimumWidth: 460
-    maximumWidth: 460
-    height: inhalt.implicitHeight + 48
-    minimumHeight: height
-    maximumHeight: height
+    inhaltshoehe: inhalt.implicitHeight + 48
 
     Shortcut {
         sequences: ["Return", "Enter"]
@@ -45,6 +40,7 @@ OFenster {
         x: 24
         y: 24
         width: fenster.width - 48
+        height: fenster.height - 48
         spacing: 10
 
         Text {
@@ -57,12 +53,15 @@ OFenster {
             Layout.fillWidth: true
         }
 
-        Text {
+        Rolltext {
+            textname: "text"
             text: fenster.text
-            color: fenster.stil.vordergrund
-            font: fenster.font
-            wrapMode: Text.Wrap
+            breite: fenster.width - 48
+            farbe: fenster.stil.vordergrund
+            schrift: fenster.font
             Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.minimumHeight: Math.min(implicitHeight, 40)
         }
 
         TextField {

@@ -9,77 +9,87 @@ Item {
 
     required property EinrichtungViewModel vm
 
+    // The fields scroll when the window is low; the buttons below them always stay in view.
     ColumnLayout {
         anchors.fill: parent
         anchors.margins: 24
-        spacing: 10
+        spacing: 16
 
-        OText {
-            text: ansicht.vm.titel
-            klassen: "seitentitel"
-        }
+        ScrollView {
+            id: rollbereich
 
-        OText {
-            text: "Server"
-        }
-
-        TextField {
-            objectName: "ServerFeld"
-            text: ansicht.vm.server
+            contentWidth: availableWidth
             Layout.fillWidth: true
-            onTextEdited: ansicht.vm.server = text
-        }
-
-        OText {
-            text: "Port"
-        }
-
-        SpinBox {
-            from: 1
-            to: 65535
-            editable: true
-            value: ansicht.vm.port
-            onValueModified: ansicht.vm.port = value
-            // A port is a number without thousands separators, whatever the locale says.
-            textFromValue: function (wert) {
-                return wert.toString();
-            }
-            valueFromText: function (text) {
-                return parseInt(text, 10);
-            }
-        }
-
-        OText {
-            text: "Benutzer"
-        }
-
-        TextField {
-            text: ansicht.vm.benutzer
-            Layout.fillWidth: true
-            onTextEdited: ansicht.vm.benutzer = text
-        }
-
-        OText {
-            text: "Kennwort"
-        }
-
-        TextField {
-            text: ansicht.vm.kennwort
-            echoMode: TextInput.Password
-            Layout.fillWidth: true
-            onTextEdited: ansicht.vm.kennwort = text
-        }
-
-        OText {
-            text: ansicht.vm.fehler
-            visible: ansicht.vm.hatFehler
-            color: Farben.rotBrush
-            wrapMode: Text.Wrap
-            Layout.fillWidth: true
-        }
-
-        Item {
             Layout.fillHeight: true
+
+            ColumnLayout {
+                width: rollbereich.availableWidth
+                spacing: 10
+
+                OText {
+                    text: ansicht.vm.titel
+                    klassen: "seitentitel"
+                }
+
+                OText {
+                    text: "Server"
+                }
+
+                TextField {
+                    objectName: "ServerFeld"
+                    text: ansicht.vm.server
+                    Layout.fillWidth: true
+                    onTextEdited: ansicht.vm.server = text
+                }
+
+                OText {
+                    text: "Port"
+                }
+
+                SpinBox {
+                    from: 1
+                    to: 65535
+                    editable: true
+                    value: ansicht.vm.port
+                    onValueModified: ansicht.vm.port = value
+                    // A port is a number without thousands separators, whatever the locale says.
+                    textFromValue: function (wert) {
+                        return wert.toString();
+                    }
+                    valueFromText: function (text) {
+                        return parseInt(text, 10);
+                    }
+                }
+
+                OText {
+                    text: "Benutzer"
+                }
+
+                TextField {
+                    text: ansicht.vm.benutzer
+                    Layout.fillWidth: true
+                    onTextEdited: ansicht.vm.benutzer = text
+                }
+
+                OText {
+                    text: "Kennwort"
+                }
+
+                TextField {
+                    text: ansicht.vm.kennwort
+                    echoMode: TextInput.Password
+                    Layout.fillWidth: true
+                    onTextEdited: ansicht.vm.kennwort = text
+                }
+
+                OText {
+                    text: ansicht.vm.fehler
+                    visible: ansicht.vm.hatFehler
+                    color: Farben.rotBrush
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
+                }
+            }
         }
 
         RowLayout {

@@ -3,7 +3,7 @@ import QtQuick.Layouts
 import Ordavin
 
 // Why a call cannot be opened, with the way to the settings when one is offered.
-OFenster {
+Kleinfenster {
     id: fenster
 
     required property string ueberschrift
@@ -13,12 +13,9 @@ OFenster {
     signal einstellungenGewaehlt()
 
     title: "Ordavin"
+    flags: Qt.Window
     width: 560
-    minimumWidth: 560
-    maximumWidth: 560
-    height: inhalt.implicitHeight + 52
-    minimumHeight: height
-    maximumHeight: height
+    inhaltshoehe: inhalt.implicitHeight + 52
 
     Shortcut {
         sequences: ["Return", "Enter", "Escape"]
@@ -31,11 +28,13 @@ OFenster {
         x: 26
         y: 26
         width: fenster.width - 52
+        height: fenster.height - 52
         spacing: 0
 
         RowLayout {
             spacing: 16
             Layout.fillWidth: true
+            Layout.fillHeight: true
 
             Symbol {
                 name: "fa-triangle-exclamation"
@@ -49,6 +48,7 @@ OFenster {
             ColumnLayout {
                 spacing: 8
                 Layout.fillWidth: true
+                Layout.fillHeight: true
 
                 Text {
                     objectName: "ueberschrift"
@@ -61,15 +61,15 @@ OFenster {
                     Layout.fillWidth: true
                 }
 
-                TextEdit {
-                    objectName: "meldung"
+                Rolltext {
+                    textname: "meldung"
                     text: fenster.meldung
-                    readOnly: true
-                    selectByMouse: true
-                    wrapMode: TextEdit.Wrap
-                    color: fenster.stil.vordergrund
-                    font: fenster.font
+                    breite: fenster.width - 52 - 26 - 16
+                    farbe: fenster.stil.vordergrund
+                    schrift: fenster.font
                     Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    Layout.minimumHeight: Math.min(implicitHeight, 40)
                 }
             }
         }

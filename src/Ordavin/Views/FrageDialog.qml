@@ -1,11 +1,10 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Ordavin
 
 // A message or a yes/no question. Enter chooses the yes button; Escape the no button, which only a
 // question has. Closed through its frame it has no result.
-OFenster {
+Kleinfenster {
     id: fenster
 
     required property string titel
@@ -22,13 +21,8 @@ OFenster {
     }
 
     title: titel
-    flags: Qt.Dialog
     width: 480
-    minimumWidth: 480
-    maximumWidth: 480
-    height: inhalt.implicitHeight + 48
-    minimumHeight: height
-    maximumHeight: height
+    inhaltshoehe: inhalt.implicitHeight + 48
 
     Shortcut {
         sequences: ["Return", "Enter"]
@@ -47,6 +41,7 @@ OFenster {
         x: 24
         y: 24
         width: fenster.width - 48
+        height: fenster.height - 48
         spacing: 0
 
         Text {
@@ -61,23 +56,15 @@ OFenster {
             Layout.bottomMargin: 10
         }
 
-        ScrollView {
+        Rolltext {
+            textname: "nachricht"
+            text: fenster.text
+            breite: fenster.width - 48
+            farbe: fenster.stil.vordergrund
+            schrift: fenster.font
             Layout.fillWidth: true
-            Layout.preferredHeight: Math.min(420, nachricht.implicitHeight)
-
-            TextArea {
-                id: nachricht
-
-                objectName: "nachricht"
-                text: fenster.text
-                readOnly: true
-                selectByMouse: true
-                wrapMode: TextEdit.Wrap
-                color: fenster.stil.vordergrund
-                font: fenster.font
-                padding: 0
-                background: null
-            }
+            Layout.fillHeight: true
+            Layout.minimumHeight: Math.min(implicitHeight, 40)
         }
 
         RowLayout {

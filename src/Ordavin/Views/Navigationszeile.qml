@@ -1,12 +1,14 @@
 import QtQuick
 import Ordavin
 
-// A row of the administration window's page list: the page's icon and title.
+// A row of the administration window's page list: the page's icon and title, framed while the keyboard
+// stands on it.
 Item {
     id: zeile
 
     required property SeitenEintrag eintrag
     property bool ausgewaehlt
+    property bool fokus
 
     signal gewaehlt
 
@@ -28,6 +30,18 @@ Item {
     Flaeche {
         farbe: zeile.stil.hintergrund
         ecken: zeile.stil.eckenradius
+        anchors.fill: parent
+        anchors.topMargin: zeile.stil.aussenabstand.oben
+        anchors.bottomMargin: zeile.stil.aussenabstand.unten
+    }
+
+    Rectangle {
+        objectName: "fokusrahmen"
+        visible: zeile.fokus
+        color: "transparent"
+        border.color: Farben.hauptknopfBrush
+        border.width: 2
+        radius: 6
         anchors.fill: parent
         anchors.topMargin: zeile.stil.aussenabstand.oben
         anchors.bottomMargin: zeile.stil.aussenabstand.unten

@@ -91,6 +91,8 @@ OFenster {
                     }
                 }
 
+                // Tab reaches the list; the arrow keys, Home and End move the frame over its rows, Enter
+                // and Space choose the framed row.
                 ListView {
                     id: seitenliste
 
@@ -99,14 +101,35 @@ OFenster {
                     spacing: 0
                     clip: true
                     boundsBehavior: Flickable.StopAtBounds
+                    activeFocusOnTab: true
+                    keyNavigationEnabled: true
+                    highlightFollowsCurrentItem: false
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     Layout.leftMargin: 12
                     Layout.rightMargin: 12
 
+                    Keys.onPressed: (taste) => {
+                        if (taste.key === Qt.Key_Return || taste.key === Qt.Key_Enter || taste.key === Qt.Key_Space)
+                            fenster.seiteWaehlen(seitenliste.currentIndex);
+                        else if (taste.key === Qt.Key_Home)
+                            seitenliste.currentIndex = 0;
+                        else if (taste.key === Qt.Key_End)
+                            seitenliste.currentIndex = seitenliste.count - 1;
+                        else
+                            return;
+                        taste.accepted = true;
+                    }
+
                     delegate: Navigationszeile {
+                        required property int index
+
                         width: ListView.view.width
                         ausgewaehlt: fenster.vm !== null && fenster.vm.aktiveSeite === eintrag
+                        fokus: ListView.isCurrentItem && seitenliste.activeFocus
+                        // The frame starts on the active page, wherever the choice came from.
+                        onAusgewaehltChanged: if (ausgewaehlt) seitenliste.currentIndex = index
+                        Component.onCompleted: if (ausgewaehlt) seitenliste.currentIndex = index
                         onGewaehlt: fenster.vm.aktiveSeite = eintrag
                     }
                 }
