@@ -1,5 +1,7 @@
 #include "LayoutScriptBearbeitung.h"
 
+#include "ZahlMitEinerStelle.h"
+
 #include <Velmora.Core/Text.h>
 #include <Velmora.PrintDesigner.Core/Dsl/LayoutScriptBaum.h>
 #include <Velmora.PrintDesigner.Core/Dsl/LayoutScriptJsonSerializer.h>

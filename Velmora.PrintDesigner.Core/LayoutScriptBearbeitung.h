@@ -76,7 +76,4 @@ private:
     Dsl::LayoutScriptDocument& document_;
 };
 
-/// A number as "0.#" in German: at most one decimal after a comma, rounded half away from zero.
-std::string ZahlMitEinerStelle(double wert);
-
 } // namespace Velmora::PrintDesigner::Core

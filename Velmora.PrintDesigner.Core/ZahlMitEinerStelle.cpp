@@ -1,7 +1,8 @@
-#include "LayoutScriptBearbeitung.h"
+#include "ZahlMitEinerStelle.h"
 
 #include <charconv>
 #include <cmath>
+#include <string_view>
 
 namespace Velmora::PrintDesigner::Core {
 

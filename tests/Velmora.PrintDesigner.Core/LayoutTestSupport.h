@@ -2,6 +2,7 @@
 
 #include <Velmora.PrintDesigner.Core/Dsl/LayoutScriptDocument.h>
 #include <Velmora.PrintDesigner.Core/Dsl/LayoutScriptJsonSerializer.h>
+#include <charconv>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -47,6 +48,32 @@ inline bool GleicheListe(const Velmora::PrintDesigner::Core::Dsl::LayoutScriptNo
 /// A script written compactly, the form the tests state their cases in.
 inline std::string Kompakt(Velmora::PrintDesigner::Core::Dsl::LayoutScriptDocument& document) {
     return Velmora::PrintDesigner::Core::Dsl::LayoutScriptJsonSerializer::Serialize(document, false);
+}
+
+} // namespace LayoutTest
+
+namespace LayoutTest {
+
+/// The tree in one line: Column[Item[Text:"Hallo"]], FontSize=10; ids aside.
+inline std::string Aufbau(const Velmora::PrintDesigner::Core::Dsl::LayoutScriptNodeList& nodes) {
+    std::string out;
+    for (const auto& node : nodes) {
+        if (!out.empty())
+            out += ",";
+        out += Velmora::Core::EnumName(node->Type);
+        if (node->TextValue)
+            out += ":\"" + *node->TextValue + "\"";
+        if (node->NumberValue) {
+            char puffer[32];
+            const auto ende = std::to_chars(puffer, puffer + sizeof puffer, *node->NumberValue).ptr;
+            out += "=" + std::string(puffer, ende);
+        }
+        if (node->ByteValue)
+            out += "#" + std::to_string(node->ByteValue->size());
+        if (!node->Children.empty())
+            out += "[" + Aufbau(node->Children) + "]";
+    }
+    return out;
 }
 
 } // namespace LayoutTest
