@@ -1,5 +1,7 @@
 #include "LayoutZwischenablage.h"
 
+#include "LayoutScriptBearbeitung.h"
+
 #include <Velmora.Core/Text.h>
 #include <Velmora.PrintDesigner.Core/Dsl/LayoutScriptBaum.h>
 #include <Velmora.PrintDesigner.Core/Dsl/LayoutScriptJson.h>
@@ -50,20 +52,20 @@ bool Weg(const Node& node, const Node& ziel, NodeList& weg) {
     return false;
 }
 
-Node NeueSpalte(const NodeList& bloecke) {
-    auto container = LayoutScriptNode::Neu(Column);
-    container->Children = bloecke;
-    auto spalte = LayoutScriptNode::Neu(RelativeItem);
-    spalte->Children.push_back(container);
-    return spalte;
+Node Mit(Dsl::LayoutCommandType typ, NodeList kinder) {
+    auto node = LayoutScriptNode::Neu(typ);
+    node->Children = std::move(kinder);
+    return node;
 }
 
+/// A flexible column holding the blocks.
+Node NeueSpalte(const NodeList& bloecke) {
+    return Mit(RelativeItem, {Mit(Column, bloecke)});
+}
+
+/// A row holding the column slots.
 Node NeueZeile(const NodeList& spalten) {
-    auto row = LayoutScriptNode::Neu(Row);
-    row->Children = spalten;
-    auto zeile = LayoutScriptNode::Neu(Item);
-    zeile->Children.push_back(row);
-    return zeile;
+    return Mit(Item, {Mit(Row, spalten)});
 }
 
 /// Directly after the anchor when it is in the list, else at the end.
@@ -166,17 +168,9 @@ Kopie Erstelle(LayoutKopieArt art, const NodeList& nodes, std::string beschreibu
 }
 
 std::string BlockName(const Node& block) {
-    const auto inhalt = Dsl::LayoutScriptBaum::Inhalt(block);
-    switch (inhalt ? inhalt->Type : Text) {
-    case Image:
-        return "Bild";
-    case Line:
-        return "Linie";
-    case Baustein:
-        return "Baustein";
-    default:
-        return "Text";
-    }
+    // The designer's kind label, except that a block never names a row or a column as its kind.
+    auto art = LayoutScriptBearbeitung::Art(block);
+    return art == "Spalte" || art == "Zeile" ? "Text" : art;
 }
 
 bool TryLesen(std::string_view text, LayoutKopieArt& art, NodeList& nodes) {
