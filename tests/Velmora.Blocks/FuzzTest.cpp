@@ -2,6 +2,7 @@
 
 #include <Velmora.Core/JsonReader.h>
 
+#include <Beschaedigung.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -32,22 +33,7 @@ public:
     /// The text cut short, a few bytes changed, inserted or removed.
     std::string Damaged(std::string text) {
         static constexpr std::string_view Noise = "[]{}\",:\\ 0-.eE\xff\xc3\x80nt";
-        switch (Below(4)) {
-        case 0:
-            return text.substr(0, Below(text.size() + 1));
-        case 1:
-            for (auto n = Below(4) + 1; n > 0 && !text.empty(); --n)
-                text[Below(text.size())] = Noise[Below(Noise.size())];
-            return text;
-        case 2:
-            for (auto n = Below(4) + 1; n > 0; --n)
-                text.insert(Below(text.size() + 1), 1, Noise[Below(Noise.size())]);
-            return text;
-        default:
-            for (auto n = Below(4) + 1; n > 0 && !text.empty(); --n)
-                text.erase(Below(text.size()), Below(8) + 1);
-            return text;
-        }
+        return Testhilfe::Beschaedigt(std::move(text), [this](std::size_t n) { return Below(n); }, Noise);
     }
 
     std::string Bytes() {
