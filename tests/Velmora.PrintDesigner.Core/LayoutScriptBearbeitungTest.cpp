@@ -88,8 +88,9 @@ TEST(LayoutScriptBearbeitung, NormalisingBringsAnyScriptIntoTheDesignerShape) {
         const auto wurzel = document.Nodes.empty() ? nullptr : document.Nodes[0];
         b.Normalisieren();
         EXPECT_EQ(LayoutScriptJsonSerializer::Serialize(document, false), einmal);
-        if (wurzel)
+        if (wurzel) {
             EXPECT_EQ(document.Nodes[0], wurzel);
+        }
     }
 }
 

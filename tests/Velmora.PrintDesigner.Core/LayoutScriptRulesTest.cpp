@@ -103,8 +103,9 @@ TEST(LayoutScriptRules, IssuesCarryPathParentChildAndMessageInTheOrderOfTheWalk)
     for (const auto& fall : faelle) {
         SCOPED_TRACE(fall.name);
         const auto document = LayoutScriptJsonSerializer::Deserialize(fall.script);
-        if (fall.script != Doc(""))
+        if (fall.script != Doc("")) {
             ASSERT_FALSE(document.Nodes.empty());
+        }
         const auto result = LayoutScriptRules::Validate(document);
         ASSERT_EQ(result.Issues.size(), fall.issues.size());
         for (std::size_t i = 0; i < fall.issues.size(); ++i)

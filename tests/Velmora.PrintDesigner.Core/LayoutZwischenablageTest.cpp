@@ -208,10 +208,12 @@ TEST(LayoutZwischenablage, PastingPlacesTheCopyByTheSelection) {
         const auto neu = ziel.b.Finde(*ergebnis.NeueAuswahlId);
         ASSERT_TRUE(neu);
         EXPECT_EQ(quelle.b.Finde(*ergebnis.NeueAuswahlId), nullptr);
-        if (fall.quelle == Quelle::BlockA)
+        if (fall.quelle == Quelle::BlockA) {
             EXPECT_EQ(LayoutScriptBearbeitung::Inhalt(neu)->TextValue, "a");
-        if (fall.quelle == Quelle::Layout)
+        }
+        if (fall.quelle == Quelle::Layout) {
             EXPECT_TRUE(ziel.b.IstZeile(neu));
+        }
     }
 }
 
