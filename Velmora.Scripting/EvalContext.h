@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -36,11 +35,24 @@ using ExpressionFunction = std::function<ExpressionValue(const FunctionArguments
 /// Custom functions under their exact names, in the order they were registered.
 using FunctionTable = std::vector<std::pair<std::string, ExpressionFunction>>;
 
+class Parameters;
+
+/// One dictionary entered into an evaluation: its leaves are the parameters prefix + dotted path.
+struct ParameterRegistration {
+    std::string Prefix;
+    const Parameters* Dictionary = nullptr;
+};
+
 /// What one evaluation reads: its own parameter table and the shared, frozen function table. The
-/// parameter values are not copied: the dictionary they came from must outlive the evaluation.
+/// table refers to the dictionaries instead of copying every value (a page evaluates many texts
+/// against the same 49 print variables), so they must outlive the evaluation.
 struct EvalContext {
-    std::unordered_map<std::string, const ExpressionValue*> Parameters;
+    std::vector<ParameterRegistration> Parameters;
     std::shared_ptr<const FunctionTable> Functions;
+
+    /// The value of the parameter of exactly this name, the one entered last when several match;
+    /// nothing when there is none.
+    const ExpressionValue* Find(std::string_view name) const;
 };
 
 /// Evaluates a parsed tree in the context; errors raise an ExpressionException.

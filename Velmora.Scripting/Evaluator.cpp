@@ -464,10 +464,10 @@ ExpressionValue EvaluateUnchecked(const ExpressionNode& node, const EvalContext&
     case ExpressionNode::Kind::Literal:
         return node.literal;
     case ExpressionNode::Kind::Parameter: {
-        const auto found = context.Parameters.find(node.name);
-        if (found == context.Parameters.end())
+        const auto* found = context.Find(node.name);
+        if (!found)
             throw ExpressionException("Parameter " + node.name + " not defined.");
-        return *found->second;
+        return *found;
     }
     case ExpressionNode::Kind::Call:
         return CallFunction(node, context);

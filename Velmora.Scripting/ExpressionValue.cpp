@@ -16,17 +16,23 @@ std::string ValueText(const ExpressionValue& value) {
         std::string operator()(double d) const { return Core::GermanFormat::Double(d); }
         std::string operator()(const std::string& s) const { return s; }
         std::string operator()(DateTime t) const {
-            const auto day = std::chrono::floor<std::chrono::days>(t);
-            const auto seconds = std::chrono::floor<std::chrono::seconds>(t - day);
-            return Core::GermanFormat::DateTime(
-                std::chrono::year_month_day(std::chrono::sys_days(day.time_since_epoch())),
-                Core::TimeOfDay(seconds));
+            return Core::GermanFormat::DateTime(DatePart(t), TimePart(t));
         }
         std::string operator()(const Bytes&) const {
             throw ExpressionException("Ein Bytewert (etwa ein Bild) lässt sich nicht als Text schreiben.");
         }
     };
     return std::visit(Visitor{}, value);
+}
+
+std::chrono::year_month_day DatePart(DateTime value) {
+    const auto day = std::chrono::floor<std::chrono::days>(value);
+    return std::chrono::year_month_day{std::chrono::sys_days(day.time_since_epoch())};
+}
+
+Core::TimeOfDay TimePart(DateTime value) {
+    const auto day = std::chrono::floor<std::chrono::days>(value);
+    return Core::TimeOfDay(std::chrono::floor<std::chrono::seconds>(value - day));
 }
 
 std::optional<Core::Dezimal> ReadGermanNumber(std::string_view text) {

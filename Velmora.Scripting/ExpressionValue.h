@@ -1,6 +1,7 @@
 #pragma once
 
 #include <Velmora.Core/Dezimal.h>
+#include <Velmora.Core/Time.h>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -26,6 +27,9 @@ using ExpressionValue =
 inline bool IsAbsent(const ExpressionValue& value) {
     return std::holds_alternative<std::monostate>(value);
 }
+
+std::chrono::year_month_day DatePart(DateTime value);
+Core::TimeOfDay TimePart(DateTime value);
 
 /// The value's ordinary text in de-DE: 12,50 for a decimal, True, 08.12.2026 00:00:00; an absent value
 /// gives an empty text. Bytes have no text form and raise an ExpressionException.

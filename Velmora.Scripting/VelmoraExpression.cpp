@@ -41,12 +41,7 @@ EvalContext VelmoraExpression::CreateEvalContext() {
 
 void VelmoraExpression::RegisterDictionaryParameters(EvalContext& context, const Parameters& parameters,
                                                      const std::string& prefix) {
-    for (const auto& entry : parameters.Entries()) {
-        if (const auto* group = std::get_if<Parameters>(&entry.Item))
-            RegisterDictionaryParameters(context, *group, prefix + entry.Key + ".");
-        else
-            context.Parameters.insert_or_assign(prefix + entry.Key, &std::get<ExpressionValue>(entry.Item));
-    }
+    context.Parameters.push_back(ParameterRegistration{prefix, &parameters});
 }
 
 ExpressionValue VelmoraExpression::Evaluate(std::string_view expression, const Parameters& parameters) const {

@@ -33,6 +33,7 @@ public:
     static EvalContext CreateEvalContext();
     /// Enters the leaves of the dictionary as parameters named prefix + key, groups extending the
     /// prefix by their key and a point; a later leaf of the same full name replaces an earlier one.
+    /// The context refers to the dictionary, which must outlive it.
     static void RegisterDictionaryParameters(EvalContext& context, const Parameters& parameters,
                                              const std::string& prefix = {});
 

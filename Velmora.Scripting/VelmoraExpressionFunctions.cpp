@@ -18,12 +18,11 @@ std::string DateText(const ExpressionValue& value, bool withTime) {
     if (!VelmoraExpressionFunctions::Eingetragen(value))
         return {};
     const auto t = std::get<DateTime>(value);
-    const auto day = std::chrono::floor<std::chrono::days>(t);
-    const std::chrono::year_month_day date{std::chrono::sys_days(day.time_since_epoch())};
-    std::string text = Core::GermanFormat::Date(date);
-    if (withTime)
-        text += " " + Core::GermanFormat::ShortTime(
-                          Core::TimeOfDay(std::chrono::floor<std::chrono::seconds>(t - day)));
+    std::string text = Core::GermanFormat::Date(DatePart(t));
+    if (withTime) {
+        text += ' ';
+        text += Core::GermanFormat::ShortTime(TimePart(t));
+    }
     return text;
 }
 
@@ -38,13 +37,16 @@ std::string Currency(const Core::Dezimal& value) {
         digits.resize(point);
     }
     fraction.resize(2, '0');
-    std::string grouped;
+    std::string text = negative ? "-" : "";
     for (std::size_t i = 0; i < digits.size(); ++i) {
         if (i > 0 && (digits.size() - i) % 3 == 0)
-            grouped += '.';
-        grouped += digits[i];
+            text += '.';
+        text += digits[i];
     }
-    return (negative ? "-" : "") + grouped + "," + fraction + "\u00A0€";
+    text += ',';
+    text += fraction;
+    text += "\u00A0€";
+    return text;
 }
 
 ExpressionValue Pad(const FunctionArguments& args, std::string_view name, bool left) {
