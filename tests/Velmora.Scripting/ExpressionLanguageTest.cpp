@@ -138,6 +138,10 @@ const Case Cases[] = {
     {"Unbekannt(1)", false, {}, Fails{"Die Funktion „Unbekannt“ ist nicht definiert."}},
     // Custom functions, matched exactly
     {"formatdate([Akte.Datum])", false, {}, Fails{"Die Funktion „formatdate“ ist nicht definiert."}},
+    // Arguments are evaluated only when the function reads them: the count is checked first, and a
+    // width is never read for a first value that is no text.
+    {"FormatDate([Fehlt], 1)", false, {}, Fails{"FormatDate() muss genau 1 Parameter haben"}},
+    {"PadLeft(7, [Fehlt], 'x')", false, {}, T("")},
     {"FormatDate([X])", false, ZeroDateTime, T("")},
     {"FormatDate([X])", false, T("08.12.2026"), T("")},
     {"FormatDate([X])", false, ExpressionValue{}, T("")},
