@@ -149,6 +149,28 @@ Dezimal Make(bool negative, Wide m, int scale, bool sticky = false) {
     return Dezimal::FromParts(negative, m.Low128(), scale);
 }
 
+void ShiftLeft1(Wide& a) {
+    for (std::size_t i = 3; i > 0; --i)
+        a.w[i] = (a.w[i] << 1) | (a.w[i - 1] >> 63);
+    a.w[0] <<= 1;
+}
+
+// Schoolbook binary division; the operands are at most 256 bits, so this stays cheap.
+Wide DivMod(const Wide& n, const Wide& d, Wide& remainder) {
+    Wide q;
+    remainder = Wide{};
+    for (int bit = 255; bit >= 0; --bit) {
+        ShiftLeft1(remainder);
+        const auto limb = static_cast<std::size_t>(bit / 64);
+        remainder.w[0] |= (n.w[limb] >> (bit % 64)) & 1;
+        if (Compare(remainder, d) >= 0) {
+            remainder = Sub(remainder, d);
+            q.w[limb] |= std::uint64_t{1} << (bit % 64);
+        }
+    }
+    return q;
+}
+
 Wide Aligned(UInt128 m, int from, int to) {
     Wide w = Wide::From(m);
     w.MulPow10(to - from);
@@ -339,6 +361,41 @@ Dezimal operator-(const Dezimal& a, const Dezimal& b) { return a + (-b); }
 
 Dezimal operator*(const Dezimal& a, const Dezimal& b) {
     return Make(a.IsNegative() != b.IsNegative(), Mul(a.mantissa_, b.mantissa_), a.scale_ + b.scale_);
+}
+
+Dezimal operator/(const Dezimal& a, const Dezimal& b) {
+    if (b.IsZero())
+        throw DezimalFehler("Division durch null");
+    const bool negative = a.IsNegative() != b.IsNegative();
+    int scale = a.scale_ - b.scale_;
+    Wide n = Wide::From(a.mantissa_);
+    if (scale < 0) {
+        n.MulPow10(-scale);
+        scale = 0;
+    }
+    const Wide d = Wide::From(b.mantissa_);
+    Wide r;
+    Wide q = DivMod(n, d, r);
+    // One digit beyond the largest scale lets Make round the last one half to even.
+    while (!r.IsZero() && scale <= Dezimal::MaxScale && q.Fits96()) {
+        r.MulPow10(1);
+        Wide digit;
+        const Wide next = DivMod(r, d, digit);
+        r = digit;
+        q.MulPow10(1);
+        q.AddSmall(next.w[0]);
+        ++scale;
+    }
+    return Make(negative, q, scale, !r.IsZero());
+}
+
+Dezimal operator%(const Dezimal& a, const Dezimal& b) {
+    if (b.IsZero())
+        throw DezimalFehler("Division durch null");
+    const int scale = std::max(a.scale_, b.scale_);
+    Wide r;
+    DivMod(Aligned(a.mantissa_, a.scale_, scale), Aligned(b.mantissa_, b.scale_, scale), r);
+    return Make(a.IsNegative(), r, scale);
 }
 
 std::strong_ordering operator<=>(const Dezimal& a, const Dezimal& b) {

@@ -60,6 +60,13 @@ public:
     friend Dezimal operator+(const Dezimal& a, const Dezimal& b);
     friend Dezimal operator-(const Dezimal& a, const Dezimal& b);
     friend Dezimal operator*(const Dezimal& a, const Dezimal& b);
+    /// The quotient with the fewest digits after the point that hold it exactly (at least the
+    /// dividend's scale minus the divisor's), else rounded half to even to what fits; a zero divisor
+    /// is an error.
+    friend Dezimal operator/(const Dezimal& a, const Dezimal& b);
+    /// The exact remainder of the truncated division, with the dividend's sign; a zero divisor is an
+    /// error.
+    friend Dezimal operator%(const Dezimal& a, const Dezimal& b);
     Dezimal operator-() const;
     Dezimal& operator+=(const Dezimal& b) { return *this = *this + b; }
 

@@ -53,6 +53,37 @@ TEST(Dezimal, ArithmeticIsExactAndOverflowIsAnError) {
               "0.0000000000000000000000000002");
 }
 
+TEST(Dezimal, DividesExactlyWhereItCanAndRoundsHalfToEvenElse) {
+    const struct {
+        const char* a;
+        const char* b;
+        const char* quotient;
+        const char* remainder;
+    } cases[] = {
+        {"10", "4", "2.5", "2"},
+        {"4.00", "2", "2.00", "0.00"},
+        {"1", "8", "0.125", "1"},
+        {"1", "3", "0.3333333333333333333333333333", "1"},
+        {"2", "3", "0.6666666666666666666666666667", "2"},
+        {"-7", "2", "-3.5", "-1"},
+        {"7", "-2", "-3.5", "1"},
+        {"5.5", "0.25", "22", "0.00"},
+        {"1", "0.0000000000000000000000000001", "10000000000000000000000000000",
+         "0.0000000000000000000000000000"},
+        {"79228162514264337593543950335", "1", "79228162514264337593543950335", "0"},
+        {"79228162514264337593543950335", "79228162514264337593543950335", "1", "0"},
+        {"0.0000000000000000000000000001", "3", "0.0000000000000000000000000000",
+         "0.0000000000000000000000000001"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ((Dezimal::Parse(c.a) / Dezimal::Parse(c.b)).ToString(), c.quotient) << c.a << " / " << c.b;
+        EXPECT_EQ((Dezimal::Parse(c.a) % Dezimal::Parse(c.b)).ToString(), c.remainder) << c.a << " % " << c.b;
+    }
+    EXPECT_THROW(Dezimal(1) / Dezimal(0), DezimalFehler);
+    EXPECT_THROW(Dezimal(1) % Dezimal::Parse("0.0"), DezimalFehler);
+    EXPECT_THROW(Dezimal::Parse("79228162514264337593543950335") / Dezimal::Parse("0.5"), DezimalFehler);
+}
+
 TEST(Dezimal, ComparesByValueNotByScale) {
     EXPECT_EQ(Dezimal::Parse("1.5"), Dezimal::Parse("1.50"));
     EXPECT_LT(Dezimal::Parse("-2"), Dezimal::Parse("1"));
