@@ -16,6 +16,15 @@
 
 namespace RegalTests {
 
+/// Writes a new release of the test shelf to `path`.
+inline void WriteRelease(const std::string& code, std::int32_t number, const std::filesystem::path& path) {
+    TestRegale::Optionen options;
+    options.Code = code;
+    options.Nummer = number;
+    std::filesystem::create_directories(path.parent_path());
+    TestRegale::Schreiben(TestRegale::Erzeugen(options), path.string());
+}
+
 /// Shelf releases made once per test process and copied where a test wants them.
 inline std::filesystem::path Release(const std::string& code, std::int32_t number) {
     static TempFolder stock;
@@ -24,11 +33,8 @@ inline std::filesystem::path Release(const std::string& code, std::int32_t numbe
     std::lock_guard guard(lock);
     auto& path = made[{code, number}];
     if (path.empty()) {
-        TestRegale::Optionen options;
-        options.Code = code;
-        options.Nummer = number;
         path = stock.File("vorrat-" + std::to_string(made.size()) + ".regal");
-        TestRegale::Schreiben(TestRegale::Erzeugen(options), path.string());
+        WriteRelease(code, number, path);
     }
     return path;
 }
