@@ -53,6 +53,8 @@ void MoveReplacing(const fs::path& from, const fs::path& to) {
     const auto temporary = Options::JsonFiles::TemporaryPath(to);
     try {
         fs::copy_file(from, temporary, fs::copy_options::overwrite_existing);
+        // The quarantine's retention goes by the file's own time, which a move keeps.
+        fs::last_write_time(temporary, fs::last_write_time(from));
         fs::rename(temporary, to);
     } catch (...) {
         ShelfStore::TryDelete(temporary);
@@ -289,16 +291,17 @@ fs::path ShelfStore::Quarantine(const fs::path& path, std::string_view code, std
                                          " verworfen: " + std::string(reason));
         return target;
     } catch (const std::system_error&) {
-        Log(ProtokollEbene::Warnung, "Datei " + path.string() + " ließ sich nicht in die Quarantäne legen",
-            std::current_exception());
-        TryDelete(path);
-        return path;
+        return GiveUp(path);
     } catch (const Velmora::Core::AtomicFileError&) {
-        Log(ProtokollEbene::Warnung, "Datei " + path.string() + " ließ sich nicht in die Quarantäne legen",
-            std::current_exception());
-        TryDelete(path);
-        return path;
+        return GiveUp(path);
     }
+}
+
+fs::path ShelfStore::GiveUp(const fs::path& path) const {
+    Log(ProtokollEbene::Warnung, "Datei " + path.string() + " ließ sich nicht in die Quarantäne legen",
+        std::current_exception());
+    TryDelete(path);
+    return path;
 }
 
 std::int32_t ShelfStore::Cleanup(std::stop_token stop) {

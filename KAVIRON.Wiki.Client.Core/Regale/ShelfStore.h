@@ -79,6 +79,8 @@ private:
     std::vector<InstalledShelf> IndexFromFiles() const;
     /// The code folders a cleanup and a rebuild of the index look into.
     std::vector<std::filesystem::path> CodeFolders() const;
+    /// A quarantine that failed for the file system's reasons: the file is deleted instead.
+    std::filesystem::path GiveUp(const std::filesystem::path& path) const;
     void Log(Velmora::Selbstupdate::ProtokollEbene level, const std::string& text,
              std::exception_ptr error = nullptr) const;
 

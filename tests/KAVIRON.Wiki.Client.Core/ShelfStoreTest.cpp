@@ -3,8 +3,10 @@
 #include <KAVIRON.Wiki.Client.Core/Options/ClientJsonContext.h>
 #include <KAVIRON.Wiki.Client.Core/Regale/RegalException.h>
 #include <KAVIRON.Wiki.Client.Core/Regale/RegalReader.h>
+#include <Velmora.Core/Cancellation.h>
 #include <barrier>
 #include <filesystem>
+#include <semaphore>
 #include <stdexcept>
 #include <thread>
 
@@ -359,4 +361,49 @@ TEST_F(StoreFixture, CleanupTouchesOnlyShelfFilesInCodeFolders) {
     EXPECT_EQ(store->Cleanup(), 0);
     EXPECT_TRUE(fs::exists(quarantined)) << "the quarantine keeps its files by its own rule";
     EXPECT_EQ(RegalTests::FilesBelow(shelves).size(), 10U);
+}
+
+namespace {
+
+/// A clock that keeps an install inside the store's lock until the test lets it go.
+class GateClock : public RegalTests::StillClock {
+public:
+    GateClock() : StillClock(Morning) {}
+    Velmora::Core::Instant JetztUtc() const override {
+        reached_.release();
+        open_.acquire();
+        return StillClock::JetztUtc();
+    }
+    void AwaitInstall() { reached_.acquire(); }
+    void Open() { open_.release(); }
+
+private:
+    mutable std::binary_semaphore reached_{0};
+    mutable std::binary_semaphore open_{0};
+};
+
+} // namespace
+
+TEST_F(StoreFixture, ListingsWaitForARunningInstallAndTheirWaitCanBeStopped) {
+    const auto gate = std::make_shared<GateClock>();
+    ShelfStore store(RegalTests::OptionsIn(root), {}, gate);
+    const auto file = UserFile("abc-regal", 1);
+    std::thread install([&] { store.InstallLocalFile(file); });
+    gate->AwaitInstall();
+
+    std::stop_source stop;
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(20ms);
+        stop.request_stop();
+    });
+    EXPECT_THROW(store.GetInstalled(stop.get_token()), Velmora::Core::OperationCanceled);
+    EXPECT_THROW(store.Cleanup(stop.get_token()), Velmora::Core::OperationCanceled);
+    stopper.join();
+
+    std::vector<InstalledShelf> listed;
+    std::thread lister([&] { listed = store.GetInstalled(); });
+    gate->Open();
+    install.join();
+    lister.join();
+    EXPECT_EQ(Releases(listed), (ReleaseList{{"abc-regal", 1}})) << "the listing came after the install";
 }
