@@ -41,15 +41,9 @@ bool IsShelfFileName(const fs::path& path) {
     return name.size() > Extension.size() && name.ends_with(Extension);
 }
 
-// A rename where the file system allows it; across file systems a copy under a temporary name in the
-// target's folder, renamed into place, so the target never shows a partial file.
-void MoveReplacing(const fs::path& from, const fs::path& to) {
-    std::error_code error;
-    fs::rename(from, to, error);
-    if (!error)
-        return;
-    if (error != std::errc::cross_device_link)
-        throw fs::filesystem_error("Die Datei ließ sich nicht verschieben", from, to, error);
+// A copy under a temporary name in the target's folder, renamed into place, so that the target never
+// shows a partial file, also when another process copies to the same name at the same time.
+void CopyReplacing(const fs::path& from, const fs::path& to) {
     const auto temporary = Options::JsonFiles::TemporaryPath(to);
     try {
         fs::copy_file(from, temporary, fs::copy_options::overwrite_existing);
@@ -60,6 +54,17 @@ void MoveReplacing(const fs::path& from, const fs::path& to) {
         ShelfStore::TryDelete(temporary);
         throw;
     }
+}
+
+// A rename where the file system allows it, else a copy and a deletion.
+void MoveReplacing(const fs::path& from, const fs::path& to) {
+    std::error_code error;
+    fs::rename(from, to, error);
+    if (!error)
+        return;
+    if (error != std::errc::cross_device_link)
+        throw fs::filesystem_error("Die Datei ließ sich nicht verschieben", from, to, error);
+    CopyReplacing(from, to);
     fs::remove(from);
 }
 
@@ -253,7 +258,7 @@ InstalledShelf ShelfStore::InstallLocalFile(const fs::path& path, std::stop_toke
     CheckRelease(entry.Code, entry.Number);
     fs::create_directories(DownloadDirectory());
     const auto copy = DownloadDirectory() / (RegalFormat::Dateiname(entry.Code, entry.Number) + ".import");
-    fs::copy_file(path, copy, fs::copy_options::overwrite_existing);
+    CopyReplacing(path, copy);
     entry.Size = static_cast<std::int64_t>(fs::file_size(copy));
     entry.Sha256 = RegalReader::Sha256(copy.string());
     Install(entry, copy, stop);

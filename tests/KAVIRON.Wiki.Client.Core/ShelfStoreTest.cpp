@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <semaphore>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <thread>
 
 namespace {
@@ -406,4 +407,32 @@ TEST_F(StoreFixture, ListingsWaitForARunningInstallAndTheirWaitCanBeStopped) {
     install.join();
     lister.join();
     EXPECT_EQ(Releases(listed), (ReleaseList{{"abc-regal", 1}})) << "the listing came after the install";
+}
+
+TEST_F(StoreFixture, AFileFromAnotherFileSystemIsCopiedIntoPlaceWhole) {
+    struct stat here {};
+    struct stat there {};
+    if (::stat(folder.File("").c_str(), &here) != 0 || ::stat("/dev/shm", &there) != 0 ||
+        here.st_dev == there.st_dev)
+        GTEST_SKIP() << "/dev/shm is no file system of its own here";
+    // A folder of this test's own name in /dev/shm, removed however the test ends.
+    const fs::path elsewhere = fs::path("/dev/shm") / fs::path(folder.File("")).parent_path().filename();
+    const std::unique_ptr<const fs::path, void (*)(const fs::path*)> removal(&elsewhere,
+                                                                             [](const fs::path* p) {
+                                                                                 std::error_code ignored;
+                                                                                 fs::remove_all(*p, ignored);
+                                                                             });
+    const auto file = RegalTests::PlaceRelease("abc-regal", 3, elsewhere / "abc-regal-3.regal");
+    const auto mtime = fs::last_write_time(file);
+    auto store = MakeStore();
+    InstalledShelf info;
+    info.Code = "abc-regal";
+    info.Number = 3;
+    store->Install(info, file);
+    const auto target = shelves / "abc-regal" / "abc-regal-3.regal";
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(RegalReader::Sha256(target.string()),
+              RegalReader::Sha256(RegalTests::Release("abc-regal", 3).string()));
+    EXPECT_EQ(fs::last_write_time(target), mtime);
+    EXPECT_EQ(RegalTests::FilesBelow(shelves / "abc-regal"), std::vector<std::string>{"abc-regal-3.regal"});
 }
