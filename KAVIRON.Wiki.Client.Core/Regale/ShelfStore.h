@@ -28,7 +28,7 @@ namespace KAVIRON::Wiki::Client::Core::Regale {
 /// as the file system does.
 class ShelfStore : public IShelfSource {
 public:
-    /// Folder names inside the shelves folder.
+    /// Names of the index file and the two folders inside the shelves folder.
     static constexpr std::string_view IndexName = "installed.json";
     static constexpr std::string_view DownloadName = ".download";
     static constexpr std::string_view QuarantineName = "quarantaene";
