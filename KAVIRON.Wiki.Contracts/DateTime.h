@@ -1,5 +1,6 @@
 #pragma once
 
+#include <Velmora.Core/JsonWriter.h>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -61,5 +62,10 @@ private:
     /// Meaningful for local times only.
     std::chrono::minutes offset_{0};
 };
+
+/// Through the program's JSON writer a time is a string in its text form.
+inline void WriteJsonValue(Velmora::Core::JsonWriter& writer, const DateTime& value) {
+    writer.String(value.ToText());
+}
 
 } // namespace KAVIRON::Wiki::Contracts

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <Velmora.Core/Record.h>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -56,6 +57,16 @@ private:
 /// In a record's printable form a map shows what it is, like a list, never its entries.
 template <typename V> void PrintValue(std::string& out, const TextMap<V>&) {
     out += "Liste";
+}
+
+/// Through the program's JSON writer a map is an object of its entries in the order they were added.
+template <typename V> void WriteJsonValue(Velmora::Core::JsonWriter& writer, const TextMap<V>& map) {
+    writer.BeginObject();
+    for (const auto& [key, value] : map) {
+        writer.Name(key);
+        Velmora::Core::Json::Write(writer, value);
+    }
+    writer.EndObject();
 }
 
 } // namespace KAVIRON::Wiki::Contracts

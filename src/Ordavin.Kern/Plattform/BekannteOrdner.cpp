@@ -1,10 +1,7 @@
 #include "BekannteOrdner.h"
 
-#include <cstdlib>
-#include <pwd.h>
+#include <Velmora.Core/UserFolders.h>
 #include <stdexcept>
-#include <unistd.h>
-#include <vector>
 
 namespace Ordavin::Kern::Plattform {
 namespace {
@@ -21,42 +18,24 @@ std::string_view Name(BekannterOrdner ordner) {
     return "Unbekannt";
 }
 
-// $HOME decides, as for every desktop program; the password database only helps where a service or
-// sudo started us without it.
-std::filesystem::path PersoenlicherOrdner(const BekannteOrdner::Umgebung& umgebung) {
-    if (const auto home = umgebung("HOME"); home && !home->empty())
-        return *home;
-    long groesse = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> puffer(groesse > 0 ? static_cast<std::size_t>(groesse) : 16384);
-    passwd eintrag{};
-    passwd* gefunden = nullptr;
-    if (::getpwuid_r(::geteuid(), &eintrag, puffer.data(), puffer.size(), &gefunden) == 0 && gefunden &&
-        gefunden->pw_dir && *gefunden->pw_dir)
-        return gefunden->pw_dir;
-    throw std::runtime_error("Der persönliche Ordner des angemeldeten Benutzers ist nicht bekannt.");
-}
-
 } // namespace
 
 std::optional<std::string> BekannteOrdner::Prozessumgebung(std::string_view name) {
-    if (const char* wert = std::getenv(std::string(name).c_str()))
-        return std::string(wert);
-    return std::nullopt;
+    return Velmora::Core::ProcessEnvironment(name);
 }
 
-std::filesystem::path BekannteOrdner::Pfad(BekannterOrdner ordner) { return Pfad(ordner, Prozessumgebung); }
+std::filesystem::path BekannteOrdner::Pfad(BekannterOrdner ordner) {
+    return Pfad(ordner, Prozessumgebung);
+}
 
 std::filesystem::path BekannteOrdner::Pfad(BekannterOrdner ordner, const Umgebung& umgebung) {
     if (const auto test = umgebung("ORDAVIN_TESTORDNER"); test && !test->empty())
         return std::filesystem::absolute(*test) / Name(ordner);
     switch (ordner) {
-    case BekannterOrdner::LokaleAnwendungsdaten: {
-        // A relative value is invalid by the XDG rules and is ignored.
-        const auto daten = umgebung("XDG_DATA_HOME");
-        if (daten && std::filesystem::path(*daten).is_absolute())
+    case BekannterOrdner::LokaleAnwendungsdaten:
+        if (auto daten = Velmora::Core::UserDataFolder(umgebung))
             return *daten;
-        return PersoenlicherOrdner(umgebung) / ".local" / "share";
-    }
+        throw std::runtime_error("Der persönliche Ordner des angemeldeten Benutzers ist nicht bekannt.");
     case BekannterOrdner::GemeinsameAnwendungsdaten:
         return "/var/lib";
     case BekannterOrdner::Programme:

@@ -1,0 +1,55 @@
+#include "JsonFiles.h"
+
+#include <Velmora.Core/AtomicFile.h>
+#include <Velmora.Core/Cancellation.h>
+#include <Velmora.Selbstupdate/Paket/Descriptor.h>
+#include <cerrno>
+#include <fcntl.h>
+#include <random>
+#include <system_error>
+#include <unistd.h>
+
+namespace KAVIRON::Wiki::Client::Core::Options {
+
+namespace fs = std::filesystem;
+
+fs::path JsonFiles::TemporaryPath(const fs::path& path) {
+    static constexpr char Hex[] = "0123456789abcdef";
+    thread_local std::mt19937 random{std::random_device{}()};
+    std::string suffix;
+    for (int i = 0; i < 8; ++i)
+        suffix += Hex[random() % 16];
+    return path.parent_path() / ("." + path.filename().string() + "." + suffix + ".tmp");
+}
+
+std::optional<std::string> JsonFiles::ReadText(const fs::path& path, const std::stop_token& stop) {
+    Velmora::Core::ThrowIfStopRequested(stop);
+    const Velmora::Selbstupdate::Paket::Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.Get() < 0) {
+        if (errno == ENOENT)
+            return std::nullopt;
+        throw std::system_error(errno, std::generic_category(), path.string());
+    }
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        const auto n = ::read(fd.Get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw std::system_error(errno, std::generic_category(), path.string());
+        if (n == 0)
+            break;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    return text;
+}
+
+void JsonFiles::WriteText(const fs::path& path, std::string_view text, const std::stop_token& stop) {
+    Velmora::Core::ThrowIfStopRequested(stop);
+    const auto full = fs::absolute(path);
+    fs::create_directories(full.parent_path());
+    Velmora::Core::WriteFileVia(TemporaryPath(full), full, text);
+}
+
+} // namespace KAVIRON::Wiki::Client::Core::Options
