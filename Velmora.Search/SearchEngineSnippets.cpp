@@ -61,7 +61,8 @@ std::map<std::int64_t, SnippetInfo> SearchEngine::ReadSnippets(const SqliteConne
     const std::int32_t tokens = std::max(bound.Plan.SnippetTokens, bound.Plan.MaxPhraseTokens);
     const std::string idList = SearchJson::IdList(ids);
 
-    auto statement = connection.Prepare(BuildSnippetSql(schema, flags));
+    auto& statement = connection.PrepareKept(BuildSnippetSql(schema, flags));
+    const ResetOnExit reset(statement);
     statement.Bind("@query", std::string_view(bound.Plan.MatchExpression));
     statement.Bind("@ids", std::string_view(idList));
     // Without a wanted field the statement makes no snippet and names no marks.
@@ -114,8 +115,9 @@ SearchEngine::ReadHighlightSnippets(const SqliteConnection& connection, const Bo
                                     std::int32_t tokens) {
     const auto& schema = *bound.Schema;
     const auto& f = schema.FtsTable;
-    auto statement = connection.Prepare("SELECT " + f + ".rowid, highlight(" + f + ", " +
-                                        std::to_string(column) + ", @open, @close)" + RowsOfPage(schema));
+    auto& statement = connection.PrepareKept("SELECT " + f + ".rowid, highlight(" + f + ", " +
+                                             std::to_string(column) + ", @open, @close)" + RowsOfPage(schema));
+    const ResetOnExit reset(statement);
     const std::string idList = SearchJson::IdList(ids);
     statement.Bind("@query", std::string_view(bound.Plan.MatchExpression));
     statement.Bind("@ids", std::string_view(idList));

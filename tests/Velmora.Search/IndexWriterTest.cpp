@@ -4,6 +4,7 @@
 #include <Velmora.Search/UsageErrors.h>
 #include <chrono>
 #include <cmath>
+#include <set>
 #include <thread>
 
 using namespace Velmora::Search;
@@ -144,6 +145,55 @@ TEST_F(Writer, BatchIsOneTransactionAndAFailedDocumentLeavesTheRestIntact) {
     EXPECT_EQ(Scalar("SELECT title FROM documents_fts WHERE rowid = (SELECT doc_id FROM documents WHERE "
                      "doc_key = 'before')"),
               "x");
+}
+
+// Documents of a batch share savepoints by blocks; one that fails after its full-text row was written
+// must still leave none of its rows, and the block's other documents must land. Failures sit at the start,
+// inside and at the ends of blocks, one of them a replacement of a document written before the batch.
+TEST_F(Writer, DocumentFailingAfterItsFullTextRowLeavesNoneOfItsRowsAndTheRestOfTheBlockLands) {
+    auto writer = Open();
+    Put(*writer, "before", "original");
+    RawDb(path_).Exec("CREATE TRIGGER refuse_insert BEFORE INSERT ON documents WHEN NEW.data LIKE '%refused%' "
+                      "BEGIN SELECT RAISE(ABORT, 'refused document'); END; "
+                      "CREATE TRIGGER refuse_update BEFORE UPDATE ON documents WHEN NEW.data LIKE '%refused%' "
+                      "BEGIN SELECT RAISE(ABORT, 'refused document'); END;");
+    constexpr std::size_t block = IndexWriter::DocumentsPerBlock;
+    const std::set<std::size_t> failing{0, 1, 7, block - 2, block - 1, block, block + 3, 2 * block + 1};
+    const std::size_t count = 2 * block + 10;
+    std::size_t written = 0;
+    {
+        auto batch = writer->BeginBatch();
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto key = "k" + std::to_string(i);
+            if (!failing.contains(i)) {
+                Put(*writer, key, "kept");
+                ++written;
+                continue;
+            }
+            EXPECT_EQ(MessageOf<SqliteError>([&] { Put(*writer, key, "refused"); }),
+                      "SQLite Error 19: 'refused document'.");
+            if (i == block) {
+                EXPECT_THROW(Put(*writer, "before", "refused"), SqliteError);
+            }
+        }
+        batch.Commit();
+    }
+    const auto documents = std::to_string(written + 1);
+    EXPECT_EQ(Scalar("SELECT count(*) FROM documents"), documents);
+    EXPECT_EQ(Scalar("SELECT count(*) FROM documents_fts"), documents);
+    EXPECT_EQ(Scalar("SELECT count(*) FROM documents d JOIN documents_fts f ON f.rowid = d.doc_id"), documents);
+    EXPECT_EQ(Scalar("SELECT count(*) FROM documents_fts WHERE documents_fts MATCH 'refused'"), "0");
+    EXPECT_EQ(Scalar("SELECT count(*) FROM documents_fts WHERE documents_fts MATCH 'kept'"),
+              std::to_string(written));
+    EXPECT_EQ(Scalar("SELECT count(*) FROM documents WHERE doc_key IN ('k0', 'k1', 'k7', 'k" +
+                     std::to_string(block) + "')"),
+              "0");
+    EXPECT_EQ(Scalar("SELECT title FROM documents_fts WHERE rowid = (SELECT doc_id FROM documents WHERE "
+                     "doc_key = 'before')"),
+              "original");
+    EXPECT_EQ(Scalar("SELECT count(*) FROM documents_fts WHERE documents_fts MATCH 'original'"), "1");
+    // The full-text index agrees with its rows.
+    EXPECT_NO_THROW(RawDb(path_).Exec("INSERT INTO documents_fts(documents_fts) VALUES ('integrity-check')"));
 }
 
 TEST_F(Writer, BatchLeftWithoutCommitLeavesTheIndexAsBefore) {
