@@ -116,7 +116,8 @@ SearchEngine::ReadHighlightSnippets(const SqliteConnection& connection, const Bo
     const auto& schema = *bound.Schema;
     const auto& f = schema.FtsTable;
     auto& statement = connection.PrepareKept("SELECT " + f + ".rowid, highlight(" + f + ", " +
-                                             std::to_string(column) + ", @open, @close)" + RowsOfPage(schema));
+                                             std::to_string(column) + ", @open, @close)" +
+                                             RowsOfPage(schema));
     const ResetOnExit reset(statement);
     const std::string idList = SearchJson::IdList(ids);
     statement.Bind("@query", std::string_view(bound.Plan.MatchExpression));

@@ -43,8 +43,8 @@ void RemoveFile(const std::string& path) {
 IndexWriterSettings Settings(const std::string& path, bool prefix) {
     IndexWriterSettings settings;
     settings.DatabasePath = path;
-    settings.Options = IndexOptions(false, DiacriticsRemoval::Full,
-                                    prefix ? std::vector<std::int32_t>{2, 3} : std::vector<std::int32_t>{}, true);
+    const auto prefixes = prefix ? std::vector<std::int32_t>{2, 3} : std::vector<std::int32_t>{};
+    settings.Options = IndexOptions(false, DiacriticsRemoval::Full, prefixes, true);
     return settings;
 }
 
@@ -151,9 +151,10 @@ void BareBuild(const std::string& path, const std::vector<ShelfCorpus::Document>
 void IndexBuild(benchmark::State& state) {
     const auto count = static_cast<std::size_t>(state.range(0));
     const bool prefix = state.range(1) != 0;
-    const std::vector<ShelfCorpus::Document> documents(ShelfCorpus::Documents(count).begin(),
-                                                       ShelfCorpus::Documents(count).begin() +
-                                                           static_cast<std::ptrdiff_t>(count));
+    // The corpus may hold more documents, made for a larger case before.
+    const auto& corpus = ShelfCorpus::Documents(count);
+    const std::vector<ShelfCorpus::Document> documents(corpus.begin(),
+                                                       corpus.begin() + static_cast<std::ptrdiff_t>(count));
     const auto tables = TableStatements(prefix);
     std::vector<std::string> data;
     for (std::size_t i = 0; i < count; ++i)

@@ -153,10 +153,11 @@ TEST_F(Writer, BatchIsOneTransactionAndAFailedDocumentLeavesTheRestIntact) {
 TEST_F(Writer, DocumentFailingAfterItsFullTextRowLeavesNoneOfItsRowsAndTheRestOfTheBlockLands) {
     auto writer = Open();
     Put(*writer, "before", "original");
-    RawDb(path_).Exec("CREATE TRIGGER refuse_insert BEFORE INSERT ON documents WHEN NEW.data LIKE '%refused%' "
-                      "BEGIN SELECT RAISE(ABORT, 'refused document'); END; "
-                      "CREATE TRIGGER refuse_update BEFORE UPDATE ON documents WHEN NEW.data LIKE '%refused%' "
-                      "BEGIN SELECT RAISE(ABORT, 'refused document'); END;");
+    RawDb(path_).Exec(
+        "CREATE TRIGGER refuse_insert BEFORE INSERT ON documents WHEN NEW.data LIKE '%refused%' "
+        "BEGIN SELECT RAISE(ABORT, 'refused document'); END; "
+        "CREATE TRIGGER refuse_update BEFORE UPDATE ON documents WHEN NEW.data LIKE '%refused%' "
+        "BEGIN SELECT RAISE(ABORT, 'refused document'); END;");
     constexpr std::size_t block = IndexWriter::DocumentsPerBlock;
     const std::set<std::size_t> failing{0, 1, 7, block - 2, block - 1, block, block + 3, 2 * block + 1};
     const std::size_t count = 2 * block + 10;
@@ -181,7 +182,8 @@ TEST_F(Writer, DocumentFailingAfterItsFullTextRowLeavesNoneOfItsRowsAndTheRestOf
     const auto documents = std::to_string(written + 1);
     EXPECT_EQ(Scalar("SELECT count(*) FROM documents"), documents);
     EXPECT_EQ(Scalar("SELECT count(*) FROM documents_fts"), documents);
-    EXPECT_EQ(Scalar("SELECT count(*) FROM documents d JOIN documents_fts f ON f.rowid = d.doc_id"), documents);
+    EXPECT_EQ(Scalar("SELECT count(*) FROM documents d JOIN documents_fts f ON f.rowid = d.doc_id"),
+              documents);
     EXPECT_EQ(Scalar("SELECT count(*) FROM documents_fts WHERE documents_fts MATCH 'refused'"), "0");
     EXPECT_EQ(Scalar("SELECT count(*) FROM documents_fts WHERE documents_fts MATCH 'kept'"),
               std::to_string(written));
