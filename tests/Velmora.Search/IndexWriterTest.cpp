@@ -2,6 +2,7 @@
 
 #include <Velmora.Search/SqliteError.h>
 #include <Velmora.Search/UsageErrors.h>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <set>
@@ -196,6 +197,54 @@ TEST_F(Writer, DocumentFailingAfterItsFullTextRowLeavesNoneOfItsRowsAndTheRestOf
     EXPECT_EQ(Scalar("SELECT count(*) FROM documents_fts WHERE documents_fts MATCH 'original'"), "1");
     // The full-text index agrees with its rows.
     EXPECT_NO_THROW(RawDb(path_).Exec("INSERT INTO documents_fts(documents_fts) VALUES ('integrity-check')"));
+}
+
+namespace {
+
+// "velmora_test_passes()" on every connection opened after it is registered: the first calls pass, every
+// later one fails, so that a statement can succeed once and fail when it is run again.
+std::atomic<int> passesLeft{0};
+
+void Passes(sqlite3_context* context, int, sqlite3_value**) {
+    if (passesLeft.fetch_sub(1) > 0)
+        sqlite3_result_int(context, 1);
+    else
+        sqlite3_result_error(context, "written once only", -1);
+}
+
+int RegisterPasses(sqlite3* db, char**, const sqlite3_api_routines*) {
+    return sqlite3_create_function(db, "velmora_test_passes", 0, SQLITE_UTF8, nullptr, &Passes, nullptr,
+                                   nullptr);
+}
+
+} // namespace
+
+// When the block's earlier documents cannot be written again after a failure, the batch no longer holds
+// what its caller was told: it is rolled back whole and refuses more work, instead of committing without
+// a document that was reported written.
+TEST_F(Writer, BlockThatCannotBeWrittenAgainAbortsTheBatchInsteadOfLosingADocument) {
+    static const int registered = sqlite3_auto_extension(reinterpret_cast<void (*)()>(&RegisterPasses));
+    ASSERT_EQ(registered, SQLITE_OK);
+    passesLeft = 1;
+    auto writer = Open();
+    Put(*writer, "kept", "x");
+    RawDb(path_).Exec("CREATE TRIGGER once BEFORE INSERT ON documents WHEN NEW.doc_key = 'once' "
+                      "BEGIN SELECT velmora_test_passes(); END; "
+                      "CREATE TRIGGER refuse BEFORE INSERT ON documents WHEN NEW.data LIKE '%refused%' "
+                      "BEGIN SELECT RAISE(ABORT, 'refused document'); END;");
+    auto batch = writer->BeginBatch();
+    Put(*writer, "a", "x");
+    Put(*writer, "once", "x");
+    EXPECT_EQ(MessageOf<SqliteError>([&] { Put(*writer, "b", "refused"); }),
+              "SQLite Error 19: 'refused document'.");
+    const std::string aborted = "The batch was aborted by SQLite after an error (SQLite Error 1: 'written "
+                                "once only'.); all its changes were rolled back. Dispose the batch and "
+                                "start a new one.";
+    EXPECT_EQ(MessageOf<InvalidOperation>([&] { Put(*writer, "c", "x"); }), aborted);
+    EXPECT_EQ(MessageOf<InvalidOperation>([&] { batch.Commit(); }), aborted);
+    batch.Dispose();
+    EXPECT_EQ(Keys(), std::vector<std::string>{"kept"});
+    EXPECT_EQ(Scalar("SELECT count(*) FROM documents_fts"), "1");
 }
 
 TEST_F(Writer, BatchLeftWithoutCommitLeavesTheIndexAsBefore) {
