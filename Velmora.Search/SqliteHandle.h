@@ -33,7 +33,8 @@ public:
     void reset() noexcept;
 
     /// The statement kept for this SQL text, prepared on first use. The caller resets it after each
-    /// run (ResetOnExit), so that it holds no lock and no bindings while the handle waits in the pool.
+    /// run (ResetOnExit), so that it holds no lock and no bindings while the handle waits in the pool,
+    /// and is done with it before asking for another: making room finalises the one used longest ago.
     /// Throws SqliteError.
     SqliteStatement& Kept(std::string_view sql) const;
 
