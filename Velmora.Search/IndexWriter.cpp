@@ -20,23 +20,12 @@ namespace Velmora::Search {
 namespace {
 
 constexpr std::string_view SavepointName = "\"velmora_search_doc\"";
+constexpr std::string_view BlockSavepointName = "\"velmora_search_block\"";
 constexpr int AnalysisLimit = 2000;
 
 SqliteConnectionSettings WriterConnection(const std::string& path) {
     return SqliteConnectionSettings{path, SqliteOpenMode::ReadWriteCreate, false, std::chrono::seconds(30)};
 }
-
-/// Resets a cached statement however its run ended, so it holds no lock and no stale bindings.
-class ResetOnExit {
-public:
-    explicit ResetOnExit(SqliteStatement& statement) : statement_(statement) {}
-    ResetOnExit(const ResetOnExit&) = delete;
-    ResetOnExit& operator=(const ResetOnExit&) = delete;
-    ~ResetOnExit() { statement_.Reset(); }
-
-private:
-    SqliteStatement& statement_;
-};
 
 void RunOnce(SqliteStatement& statement) {
     const ResetOnExit reset(statement);
@@ -75,12 +64,18 @@ struct IndexWriter::PreparedStatements {
     SqliteStatement Savepoint;
     SqliteStatement Release;
     SqliteStatement RollbackTo;
+    SqliteStatement BlockSavepoint;
+    SqliteStatement ReleaseBlock;
+    SqliteStatement RollbackToBlock;
     std::vector<PerType> Types;
 
     PreparedStatements(const SqliteConnection& c, const std::vector<DocumentTypeSchema>& schemas)
         : Savepoint(c.PreparePersistent("SAVEPOINT " + std::string(SavepointName))),
           Release(c.PreparePersistent("RELEASE SAVEPOINT " + std::string(SavepointName))),
-          RollbackTo(c.PreparePersistent("ROLLBACK TO SAVEPOINT " + std::string(SavepointName))) {
+          RollbackTo(c.PreparePersistent("ROLLBACK TO SAVEPOINT " + std::string(SavepointName))),
+          BlockSavepoint(c.PreparePersistent("SAVEPOINT " + std::string(BlockSavepointName))),
+          ReleaseBlock(c.PreparePersistent("RELEASE SAVEPOINT " + std::string(BlockSavepointName))),
+          RollbackToBlock(c.PreparePersistent("ROLLBACK TO SAVEPOINT " + std::string(BlockSavepointName))) {
         for (const auto& schema : schemas) {
             const auto& f = schema.QuotedFtsTable;
             const auto& d = schema.QuotedDataTable;
@@ -228,6 +223,8 @@ IndexBatch IndexWriter::BeginBatch() {
     activeBatch_ = ++lastBatch_;
     batchOwner_ = std::this_thread::get_id();
     abortError_ = nullptr;
+    block_.clear();
+    blockOpen_ = false;
     return IndexBatch(*this, activeBatch_);
 }
 
@@ -264,6 +261,9 @@ void IndexWriter::CompleteBatch(std::uint64_t batch, bool commit) {
     activeBatch_ = 0;
     abortError_ = nullptr;
     batchOwner_ = {};
+    // COMMIT and ROLLBACK end the open block savepoint with the transaction.
+    block_.clear();
+    blockOpen_ = false;
     // However the end goes, the transaction is released and the waiting threads may go on.
     struct Release {
         IndexWriter& writer;
@@ -278,10 +278,15 @@ void IndexWriter::CompleteBatch(std::uint64_t batch, bool commit) {
         batchTransaction_->Rollback();
 }
 
-template <typename Work> void IndexWriter::Write(Work&& work) {
+std::unique_lock<std::mutex> IndexWriter::EnterWork() {
     std::unique_lock lock(mutex_);
     WaitForForeignBatch(lock);
     ThrowIfDisposed();
+    return lock;
+}
+
+template <typename Work> void IndexWriter::Write(Work&& work) {
+    const auto lock = EnterWork();
     if (!batchTransaction_) {
         SqliteTransaction transaction(connection_);
         work();
@@ -289,6 +294,7 @@ template <typename Work> void IndexWriter::Write(Work&& work) {
         return;
     }
     ThrowIfBatchAborted();
+    CloseBlock();
     RunOnce(statements_->Savepoint);
     try {
         work();
@@ -306,6 +312,82 @@ template <typename Work> void IndexWriter::Write(Work&& work) {
             }
         }
         throw;
+    }
+}
+
+// A document of the caller's batch, under the lock. Its block's savepoint stays open between
+// documents; only a failure after the document changed something needs the block rolled back.
+void IndexWriter::WriteInBlock(PreparedDocument document) {
+    ThrowIfBatchAborted();
+    bool changed = false;
+    try {
+        if (!blockOpen_) {
+            RunOnce(statements_->BlockSavepoint);
+            blockOpen_ = true;
+        }
+        WriteDocument(document, changed);
+        if (block_.size() + 1 < DocumentsPerBlock) {
+            block_.push_back(std::move(document));
+            return;
+        }
+        // Releasing makes FTS5 write the block's terms; failing, it counts as this document's failure.
+        changed = true;
+        ReleaseBlock();
+    } catch (...) {
+        const auto failure = std::current_exception();
+        if (!connection_.InTransaction())
+            AbortBatch(failure); // SQLite rolled the whole batch back
+        else if (changed)
+            RewriteBlock();
+        throw;
+    }
+}
+
+void IndexWriter::ReleaseBlock() {
+    RunOnce(statements_->ReleaseBlock);
+    blockOpen_ = false;
+    block_.clear();
+}
+
+// Before a unit of work that is not a document, so that a later failing document never rolls it back
+// with the block. A failed release undoes nothing the caller was told had been written.
+void IndexWriter::CloseBlock() {
+    if (!blockOpen_)
+        return;
+    try {
+        ReleaseBlock();
+    } catch (...) {
+        if (!connection_.InTransaction())
+            AbortBatch(std::current_exception());
+        else
+            RewriteBlock();
+        throw;
+    }
+}
+
+// Undoes everything since the block's savepoint and writes the block's kept documents again, the same
+// statements on the same state. Should that fail, the batch can no longer hold what its caller was
+// told, so it is rolled back whole and refuses further work.
+void IndexWriter::RewriteBlock() {
+    try {
+        RunOnce(statements_->RollbackToBlock);
+        for (const auto& earlier : block_) {
+            bool changed = false;
+            WriteDocument(earlier, changed);
+        }
+    } catch (...) {
+        AbortBatch(std::current_exception());
+    }
+}
+
+void IndexWriter::AbortBatch(std::exception_ptr failure) {
+    abortError_ = std::move(failure);
+    block_.clear();
+    blockOpen_ = false;
+    try {
+        if (connection_.InTransaction())
+            connection_.Execute("ROLLBACK");
+    } catch (const SqliteError&) {
     }
 }
 
@@ -342,16 +424,18 @@ void IndexWriter::AddDocument(std::string_view documentType,
         const std::lock_guard lock(mutex_);
         ThrowIfDisposed();
     }
-    const std::size_t index = SchemaIndex(documentType);
-    const auto& schema = schemas_[index];
+    PreparedDocument document;
+    document.SchemaIndex = SchemaIndex(documentType);
+    document.Key = key;
+    document.Replace = replace;
+    const auto& schema = schemas_[document.SchemaIndex];
 
     // Texts and JSON are made before the lock is taken: they need no connection.
-    std::vector<std::string> texts;
-    texts.reserve(schema.Fields.size());
+    document.Texts.reserve(schema.Fields.size());
     for (const auto& field : schema.Fields) {
         const auto value = std::find_if(values.begin(), values.end(),
                                         [&](const auto& entry) { return entry.first == field.Name; });
-        texts.push_back(
+        document.Texts.push_back(
             SearchText::Prepare(value == values.end() ? std::string() : ConvertToSearchText(value->second),
                                 settings_.Options.CjkSeparation()));
     }
@@ -360,31 +444,44 @@ void IndexWriter::AddDocument(std::string_view documentType,
             return !field.Stored && field.Name == entry.first;
         });
     });
-    const std::string data = SearchJson::StoredFields(values);
+    document.Data = SearchJson::StoredFields(values);
 
-    Write([&] {
-        auto& statements = statements_->Types[index];
-        const std::optional<std::int64_t> existing = key ? FindDocId(index, *key) : std::nullopt;
-        if (existing && !replace)
-            throw InvalidOperation("A document with key '" + *key + "' already exists in document type '" +
-                                   schema.DocumentType + "'. Use Upsert() to replace it.");
-        if (existing) {
-            {
-                const ResetOnExit reset(statements.DeleteFts);
-                statements.DeleteFts.Bind("@docId", *existing).Run();
-            }
-            InsertFtsRow(index, texts, existing);
-            const ResetOnExit reset(statements.UpdateData);
-            statements.UpdateData.Bind("@data", std::string_view(data)).Bind("@docId", *existing).Run();
-            return;
+    const auto lock = EnterWork();
+    if (batchTransaction_) {
+        WriteInBlock(std::move(document));
+        return;
+    }
+    SqliteTransaction transaction(connection_);
+    bool changed = false;
+    WriteDocument(document, changed);
+    transaction.Commit();
+}
+
+void IndexWriter::WriteDocument(const PreparedDocument& document, bool& changed) {
+    const std::size_t index = document.SchemaIndex;
+    const auto& key = document.Key;
+    auto& statements = statements_->Types[index];
+    const std::optional<std::int64_t> existing = key ? FindDocId(index, *key) : std::nullopt;
+    if (existing && !document.Replace)
+        throw InvalidOperation("A document with key '" + *key + "' already exists in document type '" +
+                               schemas_[index].DocumentType + "'. Use Upsert() to replace it.");
+    changed = true;
+    if (existing) {
+        {
+            const ResetOnExit reset(statements.DeleteFts);
+            statements.DeleteFts.Bind("@docId", *existing).Run();
         }
-        const std::int64_t id = InsertFtsRow(index, texts, std::nullopt);
-        const ResetOnExit reset(statements.InsertData);
-        statements.InsertData.Bind("@docId", id)
-            .Bind("@data", std::string_view(data))
-            .Bind("@key", key)
-            .Run();
-    });
+        InsertFtsRow(index, document.Texts, existing);
+        const ResetOnExit reset(statements.UpdateData);
+        statements.UpdateData.Bind("@data", std::string_view(document.Data)).Bind("@docId", *existing).Run();
+        return;
+    }
+    const std::int64_t id = InsertFtsRow(index, document.Texts, std::nullopt);
+    const ResetOnExit reset(statements.InsertData);
+    statements.InsertData.Bind("@docId", id)
+        .Bind("@data", std::string_view(document.Data))
+        .Bind("@key", key)
+        .Run();
 }
 
 void IndexWriter::Optimize() {
@@ -441,6 +538,8 @@ void IndexWriter::Dispose() {
         batchTransaction_.reset();
         activeBatch_ = 0;
         abortError_ = nullptr;
+        block_.clear();
+        blockOpen_ = false;
     }
     wake_.notify_all();
     try {

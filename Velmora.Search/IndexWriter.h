@@ -13,6 +13,7 @@
 #include "Velmora.Search/SqliteTransaction.h"
 
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -31,6 +32,11 @@ namespace Velmora::Search {
 /// each atomically; a batch groups them into one transaction. All work is serialised by one lock,
 /// and a batch belongs to the thread that began it: other threads wait until it ends instead of
 /// writing into it.
+///
+/// Inside a batch, documents share one savepoint per block of DocumentsPerBlock documents instead of
+/// one each, because every savepoint makes FTS5 write its pending terms as a new segment. A document
+/// that fails after it changed something rolls the block back to its savepoint, and the block's
+/// earlier documents are written again: the outcome is that of a savepoint per document.
 class IndexWriter {
 public:
     /// The fixed table layout of one configured document type.
@@ -42,6 +48,9 @@ public:
         /// The searchable fields, validated, in configured order: the columns of the full-text table.
         std::vector<FieldConfig> Fields;
     };
+
+    /// How many documents of a batch share one savepoint.
+    static constexpr std::size_t DocumentsPerBlock = 1000;
 
     /// Opens the file and checks or creates its schema before it returns. Throws the index errors of
     /// the schema check, the connection errors, and ArgumentError for a configuration it refuses.
@@ -83,9 +92,27 @@ private:
 
     struct PreparedStatements;
 
+    /// A document as it goes into the tables: kept until its block is released, so that it can be
+    /// written again when a later document of the block fails.
+    struct PreparedDocument {
+        std::size_t SchemaIndex = 0;
+        std::vector<std::string> Texts;
+        std::string Data;
+        std::optional<std::string> Key;
+        bool Replace = false;
+    };
+
     void AddDocument(std::string_view documentType, std::vector<std::pair<std::string, FieldValue>> values,
                      const std::optional<std::string>& key, bool replace);
+    std::unique_lock<std::mutex> EnterWork();
     template <typename Work> void Write(Work&& work);
+    /// Sets `changed` before its first statement that changes a table.
+    void WriteDocument(const PreparedDocument& document, bool& changed);
+    void WriteInBlock(PreparedDocument document);
+    void ReleaseBlock();
+    void CloseBlock();
+    void RewriteBlock();
+    void AbortBatch(std::exception_ptr failure);
     void CompleteBatch(std::uint64_t batch, bool commit);
     void WaitForForeignBatch(std::unique_lock<std::mutex>& lock);
     void ThrowIfBatchAborted() const;
@@ -121,6 +148,9 @@ private:
     std::uint64_t lastBatch_ = 0;
     std::thread::id batchOwner_;
     std::exception_ptr abortError_;
+    /// The documents written under the open block savepoint, in order.
+    std::vector<PreparedDocument> block_;
+    bool blockOpen_ = false;
     bool disposed_ = false;
 };
 

@@ -25,7 +25,8 @@ float WeightOf(const std::string& column, const std::vector<FieldConfig>& config
 } // namespace
 
 std::int64_t ReaderSchema::ReadCookie(const SqliteConnection& connection) {
-    auto statement = connection.Prepare("PRAGMA schema_version");
+    auto& statement = connection.PrepareKept("PRAGMA schema_version");
+    const ResetOnExit reset(statement);
     return statement.Step() ? statement.Int64(0) : 0;
 }
 

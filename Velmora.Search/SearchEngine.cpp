@@ -389,10 +389,11 @@ SearchEngine::ReadRankedPage(const SqliteConnection& connection, const BoundQuer
                              std::int64_t end) const {
     const auto& schema = *bound.Schema;
     const auto& d = schema.DataTable;
-    auto statement = connection.Prepare(
+    auto& statement = connection.PrepareKept(
         RankingStart(schema) + RankingCondition(schema, bound.Plan) + " LIMIT @end) SELECT page.hit_id, " +
         "page.hit_score, " + d + ".data, " + KeyColumn(schema) + ", " + d + ".doc_id IS NOT NULL FROM page " +
         "LEFT JOIN " + d + " ON " + d + ".doc_id = page.hit_id ORDER BY page.hit_score DESC, page.hit_id");
+    const ResetOnExit reset(statement);
     AddQueryParameters(statement, bound);
     statement.Bind("@end", end);
     std::vector<PageRow> rows;
@@ -413,11 +414,12 @@ std::vector<SearchEngine::PageRow> SearchEngine::ReadJoinedPage(const SqliteConn
     const auto& schema = *bound.Schema;
     const auto& f = schema.FtsTable;
     const auto& d = schema.DataTable;
-    auto statement = connection.Prepare(
+    auto& statement = connection.PrepareKept(
         RankingStart(schema) + " INNER JOIN " + d + " ON " + d + ".doc_id = " + f + ".rowid" +
         RankingCondition(schema, bound.Plan) + " LIMIT @take OFFSET @skip) SELECT page.hit_id, " +
         "page.hit_score, " + d + ".data, " + KeyColumn(schema) + " FROM page INNER JOIN " + d + " ON " + d +
         ".doc_id = page.hit_id ORDER BY page.hit_score DESC, page.hit_id");
+    const ResetOnExit reset(statement);
     AddQueryParameters(statement, bound);
     statement.Bind("@take", static_cast<std::int64_t>(bound.Plan.Take));
     statement.Bind("@skip", static_cast<std::int64_t>(bound.Plan.Skip));

@@ -61,40 +61,44 @@ std::map<std::int64_t, SnippetInfo> SearchEngine::ReadSnippets(const SqliteConne
     const std::int32_t tokens = std::max(bound.Plan.SnippetTokens, bound.Plan.MaxPhraseTokens);
     const std::string idList = SearchJson::IdList(ids);
 
-    auto statement = connection.Prepare(BuildSnippetSql(schema, flags));
-    statement.Bind("@query", std::string_view(bound.Plan.MatchExpression));
-    statement.Bind("@ids", std::string_view(idList));
-    // Without a wanted field the statement makes no snippet and names no marks.
-    if (statement.HasParameter("@tokens")) {
-        BindMarks(statement);
-        statement.Bind("@ellipsis", SnippetWindow::Ellipsis);
-        statement.Bind("@tokens", static_cast<std::int64_t>(tokens));
-    }
-
     std::map<std::int64_t, SnippetInfo> snippets;
     // Per column, the hits whose snippet holds no marked match, in the order the columns were first met.
     std::vector<std::pair<std::size_t, std::vector<std::int64_t>>> unmarked;
-    while (statement.Step()) {
-        const std::int64_t id = statement.Int64(0);
-        SnippetInfo info;
-        for (std::size_t i = 0; i < schema.Columns.size(); ++i) {
-            const int matchedColumn = static_cast<int>(2 * i + 1);
-            if (statement.IsNull(matchedColumn) || statement.Int64(matchedColumn) == 0)
-                continue;
-            info.Matched.push_back(schema.Columns[i]);
-            if (!flags[i])
-                continue;
-            const std::string text = statement.Text(matchedColumn + 1).value_or(std::string());
-            if (text.find(SnippetWindow::OpenMark) == std::string::npos) {
-                auto noted = std::find_if(unmarked.begin(), unmarked.end(),
-                                          [&](const auto& entry) { return entry.first == i; });
-                if (noted == unmarked.end())
-                    noted = unmarked.insert(unmarked.end(), {i, {}});
-                noted->second.push_back(id);
-            }
-            info.Snippets.insert_or_assign(schema.Columns[i], SnippetHtml::Format(text));
+    {
+        // Done with before the highlight statements are asked for: a kept statement may make room for them.
+        auto& statement = connection.PrepareKept(BuildSnippetSql(schema, flags));
+        const ResetOnExit reset(statement);
+        statement.Bind("@query", std::string_view(bound.Plan.MatchExpression));
+        statement.Bind("@ids", std::string_view(idList));
+        // Without a wanted field the statement makes no snippet and names no marks.
+        if (statement.HasParameter("@tokens")) {
+            BindMarks(statement);
+            statement.Bind("@ellipsis", SnippetWindow::Ellipsis);
+            statement.Bind("@tokens", static_cast<std::int64_t>(tokens));
         }
-        snippets.insert_or_assign(id, std::move(info));
+
+        while (statement.Step()) {
+            const std::int64_t id = statement.Int64(0);
+            SnippetInfo info;
+            for (std::size_t i = 0; i < schema.Columns.size(); ++i) {
+                const int matchedColumn = static_cast<int>(2 * i + 1);
+                if (statement.IsNull(matchedColumn) || statement.Int64(matchedColumn) == 0)
+                    continue;
+                info.Matched.push_back(schema.Columns[i]);
+                if (!flags[i])
+                    continue;
+                const std::string text = statement.Text(matchedColumn + 1).value_or(std::string());
+                if (text.find(SnippetWindow::OpenMark) == std::string::npos) {
+                    auto noted = std::find_if(unmarked.begin(), unmarked.end(),
+                                              [&](const auto& entry) { return entry.first == i; });
+                    if (noted == unmarked.end())
+                        noted = unmarked.insert(unmarked.end(), {i, {}});
+                    noted->second.push_back(id);
+                }
+                info.Snippets.insert_or_assign(schema.Columns[i], SnippetHtml::Format(text));
+            }
+            snippets.insert_or_assign(id, std::move(info));
+        }
     }
 
     for (const auto& [column, columnIds] : unmarked) {
@@ -114,8 +118,10 @@ SearchEngine::ReadHighlightSnippets(const SqliteConnection& connection, const Bo
                                     std::int32_t tokens) {
     const auto& schema = *bound.Schema;
     const auto& f = schema.FtsTable;
-    auto statement = connection.Prepare("SELECT " + f + ".rowid, highlight(" + f + ", " +
-                                        std::to_string(column) + ", @open, @close)" + RowsOfPage(schema));
+    auto& statement = connection.PrepareKept("SELECT " + f + ".rowid, highlight(" + f + ", " +
+                                             std::to_string(column) + ", @open, @close)" +
+                                             RowsOfPage(schema));
+    const ResetOnExit reset(statement);
     const std::string idList = SearchJson::IdList(ids);
     statement.Bind("@query", std::string_view(bound.Plan.MatchExpression));
     statement.Bind("@ids", std::string_view(idList));

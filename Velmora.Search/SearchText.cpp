@@ -85,6 +85,15 @@ std::string IsolateSeparators(std::string_view text) {
 }
 
 std::string SeparateCjk(std::string_view text) {
+    // Only an ideograph gets a separator: text without one needs no white-space test per character.
+    bool ideographs = false;
+    for (std::size_t i = 0; i < text.size() && !ideographs;) {
+        const auto rune = Next(text, i);
+        ideographs = rune.Value != Invalid && TextRules::IsCjkIdeograph(rune.Value);
+        i = rune.End;
+    }
+    if (!ideographs)
+        return std::string(text);
     std::string out;
     out.reserve(text.size() + 16);
     char32_t previous = Invalid;
@@ -105,8 +114,10 @@ std::string SeparateCjk(std::string_view text) {
 }
 
 std::string Prepare(std::string_view text, bool cjkSeparation) {
-    if (text.empty())
-        return {};
+    // Plain ASCII is valid, in NFC, holds no separator outside ASCII and no ideograph: every step
+    // would give it back unchanged, so it skips the per-character classification.
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return std::string(text);
     std::string prepared = IsolateSeparators(Runes::Nfc(Sanitize(text)));
     return cjkSeparation ? SeparateCjk(prepared) : prepared;
 }

@@ -77,6 +77,12 @@ void SqliteConnection::Execute(std::string_view sql) const {
     }
 }
 
+void SqliteConnection::ExecuteKept(std::string_view sql) const {
+    auto& statement = PrepareKept(sql);
+    const ResetOnExit reset(statement);
+    statement.Run();
+}
+
 bool SqliteConnection::InTransaction() const {
     return db_ && sqlite3_get_autocommit(db_.get()) == 0;
 }

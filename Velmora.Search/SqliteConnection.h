@@ -33,6 +33,12 @@ public:
         return SqliteStatement(db_.get(), sql, true);
     }
 
+    /// A statement kept on the connection's handle for this text, in the pool too; reset it after each
+    /// run (ResetOnExit).
+    SqliteStatement& PrepareKept(std::string_view sql) const { return db_.Kept(sql); }
+    /// Runs a statement without parameters to its end on a kept statement.
+    void ExecuteKept(std::string_view sql) const;
+
     /// True while an explicit transaction is open; false once SQLite has rolled it back by itself.
     bool InTransaction() const;
     /// Makes the statement running on this connection stop with SQLITE_INTERRUPT; any thread may call it.

@@ -52,4 +52,17 @@ private:
     std::unique_ptr<sqlite3_stmt, Finalizer> statement_;
 };
 
+/// Resets a statement however its run ended, so that a kept statement holds no lock and no stale
+/// bindings.
+class ResetOnExit {
+public:
+    explicit ResetOnExit(SqliteStatement& statement) : statement_(statement) {}
+    ResetOnExit(const ResetOnExit&) = delete;
+    ResetOnExit& operator=(const ResetOnExit&) = delete;
+    ~ResetOnExit() { statement_.Reset(); }
+
+private:
+    SqliteStatement& statement_;
+};
+
 } // namespace Velmora::Search

@@ -6,7 +6,7 @@ namespace Velmora::Search {
 
 SqliteTransaction::SqliteTransaction(const SqliteConnection& connection, Mode mode)
     : connection_(connection) {
-    connection_.Execute(mode == Mode::Immediate ? "BEGIN IMMEDIATE" : "BEGIN DEFERRED");
+    connection_.ExecuteKept(mode == Mode::Immediate ? "BEGIN IMMEDIATE" : "BEGIN DEFERRED");
 }
 
 SqliteTransaction::~SqliteTransaction() {
@@ -20,14 +20,14 @@ SqliteTransaction::~SqliteTransaction() {
 }
 
 void SqliteTransaction::Commit() {
-    connection_.Execute("COMMIT");
+    connection_.ExecuteKept("COMMIT");
     active_ = false;
 }
 
 void SqliteTransaction::Rollback() {
     active_ = false;
     if (connection_.InTransaction())
-        connection_.Execute("ROLLBACK");
+        connection_.ExecuteKept("ROLLBACK");
 }
 
 } // namespace Velmora::Search

@@ -1,12 +1,15 @@
-// Ranked page queries of the search engine against the bare SQLite FTS5 statement of the same MATCH
-// expression ("… MATCH ? ORDER BY bm25(…) LIMIT 10" on a prepared statement, the expression made before the
-// clock runs), in the same run and on the same index file: the shelf's shape (five weighted fields,
-// prefix indexes 2 and 3, CJK separation, the texts not stored) with 10,000 and 100,000 documents. Each
-// repetition runs one query, the next of a fixed list, so p50 and p95 are over queries. Run by hand from
-// a Release build:
-//   build-rel/bench/velmora_search_query_bench
+// Ranked page queries of the search engine against bare SQLite FTS5 on the same index file, in the same
+// process and the same transaction mode: each bare query runs in its own read transaction as each engine
+// query does, on prepared statements, with the MATCH expression made before the clock runs.
+//   bare page:     "SELECT rowid, bm25(...) ... MATCH ?1 ORDER BY bm25(...) LIMIT 10"
+//   bare snippets: the page, then snippet() of every field for the page's rows, as the engine makes them
+// The shelf's shape: five weighted fields, prefix indexes 2 and 3, CJK separation, texts not stored;
+// 10,000 and 100,000 documents. A round runs every query of a fixed list on both sides, taking turns;
+// the round's figure is each side's p50 over the queries. scripts/bench prints the table.
+//   build-bench/bench/velmora_search_query_bench
 // Kinds: 0 a page of a whole word, 1 the same with snippets of every field, 2 a two-letter prefix.
 #include "ShelfCorpus.h"
+#include "SideBySide.h"
 
 #include <Velmora.Search/Builders/IndexWriterBuilder.h>
 #include <Velmora.Search/Builders/SearcherBuilder.h>
@@ -30,7 +33,7 @@ namespace fs = std::filesystem;
 using namespace Velmora::Search;
 
 constexpr int PageSize = 10;
-constexpr int Repetitions = 100;
+constexpr int SnippetTokens = 12;
 constexpr const char* DocumentType = "wiki";
 
 /// Whole words of the vocabulary, each in about 1.6 % of the documents' texts.
@@ -64,22 +67,29 @@ public:
             throw std::runtime_error("cannot open the index file");
         const std::string table = "documents_wiki_fts";
         const std::string score = "bm25(" + table + ", 5, 3, 3, 2, 1)";
-        const std::string sql = "SELECT rowid, " + score + " FROM " + table + " WHERE " + table +
-                                " MATCH ?1 ORDER BY " + score + " LIMIT " + std::to_string(PageSize);
-        if (sqlite3_prepare_v3(bare_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &statement_, nullptr) !=
-            SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(bare_));
+        statement_ = Prepare("SELECT rowid, " + score + " FROM " + table + " WHERE " + table +
+                             " MATCH ?1 ORDER BY " + score + " LIMIT " + std::to_string(PageSize));
+        std::string snippets = "SELECT rowid";
+        for (std::size_t f = 0; f < ShelfCorpus::FieldNames.size(); ++f)
+            snippets += ", snippet(" + table + ", " + std::to_string(f) + ", ?3, ?4, ?5, " +
+                        std::to_string(SnippetTokens) + ")";
+        snippets += " FROM " + table + " WHERE " + table +
+                    " MATCH ?1 AND rowid IN (SELECT value FROM json_each(?2))";
+        snippets_ = Prepare(snippets);
+        begin_ = Prepare("BEGIN DEFERRED");
+        rollback_ = Prepare("ROLLBACK");
         // Both sides start with the file's pages in the cache.
         for (const auto& queries : {WordQueries(), PrefixQueries()})
             for (const auto& query : queries) {
-                Engine(query, false);
-                Bare(query);
+                Engine(query, true);
+                Bare(Expression(query), true);
             }
     }
     Index(const Index&) = delete;
     Index& operator=(const Index&) = delete;
     ~Index() {
-        sqlite3_finalize(statement_);
+        for (auto* statement : {statement_, snippets_, begin_, rollback_})
+            sqlite3_finalize(statement);
         sqlite3_close_v2(bare_);
         engine_->Dispose();
         engine_.reset();
@@ -102,17 +112,34 @@ public:
         return engine_->Find().Match(query).CreatePlan()->MatchExpression;
     }
 
-    std::size_t Bare(const std::string& expression) const {
-        sqlite3_reset(statement_);
+    /// The page in a read transaction of its own, and with `snippets` those of every field for its rows.
+    std::size_t Bare(const std::string& expression, bool snippets) const {
+        Step(begin_);
         sqlite3_bind_text(statement_, 1, expression.c_str(), static_cast<int>(expression.size()),
                           SQLITE_STATIC);
-        std::size_t rows = 0;
+        std::string ids = "[";
         double sum = 0;
+        std::size_t rows = 0;
         while (sqlite3_step(statement_) == SQLITE_ROW) {
-            sum += static_cast<double>(sqlite3_column_int64(statement_, 0)) +
-                   sqlite3_column_double(statement_, 1);
-            ++rows;
+            const auto id = sqlite3_column_int64(statement_, 0);
+            sum += static_cast<double>(id) + sqlite3_column_double(statement_, 1);
+            ids += (rows++ > 0 ? "," : "") + std::to_string(id);
         }
+        sqlite3_reset(statement_);
+        if (snippets && rows > 0) {
+            ids += "]";
+            sqlite3_bind_text(snippets_, 1, expression.c_str(), static_cast<int>(expression.size()),
+                              SQLITE_STATIC);
+            sqlite3_bind_text(snippets_, 2, ids.c_str(), static_cast<int>(ids.size()), SQLITE_STATIC);
+            sqlite3_bind_text(snippets_, 3, "\uFDD0", -1, SQLITE_STATIC);
+            sqlite3_bind_text(snippets_, 4, "\uFDD1", -1, SQLITE_STATIC);
+            sqlite3_bind_text(snippets_, 5, "\u2026", -1, SQLITE_STATIC);
+            while (sqlite3_step(snippets_) == SQLITE_ROW)
+                for (int f = 1; f <= static_cast<int>(ShelfCorpus::FieldNames.size()); ++f)
+                    sum += sqlite3_column_bytes(snippets_, f);
+            sqlite3_reset(snippets_);
+        }
+        Step(rollback_);
         benchmark::DoNotOptimize(sum);
         return rows;
     }
@@ -154,10 +181,25 @@ private:
         writer->Dispose();
     }
 
+    sqlite3_stmt* Prepare(const std::string& sql) const {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v3(bare_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr) !=
+            SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(bare_));
+        return statement;
+    }
+    static void Step(sqlite3_stmt* statement) {
+        sqlite3_step(statement);
+        sqlite3_reset(statement);
+    }
+
     std::string path_;
     std::shared_ptr<SearchEngine> engine_;
     sqlite3* bare_ = nullptr;
     sqlite3_stmt* statement_ = nullptr;
+    sqlite3_stmt* snippets_ = nullptr;
+    sqlite3_stmt* begin_ = nullptr;
+    sqlite3_stmt* rollback_ = nullptr;
 };
 
 Index& IndexOf(std::size_t count) {
@@ -177,49 +219,52 @@ const std::vector<std::string>& QueriesOf(int kind) {
     return kind == 2 ? prefixes : words;
 }
 
-void EngineQuery(benchmark::State& state) {
+// Arguments: number of documents, kind of query.
+void PageQuery(benchmark::State& state) {
     const auto& index = IndexOf(static_cast<std::size_t>(state.range(0)));
     const int kind = static_cast<int>(state.range(1));
+    const bool snippets = kind == 1;
     const auto& queries = QueriesOf(kind);
-    static std::size_t next = 0;
-    const auto& query = queries[next++ % queries.size()];
-    for (auto _ : state)
-        index.Engine(query, kind == 1);
-}
-
-void BareFts5Query(benchmark::State& state) {
-    const auto& index = IndexOf(static_cast<std::size_t>(state.range(0)));
-    const auto& queries = QueriesOf(static_cast<int>(state.range(1)));
-    static std::size_t next = 0;
-    const auto expression = index.Expression(queries[next++ % queries.size()]);
-    for (auto _ : state)
-        index.Bare(expression);
-}
-
-double Percentile(const std::vector<double>& values, double share) {
-    auto sorted = values;
-    std::sort(sorted.begin(), sorted.end());
-    const auto rank = static_cast<std::size_t>(share * static_cast<double>(sorted.size() - 1) + 0.5);
-    return sorted[std::min(rank, sorted.size() - 1)];
-}
-
-// Arguments: number of documents, kind of query.
-void Queries(benchmark::internal::Benchmark* benchmark) {
-    benchmark->Unit(benchmark::kMicrosecond)
-        ->UseRealTime()
-        ->Iterations(1)
-        ->Repetitions(Repetitions)
-        ->ComputeStatistics("p50", [](const std::vector<double>& v) { return Percentile(v, 0.50); })
-        ->ComputeStatistics("p95", [](const std::vector<double>& v) { return Percentile(v, 0.95); })
-        ->ReportAggregatesOnly(true);
-    for (const int count : {10'000, 100'000})
-        for (const int kind : {0, 1, 2})
-            benchmark->Args({count, kind});
+    std::vector<std::string> expressions;
+    for (const auto& query : queries)
+        expressions.push_back(index.Expression(query));
+    static std::size_t round = 0;
+    for (auto _ : state) {
+        std::vector<double> ours;
+        std::vector<double> bare;
+        for (std::size_t q = 0; q < queries.size(); ++q) {
+                const auto engine = [&] {
+                    ours.push_back(SideBySide::Seconds([&] { index.Engine(queries[q], snippets); }));
+                };
+                const auto plain = [&] {
+                    bare.push_back(SideBySide::Seconds([&] { index.Bare(expressions[q], snippets); }));
+                };
+                if ((round + q) % 2 == 0) {
+                    engine();
+                    plain();
+                } else {
+                    plain();
+                    engine();
+                }
+        }
+        ++round;
+        SideBySide::Report(state, SideBySide::Median(ours), SideBySide::Median(bare));
+    }
 }
 
 } // namespace
 
-BENCHMARK(EngineQuery)->Apply(Queries);
-BENCHMARK(BareFts5Query)->Apply(Queries);
+BENCHMARK(PageQuery)
+    ->ArgNames({"documents", "kind"})
+    ->Args({10'000, 0})
+    ->Args({10'000, 1})
+    ->Args({10'000, 2})
+    ->Args({100'000, 0})
+    ->Args({100'000, 1})
+    ->Args({100'000, 2})
+    ->Iterations(1)
+    ->Repetitions(9)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -2,8 +2,10 @@
 
 #include <Velmora.Search/SqliteError.h>
 #include <Velmora.Search/UsageErrors.h>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <set>
 #include <thread>
 
 using namespace Velmora::Search;
@@ -144,6 +146,105 @@ TEST_F(Writer, BatchIsOneTransactionAndAFailedDocumentLeavesTheRestIntact) {
     EXPECT_EQ(Scalar("SELECT title FROM documents_fts WHERE rowid = (SELECT doc_id FROM documents WHERE "
                      "doc_key = 'before')"),
               "x");
+}
+
+// Documents of a batch share savepoints by blocks; one that fails after its full-text row was written
+// must still leave none of its rows, and the block's other documents must land. Failures sit at the start,
+// inside and at the ends of blocks, one of them a replacement of a document written before the batch.
+TEST_F(Writer, DocumentFailingAfterItsFullTextRowLeavesNoneOfItsRowsAndTheRestOfTheBlockLands) {
+    auto writer = Open();
+    Put(*writer, "before", "original");
+    RawDb(path_).Exec(
+        "CREATE TRIGGER refuse_insert BEFORE INSERT ON documents WHEN NEW.data LIKE '%refused%' "
+        "BEGIN SELECT RAISE(ABORT, 'refused document'); END; "
+        "CREATE TRIGGER refuse_update BEFORE UPDATE ON documents WHEN NEW.data LIKE '%refused%' "
+        "BEGIN SELECT RAISE(ABORT, 'refused document'); END;");
+    constexpr std::size_t block = IndexWriter::DocumentsPerBlock;
+    const std::set<std::size_t> failing{0, 1, 7, block - 2, block - 1, block, block + 3, 2 * block + 1};
+    const std::size_t count = 2 * block + 10;
+    std::size_t written = 0;
+    {
+        auto batch = writer->BeginBatch();
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto key = "k" + std::to_string(i);
+            if (!failing.contains(i)) {
+                Put(*writer, key, "kept");
+                ++written;
+                continue;
+            }
+            EXPECT_EQ(MessageOf<SqliteError>([&] { Put(*writer, key, "refused"); }),
+                      "SQLite Error 19: 'refused document'.");
+            if (i == block) {
+                EXPECT_THROW(Put(*writer, "before", "refused"), SqliteError);
+            }
+        }
+        batch.Commit();
+    }
+    const auto documents = std::to_string(written + 1);
+    EXPECT_EQ(Scalar("SELECT count(*) FROM documents"), documents);
+    EXPECT_EQ(Scalar("SELECT count(*) FROM documents_fts"), documents);
+    EXPECT_EQ(Scalar("SELECT count(*) FROM documents d JOIN documents_fts f ON f.rowid = d.doc_id"),
+              documents);
+    EXPECT_EQ(Scalar("SELECT count(*) FROM documents_fts WHERE documents_fts MATCH 'refused'"), "0");
+    EXPECT_EQ(Scalar("SELECT count(*) FROM documents_fts WHERE documents_fts MATCH 'kept'"),
+              std::to_string(written));
+    EXPECT_EQ(Scalar("SELECT count(*) FROM documents WHERE doc_key IN ('k0', 'k1', 'k7', 'k" +
+                     std::to_string(block) + "')"),
+              "0");
+    EXPECT_EQ(Scalar("SELECT title FROM documents_fts WHERE rowid = (SELECT doc_id FROM documents WHERE "
+                     "doc_key = 'before')"),
+              "original");
+    EXPECT_EQ(Scalar("SELECT count(*) FROM documents_fts WHERE documents_fts MATCH 'original'"), "1");
+    // The full-text index agrees with its rows.
+    EXPECT_NO_THROW(RawDb(path_).Exec("INSERT INTO documents_fts(documents_fts) VALUES ('integrity-check')"));
+}
+
+namespace {
+
+// "velmora_test_passes()" on every connection opened after it is registered: the first calls pass, every
+// later one fails, so that a statement can succeed once and fail when it is run again.
+std::atomic<int> passesLeft{0};
+
+void Passes(sqlite3_context* context, int, sqlite3_value**) {
+    if (passesLeft.fetch_sub(1) > 0)
+        sqlite3_result_int(context, 1);
+    else
+        sqlite3_result_error(context, "written once only", -1);
+}
+
+int RegisterPasses(sqlite3* db, char**, const sqlite3_api_routines*) {
+    return sqlite3_create_function(db, "velmora_test_passes", 0, SQLITE_UTF8, nullptr, &Passes, nullptr,
+                                   nullptr);
+}
+
+} // namespace
+
+// When the block's earlier documents cannot be written again after a failure, the batch no longer holds
+// what its caller was told: it is rolled back whole and refuses more work, instead of committing without
+// a document that was reported written.
+TEST_F(Writer, BlockThatCannotBeWrittenAgainAbortsTheBatchInsteadOfLosingADocument) {
+    static const int registered = sqlite3_auto_extension(reinterpret_cast<void (*)()>(&RegisterPasses));
+    ASSERT_EQ(registered, SQLITE_OK);
+    passesLeft = 1;
+    auto writer = Open();
+    Put(*writer, "kept", "x");
+    RawDb(path_).Exec("CREATE TRIGGER once BEFORE INSERT ON documents WHEN NEW.doc_key = 'once' "
+                      "BEGIN SELECT velmora_test_passes(); END; "
+                      "CREATE TRIGGER refuse BEFORE INSERT ON documents WHEN NEW.data LIKE '%refused%' "
+                      "BEGIN SELECT RAISE(ABORT, 'refused document'); END;");
+    auto batch = writer->BeginBatch();
+    Put(*writer, "a", "x");
+    Put(*writer, "once", "x");
+    EXPECT_EQ(MessageOf<SqliteError>([&] { Put(*writer, "b", "refused"); }),
+              "SQLite Error 19: 'refused document'.");
+    const std::string aborted = "The batch was aborted by SQLite after an error (SQLite Error 1: 'written "
+                                "once only'.); all its changes were rolled back. Dispose the batch and "
+                                "start a new one.";
+    EXPECT_EQ(MessageOf<InvalidOperation>([&] { Put(*writer, "c", "x"); }), aborted);
+    EXPECT_EQ(MessageOf<InvalidOperation>([&] { batch.Commit(); }), aborted);
+    batch.Dispose();
+    EXPECT_EQ(Keys(), std::vector<std::string>{"kept"});
+    EXPECT_EQ(Scalar("SELECT count(*) FROM documents_fts"), "1");
 }
 
 TEST_F(Writer, BatchLeftWithoutCommitLeavesTheIndexAsBefore) {
