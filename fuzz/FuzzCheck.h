@@ -4,6 +4,7 @@
 #include <Velmora.Core/Record.h>
 
 #include <cstddef>
+#include <cxxabi.h>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -46,7 +47,11 @@ inline std::vector<std::string> Parts(std::string_view text) {
 
 /// A failure the reader does not promise: its type and message.
 inline std::string Describe(const std::exception& failure) {
-    return std::string(typeid(failure).name()) + ": " + failure.what();
+    int status = 0;
+    char* name = abi::__cxa_demangle(typeid(failure).name(), nullptr, nullptr, &status);
+    std::string text = status == 0 && name != nullptr ? name : typeid(failure).name();
+    std::free(name);
+    return text + ": " + failure.what();
 }
 
 /// Runs one input through the harness; an exception that escapes is a finding.

@@ -28,6 +28,16 @@ public:
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     return OrdavinFuzz::Run([&] {
         const auto text = OrdavinFuzz::Text(data, size);
+        if (!Velmora::Core::Text::IsValidUtf8(text)) {
+            // Templates come from JSON, always UTF-8; anything else is refused as such.
+            try {
+                Names::NameTemplate::Parse(text);
+                OrdavinFuzz::Finding("a template that is no UTF-8 was parsed");
+            } catch (const Velmora::Core::Text::InvalidUtf8&) {
+            } catch (const Names::NameTemplateException&) {
+            }
+            return;
+        }
         std::optional<Names::NameTemplate> parsed;
         std::optional<Names::NameTemplateError> error;
         const bool ok = Names::NameTemplate::TryParse(text, parsed, error);
@@ -41,10 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         if (!ok) {
             OrdavinFuzz::Check(!thrown, "Parse accepts what TryParse refuses");
-            if (Velmora::Core::Text::IsValidUtf8(text))
-                OrdavinFuzz::Check(error->Position >= 0 &&
-                                       static_cast<std::size_t>(error->Position) <= Velmora::Core::Text::Utf16Length(text),
-                                   "an error outside the text");
+            OrdavinFuzz::Check(error->Position >= 0 &&
+                                   static_cast<std::size_t>(error->Position) <= Velmora::Core::Text::Utf16Length(text),
+                               "an error outside the text");
             return;
         }
         OrdavinFuzz::Check(thrown == parsed, "Parse and TryParse give different templates");

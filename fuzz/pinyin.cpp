@@ -35,10 +35,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // The first byte is the number of results asked for (a few negative ones among them).
         const auto maxResults = static_cast<std::int32_t>(static_cast<std::int8_t>(data[0])) % 20;
         const auto text = OrdavinFuzz::Text(data + 1, size - 1);
+        if (!Velmora::Core::Text::IsValidUtf8(text)) {
+            // The splitter gets the letters of text already read; anything else is refused as such.
+            try {
+                Names::PinyinSyllables::Split(text, maxResults);
+            } catch (const Velmora::Core::Text::InvalidUtf8&) {
+            }
+            return;
+        }
         Check(Names::PinyinSyllables::Split(text, maxResults), maxResults);
-        if (Velmora::Core::Text::IsValidUtf8(text))
-            OrdavinFuzz::Check(Names::PinyinSyllables::Split(Velmora::Core::Text::ToUtf16(text), maxResults) ==
-                                   Names::PinyinSyllables::Split(text, maxResults),
-                               "the UTF-8 and the UTF-16 form split differently");
+        OrdavinFuzz::Check(Names::PinyinSyllables::Split(Velmora::Core::Text::ToUtf16(text), maxResults) ==
+                               Names::PinyinSyllables::Split(text, maxResults),
+                           "the UTF-8 and the UTF-16 form split differently");
     });
 }

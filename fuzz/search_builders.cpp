@@ -14,15 +14,15 @@ using namespace Velmora::Search;
 
 namespace {
 
-/// Whether the step kept to its documented errors; false when it failed with one of them.
-template <typename Step> bool Documented(Step&& step) {
+/// Runs the named step; it may fail only with its documented errors.
+template <typename Step> void Documented(std::string_view name, Step&& step) {
     try {
         step();
-        return true;
     } catch (const ArgumentError&) {
     } catch (const InvalidOperation&) {
+    } catch (const std::exception& failure) {
+        OrdavinFuzz::Finding(std::string(name) + " failed with " + OrdavinFuzz::Describe(failure));
     }
-    return false;
 }
 
 struct Index {
@@ -52,26 +52,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
         Builders::IndexWriterBuilder writer;
         writer.WithDatabaseFile(index.file).WithField("title");
-        Documented([&] { writer.WithDocumentType(type); });
-        Documented([&] { writer.WithDefaultDocumentType(type); });
-        Documented([&] { writer.WithField(field); });
-        Documented([&] { writer.WithApplicationSchema(tag); });
-        Documented([&] { writer.WithDatabaseFile(value); });
-        Documented([&] { writer.WithPath(value); });
+        Documented("IndexWriterBuilder::WithDocumentType", [&] { writer.WithDocumentType(type); });
+        Documented("IndexWriterBuilder::WithDefaultDocumentType", [&] { writer.WithDefaultDocumentType(type); });
+        Documented("IndexWriterBuilder::WithField", [&] { writer.WithField(field); });
+        Documented("IndexWriterBuilder::WithApplicationSchema", [&] { writer.WithApplicationSchema(tag); });
+        Documented("IndexWriterBuilder::WithDatabaseFile", [&] { writer.WithDatabaseFile(value); });
+        Documented("IndexWriterBuilder::WithPath", [&] { writer.WithPath(value); });
 
         Builders::SearcherBuilder searcher;
-        Documented([&] { searcher.WithDefaultDocumentType(type); });
-        Documented([&] { searcher.WithDatabaseFile(value); });
+        Documented("SearcherBuilder::WithDefaultDocumentType", [&] { searcher.WithDefaultDocumentType(type); });
+        Documented("SearcherBuilder::WithDatabaseFile", [&] { searcher.WithDatabaseFile(value); });
 
         auto query = index.engine->Find();
-        Documented([&] { query.InField(field); });
-        Documented([&] { query.WithSnippets(std::vector<std::string>{field, type}); });
-        Documented([&] { query.Match(value).Run(); });
+        Documented("SearchBuilder::InField", [&] { query.InField(field); });
+        Documented("SearchBuilder::WithSnippets", [&] { query.WithSnippets(std::vector<std::string>{field, type}); });
+        Documented("SearchBuilder::Match", [&] { query.Match(value).Run(); });
 
         auto document = std::make_unique<Builders::IndexWriterBuilder>();
         document->WithDatabaseFile(index.file).WithField("title").WithField("body");
         const auto opened = document->Build();
-        Documented([&] { opened->NewDocument(type).SetField(field, value).SetField("title", value).WithKey(tag).Upsert(); });
+        Documented("DocumentBuilder (type, field, value, key)", [&] { opened->NewDocument(type).SetField(field, value).SetField("title", value).WithKey(tag).Upsert(); });
         opened->Dispose();
     });
 }
