@@ -7,19 +7,14 @@
 #include <KAVIRON.Wiki.Contracts/Names/WikiSearchName.h>
 #include <KAVIRON.Wiki.Contracts/Names/WikiSearchQuery.h>
 
+#include <Velmora.Search/SqliteHandle.h>
+
 #include <memory>
 #include <sqlite3.h>
 
 namespace Names = KAVIRON::Wiki::Contracts::Names;
 
 namespace {
-
-struct CloseDatabase {
-    void operator()(sqlite3* db) const { sqlite3_close(db); }
-};
-struct FinalizeStatement {
-    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
-};
 
 /// A shelf index in miniature, made once: an FTS5 table with the unicode61 tokenizer of the shelves.
 class Table {
@@ -53,8 +48,8 @@ public:
     }
 
 private:
-    std::unique_ptr<sqlite3, CloseDatabase> db_;
-    std::unique_ptr<sqlite3_stmt, FinalizeStatement> match_;
+    Velmora::Search::SqliteHandle db_;
+    std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> match_{nullptr, &sqlite3_finalize};
 };
 
 /// Only the query's own syntax outside the quoted words; no quote inside them.
