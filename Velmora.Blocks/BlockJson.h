@@ -141,8 +141,10 @@ template <typename T> void Read(const JsonValue& value, std::optional<T>& out) {
         out.reset();
         return;
     }
-    // A new object each time, so a member given twice does not merge into the first one.
-    out.emplace();
+    // A new object each time, so a member given twice does not merge into the first one. Assigned
+    // rather than emplaced: for a type that holds itself (a list item's sub-items) clang settles
+    // is_constructible while the type is still incomplete, and emplace() then refuses it.
+    out = T();
     Read(value, *out);
 }
 

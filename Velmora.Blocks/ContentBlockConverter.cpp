@@ -92,38 +92,6 @@ std::unique_ptr<UnknownBlock> Unknown(const JsonValue& value, std::string_view d
     return block;
 }
 
-// The same JSON value; only white space and the escaping of strings may differ from its source.
-void WriteValue(JsonWriter& writer, const JsonValue& value) {
-    switch (value.kind) {
-    case JsonValue::Kind::Null:
-        writer.Null();
-        return;
-    case JsonValue::Kind::Bool:
-        writer.Bool(value.boolean);
-        return;
-    case JsonValue::Kind::Number:
-        writer.Number(value.text);
-        return;
-    case JsonValue::Kind::String:
-        writer.String(value.text);
-        return;
-    case JsonValue::Kind::Array:
-        writer.BeginArray();
-        for (const auto& element : value.elements)
-            WriteValue(writer, element);
-        writer.EndArray();
-        return;
-    case JsonValue::Kind::Object:
-        writer.BeginObject();
-        for (const auto& [name, member] : value.members) {
-            writer.Name(name);
-            WriteValue(writer, member);
-        }
-        writer.EndObject();
-        return;
-    }
-}
-
 void WriteUnknown(JsonWriter& writer, const UnknownBlock& block) {
     // A surrogate escaped without its partner stands for no character; written back, it becomes U+FFFD,
     // so that a block kept for it can still be written.
@@ -131,7 +99,7 @@ void WriteUnknown(JsonWriter& writer, const UnknownBlock& block) {
     options.replaceLoneSurrogates = true;
     const auto source = Core::ReadJson(block.RawJson, options);
     if (!source.IsObject()) {
-        WriteValue(writer, source);
+        Core::WriteJson(writer, source);
         return;
     }
     // Every member as it stood, but "Id" and "Order" (each occurrence) move to the end with the
@@ -141,7 +109,7 @@ void WriteUnknown(JsonWriter& writer, const UnknownBlock& block) {
         if (name == "Id" || name == "Order")
             continue;
         writer.Name(name);
-        WriteValue(writer, member);
+        Core::WriteJson(writer, member);
     }
     writer.Name("Id");
     if (block.Id)

@@ -1,5 +1,6 @@
 #include "JsonReader.h"
 
+#include "JsonWriter.h"
 #include "Text.h"
 
 #include <algorithm>
@@ -310,6 +311,37 @@ JsonValue ReadJson(std::string_view text, const JsonReadOptions& options) { retu
 
 JsonValue ReadJsonAt(std::string_view text, std::size_t& offset, const JsonReadOptions& options) {
     return Reader(text, options).At(offset);
+}
+
+void WriteJson(JsonWriter& writer, const JsonValue& value) {
+    switch (value.kind) {
+    case JsonValue::Kind::Null:
+        writer.Null();
+        return;
+    case JsonValue::Kind::Bool:
+        writer.Bool(value.boolean);
+        return;
+    case JsonValue::Kind::Number:
+        writer.Number(value.text);
+        return;
+    case JsonValue::Kind::String:
+        writer.String(value.text);
+        return;
+    case JsonValue::Kind::Array:
+        writer.BeginArray();
+        for (const auto& element : value.elements)
+            WriteJson(writer, element);
+        writer.EndArray();
+        return;
+    case JsonValue::Kind::Object:
+        writer.BeginObject();
+        for (const auto& [name, member] : value.members) {
+            writer.Name(name);
+            WriteJson(writer, member);
+        }
+        writer.EndObject();
+        return;
+    }
 }
 
 } // namespace Velmora::Core

@@ -9,6 +9,8 @@
 
 namespace Velmora::Core {
 
+class JsonWriter;
+
 /// Malformed JSON: what was wrong and the byte offset where reading stopped.
 class JsonReadError : public std::runtime_error {
 public:
@@ -35,6 +37,10 @@ struct JsonValue {
     /// Byte offsets of this value's source text: [begin, end).
     std::size_t begin = 0;
     std::size_t end = 0;
+
+    // Declared, so that asking whether the member pairs can be made by default does not need this
+    // type complete (clang refuses the implicit one while the type is being defined).
+    JsonValue() = default;
 
     bool IsNull() const { return kind == Kind::Null; }
     bool IsObject() const { return kind == Kind::Object; }
@@ -67,5 +73,8 @@ JsonValue ReadJson(std::string_view text, const JsonReadOptions& options = {});
 /// `offset` just past it; whatever follows is the caller's. Spans stay offsets into the whole `text`,
 /// so a document can be walked value by value with only one value's tree held at a time.
 JsonValue ReadJsonAt(std::string_view text, std::size_t& offset, const JsonReadOptions& options = {});
+
+/// Writes the same JSON value; only white space and the escaping of strings may differ from its source.
+void WriteJson(JsonWriter& writer, const JsonValue& value);
 
 } // namespace Velmora::Core

@@ -25,6 +25,9 @@ protected:
 TEST_P(Galerie, ZeichnetAlleSymboleUndSteuerelementeInDieTestausgabe) {
     Farben::instanz().setDunkel(GetParam().dunkel);
     QQmlApplicationEngine engine;
+    // The module's components come through its qmldir, as in the program. Without the import path only a
+    // listing of the resource folder can find them, and in a clang-16 build that listing misses them.
+    engine.addImportPath(QStringLiteral("qrc:/"));
     engine.load(QUrl(QStringLiteral("qrc:/Ordavin/Themes/Galerie.qml")));
     ASSERT_FALSE(engine.rootObjects().isEmpty());
     auto* fenster = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());

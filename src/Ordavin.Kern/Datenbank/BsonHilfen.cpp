@@ -14,8 +14,13 @@ namespace {
 
 using Velmora::Core::DezimalFehler;
 
-std::optional<bson_iter_t> Suchen(const bson_t& d, std::string_view n) {
-    bson_iter_t it;
+// libbson declares its iterator 128-byte aligned on the typedef, which a template argument drops:
+// std::optional<bson_iter_t> would hold it 8-byte aligned. The derived type keeps the alignment, and
+// its address converts to the iterator pointer that libbson's functions take.
+struct alignas(bson_iter_t) Fund : bson_iter_t {};
+
+std::optional<Fund> Suchen(const bson_t& d, std::string_view n) {
+    Fund it;
     if (!bson_iter_init_find_w_len(&it, &d, n.data(), static_cast<int>(n.size())))
         return std::nullopt;
     return it;

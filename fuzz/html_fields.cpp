@@ -1,0 +1,194 @@
+// Filling the fields of an HTML block's template (the template, then NUL and a value; without a value a
+// set of hostile ones is used): filling fails only where it promises to, and a browser's reading of the
+// filled HTML — an HTML5 parser — has the same elements and attribute names as the template filled with
+// a harmless value of the same lines, and no value text in script or style text, in an event attribute
+// or as a script address.
+#include "FuzzCheck.h"
+
+#include <Velmora.Blocks/HtmlBlockFieldScanner.h>
+#include <Velmora.Blocks/HtmlBlockFillError.h>
+#include <Velmora.Blocks/HtmlBlockFields.h>
+#include <Velmora.Core/Text.h>
+
+#include <algorithm>
+#include <array>
+#include <gumbo.h>
+
+using namespace Velmora::Blocks;
+
+namespace {
+
+/// Every hostile value holds this mark; a harmless value never does.
+constexpr std::string_view Mark = "zqx";
+
+constexpr std::array<std::string_view, 13> HostileValues{
+    "zqx</script><script>zqx()</script>",
+    "x onmouseover=zqx y",
+    "\" onmouseover=\"zqx",
+    "' onmouseover='zqx",
+    "javascript:zqx()",
+    "<img src=x onerror=zqx>",
+    "--><script>zqx</script><!--",
+    "]]><script>zqx</script>",
+    "zqx\u00A0onclick=zqx\u3000onfocus=zqx",
+    "</textarea></title></style></noscript></xmp><b onclick=zqx>zqx",
+    "a\nb<i onclick=zqx>zqx\r\n</li><li>zqx",
+    "https://zqx.example/?a=\"b'c<d>e`f g",
+    "&lt;script&gt;zqx&#x3c;/b&#62;",
+};
+
+/// The same lines, every other character a letter: whatever the filler does with it stays text.
+std::string Harmless(std::string_view value) {
+    std::string out;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const auto rest = value.substr(i);
+        std::size_t keep = 0;
+        if (rest[0] == '\r' || rest[0] == '\n' || rest[0] == '\f')
+            keep = 1;
+        else if (rest.starts_with("\u0085"))
+            keep = 2;
+        else if (rest.starts_with("\u2028") || rest.starts_with("\u2029"))
+            keep = 3;
+        if (keep > 0) {
+            out += rest.substr(0, keep);
+            i += keep - 1;
+        } else if ((static_cast<unsigned char>(rest[0]) & 0xC0) != 0x80) {
+            out += 'a'; // one letter per character, none for the continuation bytes
+        }
+    }
+    return out;
+}
+
+struct Reading {
+    /// Per element in document order: its name and its sorted attribute names.
+    std::vector<std::string> Elements;
+    /// How often the mark stands in script or style text, in event attributes, in script addresses.
+    std::size_t MarksInCode = 0;
+};
+
+std::size_t Count(std::string_view text, std::string_view what) {
+    std::size_t count = 0;
+    for (auto at = text.find(what); at != std::string_view::npos; at = text.find(what, at + 1))
+        ++count;
+    return count;
+}
+
+std::string TagName(const GumboElement& element) {
+    if (element.tag != GUMBO_TAG_UNKNOWN)
+        return gumbo_normalized_tagname(element.tag);
+    auto original = element.original_tag;
+    gumbo_tag_from_original_text(&original);
+    return Velmora::Core::Text::AsciiLower(std::string_view(original.data, original.length));
+}
+
+bool IsScriptAddress(std::string_view value) {
+    std::string squeezed;
+    for (const char c : value)
+        if (static_cast<unsigned char>(c) > 0x20)
+            squeezed += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return squeezed.starts_with("javascript:") || squeezed.starts_with("vbscript:") || squeezed.starts_with("data:");
+}
+
+void Walk(const GumboNode* node, bool inCode, Reading& reading) {
+    if (node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_CDATA || node->type == GUMBO_NODE_WHITESPACE) {
+        if (inCode)
+            reading.MarksInCode += Count(node->v.text.text, Mark);
+        return;
+    }
+    if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_TEMPLATE && node->type != GUMBO_NODE_DOCUMENT)
+        return;
+    const GumboVector* children = &node->v.document.children;
+    if (node->type != GUMBO_NODE_DOCUMENT) {
+        const auto& element = node->v.element;
+        std::vector<std::string> attributes;
+        for (unsigned i = 0; i < element.attributes.length; ++i) {
+            const auto* attribute = static_cast<const GumboAttribute*>(element.attributes.data[i]);
+            attributes.emplace_back(attribute->name);
+            const std::string_view name = attribute->name;
+            if (name.starts_with("on") || IsScriptAddress(attribute->value) || name == "style")
+                reading.MarksInCode += Count(attribute->value, Mark);
+        }
+        std::sort(attributes.begin(), attributes.end());
+        auto entry = TagName(element);
+        for (const auto& attribute : attributes)
+            entry += " " + attribute;
+        reading.Elements.push_back(std::move(entry));
+        inCode = element.tag == GUMBO_TAG_SCRIPT || element.tag == GUMBO_TAG_STYLE;
+        children = &element.children;
+    }
+    for (unsigned i = 0; i < children->length; ++i)
+        Walk(static_cast<const GumboNode*>(children->data[i]), inCode, reading);
+}
+
+Reading Read(const std::string& html) {
+    GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, html.data(), html.size());
+    Reading reading;
+    Walk(output->document, false, reading);
+    gumbo_destroy_output(&kGumboDefaultOptions, output);
+    return reading;
+}
+
+/// The template with every field filled with the value; none where filling refuses, as it may.
+std::optional<std::string> Filled(std::string_view html, const std::vector<std::string>& names, std::string_view value) {
+    HtmlValueMap values;
+    for (const auto& name : names)
+        values.Set(name, std::string(value));
+    try {
+        return HtmlBlockFields::Fill(html, values);
+    } catch (const HtmlBlockFillError&) {
+        return std::nullopt;
+    }
+}
+
+void CheckValue(std::string_view html, const std::vector<std::string>& names, std::string_view value) {
+    const auto hostile = Filled(html, names, value);
+    const auto harmless = Filled(html, names, Harmless(value));
+    if (!hostile || !harmless)
+        return; // the size limit counts bytes, and the harmless value may have fewer
+    const auto expected = Read(*harmless);
+    const auto seen = Read(*hostile);
+    if (seen.Elements != expected.Elements) {
+        std::string where;
+        for (std::size_t i = 0; i < std::max(seen.Elements.size(), expected.Elements.size()); ++i) {
+            const auto a = i < expected.Elements.size() ? expected.Elements[i] : "-";
+            const auto b = i < seen.Elements.size() ? seen.Elements[i] : "-";
+            if (a != b) {
+                where = "element " + std::to_string(i) + ": «" + a + "» became «" + b + "»";
+                break;
+            }
+        }
+        OrdavinFuzz::Finding("a value changed the mark-up (" + where + ") with value «" + std::string(value) + "»");
+    }
+    OrdavinFuzz::Check(seen.MarksInCode == expected.MarksInCode,
+                       "a value landed in script, an event attribute or a script address: «" + std::string(value) + "»");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    return OrdavinFuzz::Run([&] {
+        const auto parts = OrdavinFuzz::Parts(OrdavinFuzz::Text(data, size));
+        const auto& html = parts[0];
+        if (!Velmora::Core::Text::IsValidUtf8(html)) {
+            try {
+                HtmlBlockFields::Fill(html, {});
+                OrdavinFuzz::Finding("a template that is no UTF-8 was filled");
+            } catch (const Velmora::Core::Text::InvalidUtf8&) {
+            } catch (const HtmlBlockFillError&) {
+            }
+            return;
+        }
+        std::vector<std::string> names;
+        for (const auto& place : HtmlBlockFields::Scanner(html).Run().Places)
+            names.push_back(place.Name);
+        if (names.empty())
+            return;
+        if (parts.size() > 1) {
+            if (Velmora::Core::Text::IsValidUtf8(parts[1]))
+                CheckValue(html, names, parts[1]);
+            return;
+        }
+        for (const auto value : HostileValues)
+            CheckValue(html, names, value);
+    });
+}
