@@ -111,7 +111,8 @@ std::string DatenbankrechnerOrte::UnitWort(std::string_view text) {
 }
 
 std::string DatenbankrechnerOrte::KonfigurationText(std::int32_t port) const {
-    // The Windows-only keys of "processManagement" are left out: the server on Linux rejects them.
+    // The keys of "processManagement.windowsService" are left out: they belong to the Windows build of
+    // the server alone, and here systemd runs it as a service.
     const std::string zeilen[] = {
         "# Ordavin Datenbank - angelegt vom Assistenten \"Diesen Rechner zur Datenbank machen\".",
         "# Bitte nicht von Hand aendern: Ein neuer Lauf des Assistenten schreibt sie neu.",

@@ -2,6 +2,7 @@
 
 #include "DatenbankrechnerJson.h"
 
+#include <Ordavin.Kern/Plattform/Dateideskriptor.h>
 #include <Ordavin.Kern/Plattform/Datenschutz.h>
 #include <cerrno>
 #include <fcntl.h>
@@ -20,23 +21,12 @@ void DatenbankrechnerZugang::Schreiben(const DatenbankrechnerZugang& zugang,
     auto text = DatenbankrechnerJson::Text(zugang);
     const std::vector<std::uint8_t> bytes(text.begin(), text.end());
     OPENSSL_cleanse(text.data(), text.size());
-    auto blob = schutz.Schuetzen(bytes, Zugangsentropie);
-    const int fd = ::open(datei.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
+    const auto blob = schutz.Schuetzen(bytes, Zugangsentropie);
+    const Plattform::Dateideskriptor fd(
+        ::open(datei.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (fd.Get() < 0 || ::fchmod(fd.Get(), 0600) != 0)
         throw std::system_error(errno, std::generic_category(), datei.string());
-    int fehler = ::fchmod(fd, 0600) == 0 ? 0 : errno;
-    std::size_t geschrieben = 0;
-    while (fehler == 0 && geschrieben < blob.size()) {
-        const auto n = ::write(fd, blob.data() + geschrieben, blob.size() - geschrieben);
-        if (n < 0 && errno != EINTR)
-            fehler = errno;
-        else if (n > 0)
-            geschrieben += static_cast<std::size_t>(n);
-    }
-    if (::close(fd) != 0 && fehler == 0)
-        fehler = errno;
-    if (fehler != 0)
-        throw std::system_error(fehler, std::generic_category(), datei.string());
+    fd.AllesSchreiben({reinterpret_cast<const char*>(blob.data()), blob.size()});
 }
 
 std::optional<DatenbankrechnerZugang> DatenbankrechnerZugang::Lesen(const std::filesystem::path& datei,

@@ -1,5 +1,7 @@
 #include "Auftragsordner.h"
 
+#include "Dateideskriptor.h"
+
 #include <cerrno>
 #include <charconv>
 #include <fcntl.h>
@@ -14,21 +16,6 @@ namespace {
 [[noreturn]] void Systemfehler(int fehler, const std::string& was) {
     throw std::system_error(fehler, std::generic_category(), was);
 }
-
-class Datei {
-public:
-    explicit Datei(int fd) : fd_(fd) {}
-    Datei(const Datei&) = delete;
-    Datei& operator=(const Datei&) = delete;
-    ~Datei() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    int Get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 std::optional<uid_t> Zahl(const std::optional<std::string>& text) {
     if (!text || text->empty())
@@ -76,7 +63,7 @@ Auftragsordner::~Auftragsordner() {
 
 std::string Auftragsordner::Lesen(std::string_view name) const {
     const std::string datei(name);
-    const Datei fd(::openat(fd_, datei.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    const Dateideskriptor fd(::openat(fd_, datei.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (fd.Get() < 0)
         Systemfehler(errno, datei);
     struct stat angaben {};
@@ -113,20 +100,17 @@ void Auftragsordner::NeuSchreiben(std::string_view name, std::string_view inhalt
             Systemfehler(errno, datei);
         }
     }
-    const Datei fd(::openat(fd_, datei.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    const Dateideskriptor fd(
+        ::openat(fd_, datei.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (fd.Get() < 0)
         Systemfehler(errno, datei);
     // The starter, who owns the folder, reads and deletes the result afterwards.
     if (::fchown(fd.Get(), besitzer_, gruppe_) != 0 && ::geteuid() == 0)
         Systemfehler(errno, datei);
-    std::size_t geschrieben = 0;
-    while (geschrieben < inhalt.size()) {
-        const auto n = ::write(fd.Get(), inhalt.data() + geschrieben, inhalt.size() - geschrieben);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            Systemfehler(errno, datei);
-        geschrieben += static_cast<std::size_t>(n);
+    try {
+        fd.AllesSchreiben(inhalt);
+    } catch (const std::system_error& fehler) {
+        Systemfehler(fehler.code().value(), datei);
     }
 }
 
