@@ -1,6 +1,7 @@
 #include "Datenschutz.h"
 
 #include "BekannteOrdner.h"
+#include "Dateideskriptor.h"
 
 #include <Ordavin.Kern/Sicherheit/AesGcm.h>
 #include <Velmora.Core/AtomicFile.h>
@@ -32,21 +33,6 @@ struct Schluessel {
     Schluessel(const Schluessel&) = default;
     Schluessel& operator=(const Schluessel&) = default;
     ~Schluessel() { OPENSSL_cleanse(Bytes.data(), Bytes.size()); }
-};
-
-class Dateideskriptor {
-public:
-    explicit Dateideskriptor(int fd) : fd_(fd) {}
-    Dateideskriptor(const Dateideskriptor&) = delete;
-    Dateideskriptor& operator=(const Dateideskriptor&) = delete;
-    ~Dateideskriptor() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    int Get() const { return fd_; }
-
-private:
-    int fd_;
 };
 
 std::string Systemfehler(int fehler) { return std::generic_category().message(fehler); }

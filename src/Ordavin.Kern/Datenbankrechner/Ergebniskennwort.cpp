@@ -1,0 +1,70 @@
+#include "Ergebniskennwort.h"
+
+#include "DatenbankrechnerZugang.h"
+
+#include <Ordavin.Kern/Plattform/Datenschutz.h>
+#include <Ordavin.Kern/Sicherheit/AesGcm.h>
+#include <Velmora.Core/Base64.h>
+#include <array>
+#include <openssl/crypto.h>
+#include <vector>
+
+namespace Ordavin::Kern::Datenbankrechner::Ergebniskennwort {
+namespace {
+
+// The blob layout of the machine scope's data protection: version, scope, then nonce, tag and
+// ciphertext; version and scope are authenticated together with the entropy.
+constexpr std::array<std::uint8_t, 2> Kopf{
+    1, static_cast<std::uint8_t>(Plattform::Datenschutz::Bereich::Rechner)};
+constexpr std::size_t Schluessellaenge = 32;
+
+std::vector<std::uint8_t> Zusatzdaten() {
+    std::vector<std::uint8_t> zusatz(Kopf.begin(), Kopf.end());
+    zusatz.insert(zusatz.end(), Zugangsentropie.begin(), Zugangsentropie.end());
+    return zusatz;
+}
+
+struct Schluessel {
+    std::vector<std::uint8_t> Bytes;
+    ~Schluessel() { OPENSSL_cleanse(Bytes.data(), Bytes.size()); }
+};
+
+std::optional<Schluessel> Entschluesselt(const std::optional<std::string>& text) {
+    if (!text)
+        return std::nullopt;
+    auto bytes = Velmora::Core::Base64::Decode(*text);
+    if (!bytes || bytes->size() != Schluessellaenge)
+        return std::nullopt;
+    return Schluessel{std::move(*bytes)};
+}
+
+} // namespace
+
+std::optional<std::string> Schuetzen(const std::optional<std::string>& kennwort,
+                                     const std::optional<std::string>& schluessel) {
+    const auto key = Entschluesselt(schluessel);
+    if (!kennwort || !key)
+        return std::nullopt;
+    const std::vector<std::uint8_t> klartext(kennwort->begin(), kennwort->end());
+    const auto paket = Sicherheit::AesGcm::Verschluesseln(key->Bytes, Zusatzdaten(), klartext);
+    std::vector<std::uint8_t> blob(Kopf.begin(), Kopf.end());
+    blob.insert(blob.end(), paket.begin(), paket.end());
+    return Velmora::Core::Base64::Encode(blob);
+}
+
+bool Oeffnen(std::optional<std::string>& kennwort, const std::optional<std::string>& schluessel) {
+    if (!kennwort)
+        return true;
+    const auto key = Entschluesselt(schluessel);
+    const auto blob = Velmora::Core::Base64::Decode(*kennwort);
+    if (!key || !blob || blob->size() < Kopf.size() || !std::equal(Kopf.begin(), Kopf.end(), blob->begin()))
+        return false;
+    const std::span<const std::uint8_t> paket(blob->data() + Kopf.size(), blob->size() - Kopf.size());
+    const auto klartext = Sicherheit::AesGcm::Entschluesseln(key->Bytes, Zusatzdaten(), paket);
+    if (!klartext)
+        return false;
+    kennwort = std::string(klartext->begin(), klartext->end());
+    return true;
+}
+
+} // namespace Ordavin::Kern::Datenbankrechner::Ergebniskennwort
