@@ -1,6 +1,7 @@
 #include "Dokument.h"
 
 #include "DruckFehler.h"
+#include "PdfEinrichtung.h"
 
 #include <QBuffer>
 #include <QPageSize>
@@ -82,7 +83,9 @@ struct Dokument::Ausgabe {
 };
 
 Dokument::Dokument(Aufbau aufbau, Metadaten metadaten)
-    : aufbau_(std::move(aufbau)), metadaten_(std::move(metadaten)) {}
+    : aufbau_(std::move(aufbau)), metadaten_(std::move(metadaten)) {
+    PdfEinrichtung::Einrichten();
+}
 
 int Dokument::Seiten(int gesamt, Ausgabe* ausgabe) const {
     Seitenvorlage v;

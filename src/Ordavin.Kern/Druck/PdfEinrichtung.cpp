@@ -2,6 +2,7 @@
 
 #include "Schriftarten.h"
 
+#include <QFont>
 #include <atomic>
 
 namespace Ordavin::Kern::Druck {
@@ -14,8 +15,8 @@ void PdfEinrichtung::Einrichten() {
     if (eingerichtet.exchange(1) == 1)
         return;
     // Text drawing already takes every character from the first family that has it, draws a missing
-    // glyph as a box instead of failing and accepts unknown family names; what is left is to list the
-    // system's families before the first document asks for them.
+    // glyph as a box instead of failing, accepts unknown family names and uses the system's fonts; what
+    // is left is to list those before the first document asks for them.
     Schriftarten::LadeInstallierte();
 }
 

@@ -10,9 +10,11 @@ namespace {
 
 using Liste = std::vector<QString>;
 
-const std::map<QString, Liste, OhneGrossKlein>& Ersatztabelle() {
+} // namespace
+
+const Ersatzliste& Schriftarten::Ersatztabelle() {
     static const auto tabelle = [] {
-        std::map<QString, Liste, OhneGrossKlein> t;
+        Ersatzliste t;
         const auto setze = [&t](std::initializer_list<const char*> namen, Liste ersatz) {
             for (const char* n : namen)
                 t.emplace(QString::fromUtf8(n), ersatz);
@@ -64,6 +66,8 @@ const std::map<QString, Liste, OhneGrossKlein>& Ersatztabelle() {
     return tabelle;
 }
 
+namespace {
+
 const Liste LetzteWahl = {"Arial", "Liberation Sans", "Arimo", "DejaVu Sans", "Noto Sans"};
 
 const Liste Abdeckung = {
@@ -103,6 +107,23 @@ QStringList Schriftarten::MitErsatz(const QString& name, const Verfuegbar& verfu
 QStringList Schriftarten::MitErsatz(const QString& name) {
     const auto& installiert = LadeInstallierte();
     return MitErsatz(name, [&installiert](const QString& f) { return installiert.contains(f); });
+}
+
+QStringList Schriftarten::Installierbar(const QStringList& familien) {
+    const auto& installiert = LadeInstallierte();
+    QStringList ergebnis;
+    for (const QString& f : familien) {
+        if (installiert.contains(f)) {
+            ergebnis.append(f);
+            continue;
+        }
+        if (const auto it = Ersatztabelle().find(f); it != Ersatztabelle().end())
+            for (const QString& e : it->second)
+                if (installiert.contains(e))
+                    ergebnis.append(e);
+    }
+    ergebnis.removeDuplicates();
+    return ergebnis.isEmpty() ? familien : ergebnis;
 }
 
 const Familienmenge& Schriftarten::LadeInstallierte() {

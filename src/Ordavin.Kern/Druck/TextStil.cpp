@@ -1,5 +1,7 @@
 #include "TextStil.h"
 
+#include "Schriftarten.h"
+
 namespace Ordavin::Kern::Druck {
 
 TextStil TextStil::Mit(const TextStil& innen) const {
@@ -22,7 +24,7 @@ TextStil TextStil::Mit(const TextStil& innen) const {
 QFont TextStil::Schrift() const {
     QFont f;
     if (Familien && !Familien->isEmpty())
-        f.setFamilies(*Familien);
+        f.setFamilies(Schriftarten::Installierbar(*Familien));
     f.setPointSizeF(Groesse.value_or(10.0));
     f.setWeight(static_cast<QFont::Weight>(Gewicht.value_or(400)));
     f.setItalic(Kursiv.value_or(false));
