@@ -125,3 +125,28 @@ TEST(LayoutScriptRenderer, BildUndBausteinMeldenIhreStelle) {
     EXPECT_THROW(Skriptseite(Skript({N(L::Row, {Z(L::ConstantItem, -1)})}), nullptr).Pdf(),
                  std::invalid_argument);
 }
+
+TEST(LayoutScriptRenderer, AbstaendeInMillimeternLinienInPunkten) {
+    const auto hoehe = [](const std::string& skript) {
+        Behaelter ziel;
+        LayoutScriptRenderer r(skript);
+        r.RenderContainer(ziel, r.Document.Nodes, false, "$");
+        return ziel.Messen(QSizeF(200, 200), Umgebung{}).Hoehe;
+    };
+    EXPECT_DOUBLE_EQ(hoehe(Skript({Z(L::Padding, 1), N(L::Line)})), Mm(2) + 1);
+    EXPECT_DOUBLE_EQ(hoehe(Skript({Z(L::PaddingVertical, 2), Z(L::PaddingTop, 1), Z(L::Line, 3)})),
+                     Mm(5) + 3);
+    // A border takes no room; a height is exact even for a line.
+    EXPECT_DOUBLE_EQ(hoehe(Skript({Z(L::Border, 1), Z(L::Height, 10), N(L::Line)})), Mm(10));
+}
+
+TEST(LayoutScriptRenderer, LeereBildvariableZeichnetNichts) {
+    auto werte = std::make_shared<Velmora::Scripting::Parameters>();
+    Velmora::Scripting::Parameters praxis;
+    praxis.Set("Logo", std::monostate{});
+    werte->Set("Praxis", praxis);
+    const auto bilder = Skriptseite(Skript({Z(L::Border, 2), T(L::Image, "praxis.logo")}), werte).Bilder(Dpi);
+    ASSERT_EQ(bilder.size(), 1u);
+    EXPECT_FALSE(Weiss(bilder[0])); // the border is there, the image is not
+    EXPECT_EQ(Punkt(bilder[0], 50, 30), QColor(Qt::white));
+}
