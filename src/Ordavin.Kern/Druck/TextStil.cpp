@@ -6,18 +6,16 @@ namespace Ordavin::Kern::Druck {
 
 TextStil TextStil::Mit(const TextStil& innen) const {
     TextStil s = *this;
-    if (innen.Groesse)
-        s.Groesse = innen.Groesse;
-    if (innen.Familien)
-        s.Familien = innen.Familien;
-    if (innen.Farbe)
-        s.Farbe = innen.Farbe;
-    if (innen.Gewicht)
-        s.Gewicht = innen.Gewicht;
-    if (innen.Kursiv)
-        s.Kursiv = innen.Kursiv;
-    if (innen.Zeilenhoehe)
-        s.Zeilenhoehe = innen.Zeilenhoehe;
+    const auto nimm = [&](auto TextStil::*feld) {
+        if (innen.*feld)
+            s.*feld = innen.*feld;
+    };
+    nimm(&TextStil::Groesse);
+    nimm(&TextStil::Familien);
+    nimm(&TextStil::Farbe);
+    nimm(&TextStil::Gewicht);
+    nimm(&TextStil::Kursiv);
+    nimm(&TextStil::Zeilenhoehe);
     return s;
 }
 
