@@ -1,0 +1,54 @@
+#pragma once
+
+#include "Element.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QImage>
+#include <QString>
+#include <functional>
+#include <vector>
+
+namespace Ordavin::Kern::Druck {
+
+/// The one page type of a document: size and margins in millimetres, the page colour, the default
+/// text style, and the areas. Background, header and footer are drawn on every page; the content
+/// flows over as many pages as it needs.
+struct Seitenvorlage {
+    double BreiteMm = 148;
+    double HoeheMm = 210;
+    double RandObenMm = 0, RandUntenMm = 0, RandLinksMm = 0, RandRechtsMm = 0;
+    QColor Farbe = Qt::white;
+    TextStil Stil;
+    Behaelter Hintergrund;
+    Behaelter Kopf;
+    Behaelter Inhalt;
+    Behaelter Fuss;
+};
+
+struct Metadaten {
+    QString Titel, Autor, Ersteller, Produzent;
+    QDateTime Erstellt, Geaendert;
+};
+
+/// A document of the page-layout model. Each output composes the pages anew from `aufbau`, so one
+/// document may be turned into a PDF and page images on several threads at once. Content that fits on
+/// no page fails with `DruckFehler`.
+class Dokument {
+public:
+    using Aufbau = std::function<void(Seitenvorlage&)>;
+    explicit Dokument(Aufbau aufbau, Metadaten metadaten = {});
+
+    QByteArray Pdf() const;
+    std::vector<QImage> Bilder(double dpi) const;
+    int Seitenzahl() const;
+
+private:
+    struct Ausgabe;
+    int Seiten(int gesamt, Ausgabe* ausgabe) const;
+    int Zaehlen() const;
+    Aufbau aufbau_;
+    Metadaten metadaten_;
+};
+
+} // namespace Ordavin::Kern::Druck

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "TextStil.h"
+
+#include <QPainter>
+#include <QRectF>
+#include <QSizeF>
+#include <memory>
+#include <utility>
+
+namespace Ordavin::Kern::Druck {
+
+/// How much of an element fits into the space offered: all of it, a first part (the rest goes to the
+/// next page), or nothing at all.
+enum class Passt { Nichts, Teil, Ganz };
+
+struct Mass {
+    Passt Art = Passt::Ganz;
+    double Breite = 0; // points
+    double Hoehe = 0;
+};
+
+/// What an element sees of its page while it is laid out.
+struct Umgebung {
+    int Seite = 1;
+    int Seiten = 0; // 0 while the first pass still counts the pages
+    TextStil Stil;
+};
+
+/// One element of the page-layout model. Lengths are points. `Messen` never changes the element;
+/// `Zeichnen` draws what `Messen` promised for that space and moves a split element on to its rest;
+/// an element drawn to its end starts afresh, which is how header and footer repeat.
+/// The painter is null while the pages are only counted.
+class Element {
+public:
+    virtual ~Element() = default;
+    virtual Mass Messen(QSizeF raum, const Umgebung& u) const = 0;
+    virtual void Zeichnen(QPainter* maler, QRectF ort, const Umgebung& u) = 0;
+};
+
+/// A place for at most one element; empty, it takes no space.
+class Behaelter {
+public:
+    template <class T, class... A> T& Setze(A&&... argumente) {
+        auto neu = std::make_unique<T>(std::forward<A>(argumente)...);
+        T& ref = *neu;
+        kind_ = std::move(neu);
+        return ref;
+    }
+    bool Leer() const { return !kind_; }
+    Mass Messen(QSizeF raum, const Umgebung& u) const;
+    void Zeichnen(QPainter* maler, QRectF ort, const Umgebung& u);
+
+private:
+    std::unique_ptr<Element> kind_;
+};
+
+/// Millimetres in points.
+constexpr double Mm(double mm) {
+    return mm * 72.0 / 25.4;
+}
+
+} // namespace Ordavin::Kern::Druck
