@@ -1,4 +1,5 @@
 #include "AtomicFile.h"
+#include "FileDescriptor.h"
 
 #include <cerrno>
 #include <cstring>
@@ -10,22 +11,6 @@
 
 namespace Velmora::Core {
 namespace {
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    int Get() const { return fd_; }
-    int Release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
 
 [[noreturn]] void Fail(const std::filesystem::path& path, std::string_view what) {
     const std::error_code code(errno, std::generic_category());

@@ -2,7 +2,7 @@
 
 #include <Velmora.Core/AtomicFile.h>
 #include <Velmora.Core/Cancellation.h>
-#include <Velmora.Selbstupdate/Paket/Descriptor.h>
+#include <Velmora.Core/FileDescriptor.h>
 #include <cerrno>
 #include <fcntl.h>
 #include <random>
@@ -24,7 +24,7 @@ fs::path JsonFiles::TemporaryPath(const fs::path& path) {
 
 std::optional<std::string> JsonFiles::ReadText(const fs::path& path, const std::stop_token& stop) {
     Velmora::Core::ThrowIfStopRequested(stop);
-    const Velmora::Selbstupdate::Paket::Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    const Velmora::Core::FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.Get() < 0) {
         if (errno == ENOENT)
             return std::nullopt;

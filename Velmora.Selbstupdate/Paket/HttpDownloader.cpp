@@ -1,6 +1,6 @@
 #include "HttpDownloader.h"
 
-#include "Descriptor.h"
+#include <Velmora.Core/FileDescriptor.h>
 #include "PackageErrors.h"
 #include "Url.h"
 
@@ -164,7 +164,7 @@ std::vector<std::uint8_t> HttpDownloader::DownloadBytes(const std::string& url,
 void HttpDownloader::DownloadFile(const std::string& url, const std::filesystem::path& target,
                                   const std::function<void(int)>& progress, std::chrono::milliseconds timeout,
                                   std::stop_token stop) const {
-    Descriptor file(::open(target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+    Core::FileDescriptor file(::open(target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
     if (file.Get() < 0)
         throw std::filesystem::filesystem_error("Update-Paket nicht speicherbar", target,
                                                 std::error_code(errno, std::generic_category()));

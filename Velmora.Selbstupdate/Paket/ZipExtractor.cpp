@@ -1,6 +1,6 @@
 #include "ZipExtractor.h"
 
-#include "Descriptor.h"
+#include <Velmora.Core/FileDescriptor.h>
 #include "PackageErrors.h"
 
 #include <cerrno>
@@ -211,16 +211,16 @@ std::string ReadLinkTarget(zip_t* archive, const Entry& entry) {
 
 // The folder of the first `count` parts below the root, made where missing and opened without ever
 // following a link.
-Descriptor OpenFolder(int root, const std::vector<std::string>& parts, std::size_t count,
+Core::FileDescriptor OpenFolder(int root, const std::vector<std::string>& parts, std::size_t count,
                       const fs::path& targetFolder) {
-    Descriptor current(::fcntl(root, F_DUPFD_CLOEXEC, 0));
+    Core::FileDescriptor current(::fcntl(root, F_DUPFD_CLOEXEC, 0));
     if (current.Get() < 0)
         DiskFailure(targetFolder);
     for (std::size_t i = 0; i < count; ++i) {
         const auto path = targetFolder / Joined(parts, i + 1);
         if (::mkdirat(current.Get(), parts[i].c_str(), 0755) != 0 && errno != EEXIST)
             DiskFailure(path);
-        Descriptor next(
+        Core::FileDescriptor next(
             ::openat(current.Get(), parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (next.Get() < 0) {
             if (errno == ENOTDIR || errno == ELOOP)
@@ -248,7 +248,7 @@ void WriteAll(int fd, const char* data, std::size_t size, const fs::path& path) 
 void WriteFile(zip_t* archive, const Entry& entry, int folder, const fs::path& targetFolder) {
     const auto path = targetFolder / Joined(entry.parts, entry.parts.size());
     const mode_t mode = entry.permissions != 0 ? entry.permissions : 0644;
-    const Descriptor out(::openat(folder, entry.parts.back().c_str(),
+    const Core::FileDescriptor out(::openat(folder, entry.parts.back().c_str(),
                                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
     if (out.Get() < 0) {
         if (errno == EEXIST)
@@ -330,7 +330,8 @@ void ExtractZip(int fd, const fs::path& targetFolder, std::uint64_t maxTotalByte
 
     if (::mkdir(targetFolder.c_str(), 0755) != 0)
         DiskFailure(targetFolder);
-    const Descriptor root(::open(targetFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const Core::FileDescriptor root(
+        ::open(targetFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (root.Get() < 0)
         DiskFailure(targetFolder);
     for (const auto& entry : entries) {

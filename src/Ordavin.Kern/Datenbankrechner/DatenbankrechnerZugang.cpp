@@ -2,7 +2,7 @@
 
 #include "DatenbankrechnerJson.h"
 
-#include <Ordavin.Kern/Plattform/Dateideskriptor.h>
+#include <Velmora.Core/FileDescriptor.h>
 #include <Ordavin.Kern/Plattform/Datenschutz.h>
 #include <cerrno>
 #include <fcntl.h>
@@ -22,11 +22,11 @@ void DatenbankrechnerZugang::Schreiben(const DatenbankrechnerZugang& zugang,
     const std::vector<std::uint8_t> bytes(text.begin(), text.end());
     OPENSSL_cleanse(text.data(), text.size());
     const auto blob = schutz.Schuetzen(bytes, Zugangsentropie);
-    const Plattform::Dateideskriptor fd(
+    const Velmora::Core::FileDescriptor fd(
         ::open(datei.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (fd.Get() < 0 || ::fchmod(fd.Get(), 0600) != 0)
         throw std::system_error(errno, std::generic_category(), datei.string());
-    fd.AllesSchreiben({reinterpret_cast<const char*>(blob.data()), blob.size()});
+    fd.WriteAll({reinterpret_cast<const char*>(blob.data()), blob.size()});
 }
 
 std::optional<DatenbankrechnerZugang> DatenbankrechnerZugang::Lesen(const std::filesystem::path& datei,

@@ -1,6 +1,6 @@
 #include "Auftragsordner.h"
 
-#include "Dateideskriptor.h"
+#include <Velmora.Core/FileDescriptor.h>
 
 #include <cerrno>
 #include <charconv>
@@ -63,7 +63,8 @@ Auftragsordner::~Auftragsordner() {
 
 std::string Auftragsordner::Lesen(std::string_view name) const {
     const std::string datei(name);
-    const Dateideskriptor fd(::openat(fd_, datei.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    const Velmora::Core::FileDescriptor fd(
+        ::openat(fd_, datei.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (fd.Get() < 0)
         Systemfehler(errno, datei);
     struct stat angaben {};
@@ -100,7 +101,7 @@ void Auftragsordner::NeuSchreiben(std::string_view name, std::string_view inhalt
             Systemfehler(errno, datei);
         }
     }
-    const Dateideskriptor fd(
+    const Velmora::Core::FileDescriptor fd(
         ::openat(fd_, datei.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (fd.Get() < 0)
         Systemfehler(errno, datei);
@@ -108,7 +109,7 @@ void Auftragsordner::NeuSchreiben(std::string_view name, std::string_view inhalt
     if (::fchown(fd.Get(), besitzer_, gruppe_) != 0 && ::geteuid() == 0)
         Systemfehler(errno, datei);
     try {
-        fd.AllesSchreiben(inhalt);
+        fd.WriteAll(inhalt);
     } catch (const std::system_error& fehler) {
         Systemfehler(fehler.code().value(), datei);
     }

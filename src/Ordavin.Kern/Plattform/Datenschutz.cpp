@@ -1,7 +1,7 @@
 #include "Datenschutz.h"
 
 #include "BekannteOrdner.h"
-#include "Dateideskriptor.h"
+#include <Velmora.Core/FileDescriptor.h>
 
 #include <Ordavin.Kern/Sicherheit/AesGcm.h>
 #include <Velmora.Core/AtomicFile.h>
@@ -52,7 +52,7 @@ std::string Name(const std::filesystem::path& datei) { return "„" + datei.stri
 // None when the file does not exist. A key that others could read or that belongs to someone else
 // protects nothing, so such a file is refused rather than used.
 std::optional<Schluessel> Lesen(const std::filesystem::path& datei) {
-    const Dateideskriptor fd(::open(datei.c_str(), O_RDONLY | O_CLOEXEC));
+    const Velmora::Core::FileDescriptor fd(::open(datei.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.Get() < 0) {
         if (errno == ENOENT)
             return std::nullopt;
@@ -99,7 +99,7 @@ void OrdnerAnlegen(const std::filesystem::path& ordner) {
 
 void OrdnerSichern(const std::filesystem::path& datei) {
     const auto ordner = datei.has_parent_path() ? datei.parent_path() : std::filesystem::path(".");
-    const Dateideskriptor fd(::open(ordner.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const Velmora::Core::FileDescriptor fd(::open(ordner.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.Get() >= 0)
         ::fsync(fd.Get());
 }
