@@ -227,7 +227,11 @@ template <typename F> bool ShelfLibrary::RunInBackground(F work) {
     // A thread of its own: a closing delay sleeps for half a minute and would hold a worker of the
     // shared pool all that time.
     std::thread([work = std::move(work), finish = std::move(finish)]() mutable {
-        work();
+        {
+            // What the work holds (shelves among it) goes before the count falls.
+            auto running = std::move(work);
+            running();
+        }
         finish();
     }).detach();
     return true;
