@@ -1,0 +1,46 @@
+#include "LibraryShelf.h"
+
+#include <KAVIRON.Wiki.Contracts/Translations/LocalizedText.h>
+
+namespace KAVIRON::Wiki::Client::Core::Library {
+
+LibraryShelf::LibraryShelf(Regale::ShelfFile file, std::unique_ptr<Regale::RegalReader> reader)
+    : file_(std::move(file)), reader_(std::move(reader)), books_(reader_->Buecher()),
+      articleHeads_(reader_->ArtikelKoepfe()), nameHeads_(reader_->VerweisNamen()) {}
+
+std::shared_ptr<Velmora::Search::SearchEngine> LibraryShelf::Search() const {
+    std::lock_guard guard(searchLock_);
+    if (!search_)
+        search_ = reader_->Suche();
+    return search_;
+}
+
+std::string LibraryShelf::Name(std::optional<std::string_view> language,
+                               const Contracts::Settings::WikiCatalog* catalog) const {
+    const auto& manifest = Manifest();
+    std::optional<std::string> name = manifest.Name;
+    if (catalog) {
+        const auto* translations = manifest.NameTranslations ? &*manifest.NameTranslations : nullptr;
+        name =
+            Contracts::Translations::LocalizedText::Get(
+                translations, manifest.Name ? std::optional<std::string_view>(*manifest.Name) : std::nullopt,
+                language.value_or(std::string_view()), *catalog)
+                .Text;
+    }
+    if (!name || name->empty())
+        return manifest.Code.value_or("");
+    return *name;
+}
+
+void LibraryShelf::Dispose() {
+    if (disposed_.exchange(true))
+        return;
+    {
+        std::lock_guard guard(searchLock_);
+        if (search_)
+            search_->Dispose();
+    }
+    reader_->Dispose();
+}
+
+} // namespace KAVIRON::Wiki::Client::Core::Library

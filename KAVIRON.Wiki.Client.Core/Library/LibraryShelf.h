@@ -1,0 +1,60 @@
+#pragma once
+
+#include <KAVIRON.Wiki.Client.Core/Regale/RegalReader.h>
+#include <KAVIRON.Wiki.Client.Core/Regale/ShelfFile.h>
+#include <KAVIRON.Wiki.Contracts/Settings/WikiCatalog.h>
+#include <Velmora.Search/SearchEngine.h>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace KAVIRON::Wiki::Client::Core::Library {
+
+/// One open shelf release. Its heads and books are read once when it is opened; full articles are
+/// read from its reader when asked for. It owns the reader and closes it with Dispose.
+class LibraryShelf {
+public:
+    /// Reads the books, article heads and name entries of the open reader; a reader whose name entries
+    /// cannot be read fails here.
+    LibraryShelf(Regale::ShelfFile file, std::unique_ptr<Regale::RegalReader> reader);
+    LibraryShelf(const LibraryShelf&) = delete;
+    LibraryShelf& operator=(const LibraryShelf&) = delete;
+    ~LibraryShelf() { Dispose(); }
+
+    const Regale::ShelfFile& File() const { return file_; }
+    const Contracts::Regale::ShelfManifest& Manifest() const { return reader_->Manifest(); }
+    const Contracts::Settings::WikiCatalog& Catalog() const { return reader_->Katalog(); }
+    const Contracts::Dto::ChangelogDto& Changelog() const { return reader_->Aenderungen(); }
+    const std::vector<Contracts::Dto::BookDto>& Books() const { return books_; }
+    const std::vector<Regale::RegalArtikelKopf>& ArticleHeads() const { return articleHeads_; }
+    const std::vector<Regale::RegalNamenKopf>& NameHeads() const { return nameHeads_; }
+    const Regale::RegalReader& Reader() const { return *reader_; }
+
+    /// The release's full-text search engine, opened on first use.
+    std::shared_ptr<Velmora::Search::SearchEngine> Search() const;
+
+    /// The name to show: the manifest's name in the language (through the catalog when one is given),
+    /// or the shelf code when that is empty.
+    std::string Name(std::optional<std::string_view> language,
+                     const Contracts::Settings::WikiCatalog* catalog) const;
+
+    /// Closes the search engine (when it was opened) and the reader; only the first call acts.
+    void Dispose();
+    bool IsDisposed() const { return disposed_.load(); }
+
+private:
+    Regale::ShelfFile file_;
+    std::unique_ptr<Regale::RegalReader> reader_;
+    std::vector<Contracts::Dto::BookDto> books_;
+    std::vector<Regale::RegalArtikelKopf> articleHeads_;
+    std::vector<Regale::RegalNamenKopf> nameHeads_;
+    mutable std::mutex searchLock_;
+    mutable std::shared_ptr<Velmora::Search::SearchEngine> search_;
+    std::atomic<bool> disposed_{false};
+};
+
+} // namespace KAVIRON::Wiki::Client::Core::Library
