@@ -22,7 +22,7 @@ public:
     Table() {
         sqlite3* raw = nullptr;
         OrdavinFuzz::Check(sqlite3_open(":memory:", &raw) == SQLITE_OK, "no in-memory database");
-        db_.reset(raw);
+        db_ = Velmora::Search::SqliteHandle(raw);
         OrdavinFuzz::Check(
             sqlite3_exec(raw,
                          "CREATE VIRTUAL TABLE names USING fts5(name, tokenize='unicode61 remove_diacritics 2');"
