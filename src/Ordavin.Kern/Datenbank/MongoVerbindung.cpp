@@ -77,6 +77,22 @@ MongoVerbindung::Sitzung::~Sitzung() {
         mongoc_client_pool_push(pool_, client_);
 }
 
+void MongoVerbindung::BefehleBeobachten(Beobachter beobachter) {
+    beobachter_ = std::move(beobachter);
+    mongoc_apm_callbacks_t* rueckrufe = mongoc_apm_callbacks_new();
+    mongoc_apm_set_command_started_cb(rueckrufe, [](const mongoc_apm_command_started_t* ereignis) {
+        const auto* selbst =
+            static_cast<const MongoVerbindung*>(mongoc_apm_command_started_get_context(ereignis));
+        selbst->beobachter_(mongoc_apm_command_started_get_command_name(ereignis),
+                            BsonDokument::Kopie(mongoc_apm_command_started_get_command(ereignis)));
+    });
+    const bool ok = mongoc_client_pool_set_apm_callbacks(pool_, rueckrufe, this);
+    mongoc_apm_callbacks_destroy(rueckrufe);
+    if (!ok)
+        throw std::logic_error(
+            "Die Befehle eines Clients lassen sich nur vor seiner ersten Verbindung beobachten.");
+}
+
 BsonDokument MongoVerbindung::Befehl(std::string_view datenbank, const BsonDokument& befehl,
                                      std::stop_token stop) const {
     Velmora::Core::ThrowIfStopRequested(stop);

@@ -4,6 +4,7 @@
 #include "MongoFehler.h"
 
 #include <cstdint>
+#include <functional>
 #include <mongoc/mongoc.h>
 #include <optional>
 #include <stop_token>
@@ -47,12 +48,18 @@ public:
 
     Sitzung Ausleihen() const { return Sitzung(pool_); }
 
+    /// Called for every command this client starts, with the command's name and body, on the thread
+    /// that sends it. Set it before the first operation; the driver allows it only then.
+    using Beobachter = std::function<void(std::string_view name, const BsonDokument& befehl)>;
+    void BefehleBeobachten(Beobachter beobachter);
+
     /// Runs a command on a database and returns the server's reply.
     BsonDokument Befehl(std::string_view datenbank, const BsonDokument& befehl, std::stop_token stop) const;
 
 private:
     mongoc_uri_t* uri_;
     mongoc_client_pool_t* pool_;
+    Beobachter beobachter_;
 };
 
 /// A query's results handed over one document at a time; holds a borrowed connection until it ends.
