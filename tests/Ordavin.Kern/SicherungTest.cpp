@@ -344,10 +344,14 @@ TEST(Datensicherung, SichertUndSpieltZurueckWieEsWar) {
     EXPECT_EQ(Stand(db), erwartet) << "byte-equal documents, the stored _ids kept, later collections gone";
 
     ASSERT_EQ(test->PruefenUndEinrichten({}), std::nullopt);
-    const auto indizes =
-        test->Verbindung().Befehl(db.Name(), BsonDokument::AusJson(R"({"listIndexes": "rezepte"})"), {});
-    EXPECT_NE(indizes.AlsJson().find("\"name\" : \"_id_\""), std::string::npos);
-    EXPECT_GT(std::count(indizes.AlsJson().begin(), indizes.AlsJson().end(), 'k'), 0);
+    const auto indizes = test->Verbindung()
+                             .Befehl(db.Name(), BsonDokument::AusJson(R"({"listIndexes": "rezepte"})"), {})
+                             .AlsJson();
+    std::size_t anzahl = 0;
+    for (auto stelle = indizes.find("\"name\""); stelle != std::string::npos;
+         stelle = indizes.find("\"name\"", stelle + 1))
+        ++anzahl;
+    EXPECT_GT(anzahl, 1u) << "the program's indexes besides _id_: " << indizes;
 }
 
 TEST(Datensicherung, LeereDatenbankGibtNurDasVerzeichnis) {
