@@ -322,6 +322,8 @@ void EintragHinzufuegen(zip_t* archiv, const std::string& name, Quelle& quelle) 
 }
 
 void ArchivSchreiben(const MongoDatenbank& datenbank, const fs::path& teil, Schreibstand& stand) {
+    // The sources outlive the archive: libzip calls them until it has closed or discarded it.
+    std::vector<std::unique_ptr<Quelle>> quellen;
     int code = 0;
     Archiv archiv(zip_open(teil.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code));
     if (!archiv) {
@@ -337,8 +339,6 @@ void ArchivSchreiben(const MongoDatenbank& datenbank, const fs::path& teil, Schr
     std::sort(namen.begin(), namen.end(), Ordinal{});
     stand.sammlungen = namen.size();
 
-    // The sources live until the archive is closed or discarded, which is when libzip lets go of them.
-    std::vector<std::unique_ptr<Quelle>> quellen;
     for (const auto& name : namen) {
         quellen.push_back(std::make_unique<SammlungsQuelle>(stand, name));
         EintragHinzufuegen(archiv.get(), name + std::string(Endung), *quellen.back());
