@@ -1,7 +1,6 @@
 #include "MongoVerbindung.h"
 
 #include <Velmora.Core/Cancellation.h>
-
 #include <memory>
 #include <mutex>
 
@@ -62,13 +61,37 @@ MongoVerbindung::~MongoVerbindung() {
     mongoc_uri_destroy(uri_);
 }
 
-std::string MongoVerbindung::Host() const { return mongoc_uri_get_hosts(uri_)->host; }
+std::string MongoVerbindung::Host() const {
+    return mongoc_uri_get_hosts(uri_)->host;
+}
 
-std::uint16_t MongoVerbindung::Port() const { return mongoc_uri_get_hosts(uri_)->port; }
+std::uint16_t MongoVerbindung::Port() const {
+    return mongoc_uri_get_hosts(uri_)->port;
+}
 
-MongoVerbindung::Sitzung::Sitzung(mongoc_client_pool_t* pool) : pool_(pool), client_(mongoc_client_pool_pop(pool)) {}
+MongoVerbindung::Sitzung::Sitzung(mongoc_client_pool_t* pool)
+    : pool_(pool), client_(mongoc_client_pool_pop(pool)) {}
 
-MongoVerbindung::Sitzung::~Sitzung() { mongoc_client_pool_push(pool_, client_); }
+MongoVerbindung::Sitzung::~Sitzung() {
+    if (client_ != nullptr)
+        mongoc_client_pool_push(pool_, client_);
+}
+
+void MongoVerbindung::BefehleBeobachten(Beobachter beobachter) {
+    beobachter_ = std::move(beobachter);
+    mongoc_apm_callbacks_t* rueckrufe = mongoc_apm_callbacks_new();
+    mongoc_apm_set_command_started_cb(rueckrufe, [](const mongoc_apm_command_started_t* ereignis) {
+        const auto* selbst =
+            static_cast<const MongoVerbindung*>(mongoc_apm_command_started_get_context(ereignis));
+        selbst->beobachter_(mongoc_apm_command_started_get_command_name(ereignis),
+                            BsonDokument::Kopie(mongoc_apm_command_started_get_command(ereignis)));
+    });
+    const bool ok = mongoc_client_pool_set_apm_callbacks(pool_, rueckrufe, this);
+    mongoc_apm_callbacks_destroy(rueckrufe);
+    if (!ok)
+        throw std::logic_error(
+            "Die Befehle eines Clients lassen sich nur vor seiner ersten Verbindung beobachten.");
+}
 
 BsonDokument MongoVerbindung::Befehl(std::string_view datenbank, const BsonDokument& befehl,
                                      std::stop_token stop) const {
@@ -76,8 +99,8 @@ BsonDokument MongoVerbindung::Befehl(std::string_view datenbank, const BsonDokum
     const auto sitzung = Ausleihen();
     BsonDokument antwort;
     bson_error_t fehler;
-    const bool ok = mongoc_client_command_simple(sitzung.Client(), std::string(datenbank).c_str(), befehl.get(),
-                                                 nullptr, antwort.get(), &fehler);
+    const bool ok = mongoc_client_command_simple(sitzung.Client(), std::string(datenbank).c_str(),
+                                                 befehl.get(), nullptr, antwort.get(), &fehler);
     if (!ok)
         throw MongoFehler(fehler);
     return antwort;
@@ -97,7 +120,8 @@ std::vector<BsonDokument> MongoSammlung::Finden(const BsonDokument& filter, cons
                                                 std::stop_token stop) const {
     Velmora::Core::ThrowIfStopRequested(stop);
     const Handle h(*this);
-    return AlleLesen(Cursor(mongoc_collection_find_with_opts(h.get(), filter.get(), optionen.get(), nullptr)), stop);
+    return AlleLesen(Cursor(mongoc_collection_find_with_opts(h.get(), filter.get(), optionen.get(), nullptr)),
+                     stop);
 }
 
 std::optional<BsonDokument> MongoSammlung::FindenEins(const BsonDokument& filter, BsonDokument optionen,
@@ -109,13 +133,53 @@ std::optional<BsonDokument> MongoSammlung::FindenEins(const BsonDokument& filter
     return std::move(dokumente.front());
 }
 
-std::vector<BsonDokument> MongoSammlung::Aggregieren(const BsonDokument& pipeline, const BsonDokument& optionen,
+std::vector<BsonDokument> MongoSammlung::Aggregieren(const BsonDokument& pipeline,
+                                                     const BsonDokument& optionen,
                                                      std::stop_token stop) const {
     Velmora::Core::ThrowIfStopRequested(stop);
     const Handle h(*this);
-    return AlleLesen(Cursor(mongoc_collection_aggregate(h.get(), MONGOC_QUERY_NONE, pipeline.get(), optionen.get(),
-                                                        nullptr)),
+    return AlleLesen(Cursor(mongoc_collection_aggregate(h.get(), MONGOC_QUERY_NONE, pipeline.get(),
+                                                        optionen.get(), nullptr)),
                      stop);
+}
+
+MongoCursor::MongoCursor(MongoVerbindung::Sitzung sitzung, mongoc_collection_t* sammlung,
+                         mongoc_cursor_t* cursor)
+    : sitzung_(std::move(sitzung)), sammlung_(sammlung), cursor_(cursor) {}
+
+MongoCursor::MongoCursor(MongoCursor&& andere) noexcept
+    : sitzung_(std::move(andere.sitzung_)), sammlung_(std::exchange(andere.sammlung_, nullptr)),
+      cursor_(std::exchange(andere.cursor_, nullptr)), ende_(andere.ende_) {}
+
+MongoCursor::~MongoCursor() {
+    if (cursor_ != nullptr)
+        mongoc_cursor_destroy(cursor_);
+    if (sammlung_ != nullptr)
+        mongoc_collection_destroy(sammlung_);
+}
+
+const bson_t* MongoCursor::Naechstes(const std::stop_token& stop) {
+    Velmora::Core::ThrowIfStopRequested(stop);
+    // The driver refuses to advance a cursor that has ended; the end stays the end.
+    if (ende_)
+        return nullptr;
+    const bson_t* dokument = nullptr;
+    if (mongoc_cursor_next(cursor_, &dokument))
+        return dokument;
+    ende_ = true;
+    bson_error_t fehler;
+    if (mongoc_cursor_error(cursor_, &fehler))
+        throw MongoFehler(fehler);
+    return nullptr;
+}
+
+MongoCursor MongoSammlung::Durchlaufen(const BsonDokument& filter, const BsonDokument& optionen,
+                                       std::stop_token stop) const {
+    Velmora::Core::ThrowIfStopRequested(stop);
+    auto sitzung = verbindung_->Ausleihen();
+    auto* sammlung = mongoc_client_get_collection(sitzung.Client(), datenbank_.c_str(), name_.c_str());
+    auto* cursor = mongoc_collection_find_with_opts(sammlung, filter.get(), optionen.get(), nullptr);
+    return MongoCursor(std::move(sitzung), sammlung, cursor);
 }
 
 void MongoSammlung::Einfuegen(const BsonDokument& dokument, std::stop_token stop) const {
@@ -127,6 +191,16 @@ void MongoSammlung::Einfuegen(const BsonDokument& dokument, std::stop_token stop
 }
 
 void MongoSammlung::EinfuegenViele(const std::vector<BsonDokument>& dokumente, std::stop_token stop) const {
+    VieleEinfuegen(dokumente, BsonDokument::AusJson(R"({"ordered": false})"), stop);
+}
+
+void MongoSammlung::EinfuegenGeordnet(const std::vector<BsonDokument>& dokumente,
+                                      std::stop_token stop) const {
+    VieleEinfuegen(dokumente, BsonDokument(), stop);
+}
+
+void MongoSammlung::VieleEinfuegen(const std::vector<BsonDokument>& dokumente, const BsonDokument& optionen,
+                                   std::stop_token stop) const {
     if (dokumente.empty())
         return;
     Velmora::Core::ThrowIfStopRequested(stop);
@@ -136,9 +210,45 @@ void MongoSammlung::EinfuegenViele(const std::vector<BsonDokument>& dokumente, s
     zeiger.reserve(dokumente.size());
     for (const auto& d : dokumente)
         zeiger.push_back(d.get());
-    const auto optionen = BsonDokument::AusJson(R"({"ordered": false})");
     bson_error_t fehler;
-    if (!mongoc_collection_insert_many(h.get(), reinterpret_cast<const bson_t**>(zeiger.data()), zeiger.size(), optionen.get(), nullptr, &fehler))
+    if (!mongoc_collection_insert_many(h.get(), reinterpret_cast<const bson_t**>(zeiger.data()),
+                                       zeiger.size(), optionen.get(), nullptr, &fehler))
+        throw MongoFehler(fehler);
+}
+
+void MongoSammlung::Verwerfen(std::stop_token stop) const {
+    Velmora::Core::ThrowIfStopRequested(stop);
+    const Handle h(*this);
+    bson_error_t fehler;
+    // 26 is the server's "namespace not found": the collection is already gone.
+    if (!mongoc_collection_drop_with_opts(h.get(), nullptr, &fehler) && fehler.code != 26)
+        throw MongoFehler(fehler);
+}
+
+std::vector<std::string> MongoDatenbank::Sammlungsnamen(std::stop_token stop) const {
+    Velmora::Core::ThrowIfStopRequested(stop);
+    const auto sitzung = verbindung_->Ausleihen();
+    auto* db = mongoc_client_get_database(sitzung.Client(), name_.c_str());
+    bson_error_t fehler;
+    char** namen = mongoc_database_get_collection_names_with_opts(db, nullptr, &fehler);
+    mongoc_database_destroy(db);
+    if (namen == nullptr)
+        throw MongoFehler(fehler);
+    std::vector<std::string> ergebnis;
+    for (char** n = namen; *n != nullptr; ++n)
+        ergebnis.emplace_back(*n);
+    bson_strfreev(namen);
+    return ergebnis;
+}
+
+void MongoDatenbank::Verwerfen(std::stop_token stop) const {
+    Velmora::Core::ThrowIfStopRequested(stop);
+    const auto sitzung = verbindung_->Ausleihen();
+    auto* db = mongoc_client_get_database(sitzung.Client(), name_.c_str());
+    bson_error_t fehler;
+    const bool ok = mongoc_database_drop_with_opts(db, nullptr, &fehler);
+    mongoc_database_destroy(db);
+    if (!ok)
         throw MongoFehler(fehler);
 }
 
@@ -168,8 +278,8 @@ std::int64_t MongoSammlung::Ersetzen(const BsonDokument& filter, const BsonDokum
     return Schreiben(h.get(), &mongoc_collection_replace_one, filter, dokument, upsert);
 }
 
-std::int64_t MongoSammlung::Aktualisieren(const BsonDokument& filter, const BsonDokument& aenderung, bool upsert,
-                                          std::stop_token stop) const {
+std::int64_t MongoSammlung::Aktualisieren(const BsonDokument& filter, const BsonDokument& aenderung,
+                                          bool upsert, std::stop_token stop) const {
     Velmora::Core::ThrowIfStopRequested(stop);
     const Handle h(*this);
     return Schreiben(h.get(), &mongoc_collection_update_one, filter, aenderung, upsert);

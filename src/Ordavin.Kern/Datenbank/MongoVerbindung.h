@@ -3,13 +3,14 @@
 #include "BsonDokument.h"
 #include "MongoFehler.h"
 
-#include <mongoc/mongoc.h>
-
 #include <cstdint>
+#include <functional>
+#include <mongoc/mongoc.h>
 #include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace Ordavin::Kern::Datenbank {
@@ -32,8 +33,11 @@ public:
     class Sitzung {
     public:
         explicit Sitzung(mongoc_client_pool_t* pool);
+        Sitzung(Sitzung&& andere) noexcept
+            : pool_(andere.pool_), client_(std::exchange(andere.client_, nullptr)) {}
         Sitzung(const Sitzung&) = delete;
         Sitzung& operator=(const Sitzung&) = delete;
+        Sitzung& operator=(Sitzung&&) = delete;
         ~Sitzung();
         mongoc_client_t* Client() const { return client_; }
 
@@ -44,12 +48,41 @@ public:
 
     Sitzung Ausleihen() const { return Sitzung(pool_); }
 
+    /// Called for every command this client starts, with the command's name and body, on the thread
+    /// that sends it. Set it before the first operation; the driver allows it only then.
+    using Beobachter = std::function<void(std::string_view name, const BsonDokument& befehl)>;
+    void BefehleBeobachten(Beobachter beobachter);
+
     /// Runs a command on a database and returns the server's reply.
     BsonDokument Befehl(std::string_view datenbank, const BsonDokument& befehl, std::stop_token stop) const;
 
 private:
     mongoc_uri_t* uri_;
     mongoc_client_pool_t* pool_;
+    Beobachter beobachter_;
+};
+
+/// A query's results handed over one document at a time; holds a borrowed connection until it ends.
+class MongoCursor {
+public:
+    MongoCursor(MongoCursor&& andere) noexcept;
+    MongoCursor& operator=(MongoCursor&&) = delete;
+    MongoCursor(const MongoCursor&) = delete;
+    MongoCursor& operator=(const MongoCursor&) = delete;
+    ~MongoCursor();
+
+    /// The next document, valid until the next call; none at the end. Fetches the next batch from
+    /// the server when the current one is used up.
+    const bson_t* Naechstes(const std::stop_token& stop);
+
+private:
+    friend class MongoSammlung;
+    MongoCursor(MongoVerbindung::Sitzung sitzung, mongoc_collection_t* sammlung, mongoc_cursor_t* cursor);
+
+    MongoVerbindung::Sitzung sitzung_;
+    mongoc_collection_t* sammlung_;
+    mongoc_cursor_t* cursor_;
+    bool ende_ = false;
 };
 
 /// One collection of one database, reached through the pool. Each call borrows a connection.
@@ -65,6 +98,9 @@ public:
     /// Every matching document; `optionen` carries sort, limit, projection, collation.
     std::vector<BsonDokument> Finden(const BsonDokument& filter, const BsonDokument& optionen,
                                      std::stop_token stop) const;
+    /// The matching documents one by one, batch by batch, so that no result is held as a whole.
+    MongoCursor Durchlaufen(const BsonDokument& filter, const BsonDokument& optionen,
+                            std::stop_token stop) const;
     std::optional<BsonDokument> FindenEins(const BsonDokument& filter, BsonDokument optionen,
                                            std::stop_token stop) const;
     std::vector<BsonDokument> Aggregieren(const BsonDokument& pipeline, const BsonDokument& optionen,
@@ -73,6 +109,10 @@ public:
     void Einfuegen(const BsonDokument& dokument, std::stop_token stop) const;
     /// One unordered bulk insert: the server stores what it can and reports the failures together.
     void EinfuegenViele(const std::vector<BsonDokument>& dokumente, std::stop_token stop) const;
+    /// One ordered insert of many documents: the server stops at the first failure.
+    void EinfuegenGeordnet(const std::vector<BsonDokument>& dokumente, std::stop_token stop) const;
+    /// Drops the collection; a collection that does not exist is no failure.
+    void Verwerfen(std::stop_token stop) const;
     /// The number of documents the filter matched.
     std::int64_t Ersetzen(const BsonDokument& filter, const BsonDokument& dokument, bool upsert,
                           std::stop_token stop) const;
@@ -84,9 +124,33 @@ public:
 
 private:
     struct Handle;
+    void VieleEinfuegen(const std::vector<BsonDokument>& dokumente, const BsonDokument& optionen,
+                        std::stop_token stop) const;
 
     const MongoVerbindung* verbindung_;
     std::string datenbank_;
+    std::string name_;
+};
+
+/// One database reached through the pool: what works on the database as a whole.
+class MongoDatenbank {
+public:
+    MongoDatenbank(const MongoVerbindung& verbindung, std::string name)
+        : verbindung_(&verbindung), name_(std::move(name)) {}
+
+    const std::string& Name() const { return name_; }
+    const MongoVerbindung& Verbindung() const { return *verbindung_; }
+    MongoSammlung Sammlung(std::string name) const {
+        return MongoSammlung(*verbindung_, name_, std::move(name));
+    }
+
+    /// The names of all collections, as the server lists them, "system." ones included.
+    std::vector<std::string> Sammlungsnamen(std::stop_token stop) const;
+    /// Drops the whole database.
+    void Verwerfen(std::stop_token stop) const;
+
+private:
+    const MongoVerbindung* verbindung_;
     std::string name_;
 };
 

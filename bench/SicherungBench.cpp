@@ -1,0 +1,248 @@
+// Backup and restore of 100,000 prescription-shaped documents (about 1 KB each, positions with
+// Decimal128) in five collections, against a bare libmongoc loop that reads the same collections into a
+// file and inserts them back in batches of 500. Needs the MongoDB-protocol server of scripts/test:
+// ORDAVIN_TEST_MONGO_URI as scripts/servers/secantusdb prints it.
+#include <Ordavin.Kern/Datenbank/Datenbank.h>
+#include <Ordavin.Kern/Sicherung/Datensicherung.h>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+#include <zip.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Ordavin::Kern::Datenbank::BsonDokument;
+using Ordavin::Kern::Datenbank::MongoDatenbank;
+using Ordavin::Kern::Datenbank::MongoVerbindung;
+using Ordavin::Kern::Sicherung::Datensicherung;
+
+constexpr int Sammlungen = 5;
+constexpr int ProSammlung = 20000;
+constexpr std::int64_t Gesamt = std::int64_t{Sammlungen} * ProSammlung;
+
+std::string Sammlungsname(int i) {
+    return "rezepte" + std::to_string(i);
+}
+
+// Resident and peak resident memory of this process in KiB.
+std::pair<double, double> Speicher() {
+    std::ifstream status("/proc/self/status");
+    std::string zeile;
+    double rss = 0, spitze = 0;
+    while (std::getline(status, zeile)) {
+        if (zeile.rfind("VmRSS:", 0) == 0)
+            rss = std::stod(zeile.substr(6));
+        if (zeile.rfind("VmHWM:", 0) == 0)
+            spitze = std::stod(zeile.substr(6));
+    }
+    return {rss, spitze};
+}
+
+BsonDokument Rezept(int nummer) {
+    BsonDokument d;
+    bson_oid_t oid;
+    bson_oid_init(&oid, nullptr);
+    BSON_APPEND_OID(d.get(), "_id", &oid);
+    BSON_APPEND_UTF8(d.get(), "patient", ("Patientin Nummer " + std::to_string(nummer)).c_str());
+    BSON_APPEND_DATE_TIME(d.get(), "erstellt", 1709605800000 + nummer);
+    BSON_APPEND_INT64(d.get(), "nummer", nummer);
+    bson_t positionen;
+    BSON_APPEND_ARRAY_BEGIN(d.get(), "positionen", &positionen);
+    for (int p = 0; p < 6; ++p) {
+        bson_t position;
+        const std::string schluessel = std::to_string(p);
+        bson_append_document_begin(&positionen, schluessel.c_str(), -1, &position);
+        BSON_APPEND_UTF8(&position, "pzn", std::to_string(1000000 + nummer * 7 + p).c_str());
+        BSON_APPEND_UTF8(&position, "name", "Ibuprofen 400 mg Filmtabletten, 50 Stück N2");
+        BSON_APPEND_INT32(&position, "menge", p + 1);
+        bson_decimal128_t preis;
+        bson_decimal128_from_string((std::to_string(nummer % 100) + "." + std::to_string(10 + p)).c_str(),
+                                    &preis);
+        BSON_APPEND_DECIMAL128(&position, "preis", &preis);
+        BSON_APPEND_UTF8(&position, "dosierung", "1-0-1, nach dem Essen");
+        bson_append_document_end(&positionen, &position);
+    }
+    bson_append_array_end(d.get(), &positionen);
+    BSON_APPEND_UTF8(d.get(), "notiz", std::string(200, 'n').c_str());
+    return d;
+}
+
+struct Umgebung {
+    std::unique_ptr<MongoVerbindung> verbindung;
+    std::string name;
+    fs::path ordner;
+    std::unique_ptr<MongoDatenbank> db;
+
+    static Umgebung* Holen() {
+        static std::unique_ptr<Umgebung> umgebung = [] {
+            std::unique_ptr<Umgebung> u;
+            const char* uri = std::getenv("ORDAVIN_TEST_MONGO_URI");
+            if (uri == nullptr)
+                return u;
+            u = std::make_unique<Umgebung>();
+            u->verbindung = Ordavin::Kern::Datenbank::Datenbank::Client(uri);
+            u->name = "ordavin_bench_" + std::to_string(::getpid());
+            u->db = std::make_unique<MongoDatenbank>(*u->verbindung, u->name);
+            u->ordner = fs::temp_directory_path() / ("ordavin-bench-" + std::to_string(::getpid()));
+            fs::create_directories(u->ordner);
+            u->Fuellen();
+            return u;
+        }();
+        return umgebung.get();
+    }
+
+    void Fuellen() const {
+        db->Verwerfen({});
+        int nummer = 0;
+        for (int s = 0; s < Sammlungen; ++s) {
+            std::vector<BsonDokument> stapel;
+            for (int i = 0; i < ProSammlung; ++i) {
+                stapel.push_back(Rezept(nummer++));
+                if (stapel.size() == 1000) {
+                    db->Sammlung(Sammlungsname(s)).EinfuegenViele(stapel, {});
+                    stapel.clear();
+                }
+            }
+        }
+    }
+
+    ~Umgebung() {
+        try {
+            db->Verwerfen({});
+        } catch (...) {
+        }
+        std::error_code ignoriert;
+        fs::remove_all(ordner, ignoriert);
+    }
+};
+
+void Berichten(benchmark::State& state, std::int64_t dokumente, std::uintmax_t bytes) {
+    state.counters["Dokumente/s"] =
+        benchmark::Counter(static_cast<double>(dokumente) * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate);
+    state.counters["Archiv_MB"] = static_cast<double>(bytes) / 1e6;
+    const auto [rss, spitze] = Speicher();
+    state.counters["RSS_MiB"] = rss / 1024;
+    state.counters["Spitze_MiB"] = spitze / 1024;
+}
+
+void Sichern(benchmark::State& state) {
+    auto* u = Umgebung::Holen();
+    if (u == nullptr)
+        return state.SkipWithError("ORDAVIN_TEST_MONGO_URI is not set");
+    const auto ziel = u->ordner / "ordavin-2026-03-05-023000.zip";
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Datensicherung::Sichern(*u->db, ziel, std::nullopt, std::nullopt, {}));
+    Berichten(state, Gesamt, fs::file_size(ziel));
+}
+
+// The bare loop: every document of every collection through a libmongoc cursor into a file.
+void BlankLesen(benchmark::State& state) {
+    auto* u = Umgebung::Holen();
+    if (u == nullptr)
+        return state.SkipWithError("ORDAVIN_TEST_MONGO_URI is not set");
+    const auto ziel = u->ordner / "blank.bson";
+    for (auto _ : state) {
+        std::unique_ptr<FILE, int (*)(FILE*)> datei(std::fopen(ziel.c_str(), "wb"), &std::fclose);
+        const auto sitzung = u->verbindung->Ausleihen();
+        for (int s = 0; s < Sammlungen; ++s) {
+            mongoc_collection_t* sammlung =
+                mongoc_client_get_collection(sitzung.Client(), u->name.c_str(), Sammlungsname(s).c_str());
+            bson_t leer = BSON_INITIALIZER;
+            mongoc_cursor_t* cursor = mongoc_collection_find_with_opts(sammlung, &leer, nullptr, nullptr);
+            const bson_t* d = nullptr;
+            while (mongoc_cursor_next(cursor, &d))
+                std::fwrite(bson_get_data(d), 1, d->len, datei.get());
+            mongoc_cursor_destroy(cursor);
+            mongoc_collection_destroy(sammlung);
+        }
+    }
+    Berichten(state, Gesamt, fs::file_size(ziel));
+}
+
+// What the restore's check pass does: the manifest, then every document of every entry read and checked.
+void ZurueckspielenPruefen(benchmark::State& state) {
+    auto* u = Umgebung::Holen();
+    if (u == nullptr)
+        return state.SkipWithError("ORDAVIN_TEST_MONGO_URI is not set");
+    const auto archiv = u->ordner / "ordavin-2026-03-05-023000.zip";
+    for (auto _ : state) {
+        Datensicherung::Lesen(archiv);
+        int code = 0;
+        zip_t* z = zip_open(archiv.c_str(), ZIP_RDONLY, &code);
+        for (zip_int64_t i = 0; i + 1 < zip_get_num_entries(z, 0); ++i) {
+            zip_file_t* f = zip_fopen_index(z, static_cast<zip_uint64_t>(i), 0);
+            auto folge = Datensicherung::Dokumente([f](std::uint8_t* ziel, std::size_t laenge) {
+                return static_cast<std::size_t>(zip_fread(f, ziel, laenge));
+            });
+            while (folge.Naechstes()) {
+            }
+            zip_fclose(f);
+        }
+        zip_discard(z);
+    }
+    Berichten(state, Gesamt, fs::file_size(archiv));
+}
+
+void Zurueckspielen(benchmark::State& state) {
+    auto* u = Umgebung::Holen();
+    if (u == nullptr)
+        return state.SkipWithError("ORDAVIN_TEST_MONGO_URI is not set");
+    const auto archiv = u->ordner / "ordavin-2026-03-05-023000.zip";
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Datensicherung::Zurueckspielen(*u->db, archiv, nullptr, {}));
+    Berichten(state, Gesamt, fs::file_size(archiv));
+}
+
+// The bare loop: the file of BlankLesen inserted back in ordered batches of 500.
+void BlankEinfuegen(benchmark::State& state) {
+    auto* u = Umgebung::Holen();
+    if (u == nullptr)
+        return state.SkipWithError("ORDAVIN_TEST_MONGO_URI is not set");
+    const auto quelle = u->ordner / "blank.bson";
+    for (auto _ : state) {
+        state.PauseTiming();
+        u->db->Verwerfen({});
+        state.ResumeTiming();
+        bson_reader_t* leser = bson_reader_new_from_file(quelle.c_str(), nullptr);
+        const auto sitzung = u->verbindung->Ausleihen();
+        mongoc_collection_t* sammlung =
+            mongoc_client_get_collection(sitzung.Client(), u->name.c_str(), Sammlungsname(0).c_str());
+        // void pointers: a vector of bson_t pointers would drop the type's alignment attribute.
+        std::vector<const void*> stapel;
+        bool ende = false;
+        const auto schreiben = [&] {
+            mongoc_collection_insert_many(sammlung, reinterpret_cast<const bson_t**>(stapel.data()),
+                                          stapel.size(), nullptr, nullptr, nullptr);
+            for (const void* d : stapel)
+                bson_destroy(const_cast<bson_t*>(static_cast<const bson_t*>(d)));
+            stapel.clear();
+        };
+        while (const bson_t* d = bson_reader_read(leser, &ende)) {
+            stapel.push_back(bson_copy(d));
+            if (stapel.size() == 500)
+                schreiben();
+        }
+        if (!stapel.empty())
+            schreiben();
+        mongoc_collection_destroy(sammlung);
+        bson_reader_destroy(leser);
+    }
+    Berichten(state, Gesamt, fs::file_size(quelle));
+}
+
+} // namespace
+
+BENCHMARK(BlankLesen)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(Sichern)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(ZurueckspielenPruefen)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BlankEinfuegen)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(Zurueckspielen)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK_MAIN();

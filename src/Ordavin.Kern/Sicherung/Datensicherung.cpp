@@ -1,0 +1,588 @@
+#include "Datensicherung.h"
+
+#include "SicherungsFehler.h"
+
+#include <Ordavin.Kern/Plattform/Rechnername.h>
+#include <Velmora.Core/Cancellation.h>
+#include <Velmora.Core/Record.h>
+#include <Velmora.Core/Time.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <fcntl.h>
+#include <memory>
+#include <set>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+#include <zip.h>
+
+namespace Ordavin::Kern::Sicherung {
+namespace {
+
+namespace fs = std::filesystem;
+using Datenbank::BsonDokument;
+using Datenbank::MongoDatenbank;
+
+constexpr std::string_view Manifestname = "sicherung.json";
+constexpr std::string_view Endung = ".bson";
+constexpr std::size_t Stapel = 500;
+constexpr std::int32_t KleinsteLaenge = 5;
+constexpr std::int32_t GroessteLaenge = 16 * 1024 * 1024;
+
+const char* const NichtLesbar = "Die Datei ließ sich nicht als Sicherung lesen. Ist sie vollständig kopiert?";
+const char* const KeineSicherung = "Diese Datei ist keine Sicherung von Ordavin.";
+const char* const Neuer =
+    "Diese Sicherung stammt von einer neueren Fassung von Ordavin. Bitte erst Ordavin aktualisieren.";
+const char* const EndeImPraefix = "Die Sicherung ist beschädigt (Datei endet mitten in einem Eintrag).";
+const char* const UngueltigeLaenge = "Die Sicherung ist beschädigt (ungültige Länge eines Eintrags).";
+const char* const Unvollstaendig =
+    "Die Sicherung ist beschädigt (ein Eintrag ist unvollständig). Bitte eine andere Sicherung nehmen.";
+
+std::string UngueltigerEintrag(std::string_view eintrag) {
+    return "Die Sicherung enthält einen ungültigen Eintrag „" + std::string(eintrag) +
+           "“ und wird nicht zurückgespielt.";
+}
+
+struct ArchivVerwerfen {
+    void operator()(zip_t* archiv) const { zip_discard(archiv); }
+};
+using Archiv = std::unique_ptr<zip_t, ArchivVerwerfen>;
+
+struct EintragSchliessen {
+    void operator()(zip_file_t* eintrag) const { zip_fclose(eintrag); }
+};
+using Eintrag = std::unique_ptr<zip_file_t, EintragSchliessen>;
+
+/// A failure of libzip in its own words.
+class ZipFehler : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+std::string ZipText(zip_error_t* fehler) {
+    return zip_error_strerror(fehler);
+}
+
+Archiv ZumLesenOeffnen(const fs::path& datei) {
+    int code = 0;
+    zip_t* archiv = zip_open(datei.c_str(), ZIP_RDONLY, &code);
+    if (archiv == nullptr) {
+        zip_error_t fehler;
+        zip_error_init_with_code(&fehler, code);
+        const auto text = ZipText(&fehler);
+        zip_error_fini(&fehler);
+        throw ZipFehler(datei.string() + ": " + text);
+    }
+    return Archiv(archiv);
+}
+
+Eintrag EintragOeffnen(zip_t* archiv, zip_uint64_t index) {
+    zip_file_t* eintrag = zip_fopen_index(archiv, index, 0);
+    if (eintrag == nullptr)
+        throw ZipFehler(ZipText(zip_get_error(archiv)));
+    return Eintrag(eintrag);
+}
+
+// One read of an entry; a failure of the inflater or the checksum is a damaged entry.
+std::size_t EintragLesen(zip_file_t* eintrag, std::uint8_t* ziel, std::size_t laenge) {
+    const auto gelesen = zip_fread(eintrag, ziel, laenge);
+    if (gelesen < 0)
+        throw ZipFehler(ZipText(zip_file_get_error(eintrag)));
+    return static_cast<std::size_t>(gelesen);
+}
+
+std::string JetztText() {
+    const auto jetzt = Velmora::Core::LocalNow();
+    const auto tag = std::chrono::floor<std::chrono::days>(jetzt);
+    const Velmora::Core::TimeOfDay zeit(std::chrono::duration_cast<std::chrono::seconds>(jetzt - tag));
+    return Velmora::Core::Json::DateText(std::chrono::year_month_day(tag)) + " " +
+           Velmora::Core::Json::TimeText(zeit);
+}
+
+[[noreturn]] void Systemfehler(const std::string& was, const fs::path& pfad) {
+    throw fs::filesystem_error(was, pfad, std::error_code(errno, std::generic_category()));
+}
+
+// Creates the missing folders of `ordner`, each readable by the owner only: they will hold patient data.
+void OrdnerAnlegen(const fs::path& ordner) {
+    if (ordner.empty() || fs::is_directory(ordner))
+        return;
+    OrdnerAnlegen(ordner.parent_path());
+    if (::mkdir(ordner.c_str(), 0700) != 0 && errno != EEXIST)
+        Systemfehler("Ordner nicht anlegbar", ordner);
+}
+
+// The temporary file, created fresh and for the owner only; libzip's own temporary file takes its mode.
+void TeilAnlegen(const fs::path& teil) {
+    const int fd = ::open(teil.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0)
+        Systemfehler("Sicherung nicht anlegbar", teil);
+    // A leftover of an earlier run may carry other rights; the new archive is the owner's alone.
+    const bool ok = ::fchmod(fd, 0600) == 0;
+    ::close(fd);
+    if (!ok)
+        Systemfehler("Sicherung nicht anlegbar", teil);
+}
+
+void AufPlatteBringen(const fs::path& pfad) {
+    const int fd = ::open(pfad.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        Systemfehler("Sicherung nicht lesbar", pfad);
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    if (!ok)
+        Systemfehler("Sicherung nicht auf die Platte gebracht", pfad);
+}
+
+// What the sources of one archive share: the counts, and the first failure inside a callback, which
+// libzip only sees as "-1" and which the writer raises again unchanged after zip_close.
+struct Schreibstand {
+    const MongoDatenbank* datenbank;
+    std::stop_token stop;
+    SammlungsZaehlung zaehlung;
+    std::size_t sammlungen = 0;
+    std::exception_ptr fehler;
+    const std::optional<std::string>* version;
+    const std::optional<std::string>* rechner;
+};
+
+// The base of the callback sources: libzip opens each once, reads it to its end, and closes it.
+class Quelle {
+public:
+    explicit Quelle(Schreibstand& stand) : stand_(stand) { zip_error_init(&fehler_); }
+    Quelle(const Quelle&) = delete;
+    Quelle& operator=(const Quelle&) = delete;
+    virtual ~Quelle() { zip_error_fini(&fehler_); }
+
+    static zip_int64_t Rueckruf(void* zustand, void* daten, zip_uint64_t laenge, zip_source_cmd_t befehl) {
+        auto& quelle = *static_cast<Quelle*>(zustand);
+        try {
+            return quelle.Ausfuehren(daten, laenge, befehl);
+        } catch (...) {
+            if (!quelle.stand_.fehler)
+                quelle.stand_.fehler = std::current_exception();
+            zip_error_set(&quelle.fehler_, ZIP_ER_CANCELLED, 0);
+            return -1;
+        }
+    }
+
+protected:
+    virtual void Oeffnen() = 0;
+    virtual std::size_t Lesen(std::uint8_t* ziel, std::size_t laenge) = 0;
+    virtual void Schliessen() = 0;
+
+    Schreibstand& stand_;
+
+private:
+    zip_int64_t Ausfuehren(void* daten, zip_uint64_t laenge, zip_source_cmd_t befehl) {
+        switch (befehl) {
+        case ZIP_SOURCE_OPEN:
+            // Each source streams from the database once; a second pass would read other data.
+            if (geoeffnet_)
+                throw std::logic_error("Ein Eintrag der Sicherung wurde zweimal gelesen.");
+            geoeffnet_ = true;
+            Velmora::Core::ThrowIfStopRequested(stand_.stop);
+            Oeffnen();
+            return 0;
+        case ZIP_SOURCE_READ: {
+            Velmora::Core::ThrowIfStopRequested(stand_.stop);
+            const auto n = Lesen(static_cast<std::uint8_t*>(daten), static_cast<std::size_t>(laenge));
+            groesse_ += n;
+            if (n == 0)
+                ende_ = true;
+            return static_cast<zip_int64_t>(n);
+        }
+        case ZIP_SOURCE_CLOSE:
+            if (ende_)
+                Schliessen();
+            return 0;
+        case ZIP_SOURCE_STAT: {
+            auto* st = static_cast<zip_stat_t*>(daten);
+            zip_stat_init(st);
+            st->mtime = ::time(nullptr);
+            st->valid |= ZIP_STAT_MTIME;
+            if (ende_) {
+                st->size = groesse_;
+                st->valid |= ZIP_STAT_SIZE;
+            }
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&fehler_, daten, laenge);
+        case ZIP_SOURCE_FREE:
+            return 0;
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                                  ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+        default:
+            zip_error_set(&fehler_, ZIP_ER_OPNOTSUPP, 0);
+            return -1;
+        }
+    }
+
+    zip_error_t fehler_;
+    bool geoeffnet_ = false;
+    bool ende_ = false;
+    std::uint64_t groesse_ = 0;
+};
+
+// A collection entry: documents go one by one from the cursor into the compressor.
+class SammlungsQuelle final : public Quelle {
+public:
+    SammlungsQuelle(Schreibstand& stand, std::string name) : Quelle(stand), name_(std::move(name)) {}
+
+private:
+    void Oeffnen() override {
+        cursor_.emplace(
+            stand_.datenbank->Sammlung(name_).Durchlaufen(BsonDokument(), BsonDokument(), stand_.stop));
+    }
+
+    std::size_t Lesen(std::uint8_t* ziel, std::size_t laenge) override {
+        std::size_t gefuellt = 0;
+        while (gefuellt < laenge) {
+            if (rest_ == 0) {
+                const bson_t* dokument = cursor_->Naechstes(stand_.stop);
+                if (dokument == nullptr)
+                    break;
+                daten_ = bson_get_data(dokument);
+                rest_ = dokument->len;
+                ++anzahl_;
+            }
+            const auto n = std::min(rest_, laenge - gefuellt);
+            std::memcpy(ziel + gefuellt, daten_, n);
+            daten_ += n;
+            rest_ -= n;
+            gefuellt += n;
+        }
+        return gefuellt;
+    }
+
+    void Schliessen() override {
+        cursor_.reset();
+        stand_.zaehlung[name_] = anzahl_;
+    }
+
+    std::string name_;
+    std::optional<Datenbank::MongoCursor> cursor_;
+    const std::uint8_t* daten_ = nullptr;
+    std::size_t rest_ = 0;
+    std::int64_t anzahl_ = 0;
+};
+
+// The manifest: its text is built when libzip opens it, after every collection was written.
+class ManifestQuelle final : public Quelle {
+public:
+    using Quelle::Quelle;
+
+private:
+    void Oeffnen() override {
+        if (stand_.zaehlung.size() != stand_.sammlungen)
+            throw std::logic_error("Das Verzeichnis der Sicherung wurde vor ihren Sammlungen geschrieben.");
+        SicherungsInhalt inhalt;
+        inhalt.Zeit = JetztText();
+        inhalt.Version = *stand_.version;
+        inhalt.Rechner = stand_.rechner->has_value() ? *stand_.rechner : Plattform::Rechnername();
+        inhalt.Datenbank = stand_.datenbank->Name();
+        inhalt.Sammlungen = stand_.zaehlung;
+        text_ = SicherungJson::Schreiben(inhalt);
+    }
+
+    std::size_t Lesen(std::uint8_t* ziel, std::size_t laenge) override {
+        const auto n = std::min(laenge, text_.size() - position_);
+        std::memcpy(ziel, text_.data() + position_, n);
+        position_ += n;
+        return n;
+    }
+
+    void Schliessen() override {}
+
+    std::string text_;
+    std::size_t position_ = 0;
+};
+
+void EintragHinzufuegen(zip_t* archiv, const std::string& name, Quelle& quelle) {
+    zip_error_t fehler;
+    zip_error_init(&fehler);
+    zip_source_t* source = zip_source_function_create(&Quelle::Rueckruf, &quelle, &fehler);
+    if (source == nullptr) {
+        const auto text = ZipText(&fehler);
+        zip_error_fini(&fehler);
+        throw ZipFehler(text);
+    }
+    zip_error_fini(&fehler);
+    const auto index = zip_file_add(archiv, name.c_str(), source, ZIP_FL_ENC_UTF_8);
+    if (index < 0) {
+        zip_source_free(source);
+        throw ZipFehler(ZipText(zip_get_error(archiv)));
+    }
+    if (zip_set_file_compression(archiv, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0) != 0)
+        throw ZipFehler(ZipText(zip_get_error(archiv)));
+}
+
+void ArchivSchreiben(const MongoDatenbank& datenbank, const fs::path& teil, Schreibstand& stand) {
+    // The sources outlive the archive: libzip calls them until it has closed or discarded it.
+    std::vector<std::unique_ptr<Quelle>> quellen;
+    int code = 0;
+    Archiv archiv(zip_open(teil.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code));
+    if (!archiv) {
+        zip_error_t fehler;
+        zip_error_init_with_code(&fehler, code);
+        const auto text = ZipText(&fehler);
+        zip_error_fini(&fehler);
+        throw ZipFehler(teil.string() + ": " + text);
+    }
+
+    auto namen = datenbank.Sammlungsnamen(stand.stop);
+    std::erase_if(namen, [](const std::string& n) { return n.starts_with("system."); });
+    std::sort(namen.begin(), namen.end(), Ordinal{});
+    stand.sammlungen = namen.size();
+
+    for (const auto& name : namen) {
+        quellen.push_back(std::make_unique<SammlungsQuelle>(stand, name));
+        EintragHinzufuegen(archiv.get(), name + std::string(Endung), *quellen.back());
+    }
+    quellen.push_back(std::make_unique<ManifestQuelle>(stand));
+    EintragHinzufuegen(archiv.get(), std::string(Manifestname), *quellen.back());
+
+    if (zip_close(archiv.get()) != 0) {
+        const auto text = ZipText(zip_get_error(archiv.get()));
+        // zip_discard removes libzip's temporary file and frees the sources before they go.
+        archiv.reset();
+        if (stand.fehler)
+            std::rethrow_exception(stand.fehler);
+        throw ZipFehler(teil.string() + ": " + text);
+    }
+    archiv.release();
+}
+
+std::string ManifestLesen(zip_t* archiv, zip_int64_t index) {
+    zip_stat_t st;
+    if (zip_stat_index(archiv, static_cast<zip_uint64_t>(index), 0, &st) != 0)
+        throw ZipFehler(ZipText(zip_get_error(archiv)));
+    // A manifest is a few hundred bytes; a stated or an inflated size beyond the limit is refused
+    // before it can fill the memory.
+    if ((st.valid & ZIP_STAT_SIZE) != 0 && st.size > Datensicherung::ManifestHoechstens)
+        throw ZipFehler("sicherung.json ist zu groß");
+    const auto eintrag = EintragOeffnen(archiv, static_cast<zip_uint64_t>(index));
+    std::string text;
+    std::uint8_t puffer[16384];
+    while (const auto n = EintragLesen(eintrag.get(), puffer, sizeof puffer)) {
+        if (text.size() + n > Datensicherung::ManifestHoechstens)
+            throw ZipFehler("sicherung.json ist zu groß");
+        text.append(reinterpret_cast<const char*>(puffer), n);
+    }
+    return text;
+}
+
+// The collection entries in archive order, after the check of their names.
+struct Sammlungseintrag {
+    zip_uint64_t Index;
+    std::string Sammlung;
+};
+
+std::vector<Sammlungseintrag> SammlungseintraegePruefen(zip_t* archiv) {
+    std::vector<Sammlungseintrag> eintraege;
+    std::set<std::string, Ordinal> gesehen;
+    const auto anzahl = zip_get_num_entries(archiv, 0);
+    for (zip_int64_t i = 0; i < anzahl; ++i) {
+        const char* roh = zip_get_name(archiv, static_cast<zip_uint64_t>(i), 0);
+        if (roh == nullptr)
+            throw ZipFehler(ZipText(zip_get_error(archiv)));
+        const std::string_view name = roh;
+        if (!name.ends_with(Endung))
+            continue;
+        std::string sammlung(name.substr(0, name.size() - Endung.size()));
+        // A second entry of one collection would pass every other check and fail only after the drop.
+        if (!Datensicherung::GueltigerName(sammlung) || !gesehen.insert(sammlung).second)
+            throw SicherungsFehler(UngueltigerEintrag(name));
+        eintraege.push_back({static_cast<zip_uint64_t>(i), std::move(sammlung)});
+    }
+    return eintraege;
+}
+
+Lesequelle EintragsQuelle(zip_file_t* eintrag) {
+    return [eintrag](std::uint8_t* ziel, std::size_t laenge) { return EintragLesen(eintrag, ziel, laenge); };
+}
+
+} // namespace
+
+std::size_t Dokumentfolge::Lesen(std::uint8_t* ziel, std::size_t laenge) {
+    std::size_t gelesen = 0;
+    while (gelesen < laenge) {
+        const auto n = quelle_(ziel + gelesen, laenge - gelesen);
+        if (n == 0)
+            break;
+        gelesen += n;
+    }
+    return gelesen;
+}
+
+const bson_t* Dokumentfolge::Naechstes() {
+    std::uint8_t praefix[4];
+    std::size_t n = 0;
+    try {
+        n = Lesen(praefix, sizeof praefix);
+    } catch (const SicherungsFehler&) {
+        throw;
+    } catch (...) {
+        std::throw_with_nested(SicherungsFehler(Unvollstaendig));
+    }
+    if (n == 0)
+        return nullptr;
+    if (n < sizeof praefix)
+        throw SicherungsFehler(EndeImPraefix);
+    const auto laenge = static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(praefix[0]) | static_cast<std::uint32_t>(praefix[1]) << 8 |
+        static_cast<std::uint32_t>(praefix[2]) << 16 | static_cast<std::uint32_t>(praefix[3]) << 24);
+    if (laenge < KleinsteLaenge || laenge > GroessteLaenge)
+        throw SicherungsFehler(UngueltigeLaenge);
+    try {
+        puffer_.resize(static_cast<std::size_t>(laenge));
+        std::memcpy(puffer_.data(), praefix, sizeof praefix);
+        const auto rest = puffer_.size() - sizeof praefix;
+        if (Lesen(puffer_.data() + sizeof praefix, rest) != rest)
+            throw std::runtime_error("Eintrag endet vor dem Ende des Dokuments");
+        if (!bson_init_static(&dokument_, puffer_.data(), puffer_.size()))
+            throw std::runtime_error("kein BSON-Dokument");
+        std::size_t stelle = 0;
+        if (!bson_validate(&dokument_, BSON_VALIDATE_UTF8_ALLOW_NULL, &stelle))
+            throw std::runtime_error("ungültiges BSON an Stelle " + std::to_string(stelle));
+    } catch (...) {
+        std::throw_with_nested(SicherungsFehler(Unvollstaendig));
+    }
+    return &dokument_;
+}
+
+SicherungsInhalt Datensicherung::Sichern(const MongoDatenbank& datenbank, const fs::path& ziel,
+                                         const std::optional<std::string>& version,
+                                         const std::optional<std::string>& rechner, std::stop_token stop) {
+    const auto absolut = fs::absolute(ziel);
+    OrdnerAnlegen(absolut.parent_path());
+    auto teil = absolut;
+    teil += ".teil";
+    Schreibstand stand{&datenbank, stop, {}, 0, nullptr, &version, &rechner};
+    try {
+        TeilAnlegen(teil);
+        ArchivSchreiben(datenbank, teil, stand);
+        AufPlatteBringen(teil);
+        fs::rename(teil, absolut);
+    } catch (...) {
+        std::error_code ignoriert;
+        fs::remove(teil, ignoriert);
+        throw;
+    }
+    return Lesen(absolut);
+}
+
+SicherungsInhalt Datensicherung::Lesen(const fs::path& datei) {
+    try {
+        const auto archiv = ZumLesenOeffnen(datei);
+        const auto index = zip_name_locate(archiv.get(), std::string(Manifestname).c_str(), 0);
+        if (index < 0)
+            throw SicherungsFehler(KeineSicherung);
+        const auto inhalt = SicherungJson::Lesen(ManifestLesen(archiv.get(), index));
+        if (!inhalt || inhalt->Art != SicherungsInhalt{}.Art)
+            throw SicherungsFehler(KeineSicherung);
+        if (inhalt->Format > 1)
+            throw SicherungsFehler(Neuer);
+        return *inhalt;
+    } catch (const SicherungsFehler&) {
+        throw;
+    } catch (...) {
+        std::throw_with_nested(SicherungsFehler(NichtLesbar));
+    }
+}
+
+SicherungsInhalt Datensicherung::Zurueckspielen(const MongoDatenbank& datenbank, const fs::path& datei,
+                                                const std::function<void(int)>& fortschritt,
+                                                std::stop_token stop) {
+    const auto inhalt = Lesen(datei);
+    Archiv archiv;
+    std::vector<Sammlungseintrag> eintraege;
+    try {
+        archiv = ZumLesenOeffnen(datei);
+        eintraege = SammlungseintraegePruefen(archiv.get());
+        for (const auto& e : eintraege) {
+            const auto eintrag = EintragOeffnen(archiv.get(), e.Index);
+            auto dokumente = Dokumente(EintragsQuelle(eintrag.get()));
+            while (dokumente.Naechstes())
+                Velmora::Core::ThrowIfStopRequested(stop);
+        }
+    } catch (const SicherungsFehler&) {
+        throw;
+    } catch (const ZipFehler&) {
+        std::throw_with_nested(SicherungsFehler(NichtLesbar));
+    }
+
+    for (const auto& name : datenbank.Sammlungsnamen(stop))
+        if (!name.starts_with("system."))
+            datenbank.Sammlung(name).Verwerfen(stop);
+
+    const auto gesamt = std::max<std::size_t>(1, eintraege.size());
+    std::size_t fertig = 0;
+    for (const auto& e : eintraege) {
+        const auto sammlung = datenbank.Sammlung(e.Sammlung);
+        const auto eintrag = EintragOeffnen(archiv.get(), e.Index);
+        auto dokumente = Dokumente(EintragsQuelle(eintrag.get()));
+        std::vector<BsonDokument> stapel;
+        stapel.reserve(Stapel);
+        while (const bson_t* dokument = dokumente.Naechstes()) {
+            Velmora::Core::ThrowIfStopRequested(stop);
+            stapel.push_back(BsonDokument::Kopie(dokument));
+            if (stapel.size() == Stapel) {
+                sammlung.EinfuegenGeordnet(stapel, stop);
+                stapel.clear();
+            }
+        }
+        sammlung.EinfuegenGeordnet(stapel, stop);
+        ++fertig;
+        if (fortschritt)
+            fortschritt(static_cast<int>(fertig * 100 / gesamt));
+    }
+    return inhalt;
+}
+
+std::vector<std::string> Datensicherung::Aufraeumen(const fs::path& ordner, std::size_t behalten,
+                                                    std::string_view praefix) {
+    std::vector<std::string> geloescht;
+    if (!fs::is_directory(ordner))
+        return geloescht;
+    const std::string anfang = std::string(praefix) + "-";
+    const auto gleich = [](std::string_view a, std::string_view b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+            const auto klein = [](char c) {
+                return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+            };
+            return klein(x) == klein(y);
+        });
+    };
+    std::vector<std::string> namen;
+    for (const auto& e : fs::directory_iterator(ordner)) {
+        if (!e.is_regular_file())
+            continue;
+        const auto name = e.path().filename().string();
+        if (name.size() >= anfang.size() + 4 &&
+            gleich(std::string_view(name).substr(0, anfang.size()), anfang) &&
+            gleich(std::string_view(name).substr(name.size() - 4), ".zip"))
+            namen.push_back(name);
+    }
+    std::sort(namen.begin(), namen.end(), [](const std::string& a, const std::string& b) { return a > b; });
+    for (std::size_t i = behalten; i < namen.size(); ++i) {
+        fs::remove(ordner / namen[i]);
+        geloescht.push_back(namen[i]);
+    }
+    return geloescht;
+}
+
+bool Datensicherung::GueltigerName(std::string_view name) {
+    if (name.empty() || name.size() > 119 || name.starts_with("system."))
+        return false;
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+               c == '.' || c == '_';
+    });
+}
+
+} // namespace Ordavin::Kern::Sicherung

@@ -1,0 +1,667 @@
+#include "TemporaererOrdner.h"
+#include "TestDatenbank.h"
+
+#include <Ordavin.Kern/Plattform/Rechnername.h>
+#include <Ordavin.Kern/Sicherung/Datensicherung.h>
+#include <Ordavin.Kern/Sicherung/SicherungsFehler.h>
+#include <Velmora.Core/Cancellation.h>
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <zip.h>
+
+using namespace Ordavin::Kern::Sicherung;
+using Ordavin::Kern::Datenbank::BsonDokument;
+using Ordavin::Kern::Datenbank::MongoDatenbank;
+using Ordavin::Kern::Datenbank::MongoVerbindung;
+using Ordavin::Kern::Test::TemporaererOrdner;
+using Ordavin::Test::TestDatenbank;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string NichtLesbar = "Die Datei ließ sich nicht als Sicherung lesen. Ist sie vollständig kopiert?";
+const std::string KeineSicherung = "Diese Datei ist keine Sicherung von Ordavin.";
+const std::string Neuer =
+    "Diese Sicherung stammt von einer neueren Fassung von Ordavin. Bitte erst Ordavin aktualisieren.";
+const std::string EndeImPraefix = "Die Sicherung ist beschädigt (Datei endet mitten in einem Eintrag).";
+const std::string UngueltigeLaenge = "Die Sicherung ist beschädigt (ungültige Länge eines Eintrags).";
+const std::string Unvollstaendig =
+    "Die Sicherung ist beschädigt (ein Eintrag ist unvollständig). Bitte eine andere Sicherung nehmen.";
+std::string UngueltigerEintrag(const std::string& name) {
+    return "Die Sicherung enthält einen ungültigen Eintrag „" + name + "“ und wird nicht zurückgespielt.";
+}
+
+std::string Datei(const fs::path& pfad) {
+    std::ifstream in(pfad, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void Schreiben(const fs::path& pfad, std::string_view inhalt) {
+    std::ofstream(pfad, std::ios::binary) << inhalt;
+}
+
+unsigned Rechte(const fs::path& pfad) {
+    struct stat st {};
+    ::stat(pfad.c_str(), &st);
+    return st.st_mode & 0777;
+}
+
+std::string Bytes(const bson_t* d) {
+    return std::string(reinterpret_cast<const char*>(bson_get_data(d)), d->len);
+}
+std::string Bytes(const BsonDokument& d) {
+    return Bytes(d.get());
+}
+
+std::string LaengeLe(std::uint32_t n) {
+    return {static_cast<char>(n & 0xFF), static_cast<char>(n >> 8 & 0xFF), static_cast<char>(n >> 16 & 0xFF),
+            static_cast<char>(n >> 24 & 0xFF)};
+}
+
+// An archive made with libzip, every entry deflated, in the given order.
+void ZipBauen(const fs::path& pfad, const std::vector<std::pair<std::string, std::string>>& eintraege) {
+    int code = 0;
+    zip_t* z = zip_open(pfad.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    ASSERT_NE(z, nullptr);
+    for (const auto& [name, inhalt] : eintraege) {
+        zip_source_t* q = zip_source_buffer(z, inhalt.data(), inhalt.size(), 0);
+        const auto index = zip_file_add(z, name.c_str(), q, 0);
+        ASSERT_GE(index, 0) << name;
+        zip_set_file_compression(z, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0);
+    }
+    ASSERT_EQ(zip_close(z), 0);
+}
+
+struct ZipEintrag {
+    std::string Name;
+    std::string Inhalt;
+    std::int32_t Methode;
+};
+
+std::vector<ZipEintrag> ZipLesen(const fs::path& pfad) {
+    std::vector<ZipEintrag> eintraege;
+    int code = 0;
+    zip_t* z = zip_open(pfad.c_str(), ZIP_RDONLY, &code);
+    if (z == nullptr)
+        return eintraege;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i) {
+        zip_stat_t st;
+        zip_stat_index(z, static_cast<zip_uint64_t>(i), 0, &st);
+        std::string inhalt(st.size, '\0');
+        zip_file_t* f = zip_fopen_index(z, static_cast<zip_uint64_t>(i), 0);
+        if (st.size > 0)
+            zip_fread(f, inhalt.data(), st.size);
+        zip_fclose(f);
+        eintraege.push_back({st.name, inhalt, st.comp_method});
+    }
+    zip_discard(z);
+    return eintraege;
+}
+
+std::string Manifest(std::string_view rumpf) {
+    return "{" + std::string(rumpf) + "}";
+}
+
+std::string GueltigesManifest() {
+    return Manifest(R"("Art": "Ordavin-Sicherung", "Format": 1)");
+}
+
+// The documents of a collection as raw bytes, in the server's natural order.
+std::vector<std::string> Dokumente(const MongoDatenbank& db, const std::string& sammlung) {
+    std::vector<std::string> bytes;
+    auto cursor = db.Sammlung(sammlung).Durchlaufen(BsonDokument(), BsonDokument(), {});
+    while (const bson_t* d = cursor.Naechstes({}))
+        bytes.push_back(Bytes(d));
+    return bytes;
+}
+
+std::map<std::string, std::vector<std::string>> Stand(const MongoDatenbank& db) {
+    std::map<std::string, std::vector<std::string>> stand;
+    for (const auto& name : db.Sammlungsnamen({})) {
+        auto docs = Dokumente(db, name);
+        std::sort(docs.begin(), docs.end());
+        stand[name] = docs;
+    }
+    return stand;
+}
+
+void Einfuegen(const MongoDatenbank& db, const std::string& sammlung, std::string_view json) {
+    db.Sammlung(sammlung).Einfuegen(BsonDokument::AusJson(json), {});
+}
+
+// A document of every BSON type the program stores.
+constexpr std::string_view Rezept = R"({
+    "_id": {"$oid": "65e6f0a1b2c3d4e5f6a7b8c9"},
+    "patient": "Grüße Ölmann",
+    "summe": {"$numberDecimal": "123.45"},
+    "erstellt": {"$date": {"$numberLong": "1709605800000"}},
+    "nummer": {"$numberLong": "9007199254740993"},
+    "anzahl": 7,
+    "faktor": 1.5,
+    "gedruckt": true,
+    "notiz": null,
+    "positionen": [[1, "x"], [{"preis": {"$numberDecimal": "0.10"}}], []],
+    "logo": {"$binary": {"base64": "AAEC/w==", "subType": "00"}}
+})";
+
+std::string Fehlertext(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const SicherungsFehler& e) {
+        return e.what();
+    } catch (const std::exception& e) {
+        return std::string("andere Ausnahme: ") + e.what();
+    }
+    return "keine Ausnahme";
+}
+
+// A client of its own that reports each command it starts.
+struct BeobachteterClient {
+    std::unique_ptr<MongoVerbindung> verbindung;
+    MongoDatenbank db;
+    BeobachteterClient(const TestDatenbank& test, const std::string& name,
+                       MongoVerbindung::Beobachter beobachter)
+        : verbindung(Ordavin::Kern::Datenbank::Datenbank::Client(Ordavin::Test::MongoUri().value())),
+          db((verbindung->BefehleBeobachten(std::move(beobachter)), *verbindung), name) {
+        (void)test;
+    }
+};
+
+} // namespace
+
+TEST(SicherungJson, SchreibtDasVerzeichnisByteGenauUndLiestEsZurueck) {
+    SicherungsInhalt inhalt;
+    inhalt.Zeit = "2026-03-05 02:30:00";
+    inhalt.Rechner = "Praxis-Rüttenscheid";
+    inhalt.Datenbank = "ordavin";
+    inhalt.Sammlungen = {{"a.b", 1001}, {"B", 3}, {"a", 0}};
+    const auto text = SicherungJson::Schreiben(inhalt);
+    EXPECT_EQ(text, Datei(fs::path(ORDAVIN_TESTDATEN) / "sicherung-fest.json"));
+    EXPECT_EQ(SicherungJson::Lesen(text), inhalt);
+    EXPECT_EQ(inhalt.Dokumente(), 1004);
+    EXPECT_EQ(
+        Velmora::Core::ToPrintable(inhalt),
+        "SicherungsInhalt { Art = Ordavin-Sicherung, Format = 1, Zeit = 2026-03-05 02:30:00, Version = , "
+        "Rechner = Praxis-Rüttenscheid, Datenbank = ordavin, Sammlungen = Liste, Dokumente = 1004 }");
+}
+
+TEST(SicherungJson, LiestNurZahlenAlsZahlenUndBehaeltDieVorgaben) {
+    EXPECT_EQ(SicherungJson::Lesen("{}"), SicherungsInhalt{});
+    EXPECT_EQ(SicherungJson::Lesen("null"), std::nullopt);
+    const auto mitAnderen =
+        SicherungJson::Lesen(R"({"art": "x", "Format": 0, "Sammlungen": {"a": 2}, "X": [1]})");
+    ASSERT_TRUE(mitAnderen);
+    EXPECT_EQ(mitAnderen->Art, "Ordavin-Sicherung") << "names are matched exactly";
+    EXPECT_EQ(mitAnderen->Format, 0);
+    EXPECT_EQ(mitAnderen->Dokumente(), 2);
+    for (const char* falsch : {R"({"Format": "1"})", R"({"Format": 1.5})", R"({"Sammlungen": {"a": "2"}})",
+                               R"({"Art": 1})", R"([1])", R"({"Format": 4294967296})", "{", ""})
+        EXPECT_THROW(SicherungJson::Lesen(falsch), std::invalid_argument) << falsch;
+}
+
+TEST(Datensicherung, GueltigerName) {
+    const std::vector<std::pair<std::string, bool>> faelle = {
+        {"rezepte", true},
+        {"a.b", true},
+        {"A-Z_0.9", true},
+        {std::string(119, 'x'), true},
+        {"", false},
+        {std::string(120, 'x'), false},
+        {"system.users", false},
+        {"system.", false},
+        {"system", true},
+        {"systemx.a", true},
+        {"a b", false},
+        {"ä", false},
+        {"a$b", false},
+        {"a/b", false},
+    };
+    for (const auto& [name, gueltig] : faelle)
+        EXPECT_EQ(Datensicherung::GueltigerName(name), gueltig) << name;
+}
+
+TEST(Datensicherung, DokumenteWiederholenKurzeLesevorgaenge) {
+    const auto a = BsonDokument::AusJson(R"({"a": 1})");
+    const auto b = BsonDokument::AusJson(R"({"b": "zwei", "c": [1, 2]})");
+    const std::string strom = Bytes(a) + Bytes(b);
+    std::size_t stelle = 0;
+    // One byte per read: every length and body is put together from many short reads.
+    auto folge = Datensicherung::Dokumente([&](std::uint8_t* ziel, std::size_t laenge) -> std::size_t {
+        if (stelle == strom.size() || laenge == 0)
+            return 0;
+        *ziel = static_cast<std::uint8_t>(strom[stelle++]);
+        return 1;
+    });
+    const bson_t* erstes = folge.Naechstes();
+    ASSERT_NE(erstes, nullptr);
+    EXPECT_EQ(Bytes(erstes), Bytes(a));
+    const bson_t* zweites = folge.Naechstes();
+    ASSERT_NE(zweites, nullptr);
+    EXPECT_EQ(Bytes(zweites), Bytes(b));
+    EXPECT_EQ(folge.Naechstes(), nullptr);
+}
+
+TEST(Datensicherung, DokumenteWeisenBeschaedigteEintraegeZurueck) {
+    const std::string gut = Bytes(BsonDokument::AusJson(R"({"a": 1})"));
+    std::string kaputt = gut;
+    kaputt[4] = 0x7F; // an element type that does not exist
+    const std::vector<std::pair<std::string, std::string>> faelle = {
+        {gut + gut.substr(0, 2), EndeImPraefix},
+        {gut.substr(0, 3), EndeImPraefix},
+        {LaengeLe(4) + std::string(8, '\0'), UngueltigeLaenge},
+        {LaengeLe(16 * 1024 * 1024 + 1), UngueltigeLaenge},
+        {LaengeLe(0xFFFFFFFF), UngueltigeLaenge},
+        {gut.substr(0, gut.size() - 1), Unvollstaendig},
+        {LaengeLe(100) + std::string(20, '\0'), Unvollstaendig},
+        {kaputt, Unvollstaendig},
+    };
+    for (const auto& [strom, meldung] : faelle) {
+        std::size_t stelle = 0;
+        auto folge = Datensicherung::Dokumente([&](std::uint8_t* ziel, std::size_t laenge) {
+            const auto n = std::min(laenge, strom.size() - stelle);
+            std::memcpy(ziel, strom.data() + stelle, n);
+            stelle += n;
+            return n;
+        });
+        EXPECT_EQ(Fehlertext([&] {
+                      while (folge.Naechstes()) {
+                      }
+                  }),
+                  meldung)
+            << strom.size();
+    }
+}
+
+TEST(Datensicherung, SichertUndSpieltZurueckWieEsWar) {
+    ORDAVIN_BRAUCHT_MONGO_FAEHIGKEIT(Decimal128);
+    TestDatenbank test;
+    const MongoDatenbank db(test->Verbindung(), test->Db());
+    Einfuegen(db, "rezepte", Rezept);
+    Einfuegen(db, "rezepte", R"({"_id": 2, "patient": "Zweite", "summe": {"$numberDecimal": "-0.00"}})");
+    Einfuegen(db, "a.b", R"({"_id": "x"})");
+    Einfuegen(db, "B", R"({"_id": 1})");
+    Einfuegen(db, "B", R"({"_id": 2})");
+    Einfuegen(db, "a", R"({"_id": {"$numberLong": "5"}})");
+    test->Verbindung().Befehl(db.Name(), BsonDokument::AusJson(R"({"create": "leer"})"), {});
+    const auto vorher = Stand(db);
+
+    TemporaererOrdner ordner;
+    const auto ziel = ordner.Pfad() / "neu" / "tiefer" / "ordavin-2026-03-05-023000.zip";
+    const auto inhalt = Datensicherung::Sichern(db, ziel, "5.1.0", std::nullopt, {});
+
+    EXPECT_EQ(inhalt.Datenbank, db.Name());
+    EXPECT_EQ(inhalt.Version, "5.1.0");
+    EXPECT_EQ(inhalt.Rechner, Ordavin::Kern::Plattform::Rechnername());
+    EXPECT_EQ(inhalt.Sammlungen,
+              (SammlungsZaehlung{{"B", 2}, {"a", 1}, {"a.b", 1}, {"leer", 0}, {"rezepte", 2}}));
+    EXPECT_EQ(inhalt.Dokumente(), 6);
+    EXPECT_EQ(inhalt.Zeit.size(), 19u);
+    EXPECT_EQ(Rechte(ziel), 0600u) << "archives hold patient data";
+    EXPECT_EQ(Rechte(ziel.parent_path()), 0700u);
+    EXPECT_EQ(Rechte(ziel.parent_path().parent_path()), 0700u);
+    EXPECT_FALSE(fs::exists(fs::path(ziel).concat(".teil")));
+    EXPECT_EQ(std::distance(fs::directory_iterator(ziel.parent_path()), fs::directory_iterator()), 1);
+
+    const auto eintraege = ZipLesen(ziel);
+    std::vector<std::string> namen;
+    for (const auto& e : eintraege) {
+        namen.push_back(e.Name);
+        EXPECT_EQ(e.Methode, ZIP_CM_DEFLATE) << e.Name;
+    }
+    EXPECT_EQ(namen, (std::vector<std::string>{"B.bson", "a.bson", "a.b.bson", "leer.bson", "rezepte.bson",
+                                               "sicherung.json"}));
+    for (const auto& e : eintraege) {
+        if (e.Name == "sicherung.json")
+            continue;
+        std::string erwartet;
+        for (const auto& d : Dokumente(db, e.Name.substr(0, e.Name.size() - 5)))
+            erwartet += d;
+        EXPECT_EQ(e.Inhalt, erwartet)
+            << e.Name << ": documents one behind the other, as the server gave them";
+    }
+    EXPECT_EQ(SicherungJson::Lesen(eintraege.back().Inhalt), inhalt);
+
+    // Changes after the backup: one document changed, one removed, one collection added.
+    db.Sammlung("rezepte").Ersetzen(BsonDokument::AusJson(R"({"_id": 2})"),
+                                    BsonDokument::AusJson(R"({"_id": 2, "patient": "Geändert"})"), false, {});
+    db.Sammlung("B").LoeschenEins(BsonDokument::AusJson(R"({"_id": 1})"), {});
+    Einfuegen(db, "spaeter", R"({"_id": 1})");
+
+    std::vector<int> fortschritt;
+    const auto zurueck =
+        Datensicherung::Zurueckspielen(db, ziel, [&](int p) { fortschritt.push_back(p); }, {});
+    EXPECT_EQ(zurueck, inhalt);
+    EXPECT_EQ(fortschritt, (std::vector<int>{20, 40, 60, 80, 100}));
+    auto erwartet = vorher;
+    erwartet.erase("leer"); // an empty entry inserts nothing
+    EXPECT_EQ(Stand(db), erwartet) << "byte-equal documents, the stored _ids kept, later collections gone";
+
+    ASSERT_EQ(test->PruefenUndEinrichten({}), std::nullopt);
+    const auto indizes = test->Verbindung()
+                             .Befehl(db.Name(), BsonDokument::AusJson(R"({"listIndexes": "rezepte"})"), {})
+                             .AlsJson();
+    std::size_t anzahl = 0;
+    for (auto stelle = indizes.find("\"name\""); stelle != std::string::npos;
+         stelle = indizes.find("\"name\"", stelle + 1))
+        ++anzahl;
+    EXPECT_GT(anzahl, 1u) << "the program's indexes besides _id_: " << indizes;
+}
+
+TEST(Datensicherung, LeereDatenbankGibtNurDasVerzeichnis) {
+    ORDAVIN_BRAUCHT_MONGO();
+    TestDatenbank test;
+    const MongoDatenbank db(test->Verbindung(), test->Db());
+    TemporaererOrdner ordner;
+    const auto ziel = ordner.Pfad() / "leer.zip";
+    const auto inhalt = Datensicherung::Sichern(db, ziel, std::nullopt, "Empfang", {});
+    EXPECT_TRUE(inhalt.Sammlungen.empty());
+    EXPECT_EQ(inhalt.Dokumente(), 0);
+    EXPECT_EQ(inhalt.Rechner, "Empfang");
+    EXPECT_EQ(inhalt.Version, std::nullopt);
+    const auto eintraege = ZipLesen(ziel);
+    ASSERT_EQ(eintraege.size(), 1u);
+    EXPECT_EQ(eintraege[0].Name, "sicherung.json");
+    EXPECT_NE(eintraege[0].Inhalt.find("\"Sammlungen\": {}\r\n}"), std::string::npos) << eintraege[0].Inhalt;
+}
+
+TEST(Datensicherung, ErsetztDasZielErstWennDasNeueArchivFertigIst) {
+    ORDAVIN_BRAUCHT_MONGO();
+    TestDatenbank test;
+    const auto name = test->Db();
+    for (const char* s : {"eins", "zwei", "drei"})
+        Einfuegen(MongoDatenbank(test->Verbindung(), name), s, R"({"_id": 1})");
+    TemporaererOrdner ordner;
+    const auto ziel = ordner.Pfad() / "ordavin-2026-03-05-023000.zip";
+    const auto teil = fs::path(ziel).concat(".teil");
+    Schreiben(ziel, "altes Archiv");
+
+    // Cancelled while the second collection is read: libzip is then writing its own temporary file.
+    std::stop_source stopp;
+    std::atomic<int> abfragen{0};
+    BeobachteterClient client(test, name, [&](std::string_view befehl, const BsonDokument&) {
+        if (befehl == "find" && ++abfragen == 2)
+            stopp.request_stop();
+    });
+    EXPECT_THROW(Datensicherung::Sichern(client.db, ziel, std::nullopt, std::nullopt, stopp.get_token()),
+                 Velmora::Core::OperationCanceled);
+    EXPECT_EQ(abfragen.load(), 2);
+    EXPECT_EQ(Datei(ziel), "altes Archiv");
+    std::vector<std::string> dateien;
+    for (const auto& e : fs::directory_iterator(ordner.Pfad()))
+        dateien.push_back(e.path().filename().string());
+    EXPECT_EQ(dateien, std::vector<std::string>{ziel.filename().string()})
+        << "neither .teil nor libzip's file";
+
+    // A leftover of an earlier run, readable by all, is overwritten; the archive is the owner's alone.
+    Schreiben(teil, "Rest eines abgebrochenen Laufs");
+    fs::permissions(teil, fs::perms(0644));
+    const auto inhalt = Datensicherung::Sichern(client.db, ziel, std::nullopt, std::nullopt, {});
+    EXPECT_EQ(inhalt.Dokumente(), 3);
+    EXPECT_FALSE(fs::exists(teil));
+    EXPECT_EQ(Rechte(ziel), 0600u);
+    EXPECT_EQ(Datensicherung::Lesen(ziel), inhalt);
+}
+
+TEST(Datensicherung, SpieltInStapelnVon500ZurueckUndMeldetFortschritt) {
+    ORDAVIN_BRAUCHT_MONGO();
+    TestDatenbank test;
+    TemporaererOrdner ordner;
+    const auto archiv = ordner.Pfad() / "gross.zip";
+    std::string viele;
+    for (int i = 0; i < 1001; ++i)
+        viele += Bytes(BsonDokument::AusJson(R"({"_id": )" + std::to_string(i) + "}"));
+    const auto eins = Bytes(BsonDokument::AusJson(R"({"_id": 1})"));
+    ZipBauen(archiv, {{"B.bson", eins}, {"a.b.bson", viele}, {"a.bson", eins}, {"sicherung.json", "{}"}});
+
+    std::vector<std::pair<std::string, std::size_t>> einfuegungen;
+    BeobachteterClient client(
+        test, test->Db(), [&](std::string_view befehl, const BsonDokument& befehlsdokument) {
+            const bson_t* inhalt = befehlsdokument.get();
+            if (befehl != "insert")
+                return;
+            bson_iter_t it;
+            std::string sammlung;
+            if (bson_iter_init_find(&it, inhalt, "insert"))
+                sammlung = bson_iter_utf8(&it, nullptr);
+            // The documents travel as a document sequence beside the command or as its "documents" array.
+            std::size_t anzahl = 0;
+            bson_iter_t liste;
+            if (bson_iter_init_find(&it, inhalt, "documents") && bson_iter_recurse(&it, &liste))
+                while (bson_iter_next(&liste))
+                    ++anzahl;
+            einfuegungen.emplace_back(sammlung, anzahl);
+        });
+    std::vector<int> fortschritt;
+    Datensicherung::Zurueckspielen(client.db, archiv, [&](int p) { fortschritt.push_back(p); }, {});
+    EXPECT_EQ(fortschritt, (std::vector<int>{33, 66, 100}));
+    EXPECT_EQ(einfuegungen, (std::vector<std::pair<std::string, std::size_t>>{
+                                {"B", 1}, {"a.b", 500}, {"a.b", 500}, {"a.b", 1}, {"a", 1}}));
+    EXPECT_EQ(Dokumente(client.db, "a.b").size(), 1001u);
+}
+
+TEST(Datensicherung, WeistBeschaedigteArchiveZurueckBevorEtwasVerworfenWird) {
+    ORDAVIN_BRAUCHT_MONGO();
+    TestDatenbank test;
+    const MongoDatenbank db(test->Verbindung(), test->Db());
+    Einfuegen(db, "rezepte", R"({"_id": 1, "patient": "bleibt"})");
+    Einfuegen(db, "behandler", R"({"_id": 1})");
+    const auto vorher = Stand(db);
+
+    const auto gut = Bytes(BsonDokument::AusJson(R"({"_id": 7})"));
+    const auto m = GueltigesManifest();
+    struct Fall {
+        std::string Name;
+        std::vector<std::pair<std::string, std::string>> Eintraege;
+        std::string Meldung;
+    };
+    const std::vector<Fall> faelle = {
+        {"kein Verzeichnis", {{"rezepte.bson", gut}}, KeineSicherung},
+        {"Verzeichnis null", {{"sicherung.json", "null"}}, KeineSicherung},
+        {"andere Art", {{"sicherung.json", Manifest(R"("Art": "Sorvenic-Sicherung")")}}, KeineSicherung},
+        {"Art in anderer Schreibung",
+         {{"sicherung.json", Manifest(R"("Art": "ordavin-sicherung")")}},
+         KeineSicherung},
+        {"Format 2", {{"sicherung.json", Manifest(R"("Format": 2)")}}, Neuer},
+        {"Format als Text", {{"sicherung.json", Manifest(R"("Format": "1")")}}, NichtLesbar},
+        {"Verzeichnis kein JSON", {{"sicherung.json", "{\"Art\": "}}, NichtLesbar},
+        {"Verzeichnis über 1 MiB",
+         {{"sicherung.json",
+           Manifest(R"("Art": "Ordavin-Sicherung", "X": ")" + std::string(1024 * 1024, ' ') + "\"")}},
+         NichtLesbar},
+        {"Längenfeld abgeschnitten",
+         {{"rezepte.bson", gut + gut.substr(0, 2)}, {"sicherung.json", m}},
+         EndeImPraefix},
+        {"Länge 4",
+         {{"rezepte.bson", LaengeLe(4) + std::string(4, '\0')}, {"sicherung.json", m}},
+         UngueltigeLaenge},
+        {"Länge 16777217", {{"rezepte.bson", LaengeLe(16777217)}, {"sicherung.json", m}}, UngueltigeLaenge},
+        {"Rumpf zu kurz",
+         {{"rezepte.bson", gut.substr(0, gut.size() - 3)}, {"sicherung.json", m}},
+         Unvollstaendig},
+        {"Fehler im zweiten Eintrag",
+         {{"a.bson", gut}, {"b.bson", LaengeLe(4)}, {"sicherung.json", m}},
+         UngueltigeLaenge},
+        {"system.users",
+         {{"system.users.bson", gut}, {"sicherung.json", m}},
+         UngueltigerEintrag("system.users.bson")},
+        {"Leerzeichen", {{"a b.bson", gut}, {"sicherung.json", m}}, UngueltigerEintrag("a b.bson")},
+        {"leerer Name", {{".bson", gut}, {"sicherung.json", m}}, UngueltigerEintrag(".bson")},
+        // libzip will not add one name twice; the second name is made equal below, in the bytes.
+        {"zweimal a.bson",
+         {{"a.bson", gut}, {"q.bson", gut}, {"sicherung.json", m}},
+         UngueltigerEintrag("a.bson")},
+    };
+    TemporaererOrdner ordner;
+    for (const auto& fall : faelle) {
+        SCOPED_TRACE(fall.Name);
+        const auto archiv = ordner.Pfad() / "kaputt.zip";
+        ZipBauen(archiv, fall.Eintraege);
+        if (fall.Name == "zweimal a.bson") {
+            auto bytes = Datei(archiv);
+            for (auto stelle = bytes.find("q.bson"); stelle != std::string::npos;
+                 stelle = bytes.find("q.bson"))
+                bytes[stelle] = 'a';
+            Schreiben(archiv, bytes);
+            ASSERT_EQ(ZipLesen(archiv).size(), 3u);
+            EXPECT_EQ(ZipLesen(archiv)[1].Name, "a.bson");
+        }
+        EXPECT_EQ(Fehlertext([&] { Datensicherung::Zurueckspielen(db, archiv, nullptr, {}); }), fall.Meldung);
+        EXPECT_EQ(Stand(db), vorher) << "nothing dropped";
+    }
+
+    for (const auto& [name, inhalt] : std::vector<std::pair<std::string, std::string>>{
+             {"keine-zip.zip", "Das ist Text."}, {"leer.zip", ""}}) {
+        Schreiben(ordner.Pfad() / name, inhalt);
+        EXPECT_EQ(Fehlertext([&] { Datensicherung::Lesen(ordner.Pfad() / name); }), NichtLesbar) << name;
+    }
+    EXPECT_EQ(Fehlertext([&] { Datensicherung::Lesen(ordner.Pfad() / "fehlt.zip"); }), NichtLesbar);
+    try {
+        Datensicherung::Lesen(ordner.Pfad() / "fehlt.zip");
+    } catch (const SicherungsFehler& e) {
+        EXPECT_THROW(std::rethrow_if_nested(e), std::exception) << "the cause is kept";
+    }
+    EXPECT_EQ(Stand(db), vorher);
+}
+
+TEST(Datensicherung, UebergehtFremdeEintraegeUndNimmtLeeresVerzeichnisAlsFormat1) {
+    ORDAVIN_BRAUCHT_MONGO();
+    TestDatenbank test;
+    const MongoDatenbank db(test->Verbindung(), test->Db());
+    Einfuegen(db, "alt", R"({"_id": 1})");
+    TemporaererOrdner ordner;
+    const auto archiv = ordner.Pfad() / "fremd.zip";
+    const auto gut = Bytes(BsonDokument::AusJson(R"({"_id": 7})"));
+    ZipBauen(archiv, {{"A.BSON", "kein BSON"},
+                      {"liesmich.txt", "Hallo"},
+                      {"rezepte.bson", gut},
+                      {"ordner/", ""},
+                      {"sicherung.json", "{}"}});
+    EXPECT_EQ(Datensicherung::Zurueckspielen(db, archiv, nullptr, {}), SicherungsInhalt{});
+    EXPECT_EQ(Stand(db), (std::map<std::string, std::vector<std::string>>{{"rezepte", {gut}}}));
+}
+
+TEST(Datensicherung, AufraeumenBehaeltDieNeuestenUndRuehrtAnderesNichtAn) {
+    TemporaererOrdner ordner;
+    std::vector<std::string> nacht;
+    for (int tag = 1; tag <= 16; ++tag) {
+        char name[64];
+        std::snprintf(name, sizeof name, "ordavin-2026-03-%02d-023000.zip", tag);
+        nacht.emplace_back(name);
+        Schreiben(ordner.Pfad() / name, "x");
+    }
+    const std::vector<std::string> andere = {"vor-zurueckspielen-2026-01-01-000000.zip",
+                                             "ordavin-2026-03-17-023000.zip.teil", "ordavin.zip",
+                                             "xordavin-2026-01-01-000000.zip", "ordavin-2026-01-01.zipx"};
+    for (const auto& name : andere)
+        Schreiben(ordner.Pfad() / name, "x");
+    fs::create_directory(ordner.Pfad() / "ordavin-2000-01-01-000000.zip");
+
+    EXPECT_EQ(Datensicherung::Aufraeumen(ordner.Pfad(), 14, "ordavin"),
+              (std::vector<std::string>{nacht[1], nacht[0]}));
+    for (std::size_t i = 2; i < nacht.size(); ++i)
+        EXPECT_TRUE(fs::exists(ordner.Pfad() / nacht[i])) << nacht[i];
+    for (const auto& name : andere)
+        EXPECT_TRUE(fs::exists(ordner.Pfad() / name)) << name;
+    EXPECT_TRUE(fs::is_directory(ordner.Pfad() / "ordavin-2000-01-01-000000.zip"));
+    EXPECT_TRUE(Datensicherung::Aufraeumen(ordner.Pfad(), 14, "ordavin").empty());
+
+    // Letters compare without case, as the wildcard did; upper case sorts before lower case.
+    Schreiben(ordner.Pfad() / "ORDAVIN-2026-12-31-000000.ZIP", "x");
+    EXPECT_EQ(Datensicherung::Aufraeumen(ordner.Pfad(), 14, "ordavin"),
+              (std::vector<std::string>{"ORDAVIN-2026-12-31-000000.ZIP"}));
+    EXPECT_EQ(Datensicherung::Aufraeumen(ordner.Pfad(), 0, ""), std::vector<std::string>{})
+        << "the empty prefix's pattern \"-*.zip\" matches none of these";
+    EXPECT_TRUE(Datensicherung::Aufraeumen(ordner.Pfad() / "fehlt", 14, "ordavin").empty());
+}
+
+TEST(Sicherungsstand, SchreibenErsetztDenGanzenStand) {
+    ORDAVIN_BRAUCHT_MONGO();
+    TestDatenbank test;
+    const MongoDatenbank db(test->Verbindung(), test->Db());
+    EXPECT_EQ(Datensicherung::StandLesen(db, {}), std::nullopt);
+
+    const Sicherungsstand gut{"2026-03-05", "02:30:00",   true,       "ordavin-2026-03-05-023000.zip",
+                              "Server",     std::nullopt, 12345678901};
+    Datensicherung::StandSchreiben(db, gut, {});
+    EXPECT_EQ(Datensicherung::StandLesen(db, {}), gut);
+    const auto gespeichert =
+        db.Sammlung("einstellungen")
+            .FindenEins(BsonDokument::AusJson(R"({"_id": "sicherung"})"), BsonDokument(), {});
+    ASSERT_TRUE(gespeichert);
+    EXPECT_EQ(
+        gespeichert->AlsJson(),
+        R"({ "_id" : "sicherung", "datum" : "2026-03-05", "uhrzeit" : "02:30:00", "ok" : true, )"
+        R"("dokumente" : { "$numberLong" : "12345678901" }, "datei" : "ordavin-2026-03-05-023000.zip", )"
+        R"("rechner" : "Server" })");
+
+    const Sicherungsstand fehlschlag{"2026-03-06", "02:30:00",          false, std::nullopt,
+                                     "Server",     "Keine Verbindung.", 0};
+    Datensicherung::StandSchreiben(db, fehlschlag, {});
+    EXPECT_EQ(Datensicherung::StandLesen(db, {}), fehlschlag) << "\"datei\" of the earlier run is gone";
+
+    auto ohneDatum = fehlschlag;
+    ohneDatum.Datum.clear();
+    auto ohneUhrzeit = fehlschlag;
+    ohneUhrzeit.Uhrzeit.clear();
+    for (const auto& ohne : {ohneDatum, ohneUhrzeit})
+        EXPECT_THROW(Datensicherung::StandSchreiben(db, ohne, {}), std::invalid_argument);
+    EXPECT_EQ(Datensicherung::StandLesen(db, {}), fehlschlag);
+}
+
+TEST(Sicherungsstand, LiestGespeicherteFormen) {
+    ORDAVIN_BRAUCHT_MONGO();
+    TestDatenbank test;
+    const MongoDatenbank db(test->Verbindung(), test->Db());
+    struct Fall {
+        std::string Dokument;
+        std::optional<Sicherungsstand> Erwartet;
+    };
+    const std::vector<Fall> faelle = {
+        {R"({"datum": "2026-03-05", "uhrzeit": "02:30:00", "ok": true, "dokumente": 42})",
+         Sicherungsstand{"2026-03-05", "02:30:00", true, std::nullopt, std::nullopt, std::nullopt, 42}},
+        {R"({"datum": "2026-03-05", "uhrzeit": "02:30:00", "dokumente": 3})",
+         Sicherungsstand{"2026-03-05", "02:30:00", false, std::nullopt, std::nullopt, std::nullopt, 3}},
+        {"{}", Sicherungsstand{}},
+        {R"({"ok": 1, "dokumente": "17"})", Sicherungsstand{"", "", true, {}, {}, {}, 17}},
+        {R"({"ok": "", "dokumente": 2.0})", Sicherungsstand{"", "", false, {}, {}, {}, 2}},
+        {R"({"meldung": null})", std::nullopt},
+        {R"({"datum": 20260305})", std::nullopt},
+        {R"({"datei": 1})", std::nullopt},
+        {R"({"dokumente": "viele"})", std::nullopt},
+    };
+    for (const auto& fall : faelle) {
+        SCOPED_TRACE(fall.Dokument);
+        auto dokument = BsonDokument::AusJson(fall.Dokument);
+        BsonDokument mitId;
+        BSON_APPEND_UTF8(mitId.get(), "_id", "sicherung");
+        bson_concat(mitId.get(), dokument.get());
+        db.Sammlung("einstellungen")
+            .Ersetzen(BsonDokument::AusJson(R"({"_id": "sicherung"})"), mitId, true, {});
+        if (fall.Erwartet)
+            EXPECT_EQ(Datensicherung::StandLesen(db, {}), fall.Erwartet);
+        else
+            EXPECT_THROW(Datensicherung::StandLesen(db, {}), std::invalid_argument);
+    }
+    db.Sammlung("einstellungen")
+        .Ersetzen(BsonDokument::AusJson(R"({"_id": "sicherung"})"),
+                  BsonDokument::AusJson(R"({"_id": "sicherung", "meldung": null})"), true, {});
+    try {
+        Datensicherung::StandLesen(db, {});
+        ADD_FAILURE() << "a null message must not read";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_STREQ(e.what(), "Das Feld „meldung“ des Sicherungsstands hat den falschen Typ.");
+    }
+    // A 32-bit number reads as the same 64-bit value.
+    db.Sammlung("einstellungen")
+        .Ersetzen(BsonDokument::AusJson(R"({"_id": "sicherung"})"),
+                  BsonDokument::AusJson(R"({"_id": "sicherung", "dokumente": {"$numberInt": "2147483647"}})"),
+                  true, {});
+    EXPECT_EQ(Datensicherung::StandLesen(db, {})->Dokumente, 2147483647);
+}
