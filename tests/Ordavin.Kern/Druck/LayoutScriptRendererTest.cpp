@@ -37,7 +37,7 @@ std::string Meldung(const std::string& skript) {
 } // namespace
 
 TEST(LayoutScriptRenderer, LeeresOderUnlesbaresSkriptZeichnetNichts) {
-    for (const std::string skript : {std::string(), std::string("{kaputt"), Skript({})}) {
+    for (const std::string& skript : {std::string(), std::string("{kaputt"), Skript({})}) {
         const auto bilder = Skriptseite(skript, nullptr).Bilder(Dpi);
         ASSERT_EQ(bilder.size(), 1u);
         EXPECT_TRUE(Weiss(bilder[0]));
