@@ -250,3 +250,28 @@ TEST(RezeptDokument, Zeilen) {
     for (const auto& [text, erwartet] : faelle)
         EXPECT_EQ(RezeptDokument::Zeilen(text), erwartet) << text.value_or("<none>");
 }
+
+TEST(RezeptDokument, SeitenGleichenDenReferenzbildern) {
+    auto rezept = Beispielrezept();
+    rezept.Positionen.push_back(Pos("Fu Ling 茯苓", "10", "g", std::nullopt, "unter den Dekokt rühren"));
+    rezept.Rezepturen.push_back({2, "Xiao Yao San 逍遥散"});
+    const RezeptDokument fest(rezept, Behandlerin());
+    auto layout = Drucklayouts::Vorschlag("Quer");
+    layout.Format = Modell::Papierformat::A4;
+    layout.Querformat = true;
+    layout.Schriftgroesse = 11;
+    layout.Fuss = Skript({N(L::AlignRight), T(L::Text, "Praxis am Markt · Seite #CurrentPageNumber")});
+    const RezeptDokument quer(rezept, Behandlerin(), MitLayout(layout));
+    // The landscape page is low: with the patient block at the end of the content it takes two pages.
+    const std::vector<std::tuple<const RezeptDokument*, double, std::string, std::size_t>> faelle{
+        {&fest, 110, "rezeptdokument-fest", 1}, {&quer, 84, "rezeptdokument-a4-quer", 2}};
+    for (const auto& [dokument, dpi, name, anzahl] : faelle) {
+        const auto seiten = dokument->Dokument().Bilder(dpi);
+        ASSERT_EQ(seiten.size(), anzahl) << name;
+        for (std::size_t i = 0; i < seiten.size(); ++i) {
+            const auto seite = name + "-" + std::to_string(i + 1);
+            Ablegen(seiten[i], seite);
+            EXPECT_LT(Referenzvergleich(seiten[i], seite), 0.002) << seite;
+        }
+    }
+}
