@@ -1,7 +1,9 @@
 // Print variables of a prescription, the choice of the print layout and the standard scripts.
 #include "Druckvorlage.h"
 
+#include <Ordavin.Kern/Datenbank/Datenbank.h>
 #include <QString>
+#include <Velmora.Core/Cancellation.h>
 #include <Velmora.Core/Text.h>
 #include <Velmora.PrintDesigner.Core/Dsl/LayoutScriptJsonSerializer.h>
 #include <Velmora.PrintDesigner.Core/LayoutScriptBearbeitung.h>
@@ -222,6 +224,26 @@ std::string Druckvorlage::FormatName() const {
 const Druckvorlage& Druckvorlage::Fest() {
     static const Druckvorlage fest;
     return fest;
+}
+
+Druckvorlage Druckvorlage::Laden(const Datenbank::Datenbank* db,
+                                 const std::optional<std::string>& drucklayoutId, std::stop_token stop) {
+    if (!db)
+        return Fest();
+    Velmora::Core::ThrowIfStopRequested(stop);
+    Druckvorlage vorlage;
+    try {
+        vorlage.Alle = db->Drucklayouts().Alle(stop);
+        vorlage.Praxis = db->Einstellungen().Laden(stop).Praxis.value_or(Modell::Praxisdaten{});
+    } catch (const Velmora::Core::OperationCanceled&) {
+        throw;
+    } catch (...) {
+        // A print must not fail because the layouts cannot be read: the fixed page always works.
+        Velmora::Core::ThrowIfStopRequested(stop);
+        return Fest();
+    }
+    vorlage.Layout = Waehle(vorlage.Alle, drucklayoutId);
+    return vorlage;
 }
 
 std::optional<Modell::Drucklayout> Druckvorlage::Waehle(const std::vector<Modell::Drucklayout>& alle,

@@ -6,10 +6,15 @@
 #include <Ordavin.Kern/Modell/Stammdaten.h>
 #include <Velmora.Scripting/Parameters.h>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+namespace Ordavin::Kern::Datenbank {
+class Datenbank;
+}
 
 namespace Ordavin::Kern::Druck {
 
@@ -47,6 +52,11 @@ struct Druckvorlage {
     /// "A5", "A4 quer" and so on.
     std::string FormatName() const;
 
+    /// All print layouts, the practice data and the layout of that id (else the standard one). Without a
+    /// database, and when anything fails while loading, the fixed template; a stop request is passed on
+    /// as `Velmora::Core::OperationCanceled`.
+    static Druckvorlage Laden(const Datenbank::Datenbank* db, const std::optional<std::string>& drucklayoutId,
+                              std::stop_token stop);
     /// No layout, no practice data, no layouts.
     static const Druckvorlage& Fest();
     /// The layout with this id, else the first one marked as standard, else none.
