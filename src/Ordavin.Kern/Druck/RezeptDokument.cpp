@@ -353,20 +353,4 @@ std::vector<std::string> RezeptDokument::Zeilen(const std::optional<std::string>
     return zeilen;
 }
 
-std::optional<DruckFehler> RezeptDokument::Finde(const std::exception_ptr& fehler) {
-    std::exception_ptr aktuell = fehler;
-    while (aktuell) {
-        try {
-            std::rethrow_exception(aktuell);
-        } catch (const DruckFehler& gefunden) {
-            return gefunden;
-        } catch (const std::nested_exception& verschachtelt) {
-            aktuell = verschachtelt.nested_ptr();
-        } catch (...) {
-            return std::nullopt;
-        }
-    }
-    return std::nullopt;
-}
-
 } // namespace Ordavin::Kern::Druck

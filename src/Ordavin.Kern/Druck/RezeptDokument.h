@@ -34,8 +34,6 @@ public:
     /// A multi-line text as printed lines: carriage returns dropped, leading and trailing line feeds
     /// dropped, empty lines inside kept, trailing white space of each line removed.
     static std::vector<std::string> Zeilen(const std::optional<std::string>& text);
-    /// The first `DruckFehler` in the chain of nested exceptions, or none.
-    static std::optional<DruckFehler> Finde(const std::exception_ptr& fehler);
 
 private:
     struct Daten;

@@ -215,7 +215,7 @@ TEST(RezeptDokument, KaputtesSkriptMeldetSichStattLeererSeite) {
     }
 }
 
-TEST(RezeptDokument, FindeSuchtDieKetteAb) {
+TEST(DruckFehler, FindeSuchtDieKetteAb) {
     const auto mit = [](auto&& fehler) {
         try {
             throw fehler;
@@ -223,7 +223,7 @@ TEST(RezeptDokument, FindeSuchtDieKetteAb) {
             return std::current_exception();
         }
     };
-    EXPECT_EQ(std::string(RezeptDokument::Finde(mit(DruckFehler("direkt")))->what()), "direkt");
+    EXPECT_EQ(std::string(DruckFehler::Finde(mit(DruckFehler("direkt")))->what()), "direkt");
     std::exception_ptr verschachtelt;
     try {
         try {
@@ -234,9 +234,9 @@ TEST(RezeptDokument, FindeSuchtDieKetteAb) {
     } catch (...) {
         verschachtelt = std::current_exception();
     }
-    EXPECT_EQ(std::string(RezeptDokument::Finde(verschachtelt)->what()), "innen");
-    EXPECT_FALSE(RezeptDokument::Finde(mit(std::runtime_error("anders"))));
-    EXPECT_FALSE(RezeptDokument::Finde(nullptr));
+    EXPECT_EQ(std::string(DruckFehler::Finde(verschachtelt)->what()), "innen");
+    EXPECT_FALSE(DruckFehler::Finde(mit(std::runtime_error("anders"))));
+    EXPECT_FALSE(DruckFehler::Finde(nullptr));
 }
 
 TEST(RezeptDokument, Zeilen) {
