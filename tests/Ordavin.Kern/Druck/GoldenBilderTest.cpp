@@ -130,25 +130,6 @@ Dokument Rezeptseiten() {
          QDateTime(QDate(2024, 3, 5), QTime(9, 15), QTimeZone(3600))});
 }
 
-// Share of pixels whose colour differs by more than a small step in any channel; anti-aliasing of a
-// font build may move single edge pixels, a layout change moves thousands.
-double Abweichung(const QImage& a, const QImage& b) {
-    if (a.size() != b.size())
-        return 1;
-    const QImage x = a.convertToFormat(QImage::Format_ARGB32);
-    const QImage y = b.convertToFormat(QImage::Format_ARGB32);
-    long anders = 0;
-    for (int r = 0; r < x.height(); ++r)
-        for (int c = 0; c < x.width(); ++c) {
-            const QRgb p = x.pixel(c, r);
-            const QRgb q = y.pixel(c, r);
-            if (std::abs(qRed(p) - qRed(q)) > 40 || std::abs(qGreen(p) - qGreen(q)) > 40 ||
-                std::abs(qBlue(p) - qBlue(q)) > 40)
-                ++anders;
-        }
-    return double(anders) / (double(x.width()) * x.height());
-}
-
 } // namespace
 
 TEST(GoldenBilder, RezeptseitenGleichenDenReferenzbildern) {

@@ -1,0 +1,277 @@
+#include "DruckHilfen.h"
+#include "LayoutSkript.h"
+
+#include <Ordavin.Kern/Druck/RezeptDokument.h>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+using namespace Ordavin::Kern;
+using namespace Ordavin::Kern::Druck;
+using namespace DruckTest;
+using L = LayoutCommandType;
+
+namespace {
+
+Modell::Position Pos(std::string name, std::optional<std::string> menge, std::string einheit,
+                     std::optional<std::int64_t> rezeptur = {}, std::optional<std::string> hinweis = {}) {
+    Modell::Position p;
+    p.Name = std::move(name);
+    if (menge)
+        p.Menge = Velmora::Core::Dezimal::Parse(*menge);
+    p.Einheit = std::move(einheit);
+    p.AusRezeptur = rezeptur;
+    p.Hinweis = std::move(hinweis);
+    return p;
+}
+
+Modell::Rezept Beispielrezept() {
+    Modell::Rezept r;
+    Modell::PatientDaten p;
+    p.Vorname = "Anna";
+    p.Nachname = "Berger";
+    p.Strasse = "Lindenweg 3";
+    p.Postleitzahl = "10115";
+    p.Ort = "Berlin";
+    p.Telefon = "030 1234";
+    r.Patient = p;
+    r.Datum = std::chrono::year{2026} / 12 / 8;
+    r.Uhrzeit = Velmora::Core::TimeOfDay(9, 30, 0);
+    r.BehandlerName = "Lena Wu";
+    r.Positionen = {Pos("Dang Gui", "12.5", "g", 1, "  zuletzt zugeben "), Pos("Bai Shao", "3.00", "g", 1),
+                    Pos("Gan Cao", "6", "g"), Pos("Chai Hu", "9", "g", 2)};
+    r.Rezepturen = {{1, "Si Wu Tang"}};
+    r.AnzahlTagesdosen = 7;
+    r.Zubereitungshinweis = "In 500 ml Wasser\r\n30 Minuten kochen  \n";
+    r.Einnahmehinweis = "Zweimal täglich";
+    return r;
+}
+
+Modell::Behandler Behandlerin() {
+    Modell::Behandler b;
+    b.Name = "Dr. Lena Wu";
+    b.Ort = " Potsdam ";
+    b.Praxiszeilen = "Praxis für Chinesische Medizin\nAm Markt 1 · 14467 Potsdam";
+    return b;
+}
+
+std::string PdfText(const QByteArray& pdf) {
+    return Poppler("pdftotext", pdf, "-layout");
+}
+
+bool Hat(const std::string& text, const std::string& teil) {
+    return text.find(teil) != std::string::npos;
+}
+
+Druckvorlage MitLayout(Modell::Drucklayout layout) {
+    Druckvorlage v;
+    v.Layout = std::move(layout);
+    return v;
+}
+
+} // namespace
+
+TEST(RezeptDokument, FesteVorlageDrucktDasRezept) {
+    const RezeptDokument dokument(Beispielrezept(), Behandlerin());
+    EXPECT_TRUE(dokument.PatientImFuss());
+    EXPECT_EQ(dokument.Ort(), "Potsdam");
+    const auto pdf = dokument.Dokument().Pdf();
+    const auto info = Poppler("pdfinfo", pdf);
+    EXPECT_TRUE(Hat(info, "Pages:           1")) << info;
+    EXPECT_TRUE(Hat(info, "Page size:       420 x 595 pts (A5)")) << info;
+    EXPECT_TRUE(Hat(info, "Title:           Rezept für Anna Berger")) << info;
+    EXPECT_TRUE(Hat(info, "Author:          Dr. Lena Wu")) << info;
+    EXPECT_TRUE(Hat(info, "Creator:         Ordavin")) << info;
+
+    const auto text = PdfText(pdf);
+    for (const char* teil :
+         {"Dr. Lena Wu", "Praxis für Chinesische Medizin", "Rp.:", "Potsdam, den 08.12.2026", "Si Wu Tang",
+          "zuletzt zugeben", "Darreichung: Granulat", "Zubereitung:", "In 500 ml Wasser", "30 Minuten kochen",
+          "Einnahme:", "Zweimal täglich", "Für", "Anna Berger", "Lindenweg 3", "10115 Berlin",
+          "Telefon 030 1234",
+          // the second formula is not among the prescription's formulas
+          "Rezeptur"})
+        EXPECT_TRUE(Hat(text, teil)) << teil << "\n" << text;
+    // Name, amount and unit on one line: the amount without trailing zeros, with a decimal comma.
+    const QString q = QString::fromStdString(text);
+    EXPECT_TRUE(q.contains(QRegularExpression(QStringLiteral("Dang Gui +12,5 +g")))) << text;
+    EXPECT_TRUE(q.contains(QRegularExpression(QStringLiteral("Bai Shao +3 ?g\n")))) << text;
+    EXPECT_TRUE(Hat(text, "je Tagesdosis 30,5 g · 7 Tagesdosen · gesamt 213,5 g")) << text;
+    // The patient block is in the footer, once.
+    EXPECT_EQ(q.count(QStringLiteral("Anna Berger")), 1);
+}
+
+TEST(RezeptDokument, Summenzeile) {
+    auto rezept = Beispielrezept();
+    const std::vector<std::pair<std::optional<std::int32_t>, std::string>> faelle{
+        {1, "je Tagesdosis 30,5 g · 1 Tagesdosis\n"},
+        {0, "je Tagesdosis 30,5 g\n"},
+        {std::nullopt, "je Tagesdosis 30,5 g\n"},
+    };
+    for (const auto& [anzahl, erwartet] : faelle) {
+        rezept.AnzahlTagesdosen = anzahl;
+        const auto text = PdfText(RezeptDokument(rezept).Dokument().Pdf());
+        EXPECT_TRUE(Hat(text, erwartet)) << text;
+        EXPECT_FALSE(Hat(text, "gesamt")) << text;
+    }
+}
+
+TEST(RezeptDokument, QuerformatMitSkriptenOhnePatientImFuss) {
+    auto layout = Drucklayouts::Vorschlag("Quer");
+    layout.Format = Modell::Papierformat::A4;
+    layout.Querformat = true;
+    layout.Kopf = Skript({N(
+        L::Column,
+        {N(L::Item, {T(L::Text, "Kopf {[Leistungserbringer.Fullname]} am {FormatDate([Akte.Datum])}")})})});
+    layout.Fuss = Skript({T(L::Text, "Fußzeile der Praxis")});
+    layout.Hintergrund = Skript({N(L::AlignBottom), T(L::Text, "Hintergrundtext")});
+    const RezeptDokument dokument(Beispielrezept(), Behandlerin(), MitLayout(layout));
+    EXPECT_FALSE(dokument.PatientImFuss());
+    const auto pdf = dokument.Dokument().Pdf();
+    EXPECT_TRUE(Hat(Poppler("pdfinfo", pdf), "Page size:       842 x 595 pts"));
+    const auto text = PdfText(pdf);
+    for (const char* teil : {"Kopf Dr. Lena Wu am 08.12.2026", "Fußzeile der Praxis", "Hintergrundtext",
+                             "Für", "Anna Berger", "Telefon 030 1234"})
+        EXPECT_TRUE(Hat(text, teil)) << teil << "\n" << text;
+    // The header names the date itself, so the "Rp.:" row has neither place nor date.
+    EXPECT_FALSE(Hat(text, "den 08.12.2026")) << text;
+}
+
+TEST(RezeptDokument, StandardskripteGebenDasFesteBild) {
+    const auto layout = Drucklayouts::Vorschlag("Standard");
+    const RezeptDokument dokument(Beispielrezept(), Behandlerin(), MitLayout(layout));
+    EXPECT_TRUE(dokument.PatientImFuss());
+    const auto text = PdfText(dokument.Dokument().Pdf());
+    for (const char* teil : {"Dr. Lena Wu", "Am Markt 1", "Potsdam, den 08.12.2026", "Für", "Anna Berger",
+                             "10115 Berlin", "Telefon 030 1234"})
+        EXPECT_TRUE(Hat(text, teil)) << teil << "\n" << text;
+    EXPECT_EQ(QString::fromStdString(text).count(QStringLiteral("Anna Berger")), 1);
+}
+
+TEST(RezeptDokument, VielePositionenFliessenAufWeitereSeiten) {
+    auto rezept = Beispielrezept();
+    rezept.Positionen.clear();
+    for (int i = 0; i < 60; ++i)
+        rezept.Positionen.push_back(Pos("Kraut " + std::to_string(i), "1", "g"));
+    const auto pdf = RezeptDokument(rezept, Behandlerin()).Dokument().Pdf();
+    const auto info = Poppler("pdfinfo", pdf);
+    EXPECT_FALSE(Hat(info, "Pages:           1\n")) << info;
+    const QString text = QString::fromStdString(PdfText(pdf));
+    EXPECT_TRUE(text.contains(QStringLiteral("Kraut 59")));
+    // Header and footer repeat on every page.
+    const auto seiten = text.count(QStringLiteral("\f"));
+    EXPECT_EQ(text.count(QStringLiteral("Rp.:")), seiten);
+    EXPECT_EQ(text.count(QStringLiteral("Anna Berger")), seiten);
+}
+
+TEST(RezeptDokument, UebernommenesRezeptDrucktDenAltenText) {
+    auto rezept = Beispielrezept();
+    rezept.Herkunft = Modell::RezeptHerkunft::Altversion;
+    rezept.AltText = "Rp. alte Zeile eins\r\n\r\n   eingerückt zwei\r\r\nletzte";
+    const auto text = PdfText(RezeptDokument(rezept).Dokument().Pdf());
+    EXPECT_TRUE(Hat(text, "Rp. alte Zeile eins\n\n")) << text;
+    EXPECT_TRUE(Hat(text, "eingerückt zwei\n")) << text;
+    for (const char* teil : {"letzte", "Zubereitung:", "Einnahme:", "Zweimal täglich"})
+        EXPECT_TRUE(Hat(text, teil)) << teil << "\n" << text;
+    for (const char* teil : {"Darreichung", "Dang Gui", "Tagesdosis", "Si Wu Tang"})
+        EXPECT_FALSE(Hat(text, teil)) << teil << "\n" << text;
+    // Without any old text the prescription still prints.
+    rezept.AltText.reset();
+    EXPECT_TRUE(Hat(PdfText(RezeptDokument(rezept).Dokument().Pdf()), "Zubereitung:"));
+}
+
+TEST(RezeptDokument, KaputtesSkriptMeldetSichStattLeererSeite) {
+    const std::string hinweis = " Bitte die Vorlage unter Stammdaten / Druckvorlagen prüfen.";
+    struct Fall {
+        std::string Bereich;
+        std::string Skript;
+        std::string Fehler; // the start of the cause's message
+    };
+    const std::vector<Fall> faelle{
+        {"Kopf", Skript({T(L::Text, "{Unbekannt(1)}")}), ""},
+        {"Fuß", Skript({T(L::Text, "{[Rechnung.Nummer]}")}),
+         "Die Druckvorlage enthält den Platzhalter „Rechnung Nummer“"},
+        {"Hintergrund", Skript({T(L::FontColor, "rgb(300,0,0)", {T(L::Text, "x")})}), ""},
+    };
+    for (const auto& fall : faelle) {
+        auto layout = Drucklayouts::Vorschlag("Meine Vorlage");
+        (fall.Bereich == "Kopf"  ? layout.Kopf
+         : fall.Bereich == "Fuß" ? layout.Fuss
+                                 : layout.Hintergrund) = fall.Skript;
+        const RezeptDokument dokument(Beispielrezept(), std::nullopt, MitLayout(layout));
+        try {
+            (void)dokument.Dokument().Pdf();
+            ADD_FAILURE() << fall.Bereich;
+        } catch (const DruckFehler& fehler) {
+            const std::string meldung = fehler.what();
+            const std::string anfang =
+                "Der " + fall.Bereich + " der Druckvorlage „Meine Vorlage“ lässt sich nicht drucken: ";
+            EXPECT_TRUE(meldung.starts_with(anfang + fall.Fehler)) << meldung;
+            EXPECT_TRUE(meldung.ends_with(hinweis)) << meldung;
+            EXPECT_GT(meldung.size(), anfang.size() + hinweis.size() + 5) << meldung;
+            ASSERT_TRUE(fehler.Innen());
+            EXPECT_THROW(std::rethrow_exception(fehler.Innen()), std::exception);
+        }
+        EXPECT_THROW((void)dokument.Dokument().Bilder(84), DruckFehler);
+    }
+}
+
+TEST(DruckFehler, FindeSuchtDieKetteAb) {
+    const auto mit = [](auto&& fehler) {
+        try {
+            throw fehler;
+        } catch (...) {
+            return std::current_exception();
+        }
+    };
+    EXPECT_EQ(std::string(DruckFehler::Finde(mit(DruckFehler("direkt")))->what()), "direkt");
+    std::exception_ptr verschachtelt;
+    try {
+        try {
+            throw DruckFehler("innen");
+        } catch (...) {
+            std::throw_with_nested(std::runtime_error("außen"));
+        }
+    } catch (...) {
+        verschachtelt = std::current_exception();
+    }
+    EXPECT_EQ(std::string(DruckFehler::Finde(verschachtelt)->what()), "innen");
+    EXPECT_FALSE(DruckFehler::Finde(mit(std::runtime_error("anders"))));
+    EXPECT_FALSE(DruckFehler::Finde(nullptr));
+}
+
+TEST(RezeptDokument, Zeilen) {
+    const std::vector<std::pair<std::optional<std::string>, std::vector<std::string>>> faelle{
+        {std::nullopt, {}},
+        {" \r\n ", {}},
+        {"eins", {"eins"}},
+        {"\n\neins\r\n\r\nzwei  \t\n\n", {"eins", "", "zwei"}},
+        {"  eins\nzwei", {"  eins", "zwei"}},
+    };
+    for (const auto& [text, erwartet] : faelle)
+        EXPECT_EQ(RezeptDokument::Zeilen(text), erwartet) << text.value_or("<none>");
+}
+
+TEST(RezeptDokument, SeitenGleichenDenReferenzbildern) {
+    auto rezept = Beispielrezept();
+    rezept.Positionen.push_back(Pos("Fu Ling 茯苓", "10", "g", std::nullopt, "unter den Dekokt rühren"));
+    rezept.Rezepturen.push_back({2, "Xiao Yao San 逍遥散"});
+    const RezeptDokument fest(rezept, Behandlerin());
+    auto layout = Drucklayouts::Vorschlag("Quer");
+    layout.Format = Modell::Papierformat::A4;
+    layout.Querformat = true;
+    layout.Schriftgroesse = 11;
+    layout.Fuss = Skript({N(L::AlignRight), T(L::Text, "Praxis am Markt · Seite #CurrentPageNumber")});
+    const RezeptDokument quer(rezept, Behandlerin(), MitLayout(layout));
+    // The landscape page is low: with the patient block at the end of the content it takes two pages.
+    const std::vector<std::tuple<const RezeptDokument*, double, std::string, std::size_t>> faelle{
+        {&fest, 110, "rezeptdokument-fest", 1}, {&quer, 84, "rezeptdokument-a4-quer", 2}};
+    for (const auto& [dokument, dpi, name, anzahl] : faelle) {
+        const auto seiten = dokument->Dokument().Bilder(dpi);
+        ASSERT_EQ(seiten.size(), anzahl) << name;
+        for (std::size_t i = 0; i < seiten.size(); ++i) {
+            const auto seite = name + "-" + std::to_string(i + 1);
+            Ablegen(seiten[i], seite);
+            EXPECT_LT(Referenzvergleich(seiten[i], seite), 0.002) << seite;
+        }
+    }
+}
