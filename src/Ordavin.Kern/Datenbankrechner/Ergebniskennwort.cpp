@@ -6,6 +6,7 @@
 #include <Ordavin.Kern/Sicherheit/AesGcm.h>
 #include <Velmora.Core/Base64.h>
 #include <array>
+#include <span>
 #include <openssl/crypto.h>
 #include <vector>
 
@@ -18,10 +19,19 @@ constexpr std::array<std::uint8_t, 2> Kopf{
     1, static_cast<std::uint8_t>(Plattform::Datenschutz::Bereich::Rechner)};
 constexpr std::size_t Schluessellaenge = 32;
 
+// The head goes in byte by byte: GCC 12 at -O3 takes a range copy of the two-byte constant for a read
+// beyond its end and warns.
+std::vector<std::uint8_t> MitKopf(std::span<const std::uint8_t> rest) {
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(Kopf.size() + rest.size());
+    for (const auto b : Kopf)
+        bytes.push_back(b);
+    bytes.insert(bytes.end(), rest.begin(), rest.end());
+    return bytes;
+}
+
 std::vector<std::uint8_t> Zusatzdaten() {
-    std::vector<std::uint8_t> zusatz(Kopf.begin(), Kopf.end());
-    zusatz.insert(zusatz.end(), Zugangsentropie.begin(), Zugangsentropie.end());
-    return zusatz;
+    return MitKopf(Zugangsentropie);
 }
 
 struct Schluessel {
@@ -47,9 +57,7 @@ std::optional<std::string> Schuetzen(const std::optional<std::string>& kennwort,
         return std::nullopt;
     const std::vector<std::uint8_t> klartext(kennwort->begin(), kennwort->end());
     const auto paket = Sicherheit::AesGcm::Verschluesseln(key->Bytes, Zusatzdaten(), klartext);
-    std::vector<std::uint8_t> blob(Kopf.begin(), Kopf.end());
-    blob.insert(blob.end(), paket.begin(), paket.end());
-    return Velmora::Core::Base64::Encode(blob);
+    return Velmora::Core::Base64::Encode(MitKopf(paket));
 }
 
 bool Oeffnen(std::optional<std::string>& kennwort, const std::optional<std::string>& schluessel) {
