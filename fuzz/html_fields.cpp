@@ -2,7 +2,7 @@
 // set of hostile ones is used): filling fails only where it promises to, and a browser's reading of the
 // filled HTML — an HTML5 parser — has the same elements and attribute names as the template filled with
 // a harmless value of the same lines, and no value text in script or style text, in an event attribute
-// or as a script address.
+// or as a script address in an attribute that holds an address.
 #include "FuzzCheck.h"
 
 #include <Velmora.Blocks/HtmlBlockFieldScanner.h>
@@ -81,6 +81,19 @@ std::string TagName(const GumboElement& element) {
     return Velmora::Core::Text::AsciiLower(std::string_view(original.data, original.length));
 }
 
+/// Attributes whose value a browser follows or loads as an address; only there does a "javascript:"
+/// value run. In any other attribute (a title, a data attribute) it is plain text.
+bool IsAddressAttribute(std::string_view name) {
+    static constexpr std::array<std::string_view, 20> Addresses{
+        "href",    "src",        "action", "formaction", "cite",   "data",    "longdesc",
+        "usemap",  "codebase",   "ping",   "manifest",   "icon",   "profile", "archive",
+        "classid", "background", "poster", "lowsrc",     "dynsrc", "srcset",
+    };
+    const auto colon = name.rfind(':');
+    const auto local = colon == std::string_view::npos ? name : name.substr(colon + 1);
+    return std::find(Addresses.begin(), Addresses.end(), local) != Addresses.end();
+}
+
 bool IsScriptAddress(std::string_view value) {
     std::string squeezed;
     for (const char c : value)
@@ -105,7 +118,8 @@ void Walk(const GumboNode* node, bool inCode, Reading& reading) {
             const auto* attribute = static_cast<const GumboAttribute*>(element.attributes.data[i]);
             attributes.emplace_back(attribute->name);
             const std::string_view name = attribute->name;
-            if (name.starts_with("on") || IsScriptAddress(attribute->value) || name == "style")
+            if (name.starts_with("on") || name == "style" ||
+                (IsAddressAttribute(name) && IsScriptAddress(attribute->value)))
                 reading.MarksInCode += Count(attribute->value, Mark);
         }
         std::sort(attributes.begin(), attributes.end());
