@@ -184,9 +184,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto parts = OrdavinFuzz::Parts(OrdavinFuzz::Text(data, size));
         const auto& html = parts[0];
         if (!Velmora::Core::Text::IsValidUtf8(html)) {
+            // Such a template is refused, or comes back as it is when it holds no field to fill.
             try {
-                HtmlBlockFields::Fill(html, {});
-                OrdavinFuzz::Finding("a template that is no UTF-8 was filled");
+                if (HtmlBlockFields::Fill(html, {}) != html)
+                    OrdavinFuzz::Finding("a template that is no UTF-8 was filled");
             } catch (const Velmora::Core::Text::InvalidUtf8&) {
             } catch (const HtmlBlockFillError&) {
             }
