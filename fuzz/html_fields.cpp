@@ -37,24 +37,19 @@ constexpr std::array<std::string_view, 13> HostileValues{
     "&lt;script&gt;zqx&#x3c;/b&#62;",
 };
 
-/// The same lines, every other character a letter: whatever the filler does with it stays text.
+/// The same white space (the line breaks among it), every other character a letter: whatever the
+/// filler does with it stays text, and it trims and breaks lines where the value does.
 std::string Harmless(std::string_view value) {
     std::string out;
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        const auto rest = value.substr(i);
-        std::size_t keep = 0;
-        if (rest[0] == '\r' || rest[0] == '\n' || rest[0] == '\f')
-            keep = 1;
-        else if (rest.starts_with("\u0085"))
-            keep = 2;
-        else if (rest.starts_with("\u2028") || rest.starts_with("\u2029"))
-            keep = 3;
-        if (keep > 0) {
-            out += rest.substr(0, keep);
-            i += keep - 1;
-        } else if ((static_cast<unsigned char>(rest[0]) & 0xC0) != 0x80) {
-            out += 'a'; // one letter per character, none for the continuation bytes
-        }
+    for (std::size_t i = 0; i < value.size();) {
+        const auto lead = static_cast<unsigned char>(value[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+        const auto character = value.substr(i, length);
+        if (Velmora::Core::Text::Trim(character).empty())
+            out += character;
+        else
+            out += 'a'; // one letter per character
+        i += character.size();
     }
     return out;
 }
