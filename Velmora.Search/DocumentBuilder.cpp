@@ -9,8 +9,7 @@
 namespace Velmora::Search {
 
 DocumentBuilder& DocumentBuilder::SetField(std::string_view fieldName, FieldValue value) {
-    if (IsBlank(fieldName))
-        throw BlankArgument("fieldName");
+    RequireText(fieldName, "fieldName");
     const auto existing = std::find_if(values_.begin(), values_.end(),
                                        [&](const auto& entry) { return entry.first == fieldName; });
     if (existing != values_.end())
@@ -21,8 +20,7 @@ DocumentBuilder& DocumentBuilder::SetField(std::string_view fieldName, FieldValu
 }
 
 DocumentBuilder& DocumentBuilder::WithKey(std::string_view key) {
-    if (IsBlank(key))
-        throw BlankArgument("key");
+    RequireText(key, "key");
     key_ = std::string(key);
     return *this;
 }

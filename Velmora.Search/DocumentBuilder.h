@@ -16,10 +16,10 @@ class IndexWriter;
 /// the earlier one and keeps its place. The schema decides which values are indexed and which stored.
 class DocumentBuilder {
 public:
-    /// Throws the blank-argument error for "fieldName". Values are checked when the document is written:
+    /// Throws ArgumentError ("fieldName") when blank or no UTF-8. Values are checked when the document is written:
     /// text that is not UTF-8, JSON that does not parse, NaN and infinities fail there (ArgumentError).
     DocumentBuilder& SetField(std::string_view fieldName, FieldValue value);
-    /// Throws the blank-argument error for "key".
+    /// Throws ArgumentError ("key") when blank or no UTF-8.
     DocumentBuilder& WithKey(std::string_view key);
 
     /// Adds the document, or replaces the one with the same key. Requires a key.

@@ -191,8 +191,10 @@ void IndexWriter::ThrowIfDisposed() const {
 }
 
 std::size_t IndexWriter::SchemaIndex(std::string_view documentType) const {
-    const std::string type =
-        IsBlank(documentType) ? defaultDocumentType_ : SqliteIndexSchema::NormalizeDocumentType(documentType);
+    // Normalizing first refuses a type that is no UTF-8 before the blank check would trip over it.
+    std::string type = SqliteIndexSchema::NormalizeDocumentType(documentType);
+    if (IsBlank(documentType))
+        type = defaultDocumentType_;
     for (std::size_t i = 0; i < schemas_.size(); ++i)
         if (NamesEqual(schemas_[i].DocumentType, type))
             return i;

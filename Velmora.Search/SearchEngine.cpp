@@ -48,18 +48,27 @@ struct Interrupt {
     }
 };
 
-/// The stored document: a JSON object, or null for none. Anything else is not a stored document.
-SearchResult::FieldMap ParseStoredFields(const std::optional<std::string>& data) {
+/// The stored document: a JSON object, or null for none. Anything else is not a stored document, and
+/// the file that holds it is damaged.
+SearchResult::FieldMap ParseStoredFields(const std::optional<std::string>& data, std::int64_t id,
+                                         const std::string& databasePath) {
     SearchResult::FieldMap fields;
     if (!data)
         return fields;
-    auto parsed = Core::ReadJson(*data);
-    if (parsed.IsNull())
-        return fields;
-    if (!parsed.IsObject())
-        throw Core::JsonReadError("The stored data of a document is not a JSON object", 0);
-    for (auto& [name, value] : parsed.members)
-        fields.insert_or_assign(std::move(name), std::move(value));
+    try {
+        auto parsed = Core::ReadJson(*data);
+        if (parsed.IsNull())
+            return fields;
+        if (!parsed.IsObject())
+            throw Core::JsonReadError("The stored data of a document is not a JSON object", 0);
+        for (auto& [name, value] : parsed.members)
+            fields.insert_or_assign(std::move(name), std::move(value));
+    } catch (const Core::JsonReadError& error) {
+        throw SearchIndexFormatException("The stored data of document " + std::to_string(id) +
+                                             " in the index file '" + databasePath + "' is damaged: " +
+                                             error.what(),
+                                         databasePath, std::current_exception());
+    }
     return fields;
 }
 
@@ -404,7 +413,7 @@ SearchEngine::ReadRankedPage(const SqliteConnection& connection, const BoundQuer
         if (position < skip || !IsDocumentId(id))
             continue;
         rows.push_back(PageRow{id, static_cast<float>(statement.Double(1)),
-                               ParseStoredFields(statement.Text(2)), statement.Text(3)});
+                               ParseStoredFields(statement.Text(2), id, databasePath_), statement.Text(3)});
     }
     return rows;
 }
@@ -429,7 +438,7 @@ std::vector<SearchEngine::PageRow> SearchEngine::ReadJoinedPage(const SqliteConn
         if (!IsDocumentId(id))
             continue;
         rows.push_back(PageRow{id, static_cast<float>(statement.Double(1)),
-                               ParseStoredFields(statement.Text(2)), statement.Text(3)});
+                               ParseStoredFields(statement.Text(2), id, databasePath_), statement.Text(3)});
     }
     return rows;
 }

@@ -5,6 +5,7 @@
 #include <exception>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 
 // The general errors of the search library: misuse of its programming interface (a wrong argument, an
@@ -82,5 +83,12 @@ private:
 
 /// The blank-argument error: a text that is empty or white space only.
 ArgumentError BlankArgument(const std::string& paramName);
+
+/// A name, key or tag given as text: throws ArgumentError for paramName when it is no UTF-8 or blank.
+void RequireText(std::string_view text, const std::string& paramName);
+
+/// A file path is bytes on Linux and need not be UTF-8: throws the blank-argument error only when it is
+/// empty or white space.
+void RequireFilePath(std::string_view path, const std::string& paramName);
 
 } // namespace Velmora::Search

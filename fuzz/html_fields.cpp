@@ -2,7 +2,7 @@
 // set of hostile ones is used): filling fails only where it promises to, and a browser's reading of the
 // filled HTML — an HTML5 parser — has the same elements and attribute names as the template filled with
 // a harmless value of the same lines, and no value text in script or style text, in an event attribute
-// or as a script address.
+// or as a script address in an attribute that holds an address.
 #include "FuzzCheck.h"
 
 #include <Velmora.Blocks/HtmlBlockFieldScanner.h>
@@ -37,24 +37,19 @@ constexpr std::array<std::string_view, 13> HostileValues{
     "&lt;script&gt;zqx&#x3c;/b&#62;",
 };
 
-/// The same lines, every other character a letter: whatever the filler does with it stays text.
+/// The same white space (the line breaks among it), every other character a letter: whatever the
+/// filler does with it stays text, and it trims and breaks lines where the value does.
 std::string Harmless(std::string_view value) {
     std::string out;
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        const auto rest = value.substr(i);
-        std::size_t keep = 0;
-        if (rest[0] == '\r' || rest[0] == '\n' || rest[0] == '\f')
-            keep = 1;
-        else if (rest.starts_with("\u0085"))
-            keep = 2;
-        else if (rest.starts_with("\u2028") || rest.starts_with("\u2029"))
-            keep = 3;
-        if (keep > 0) {
-            out += rest.substr(0, keep);
-            i += keep - 1;
-        } else if ((static_cast<unsigned char>(rest[0]) & 0xC0) != 0x80) {
-            out += 'a'; // one letter per character, none for the continuation bytes
-        }
+    for (std::size_t i = 0; i < value.size();) {
+        const auto lead = static_cast<unsigned char>(value[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+        const auto character = value.substr(i, length);
+        if (Velmora::Core::Text::Trim(character).empty())
+            out += character;
+        else
+            out += 'a'; // one letter per character
+        i += character.size();
     }
     return out;
 }
@@ -81,6 +76,19 @@ std::string TagName(const GumboElement& element) {
     return Velmora::Core::Text::AsciiLower(std::string_view(original.data, original.length));
 }
 
+/// Attributes whose value a browser follows or loads as an address; only there does a "javascript:"
+/// value run. In any other attribute (a title, a data attribute) it is plain text.
+bool IsAddressAttribute(std::string_view name) {
+    static constexpr std::array<std::string_view, 20> Addresses{
+        "href",    "src",        "action", "formaction", "cite",   "data",    "longdesc",
+        "usemap",  "codebase",   "ping",   "manifest",   "icon",   "profile", "archive",
+        "classid", "background", "poster", "lowsrc",     "dynsrc", "srcset",
+    };
+    const auto colon = name.rfind(':');
+    const auto local = colon == std::string_view::npos ? name : name.substr(colon + 1);
+    return std::find(Addresses.begin(), Addresses.end(), local) != Addresses.end();
+}
+
 bool IsScriptAddress(std::string_view value) {
     std::string squeezed;
     for (const char c : value)
@@ -105,7 +113,8 @@ void Walk(const GumboNode* node, bool inCode, Reading& reading) {
             const auto* attribute = static_cast<const GumboAttribute*>(element.attributes.data[i]);
             attributes.emplace_back(attribute->name);
             const std::string_view name = attribute->name;
-            if (name.starts_with("on") || IsScriptAddress(attribute->value) || name == "style")
+            if (name.starts_with("on") || name == "style" ||
+                (IsAddressAttribute(name) && IsScriptAddress(attribute->value)))
                 reading.MarksInCode += Count(attribute->value, Mark);
         }
         std::sort(attributes.begin(), attributes.end());
@@ -170,9 +179,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto parts = OrdavinFuzz::Parts(OrdavinFuzz::Text(data, size));
         const auto& html = parts[0];
         if (!Velmora::Core::Text::IsValidUtf8(html)) {
+            // Such a template is refused, or comes back as it is when it holds no field to fill.
             try {
-                HtmlBlockFields::Fill(html, {});
-                OrdavinFuzz::Finding("a template that is no UTF-8 was filled");
+                if (HtmlBlockFields::Fill(html, {}) != html)
+                    OrdavinFuzz::Finding("a template that is no UTF-8 was filled");
             } catch (const Velmora::Core::Text::InvalidUtf8&) {
             } catch (const HtmlBlockFillError&) {
             }

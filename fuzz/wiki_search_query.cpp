@@ -7,6 +7,7 @@
 #include <KAVIRON.Wiki.Contracts/Names/WikiSearchName.h>
 #include <KAVIRON.Wiki.Contracts/Names/WikiSearchQuery.h>
 
+#include <Velmora.Core/Text.h>
 #include <Velmora.Search/SqliteHandle.h>
 
 #include <memory>
@@ -94,7 +95,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
 
         const auto query = Names::WikiSearchQuery::Parse(text);
-        const auto name = Names::WikiSearchName::Of(text, "text");
+        // The ranked name is an article's name, which comes only through the JSON reader and so is
+        // always UTF-8; the typed text, made UTF-8, stands in for it.
+        const auto name = Names::WikiSearchName::Of(Velmora::Core::Text::ToValidUtf8(text), "text");
         const auto rank = query.Rank(&name);
         OrdavinFuzz::Check(rank >= -1 && rank <= 3, "a ranking outside -1 to 3");
     });

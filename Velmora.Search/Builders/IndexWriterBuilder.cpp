@@ -32,8 +32,7 @@ IndexWriterBuilder& IndexWriterBuilder::WithPath(std::string_view directory) {
 }
 
 IndexWriterBuilder& IndexWriterBuilder::WithDatabaseFile(std::string_view filePath) {
-    if (IsBlank(filePath))
-        throw BlankArgument("filePath");
+    RequireFilePath(filePath, "filePath");
     databaseFile_ = std::string(filePath);
     directory_.reset();
     return *this;
@@ -60,8 +59,7 @@ IndexWriterBuilder& IndexWriterBuilder::WithCjkSeparation(bool cjkSeparation) {
 }
 
 IndexWriterBuilder& IndexWriterBuilder::WithApplicationSchema(std::string_view schemaTag) {
-    if (IsBlank(schemaTag))
-        throw BlankArgument("schemaTag");
+    RequireText(schemaTag, "schemaTag");
     applicationSchema_ = std::string(schemaTag);
     return *this;
 }

@@ -22,7 +22,7 @@ public:
 
     /// The index file is "search.db" in this folder.
     IndexWriterBuilder& WithPath(std::string_view directory);
-    /// The index file itself; clears the folder. Throws ArgumentError ("filePath") when blank.
+    /// The index file itself; clears the folder. Throws ArgumentError ("filePath") when blank; the path is bytes and need not be UTF-8.
     IndexWriterBuilder& WithDatabaseFile(std::string_view filePath);
     IndexWriterBuilder& WithStemming(bool stemming);
     /// Throws ArgumentOutOfRange ("mode") for a value that is no mode.
@@ -30,7 +30,7 @@ public:
     /// Stores the lengths ascending and without repeats; throws ArgumentOutOfRange ("lengths").
     IndexWriterBuilder& WithPrefixIndex(const std::vector<std::int32_t>& lengths);
     IndexWriterBuilder& WithCjkSeparation(bool cjkSeparation);
-    /// Throws ArgumentError ("schemaTag") when blank.
+    /// Throws ArgumentError ("schemaTag") when blank or no UTF-8.
     IndexWriterBuilder& WithApplicationSchema(std::string_view schemaTag);
     /// Selects, and adds when new, the document type that the following fields go to; blank is
     /// "default". Throws ArgumentError ("documentType") for a name that is no identifier.

@@ -13,8 +13,7 @@ SearcherBuilder& SearcherBuilder::WithPath(std::string_view directory) {
 }
 
 SearcherBuilder& SearcherBuilder::WithDatabaseFile(std::string_view filePath) {
-    if (IsBlank(filePath))
-        throw BlankArgument("filePath");
+    RequireFilePath(filePath, "filePath");
     databaseFile_ = std::string(filePath);
     directory_.reset();
     return *this;

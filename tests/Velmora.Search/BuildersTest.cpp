@@ -146,3 +146,24 @@ TEST(SearcherBuilder, NeedsAPathAndAnIdentifierAsDocumentType) {
     auto engine = builder.WithDefaultDocumentType("  ").WithDatabaseFile(path).Build();
     EXPECT_EQ(engine->Find().Match("ginseng").Run().size(), 1u);
 }
+
+TEST(IndexWriterBuilder, ASchemaTagThatIsNoUtf8IsAnArgumentErrorAndAFilePathIsBytes) {
+    IndexWriterBuilder builder;
+    try {
+        builder.WithApplicationSchema("schema\xff");
+        ADD_FAILURE() << "a schema tag that is no UTF-8 was taken";
+    } catch (const ArgumentError& error) {
+        EXPECT_EQ(error.ParamName(), "schemaTag");
+    }
+    // On Linux a file name is bytes: one that is no UTF-8 is a file name like any other.
+    TempFolder folder;
+    const std::string path = folder.File("suche-\xff.db");
+    auto writer = builder.WithDatabaseFile(path).WithField("title").Build();
+    writer->NewDocument().SetField("title", "Ginseng").WithKey("k").Upsert();
+    writer->Dispose();
+    auto engine = SearcherBuilder().WithDatabaseFile(path).Build();
+    EXPECT_EQ(engine->Find().Match("ginseng").Run().size(), 1u);
+    for (const std::string blank : {"", " \t", "\xe3\x80\x80"})
+        EXPECT_THROW(SearcherBuilder().WithDatabaseFile(blank), ArgumentError);
+    EXPECT_NO_THROW(SearcherBuilder().WithDatabaseFile("\xff"));
+}

@@ -386,3 +386,27 @@ TEST_F(Writer, StatisticsAreRefreshedOnlyForTheIndexsOwnTables) {
     EXPECT_EQ(std::count(analysed.begin(), analysed.end(), "shelf"), 0);
     EXPECT_EQ(db.Scalar("SELECT count(*) FROM documents_fts WHERE documents_fts MATCH 't'"), "50");
 }
+
+TEST_F(Writer, NamesKeysAndTextsThatAreNoUtf8AreArgumentErrors) {
+    auto writer = Open();
+    const auto paramOf = [](const std::function<void()>& action) -> std::string {
+        try {
+            action();
+        } catch (const ArgumentError& error) {
+            return error.ParamName();
+        }
+        return "<none>";
+    };
+    EXPECT_EQ(paramOf([&] { writer->NewDocument("wiki\xff").SetField("title", "x").WithKey("k").Upsert(); }),
+              "documentType");
+    EXPECT_EQ(paramOf([&] { writer->NewDocument("\xc3 ").SetField("title", "x").WithKey("k").Upsert(); }),
+              "documentType");
+    EXPECT_EQ(paramOf([&] { writer->NewDocument().SetField("title\xff", "x"); }), "fieldName");
+    EXPECT_EQ(paramOf([&] { writer->NewDocument().SetField("\xed\xa0\x80", "x"); }), "fieldName");
+    EXPECT_EQ(paramOf([&] { writer->NewDocument().WithKey("k\xc3"); }), "key");
+    EXPECT_EQ(paramOf([&] { writer->NewDocument().SetField("title", "Gin\xffseng").WithKey("k").Upsert(); }),
+              "value");
+    Put(*writer, "k", "Ginseng");
+    writer->Dispose();
+    EXPECT_EQ(Keys(), std::vector<std::string>{"k"});
+}

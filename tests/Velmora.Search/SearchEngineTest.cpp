@@ -461,7 +461,18 @@ TEST_F(Engine, OlderFilesWithoutKeyColumnAndRowsOutsideTheIdRange) {
     EXPECT_EQ(hits[0].Get("lang", SearchFieldJsonContext::String()), "en");
     EXPECT_TRUE(hits[1].Fields().empty());
 
-    // Stored data that is not a JSON object is the JSON reader's error.
-    RawDb(path_).Exec("UPDATE documents SET data = '[1]' WHERE doc_id = 8");
-    EXPECT_THROW(engine_->Find().Match("ginseng").Run(), Velmora::Core::JsonReadError);
+    // Stored data that is not a JSON object, or no JSON at all, is a damaged file, whose error names it.
+    for (const std::string data : {"[1]", "{\"title\":\"Ginseng,\"n\":7}", "{\"t\":\"a\x01\"}"}) {
+        RawDb(path_).Exec("UPDATE documents SET data = '" + data + "' WHERE doc_id = 8");
+        try {
+            engine_->Find().Match("ginseng").Run();
+            ADD_FAILURE() << "the stored data " << data << " was read";
+        } catch (const SearchIndexFormatException& error) {
+            EXPECT_EQ(error.DatabasePath(), path_);
+            EXPECT_TRUE(error.Inner() != nullptr);
+            EXPECT_TRUE(std::string(error.what()).starts_with("The stored data of document 8 in the index file '" +
+                                                              path_ + "' is damaged: "))
+                << error.what();
+        }
+    }
 }
