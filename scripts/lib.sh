@@ -1,6 +1,9 @@
 # Shared by the scripts: where things are cached, and small helpers.
 ORDAVIN_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 ORDAVIN_CACHE=${ORDAVIN_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/ordavin}
+# ccache sees paths relative to the checkout, so every clone and worktree shares one cache.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$ORDAVIN_ROOT}
+export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
 
 # A free TCP port on loopback.
 free_port() {
