@@ -347,3 +347,37 @@ TEST_F(WikiShelfSearchTest, AShelfWithoutSearchEngineIsReportedWithEverySearchOf
 }
 
 } // namespace
+
+namespace {
+
+using KAVIRON::Wiki::Client::Core::Search::WikiIndexSearch;
+using Velmora::Search::SearchResult;
+
+TEST(WikiIndexSearchCollect, KeepsTheBestScorePerDocumentAndReadsAtMostTenThousandHits) {
+    WikiIndexSearch::DocMap docs;
+    std::vector<std::shared_ptr<WikiIndexSearch::Doc>> order;
+    const std::vector<SearchResult> names = {SearchResult(1, 2.5F, {}, std::string("a:1:de")),
+                                             SearchResult(2, 1.0F, {}, std::string("a:1:de")),
+                                             SearchResult(3, 9.0F, {}, std::nullopt),
+                                             SearchResult(4, 0.5F, {}, std::string("e:7"))};
+    EXPECT_FALSE(WikiIndexSearch::Collect(WikiIndexSearch::Fts::Names, names, docs, order));
+    EXPECT_FALSE(WikiIndexSearch::Collect(WikiIndexSearch::Fts::Text, {SearchResult(5, 4.0F, {}, std::string("a:1:de"))},
+                                          docs, order));
+    ASSERT_EQ(order.size(), 2u);
+    EXPECT_EQ(order[0]->NameScore, 2.5F);
+    EXPECT_EQ(order[0]->TextScore, 4.0F);
+    EXPECT_EQ(order[0]->IngredientScore, std::nullopt);
+    EXPECT_EQ(order[1]->Key.Text(), "e:7");
+
+    std::vector<SearchResult> many;
+    for (std::uint32_t i = 0; i <= 10'000; ++i)
+        many.emplace_back(i, 1.0F, SearchResult::FieldMap{}, "e:" + std::to_string(i + 100));
+    WikiIndexSearch::DocMap capped;
+    std::vector<std::shared_ptr<WikiIndexSearch::Doc>> cappedOrder;
+    EXPECT_TRUE(WikiIndexSearch::Collect(WikiIndexSearch::Fts::Ingredients, many, capped, cappedOrder));
+    EXPECT_EQ(cappedOrder.size(), 10'000u);
+    many.pop_back();
+    EXPECT_FALSE(WikiIndexSearch::Collect(WikiIndexSearch::Fts::Ingredients, many, capped, cappedOrder));
+}
+
+} // namespace
