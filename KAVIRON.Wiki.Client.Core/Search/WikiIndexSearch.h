@@ -1,0 +1,129 @@
+#pragma once
+
+#include "IWikiSearchContext.h"
+#include "WikiSearchKey.h"
+#include "WikiSearchRequest.h"
+#include "WikiSearchResult.h"
+#include "WikiSearchRules.h"
+#include "WikiSearchSource.h"
+#include "WikiSearchStored.h"
+
+#include <KAVIRON.Wiki.Contracts/Names/WikiSearchIndexQuery.h>
+#include <KAVIRON.Wiki.Contracts/Names/WikiSearchQuery.h>
+#include <Velmora.Search/SearchResult.h>
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace KAVIRON::Wiki::Client::Core::Search {
+
+/// Answers one request from the full-text indexes of a set of shelves: one to four queries per shelf,
+/// merged per document over all shelves, grouped into subjects, sorted into the three categories,
+/// paged and turned into hits. Several searches may use one instance at a time; the only shared
+/// state is the cached rules of the last catalog.
+class WikiIndexSearch {
+public:
+    using SourceList = std::function<std::vector<WikiSearchSource>()>;
+
+    enum class Fts : std::int32_t { Names = 0, Ingredients = 1, Text = 2, TextOnly = 3 };
+
+    /// A query reads at most this many hits; one more tells that the list was cut.
+    static constexpr std::int32_t MaxHits = 10'000;
+
+    /// One index document met during a search.
+    struct Doc {
+        WikiSearchKey Key;
+        /// The first hit of the document; its stored values stand for the document.
+        std::shared_ptr<const Velmora::Search::SearchResult> Hit;
+        std::shared_ptr<const WikiSearchStored> Stored;
+        std::optional<float> NameScore;
+        std::optional<float> IngredientScore;
+        std::optional<float> TextScore;
+        bool InText = false;
+    };
+    using DocMap = std::map<std::string, std::shared_ptr<Doc>, std::less<>>;
+
+    struct Subject {
+        std::shared_ptr<const WikiSearchSubject> Info;
+        std::vector<std::shared_ptr<Doc>> Docs;
+    };
+
+    struct NameMatch {
+        std::int32_t Rank = 0;
+        WikiSearchFindingKind Kind = WikiSearchFindingKind::Name;
+        std::string Label;
+        std::optional<std::string> ValueLang;
+        std::string Display;
+    };
+
+    struct IngredientMatch {
+        std::int32_t Rank = 0;
+        WikiSearchIngredientRef Ref;
+        std::shared_ptr<const WikiSearchSubject> Target;
+    };
+
+    struct Entry {
+        WikiSearchCategory Category = WikiSearchCategory::Names;
+        const Subject* Of = nullptr;
+        std::shared_ptr<Doc> Document;
+        float Score = 0;
+        std::optional<NameMatch> Name;
+        std::optional<IngredientMatch> Ingredient;
+        std::int64_t DokumentId() const;
+    };
+
+    explicit WikiIndexSearch(SourceList sources);
+
+    /// Throws OperationCanceled when `stop` ends it; a shelf whose queries fail adds an error and the
+    /// search goes on.
+    WikiSearchResult Search(const WikiSearchRequest& request, const IWikiSearchContext& context,
+                            std::stop_token stop) const;
+
+    static std::vector<Velmora::Search::SearchResult>
+    Find(Velmora::Search::SearchEngine& engine, Fts kind, const Contracts::Names::WikiSearchIndexQuery& query,
+         std::stop_token stop);
+    /// Merges one query's hits; true when it had more than 10,000.
+    static bool Collect(Fts kind, const std::vector<Velmora::Search::SearchResult>& hits, DocMap& docs,
+                        std::vector<std::shared_ptr<Doc>>& order);
+    static std::vector<Subject> Subjects(const std::vector<std::shared_ptr<Doc>>& docs,
+                                         const WikiSearchRequest& request, const WikiSearchRules& rules,
+                                         const IWikiSearchContext& context);
+    std::shared_ptr<const WikiSearchRules> Rules(const IWikiSearchContext& context) const;
+
+    static std::vector<std::pair<std::vector<Entry>, WikiSearchCategory>>
+    Categorize(const std::vector<Subject>& subjects, const Contracts::Names::WikiSearchQuery& nameQuery,
+               const WikiSearchRequest& request, const WikiSearchRules& rules, bool all,
+               const IWikiSearchContext& context);
+    static std::vector<WikiSearchHit> Hits(const std::vector<Entry>& page, const IWikiSearchContext& context,
+                                           const Contracts::Names::WikiSearchIndexQuery& indexQuery,
+                                           const WikiSearchRequest& request, const WikiSearchRules& rules,
+                                           const Contracts::Names::WikiSearchQuery& nameQuery,
+                                           std::stop_token stop);
+
+    static std::optional<NameMatch> BestName(const std::shared_ptr<const WikiSearchSubject>& subject,
+                                             const Doc& doc,
+                                             const Contracts::Names::WikiSearchQuery& nameQuery,
+                                             const WikiSearchRules& rules);
+    static std::optional<IngredientMatch> BestIngredient(const Doc& doc,
+                                                         const Contracts::Names::WikiSearchQuery& nameQuery,
+                                                         const WikiSearchRules& rules,
+                                                         const IWikiSearchContext& context);
+    static std::optional<std::string> TitleLanguage(const WikiSearchRequest& request);
+
+private:
+    struct CachedRules {
+        const Contracts::Settings::WikiCatalog* Catalog = nullptr;
+        std::shared_ptr<const WikiSearchRules> Rules;
+    };
+
+    SourceList sources_;
+    mutable std::atomic<std::shared_ptr<const CachedRules>> rules_;
+};
+
+} // namespace KAVIRON::Wiki::Client::Core::Search
