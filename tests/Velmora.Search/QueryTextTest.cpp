@@ -48,6 +48,11 @@ TEST(QueryText, TermsAreWhiteSpaceRunsWithTokens) {
          {{"ab", "cd"}}},
         {"\xC3", false, {}},
         {std::string("a\0b", 3), false, {{"a", "b"}}},
+        // The index's tokenizer knows the characters of Unicode 6.1: a symbol assigned later is a token
+        // character to it, so it must not split a word here either, or the word finds nothing.
+        {"g\u07FEnd", false, {{"g\u07FEnd"}}},
+        {"a\u20BFb a\U0001F641b", false, {{"a\u20BFb"}, {"a\U0001F641b"}}},
+        {"a\u20ACb a\U0001F600b", false, {{"a", "b"}, {"a", "b"}}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(TokensOf(QueryText::TokenizeTerms(c.text, c.cjk)), c.terms) << c.text;
