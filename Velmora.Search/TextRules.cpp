@@ -20,7 +20,8 @@ bool IsNewerThanTokenizerTables(char32_t rune) {
     constexpr UVersionInfo tables = {6, 1, 0, 0};
     UVersionInfo age;
     u_charAge(static_cast<UChar32>(rune), age);
-    return std::lexicographical_compare(tables, tables + U_MAX_VERSION_LENGTH, age, age + U_MAX_VERSION_LENGTH);
+    return std::lexicographical_compare(tables, tables + U_MAX_VERSION_LENGTH, age,
+                                        age + U_MAX_VERSION_LENGTH);
 }
 
 } // namespace
