@@ -2,6 +2,7 @@
 // one view, as the first start of the program does.
 #include <KAVIRON.Wiki.Client.Core/Library/ShelfLibrary.h>
 #include <RegalGenerator.h>
+#include <Regalliste.h>
 #include <benchmark/benchmark.h>
 #include <filesystem>
 #include <memory>
@@ -43,22 +44,11 @@ ShelfFile Shelf(int index) {
     return {code, 1, path};
 }
 
-class ListSource : public IShelfSource {
-public:
-    explicit ListSource(std::vector<ShelfFile> files) : files_(std::move(files)) {}
-    std::vector<ShelfFile> GetShelves(std::stop_token) override { return files_; }
-    Velmora::Selbstupdate::Ereignis<>& Changed() override { return changed_; }
-
-private:
-    std::vector<ShelfFile> files_;
-    Velmora::Selbstupdate::Ereignis<> changed_;
-};
-
 void BM_LoadLibrary(benchmark::State& state) {
     std::vector<ShelfFile> files;
     for (int i = 0; i < state.range(0); ++i)
         files.push_back(Shelf(i));
-    const auto source = std::make_shared<ListSource>(files);
+    const auto source = std::make_shared<TestRegale::Regalliste>(files);
     for (auto _ : state) {
         ShelfLibrary library(source);
         const auto snapshot = library.EnsureLoaded();

@@ -7,6 +7,7 @@
 #include <KAVIRON.Wiki.Contracts/Names/WikiSearchIndexQuery.h>
 #include <KAVIRON.Wiki.Contracts/Settings/RecipeTypes.h>
 #include <RegalGenerator.h>
+#include <Regalliste.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -42,17 +43,6 @@ struct Folder {
         std::error_code ignored;
         std::filesystem::remove_all(Path, ignored);
     }
-};
-
-class ListSource : public IShelfSource {
-public:
-    explicit ListSource(std::vector<ShelfFile> files) : files_(std::move(files)) {}
-    std::vector<ShelfFile> GetShelves(std::stop_token) override { return files_; }
-    Velmora::Selbstupdate::Ereignis<>& Changed() override { return changed_; }
-
-private:
-    std::vector<ShelfFile> files_;
-    Velmora::Selbstupdate::Ereignis<> changed_;
 };
 
 double Milliseconds(const std::function<void()>& work) {
@@ -151,7 +141,7 @@ int main() {
                 "cold p50", "cold p95", "bare p50", "bare p95", "ratio");
     for (const int shelfCount : {1, 3}) {
         const std::vector<ShelfFile> used(files.begin(), files.begin() + shelfCount);
-        auto library = std::make_shared<ShelfLibrary>(std::make_shared<ListSource>(used));
+        auto library = std::make_shared<ShelfLibrary>(std::make_shared<TestRegale::Regalliste>(used));
         library->EnsureLoaded();
         WikiShelfSearch search(library);
         std::vector<std::unique_ptr<BareShelf>> bare;
@@ -174,7 +164,8 @@ int main() {
                     }));
                 }
                 for (int round = 0; round < ColdRounds; ++round) {
-                    auto fresh = std::make_shared<ShelfLibrary>(std::make_shared<ListSource>(used));
+                    auto fresh =
+                        std::make_shared<ShelfLibrary>(std::make_shared<TestRegale::Regalliste>(used));
                     fresh->EnsureLoaded();
                     WikiShelfSearch freshSearch(fresh);
                     cold.push_back(Milliseconds([&] { freshSearch.Search(request); }));

@@ -1,4 +1,5 @@
 #include "LibraryTestSupport.h"
+#include <Regalliste.h>
 
 #include <KAVIRON.Wiki.Client.Core/Library/ShelfLibrary.h>
 #include <Velmora.Search/UsageErrors.h>
@@ -19,18 +20,6 @@ using KAVIRON::Wiki::Client::Core::Regale::IShelfSource;
 using KAVIRON::Wiki::Client::Core::Regale::ShelfFile;
 using KAVIRON::Wiki::Client::Core::Regale::ShelfStore;
 using TestRegale::Ids::RenShen;
-
-/// A source that lists what the test gives it; for lists the store never makes (two releases of one
-/// code, a file that names another release).
-class ListSource : public IShelfSource {
-public:
-    std::vector<ShelfFile> Files;
-    std::vector<ShelfFile> GetShelves(std::stop_token) override { return Files; }
-    Velmora::Selbstupdate::Ereignis<>& Changed() override { return changed_; }
-
-private:
-    Velmora::Selbstupdate::Ereignis<> changed_;
-};
 
 /// Every snapshot the library announces, and a wait for one that fits.
 struct Announcements {
@@ -93,7 +82,7 @@ TEST(ShelfLibraryVersion, TooNewNamesTheTrimmedMinimumOnlyWhenThisClientIsOlder)
 
 TEST(ShelfLibrary, SkipsBrokenAndForeignReleasesAsProblemsWhileTheOthersLoad) {
     TempFolder folder;
-    auto source = std::make_shared<ListSource>();
+    auto source = std::make_shared<TestRegale::Regalliste>();
     const auto good1 = Titled(folder, "gut", 1, 5);
     const auto good2 = Titled(folder, "gut", 2, 6);
     const auto broken = folder.File("kaputt.regal");
@@ -150,7 +139,7 @@ TEST(ShelfLibrary, SkipsBrokenAndForeignReleasesAsProblemsWhileTheOthersLoad) {
 }
 
 TEST(ShelfLibrary, AnEmptySourceGivesAnEmptyLoadedViewAndAnnouncesIt) {
-    auto source = std::make_shared<ListSource>();
+    auto source = std::make_shared<TestRegale::Regalliste>();
     ShelfLibrary library(source);
     Announcements announced;
     announced.Listen(library);

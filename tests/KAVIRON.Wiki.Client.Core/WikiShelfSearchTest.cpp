@@ -1,4 +1,5 @@
 #include "LibraryTestSupport.h"
+#include <Regalliste.h>
 
 #include <KAVIRON.Wiki.Client.Core/Library/LibrarySnapshot.h>
 #include <KAVIRON.Wiki.Client.Core/Library/ShelfLibrary.h>
@@ -294,21 +295,9 @@ TEST_F(WikiShelfSearchTest, ASupersededSearchStopsWithCancellation) {
                  Velmora::Core::OperationCanceled);
 }
 
-class ListSource : public KAVIRON::Wiki::Client::Core::Regale::IShelfSource {
-public:
-    std::vector<KAVIRON::Wiki::Client::Core::Regale::ShelfFile> Files;
-    std::vector<KAVIRON::Wiki::Client::Core::Regale::ShelfFile> GetShelves(std::stop_token) override {
-        return Files;
-    }
-    Velmora::Selbstupdate::Ereignis<>& Changed() override { return changed_; }
-
-private:
-    Velmora::Selbstupdate::Ereignis<> changed_;
-};
-
 TEST(WikiShelfSearchEmpty, NoShelvesGiveTheirNoticeButNotForABlankQuery) {
-    auto library =
-        std::make_shared<KAVIRON::Wiki::Client::Core::Library::ShelfLibrary>(std::make_shared<ListSource>());
+    auto library = std::make_shared<KAVIRON::Wiki::Client::Core::Library::ShelfLibrary>(
+        std::make_shared<TestRegale::Regalliste>());
     WikiShelfSearch search(library);
     // A search that is stopped while the library still loads ends with cancellation.
     std::stop_source stopped;
@@ -324,7 +313,7 @@ TEST_F(WikiShelfSearchTest, AShelfWithoutSearchEngineIsReportedWithEverySearchOf
     const auto beta = copies.File("beta.regal");
     std::filesystem::copy_file(alpha_, std::filesystem::path(alpha));
     std::filesystem::copy_file(beta_, std::filesystem::path(beta));
-    auto source = std::make_shared<ListSource>();
+    auto source = std::make_shared<TestRegale::Regalliste>();
     source->Files = {{"alpha", 1, alpha}, {"beta", 1, beta}};
     auto library = std::make_shared<KAVIRON::Wiki::Client::Core::Library::ShelfLibrary>(source);
     library->EnsureLoaded();
