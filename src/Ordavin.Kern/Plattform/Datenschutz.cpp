@@ -155,11 +155,15 @@ Schluessel LesenOderAnlegen(const std::filesystem::path& datei) {
     Unlesbar(datei, ENOENT);
 }
 
-std::vector<std::uint8_t> Zusatzdaten(std::span<const std::uint8_t> kopf,
-                                      std::span<const std::uint8_t> entropie) {
-    std::vector<std::uint8_t> zusatz(kopf.begin(), kopf.end());
-    zusatz.insert(zusatz.end(), entropie.begin(), entropie.end());
-    return zusatz;
+// The head goes in byte by byte: GCC 12 at -O3 takes a range copy of the two-byte head for a read
+// beyond its end and warns.
+std::vector<std::uint8_t> MitKopf(std::span<const std::uint8_t> kopf, std::span<const std::uint8_t> rest) {
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(kopf.size() + rest.size());
+    for (const auto b : kopf)
+        bytes.push_back(b);
+    bytes.insert(bytes.end(), rest.begin(), rest.end());
+    return bytes;
 }
 
 } // namespace
@@ -180,10 +184,8 @@ std::vector<std::uint8_t> Datenschutz::Schuetzen(std::span<const std::uint8_t> d
     const auto schluessel = LesenOderAnlegen(schluesseldatei_);
     const std::array<std::uint8_t, Kopflaenge> kopf{Version, static_cast<std::uint8_t>(bereich_)};
     const auto paket =
-        Sicherheit::AesGcm::Verschluesseln(schluessel.Bytes, Zusatzdaten(kopf, entropie), daten);
-    std::vector<std::uint8_t> blob(kopf.begin(), kopf.end());
-    blob.insert(blob.end(), paket.begin(), paket.end());
-    return blob;
+        Sicherheit::AesGcm::Verschluesseln(schluessel.Bytes, MitKopf(kopf, entropie), daten);
+    return MitKopf(kopf, paket);
 }
 
 std::optional<std::vector<std::uint8_t>> Datenschutz::Oeffnen(std::span<const std::uint8_t> blob,
@@ -200,7 +202,7 @@ std::optional<std::vector<std::uint8_t>> Datenschutz::Oeffnen(std::span<const st
     if (!schluessel)
         return std::nullopt;
     const auto kopf = blob.first(Kopflaenge);
-    return Sicherheit::AesGcm::Entschluesseln(schluessel->Bytes, Zusatzdaten(kopf, entropie),
+    return Sicherheit::AesGcm::Entschluesseln(schluessel->Bytes, MitKopf(kopf, entropie),
                                               blob.subspan(Kopflaenge));
 }
 
