@@ -230,10 +230,11 @@ void Uebernahme(http_t* http, const std::string& name, int job, const std::stop_
         Velmora::Core::ThrowIfStopRequested(stop);
         bool verschwunden = false;
         const auto zustand = Jobzustand(http, job, verschwunden);
-        if (verschwunden || zustand == IPP_JSTATE_CANCELED || zustand == IPP_JSTATE_ABORTED)
+        if (zustand == IPP_JSTATE_CANCELED || zustand == IPP_JSTATE_ABORTED)
             throw DruckFehler("Der Auftrag an " + Anfuehrung(name) +
                               " ließ sich nicht abschließen. Bitte die Druckerwarteschlange prüfen.");
-        if (zustand == IPP_JSTATE_PROCESSING || zustand == IPP_JSTATE_COMPLETED)
+        // A spooler that keeps no job history forgets a job as soon as it is printed.
+        if (verschwunden || zustand == IPP_JSTATE_PROCESSING || zustand == IPP_JSTATE_COMPLETED)
             return;
         if (zustand == IPP_JSTATE_PENDING && !Angehalten(http, name))
             return;

@@ -147,6 +147,8 @@ TEST(CupsDruckweg, ListetDenStandarddruckerZuerstUndErkenntDieDateiwarteschlange
     EXPECT_FALSE(datei->Standard);
     EXPECT_TRUE(datei->Virtuell);
     EXPECT_EQ(datei->Text(), Ordavin::Test::DruckerDatei());
+    EXPECT_EQ(Velmora::Core::ToPrintable(*datei), "Drucker { Name = " + datei->Name + ", Anzeige = " +
+                                                      datei->Name + ", Standard = False, Virtuell = True }");
 }
 
 TEST(CupsDruckweg, NenntFaecherFormateUndBeidseitigenDruckDesTreibers) {
