@@ -1,4 +1,5 @@
 #include "../TemporaererOrdner.h"
+#include "LayoutSkript.h"
 
 #include <CupsTestServer.h>
 #include <Ordavin.Kern/Druck/CupsDruckweg.h>
@@ -241,6 +242,24 @@ TEST(CupsDruckweg, FehlenderOderAblehnenderDruckerMeldetSichAufDeutsch) {
               faelle.back().second);
 }
 
+TEST(CupsDruckweg, FehlerDerDruckvorlageKommtUnveraendertUndHinterlaesstKeinenAuftrag) {
+    ORDAVIN_BRAUCHT_CUPS();
+    auto layout = Drucklayouts::Vorschlag("Meine Vorlage");
+    layout.Fuss =
+        DruckTest::Skript({DruckTest::T(DruckTest::LayoutCommandType::Text, "{[Rechnung.Nummer]}")});
+    Druckvorlage vorlage;
+    vorlage.Layout = layout;
+    const auto titel = Titel("vorlage");
+    const auto meldung = Meldung([&] {
+        CupsDruckweg().Drucken(Auftrag(Ordavin::Test::DruckerDatei(), titel),
+                               RezeptDokument(Ordavin::Kern::Modell::Rezept{}, std::nullopt, vorlage), {});
+    });
+    EXPECT_TRUE(meldung.starts_with("Der Fuß der Druckvorlage „Meine Vorlage“ lässt sich nicht drucken: Die "
+                                    "Druckvorlage enthält den Platzhalter „Rechnung Nummer“"))
+        << meldung;
+    EXPECT_TRUE(Jobattribute(Ordavin::Test::DruckerDatei(), titel).empty());
+}
+
 TEST(CupsDruckweg, AngehalteneWarteschlangeLaeuftInsZeitlimitUndBleibtBisZurUebernahmeBelegt) {
     ORDAVIN_BRAUCHT_CUPS();
     const EigeneWarteschlange pause("pause");
@@ -269,7 +288,7 @@ TEST(CupsDruckweg, AngehalteneWarteschlangeLaeuftInsZeitlimitUndBleibtBisZurUebe
                   "eine Eingabe (Dateiname, PIN oder Faxnummer). Bitte nachsehen: Wird die Eingabe "
                   "nachgeholt, druckt der Auftrag noch – dann nicht erneut drucken.");
     // The job waits on; so the printer stays busy.
-    EXPECT_EQ(Jobattribute(pause.Name(), titel)["job-state"], "pending");
+    EXPECT_EQ(Jobzustand(pause.Name(), titel, "pending"), "pending");
     EXPECT_EQ(Meldung([&] { weg.Drucken(Auftrag(gross, Titel("dritter")), Rezept(), {}); }), belegt);
 
     // Once the queue runs again and takes the job, the printer is free without any further call.
@@ -292,8 +311,9 @@ TEST(CupsDruckweg, AbbruchBeendetDasWartenUndNimmtDenAuftragZurueck) {
     CupsDruckweg weg;
     const auto titel = Titel("abbruch");
     std::stop_source abbruch;
+    // The stop comes while the job waits in the paused queue.
     std::jthread spaeter([&] {
-        std::this_thread::sleep_for(500ms);
+        Jobzustand(pause.Name(), titel, "pending");
         abbruch.request_stop();
     });
     EXPECT_THROW(weg.Drucken(Auftrag(pause.Name(), titel), Rezept(), abbruch.get_token()),
