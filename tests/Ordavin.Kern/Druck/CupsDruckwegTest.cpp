@@ -1,0 +1,348 @@
+#include "../TemporaererOrdner.h"
+#include "LayoutSkript.h"
+
+#include <CupsTestServer.h>
+#include <Ordavin.Kern/Druck/CupsDruckweg.h>
+#include <Ordavin.Kern/Druck/DruckFehler.h>
+#include <Ordavin.Kern/Druck/VirtuelleDrucker.h>
+#include <Velmora.Core/Cancellation.h>
+#include <chrono>
+#include <cups/cups.h>
+#include <fstream>
+#include <future>
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+#include <thread>
+#include <unistd.h>
+
+using namespace Ordavin::Kern::Druck;
+using Ordavin::Kern::Modell::Papierformat;
+using namespace std::chrono_literals;
+
+namespace {
+
+// What the tests do to the spooler besides printing: queues of their own (so that a paused or
+// rejecting queue never meets a parallel test), and the attributes the spooler kept of a job.
+struct IppLoeschen {
+    void operator()(ipp_t* ipp) const { ippDelete(ipp); }
+};
+using Ipp = std::unique_ptr<ipp_t, IppLoeschen>;
+
+std::string DruckerUri(const std::string& name) {
+    return "ipp://localhost/printers/" + name;
+}
+
+ipp_status_t Verwalten(ipp_op_t operation, const std::string& name,
+                       std::map<std::string, std::string> texte = {}) {
+    ipp_t* anfrage = ippNewRequest(operation);
+    ippAddString(anfrage, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, DruckerUri(name).c_str());
+    ippAddString(anfrage, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    for (const auto& [attribut, wert] : texte)
+        ippAddString(anfrage, IPP_TAG_PRINTER, IPP_TAG_URI, attribut.c_str(), nullptr, wert.c_str());
+    if (operation == IPP_OP_CUPS_ADD_MODIFY_PRINTER) {
+        ippAddBoolean(anfrage, IPP_TAG_PRINTER, "printer-is-accepting-jobs", 1);
+        ippAddInteger(anfrage, IPP_TAG_PRINTER, IPP_TAG_ENUM, "printer-state", IPP_PSTATE_IDLE);
+    }
+    Ipp antwort(cupsDoRequest(CUPS_HTTP_DEFAULT, anfrage, "/admin/"));
+    return cupsLastError();
+}
+
+/// A queue of this test alone that throws its jobs away; removed again at the end.
+class EigeneWarteschlange {
+public:
+    explicit EigeneWarteschlange(const std::string& art)
+        : name_("ordavin-" + art + "-" + std::to_string(::getpid())) {
+        const auto status =
+            Verwalten(IPP_OP_CUPS_ADD_MODIFY_PRINTER, name_, {{"device-uri", "file:///dev/null"}});
+        if (status > IPP_STATUS_OK_CONFLICTING)
+            throw std::runtime_error("Warteschlange nicht angelegt: " + std::string(cupsLastErrorString()));
+    }
+    ~EigeneWarteschlange() { Verwalten(IPP_OP_CUPS_DELETE_PRINTER, name_); }
+    const std::string& Name() const { return name_; }
+
+private:
+    std::string name_;
+};
+
+/// The spooler's kept attributes of the newest job with that title on that printer, as text.
+std::map<std::string, std::string> Jobattribute(const std::string& drucker, const std::string& titel) {
+    ipp_t* anfrage = ippNewRequest(IPP_OP_GET_JOBS);
+    ippAddString(anfrage, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                 DruckerUri(drucker).c_str());
+    ippAddString(anfrage, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ippAddString(anfrage, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "all");
+    ippAddString(anfrage, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "all");
+    Ipp antwort(cupsDoRequest(CUPS_HTTP_DEFAULT, anfrage, "/"));
+    std::map<std::string, std::string> gefunden;
+    std::map<std::string, std::string> job;
+    const auto abschliessen = [&] {
+        if (job["job-name"] == titel)
+            gefunden = job;
+        job.clear();
+    };
+    for (ipp_attribute_t* a = ippFirstAttribute(antwort.get()); a; a = ippNextAttribute(antwort.get())) {
+        if (!ippGetName(a)) {
+            abschliessen();
+            continue;
+        }
+        if (ippGetGroupTag(a) != IPP_TAG_JOB)
+            continue;
+        char text[1024];
+        ippAttributeString(a, text, sizeof text);
+        job[ippGetName(a)] = text;
+    }
+    abschliessen();
+    return gefunden;
+}
+
+/// Waits at most five seconds for the job with that title to reach a state.
+std::string Jobzustand(const std::string& drucker, const std::string& titel, const std::string& erwartet) {
+    std::string zustand;
+    for (int i = 0; i < 50; ++i) {
+        zustand = Jobattribute(drucker, titel)["job-state"];
+        if (zustand == erwartet)
+            break;
+        std::this_thread::sleep_for(100ms);
+    }
+    return zustand;
+}
+
+RezeptDokument Rezept() {
+    return RezeptDokument(Ordavin::Kern::Modell::Rezept{});
+}
+
+Druckauftrag Auftrag(const std::string& drucker, const std::string& titel) {
+    Druckauftrag auftrag;
+    auftrag.Titel = titel;
+    auftrag.Drucker = drucker;
+    return auftrag;
+}
+
+std::string Titel(const std::string& art) {
+    return "Ordavin Test " + art + " " + std::to_string(::getpid());
+}
+
+/// The message of the print failure, or "(kein Fehler)".
+std::string Meldung(const std::function<void()>& aufruf) {
+    try {
+        aufruf();
+    } catch (const DruckFehler& fehler) {
+        return fehler.what();
+    }
+    return "(kein Fehler)";
+}
+
+} // namespace
+
+TEST(CupsDruckweg, ListetDenStandarddruckerZuerstUndErkenntDieDateiwarteschlangeAlsVirtuell) {
+    ORDAVIN_BRAUCHT_CUPS();
+    CupsDruckweg weg;
+    const auto drucker = weg.Drucker();
+    ASSERT_FALSE(drucker.empty());
+    EXPECT_EQ(drucker.front(),
+              (Drucker{Ordavin::Test::DruckerFaecher(), Ordavin::Test::DruckerFaecher(), true, false}));
+    const auto datei = std::find_if(drucker.begin(), drucker.end(),
+                                    [](const Drucker& d) { return d.Name == Ordavin::Test::DruckerDatei(); });
+    ASSERT_NE(datei, drucker.end());
+    EXPECT_FALSE(datei->Standard);
+    EXPECT_TRUE(datei->Virtuell);
+    EXPECT_EQ(datei->Text(), Ordavin::Test::DruckerDatei());
+    EXPECT_EQ(Velmora::Core::ToPrintable(*datei), "Drucker { Name = " + datei->Name + ", Anzeige = " +
+                                                      datei->Name + ", Standard = False, Virtuell = True }");
+}
+
+TEST(CupsDruckweg, NenntFaecherFormateUndBeidseitigenDruckDesTreibers) {
+    ORDAVIN_BRAUCHT_CUPS();
+    CupsDruckweg weg;
+    const auto faecher = weg.Faehigkeiten(Ordavin::Test::DruckerFaecher());
+    const std::vector<Druckerfach> erwartet{
+        {"Tray1", "Fach 1"}, {"Tray2", "Fach 2"}, {"Manual", "Einzelblatteinzug"}};
+    EXPECT_EQ(faecher.Faecher, erwartet);
+    // The driver knows A4, A5 and Letter: A6 is missing, the order is always A5, A4, A6.
+    EXPECT_EQ(faecher.Formate, (std::vector{Papierformat::A5, Papierformat::A4}));
+    EXPECT_EQ(faecher.Formatnamen(), (std::vector<std::string>{"A5", "A4"}));
+    EXPECT_TRUE(faecher.Beidseitig);
+
+    // A queue without a driver offers nothing; a missing printer, too.
+    EXPECT_EQ(weg.Faehigkeiten(Ordavin::Test::DruckerDatei()), Druckerfaehigkeiten{});
+    EXPECT_EQ(weg.Faehigkeiten("ordavin-gibt-es-nicht"), Druckerfaehigkeiten{});
+    EXPECT_EQ(weg.Faehigkeiten(""), Druckerfaehigkeiten{});
+}
+
+TEST(CupsDruckweg, AuftragKommtMitFachFormatExemplarenUndAusrichtungAn) {
+    ORDAVIN_BRAUCHT_CUPS();
+    struct Fall {
+        std::string art;
+        std::optional<std::string> fach;
+        Papierformat format;
+        bool quer;
+        int exemplare;
+        std::string inputSlot, media, copies, orientation;
+    };
+    // An unknown tray and a size the printer lacks leave the printer's own setting (no attribute).
+    const std::vector<Fall> faelle{
+        {"fach2", " Tray2 ", Papierformat::A5, false, 3, "Tray2", "iso_a5_148x210mm", "3", "portrait"},
+        {"quer", "Manual", Papierformat::A4, true, 0, "Manual", "iso_a4_210x297mm", "1", "landscape"},
+        {"unbekannt", "Fach9", Papierformat::A6, false, 250, "", "", "99", "portrait"},
+    };
+    CupsDruckweg weg;
+    for (const auto& fall : faelle) {
+        SCOPED_TRACE(fall.art);
+        auto auftrag = Auftrag(Ordavin::Test::DruckerFaecher(), Titel(fall.art));
+        auftrag.Fach = fall.fach;
+        auftrag.Format = fall.format;
+        auftrag.Querformat = fall.quer;
+        auftrag.Exemplare = fall.exemplare;
+        weg.Drucken(auftrag, Rezept(), {});
+        auto job = Jobattribute(Ordavin::Test::DruckerFaecher(), auftrag.Titel);
+        ASSERT_FALSE(job.empty());
+        EXPECT_EQ(job["InputSlot"], fall.inputSlot);
+        EXPECT_EQ(job["media"], fall.media);
+        EXPECT_EQ(job["copies"], fall.copies);
+        EXPECT_EQ(job["orientation-requested"], fall.orientation);
+        EXPECT_EQ(job["sides"], "one-sided");
+        EXPECT_EQ(job["multiple-document-handling"], "separate-documents-collated-copies");
+        EXPECT_EQ(job["document-format-supplied"], "application/pdf");
+    }
+}
+
+TEST(CupsDruckweg, AusgabedateiErhaeltDasPdf) {
+    ORDAVIN_BRAUCHT_CUPS();
+    const Ordavin::Kern::Test::TemporaererOrdner ordner;
+    auto auftrag = Auftrag(Ordavin::Test::DruckerDatei(), Titel("datei"));
+    auftrag.Ausgabedatei = (ordner.Pfad() / "rezept.pdf").string();
+    CupsDruckweg().Drucken(auftrag, Rezept(), {});
+    std::ifstream datei(*auftrag.Ausgabedatei, std::ios::binary);
+    std::string anfang(5, '\0');
+    datei.read(anfang.data(), 5);
+    EXPECT_EQ(anfang, "%PDF-");
+    EXPECT_TRUE(Jobattribute(Ordavin::Test::DruckerDatei(), auftrag.Titel).empty());
+}
+
+TEST(CupsDruckweg, FehlenderOderAblehnenderDruckerMeldetSichAufDeutsch) {
+    ORDAVIN_BRAUCHT_CUPS();
+    const EigeneWarteschlange ablehnend("ablehnend");
+    ASSERT_LE(Verwalten(IPP_OP_CUPS_REJECT_JOBS, ablehnend.Name()), IPP_STATUS_OK_CONFLICTING);
+    CupsDruckweg weg;
+    const std::vector<std::pair<std::string, std::string>> faelle{
+        {"ordavin-gibt-es-nicht",
+         "Den Drucker „ordavin-gibt-es-nicht“ gibt es auf diesem Rechner nicht (mehr). "
+         "Bitte einen anderen Drucker wählen."},
+        {"", "Den Drucker „“ gibt es auf diesem Rechner nicht (mehr). Bitte einen anderen Drucker wählen."},
+        {ablehnend.Name(),
+         "Der Drucker „" + ablehnend.Name() +
+             "“ nimmt gerade keinen Auftrag an. Bitte die Druckerwarteschlange prüfen und noch "
+             "einmal drucken."},
+    };
+    for (const auto& [drucker, meldung] : faelle)
+        EXPECT_EQ(Meldung([&] { weg.Drucken(Auftrag(drucker, Titel("fehlt")), Rezept(), {}); }), meldung);
+    // A failed order leaves the printer free for the next one.
+    EXPECT_EQ(Meldung([&] { weg.Drucken(Auftrag(ablehnend.Name(), Titel("fehlt")), Rezept(), {}); }),
+              faelle.back().second);
+}
+
+TEST(CupsDruckweg, FehlerDerDruckvorlageKommtUnveraendertUndHinterlaesstKeinenAuftrag) {
+    ORDAVIN_BRAUCHT_CUPS();
+    auto layout = Drucklayouts::Vorschlag("Meine Vorlage");
+    layout.Fuss =
+        DruckTest::Skript({DruckTest::T(DruckTest::LayoutCommandType::Text, "{[Rechnung.Nummer]}")});
+    Druckvorlage vorlage;
+    vorlage.Layout = layout;
+    const auto titel = Titel("vorlage");
+    const auto meldung = Meldung([&] {
+        CupsDruckweg().Drucken(Auftrag(Ordavin::Test::DruckerDatei(), titel),
+                               RezeptDokument(Ordavin::Kern::Modell::Rezept{}, std::nullopt, vorlage), {});
+    });
+    EXPECT_TRUE(meldung.starts_with("Der Fuß der Druckvorlage „Meine Vorlage“ lässt sich nicht drucken: Die "
+                                    "Druckvorlage enthält den Platzhalter „Rechnung Nummer“"))
+        << meldung;
+    EXPECT_TRUE(Jobattribute(Ordavin::Test::DruckerDatei(), titel).empty());
+}
+
+TEST(CupsDruckweg, AngehalteneWarteschlangeLaeuftInsZeitlimitUndBleibtBisZurUebernahmeBelegt) {
+    ORDAVIN_BRAUCHT_CUPS();
+    const EigeneWarteschlange pause("pause");
+    ASSERT_LE(Verwalten(IPP_OP_PAUSE_PRINTER, pause.Name()), IPP_STATUS_OK_CONFLICTING);
+    CupsDruckweg weg(1500ms);
+    const auto titel = Titel("pause");
+
+    auto erster = std::async(std::launch::async, [&] {
+        return Meldung([&] { weg.Drucken(Auftrag(pause.Name(), titel), Rezept(), {}); });
+    });
+    std::this_thread::sleep_for(300ms);
+    // A second order for the same printer, its name in other letters, fails at once.
+    std::string gross = pause.Name();
+    std::transform(gross.begin(), gross.end(), gross.begin(), ::toupper);
+    const auto beginn = std::chrono::steady_clock::now();
+    const std::string belegt =
+        "Der Drucker „" + gross +
+        "“ hat den letzten Auftrag noch nicht angenommen. Bitte erst nachsehen, ob Windows "
+        "auf eine Eingabe wartet - danach noch einmal drucken.";
+    EXPECT_EQ(Meldung([&] { weg.Drucken(Auftrag(gross, Titel("zweiter")), Rezept(), {}); }), belegt);
+    EXPECT_LT(std::chrono::steady_clock::now() - beginn, 500ms);
+
+    EXPECT_EQ(erster.get(),
+              "Der Drucker „" + pause.Name() +
+                  "“ hat das Rezept nach 0 Minuten noch nicht angenommen. Meist wartet Windows auf "
+                  "eine Eingabe (Dateiname, PIN oder Faxnummer). Bitte nachsehen: Wird die Eingabe "
+                  "nachgeholt, druckt der Auftrag noch – dann nicht erneut drucken.");
+    // The job waits on; so the printer stays busy.
+    EXPECT_EQ(Jobzustand(pause.Name(), titel, "pending"), "pending");
+    EXPECT_EQ(Meldung([&] { weg.Drucken(Auftrag(gross, Titel("dritter")), Rezept(), {}); }), belegt);
+
+    // Once the queue runs again and takes the job, the printer is free without any further call.
+    ASSERT_LE(Verwalten(IPP_OP_RESUME_PRINTER, pause.Name()), IPP_STATUS_OK_CONFLICTING);
+    EXPECT_EQ(Jobzustand(pause.Name(), titel, "completed"), "completed");
+    std::string danach;
+    for (int i = 0; i < 30; ++i) {
+        danach = Meldung([&] { weg.Drucken(Auftrag(pause.Name(), Titel("danach")), Rezept(), {}); });
+        if (danach != "Der Drucker „" + pause.Name() + belegt.substr(belegt.find("“")))
+            break;
+        std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_EQ(danach, "(kein Fehler)");
+}
+
+TEST(CupsDruckweg, AbbruchBeendetDasWartenUndNimmtDenAuftragZurueck) {
+    ORDAVIN_BRAUCHT_CUPS();
+    const EigeneWarteschlange pause("abbruch");
+    ASSERT_LE(Verwalten(IPP_OP_PAUSE_PRINTER, pause.Name()), IPP_STATUS_OK_CONFLICTING);
+    CupsDruckweg weg;
+    const auto titel = Titel("abbruch");
+    std::stop_source abbruch;
+    // The stop comes while the job waits in the paused queue.
+    std::jthread spaeter([&] {
+        Jobzustand(pause.Name(), titel, "pending");
+        abbruch.request_stop();
+    });
+    EXPECT_THROW(weg.Drucken(Auftrag(pause.Name(), titel), Rezept(), abbruch.get_token()),
+                 Velmora::Core::OperationCanceled);
+    // The printer is free at once; the job left behind is withdrawn, so it never prints later.
+    EXPECT_EQ(Jobzustand(pause.Name(), titel, "canceled"), "canceled");
+    EXPECT_THROW(weg.Drucken(Auftrag(pause.Name(), Titel("abbruch2")), Rezept(), abbruch.get_token()),
+                 Velmora::Core::OperationCanceled);
+}
+
+TEST(VirtuelleDrucker, ErkenntQueuesDieNichtAufPapierDrucken) {
+    const std::vector<std::pair<std::optional<std::string_view>, bool>> faelle{
+        {"file:///tmp/rezept.pdf", true},
+        {"  FILE:/dev/null ", true},
+        {"cups-pdf:/", true},
+        {"/dev/null", true},
+        {"ipp://drucker/ipp/print", false},
+        {"socket://10.0.0.5:9100", false},
+        {"usb://Maker/Model", false},
+        {std::nullopt, false},
+        {"", false},
+    };
+    for (const auto& [geraet, virtuell] : faelle)
+        EXPECT_EQ(VirtuelleDrucker::Ist(geraet), virtuell) << geraet.value_or("(keins)");
+}
+
+TEST(CupsDruckweg, SchreibtDieWartezeitInMinutenMitDezimalkomma) {
+    const std::vector<std::pair<std::chrono::milliseconds, std::string>> faelle{
+        {150s, "2,5"}, {60s, "1"}, {90s, "1,5"}, {1500ms, "0"}, {3s, "0,1"}, {600s, "10"}};
+    for (const auto& [dauer, text] : faelle)
+        EXPECT_EQ(CupsDruckweg::Minuten(dauer), text);
+}
