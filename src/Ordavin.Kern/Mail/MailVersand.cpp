@@ -27,12 +27,13 @@
 namespace Ordavin::Kern::Mail {
 namespace {
 
-bool Leer(const std::optional<std::string>& text) {
-    return !text || Velmora::Core::Text::Trim(*text).empty();
-}
-
+// Names and addresses are typed by users or come from other programs: ill-formed UTF-8 never throws.
 bool Leer(std::string_view text) {
     return Velmora::Core::Text::Trim(Velmora::Core::Text::ToValidUtf8(text)).empty();
+}
+
+bool Leer(const std::optional<std::string>& text) {
+    return !text || Leer(std::string_view(*text));
 }
 
 bool EnthaeltStarttls(std::string_view text) {
