@@ -213,6 +213,8 @@ TEST(MailVersand, FeindlicheNamenBleibenInIhremKopffeld) {
         {"Ungültig \xC3\x28 UTF-8", "Ungültig \xEF\xBF\xBD( UTF-8"},
         {"  Leer  ", "  Leer  "},
     };
+    std::vector<Mailauftrag> auftraege;
+    std::vector<std::string> nachrichten;
     for (const auto& [name, betreff] : namen) {
         SCOPED_TRACE(name);
         // As the send dialog fills them from the patient's name (the subject as the user may edit it).
@@ -222,17 +224,22 @@ TEST(MailVersand, FeindlicheNamenBleibenInIhremKopffeld) {
         a.Pdf = std::vector<std::uint8_t>{'%', 'P', 'D', 'F'};
         a.Empfaenger[0].Name = name;
         a.Behandler.Smtp->AbsenderName = name;
-        const auto nachricht = MailVersand::Nachricht(a);
-        PruefeZeilen(nachricht);
-        EXPECT_EQ(Feldnamen(Kopfteil(nachricht)),
+        auftraege.push_back(a);
+        nachrichten.push_back(MailVersand::Nachricht(a));
+        PruefeZeilen(nachrichten.back());
+        EXPECT_EQ(Feldnamen(Kopfteil(nachrichten.back())),
                   (std::vector<std::string>{"Date", "From", "To", "Subject", "Message-ID", "MIME-Version",
                                             "Content-Type"}));
-
-        const auto mail = Ordavin::Test::Zerlegen(nachricht);
+    }
+    const auto mails = Ordavin::Test::Zerlegen(nachrichten);
+    for (std::size_t i = 0; i < mails.size(); ++i) {
+        SCOPED_TRACE(namen[i].first);
+        const auto& mail = mails[i];
+        const auto& a = auftraege[i];
         EXPECT_EQ(mail.Maengel, std::vector<std::string>{});
         EXPECT_EQ(mail.Kopf.count("Bcc"), 0u);
         EXPECT_EQ(mail.Kopf.count("X-Kopf"), 0u);
-        EXPECT_EQ(mail.Kopf.at("Subject"), std::vector<std::string>{"Rezept für " + betreff});
+        EXPECT_EQ(mail.Kopf.at("Subject"), std::vector<std::string>{"Rezept für " + namen[i].second});
         ASSERT_EQ(mail.Kopf.at("To").size(), 1u);
         EXPECT_TRUE(mail.Kopf.at("To")[0].ends_with("<rezepte@apotheke.example>")) << mail.Kopf.at("To")[0];
         ASSERT_EQ(mail.Kopf.at("From").size(), 1u);

@@ -88,17 +88,18 @@ std::optional<std::string> EmpfangeneMail(const std::string& merkmal, std::chron
     }
 }
 
-ZerlegteMail Zerlegen(const std::string& roh) {
-    std::string muster = (std::filesystem::temp_directory_path() / "ordavin-mail-XXXXXX").string();
-    const int fd = ::mkstemp(muster.data());
-    if (fd < 0)
-        throw std::runtime_error("mkstemp fehlgeschlagen");
-    ::close(fd);
-    {
-        std::ofstream datei(muster, std::ios::binary);
-        datei << roh;
+std::vector<ZerlegteMail> Zerlegen(const std::vector<std::string>& mails) {
+    // All mails in one run of the parser: starting Python costs more than parsing.
+    const auto ordner = std::filesystem::temp_directory_path() / "ordavin-mail-XXXXXX";
+    std::string muster = ordner.string();
+    if (::mkdtemp(muster.data()) == nullptr)
+        throw std::runtime_error("mkdtemp fehlgeschlagen");
+    std::string befehl = "/usr/bin/python3 '" ORDAVIN_MAILZERLEGER "'";
+    for (std::size_t i = 0; i < mails.size(); ++i) {
+        const auto pfad = std::filesystem::path(muster) / (std::to_string(i) + ".eml");
+        std::ofstream(pfad, std::ios::binary) << mails[i];
+        befehl += " '" + pfad.string() + "'";
     }
-    const std::string befehl = "/usr/bin/python3 '" ORDAVIN_MAILZERLEGER "' '" + muster + "'";
     std::string ausgabe;
     {
         std::unique_ptr<FILE, int (*)(FILE*)> rohr(::popen(befehl.c_str(), "r"), ::pclose);
@@ -109,19 +110,29 @@ ZerlegteMail Zerlegen(const std::string& roh) {
         while ((n = std::fread(puffer.data(), 1, puffer.size(), rohr.get())) > 0)
             ausgabe.append(puffer.data(), n);
     }
-    std::filesystem::remove(muster);
-    const auto json = nlohmann::json::parse(ausgabe);
-    ZerlegteMail mail;
-    for (const auto& [name, werte] : json.at("Kopf").items())
-        mail.Kopf[name] = werte.get<std::vector<std::string>>();
-    mail.ContentType = json.at("ContentType").get<std::string>();
-    mail.Text = json.at("Text").get<std::string>();
-    for (const auto& anhang : json.at("Anhaenge"))
-        mail.Anhaenge.push_back({anhang.at("ContentType").get<std::string>(), anhang.at("Dateiname").get<std::string>(),
-                                 anhang.at("DateinameAscii").get<std::string>(),
-                                 Base64(anhang.at("Bytes").get<std::string>())});
-    mail.Maengel = json.at("Maengel").get<std::vector<std::string>>();
-    return mail;
+    std::filesystem::remove_all(muster);
+    std::vector<ZerlegteMail> ergebnis;
+    for (const auto& json : nlohmann::json::parse(ausgabe)) {
+        ZerlegteMail mail;
+        for (const auto& [name, werte] : json.at("Kopf").items())
+            mail.Kopf[name] = werte.get<std::vector<std::string>>();
+        mail.ContentType = json.at("ContentType").get<std::string>();
+        mail.Text = json.at("Text").get<std::string>();
+        for (const auto& anhang : json.at("Anhaenge"))
+            mail.Anhaenge.push_back({anhang.at("ContentType").get<std::string>(),
+                                     anhang.at("Dateiname").get<std::string>(),
+                                     anhang.at("DateinameAscii").get<std::string>(),
+                                     Base64(anhang.at("Bytes").get<std::string>())});
+        mail.Maengel = json.at("Maengel").get<std::vector<std::string>>();
+        ergebnis.push_back(std::move(mail));
+    }
+    if (ergebnis.size() != mails.size())
+        throw std::runtime_error("der Mail-Zerleger gab nicht jede Mail zurück");
+    return ergebnis;
+}
+
+ZerlegteMail Zerlegen(const std::string& roh) {
+    return Zerlegen(std::vector<std::string>{roh}).front();
 }
 
 } // namespace Ordavin::Test

@@ -56,6 +56,8 @@ struct ZerlegteMail {
 };
 
 ZerlegteMail Zerlegen(const std::string& roh);
+/// Many mails at once, in their order.
+std::vector<ZerlegteMail> Zerlegen(const std::vector<std::string>& mails);
 
 } // namespace Ordavin::Test
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace Ordavin::Kern::Mail {
 namespace {
@@ -31,8 +32,14 @@ struct Gespraech {
     std::string_view rest;
     std::string befehl;
     std::string empfaenger;
-    std::string antwort;
-    int antwortCode = 0;
+    /// The first refusal (reply 4xx or 5xx) and the command it answered; curl's QUIT afterwards must
+    /// not hide it.
+    struct Ablehnung {
+        std::string befehl;
+        std::string empfaenger;
+        std::string antwort;
+    };
+    std::optional<Ablehnung> ablehnung;
 };
 
 std::size_t Lesen(char* puffer, std::size_t groesse, std::size_t anzahl, void* daten) {
@@ -73,10 +80,10 @@ int Mitschrift(CURL*, curl_infotype art, char* daten, std::size_t groesse, void*
         }
     } else if (art == CURLINFO_HEADER_IN) {
         const auto zeile = OhneZeilenende(text);
-        if (zeile.size() >= 3 && std::all_of(zeile.begin(), zeile.begin() + 3, [](char c) { return c >= '0' && c <= '9'; })) {
-            gespraech->antwortCode = (zeile[0] - '0') * 100 + (zeile[1] - '0') * 10 + (zeile[2] - '0');
-            gespraech->antwort = zeile;
-        }
+        const bool code = zeile.size() >= 3 &&
+                          std::all_of(zeile.begin(), zeile.begin() + 3, [](char c) { return c >= '0' && c <= '9'; });
+        if (code && zeile[0] >= '4' && !gespraech->ablehnung)
+            gespraech->ablehnung = Gespraech::Ablehnung{gespraech->befehl, gespraech->empfaenger, std::string(zeile)};
     }
     return 0;
 }
@@ -138,12 +145,13 @@ bool TlsFehler(CURLcode code) {
     if (code == CURLE_USE_SSL_FAILED)
         throw SmtpFehler(Art::NichtUnterstuetzt, text);
     // A refusal by the server: the reply to the last command was an error.
-    if (gespraech.antwortCode >= 400 && (code == CURLE_SEND_ERROR || code == CURLE_RECV_ERROR || code == CURLE_WEIRD_SERVER_REPLY)) {
-        if (gespraech.befehl == "MAIL")
-            throw SmtpFehler(Art::Absender, gespraech.antwort);
-        if (gespraech.befehl == "RCPT")
-            throw SmtpFehler(Art::Empfaenger, gespraech.antwort, gespraech.empfaenger);
-        throw SmtpFehler(Art::Befehl, gespraech.antwort);
+    if (const auto& ablehnung = gespraech.ablehnung;
+        ablehnung && (code == CURLE_SEND_ERROR || code == CURLE_RECV_ERROR || code == CURLE_WEIRD_SERVER_REPLY)) {
+        if (ablehnung->befehl == "MAIL")
+            throw SmtpFehler(Art::Absender, ablehnung->antwort);
+        if (ablehnung->befehl == "RCPT")
+            throw SmtpFehler(Art::Empfaenger, ablehnung->antwort, ablehnung->empfaenger);
+        throw SmtpFehler(Art::Befehl, ablehnung->antwort);
     }
     switch (code) {
     case CURLE_COULDNT_RESOLVE_HOST:
