@@ -1,11 +1,8 @@
-#include <SmtpTestServer.h>
-
 #include <Ordavin.Kern/Dokumente/Rezeptdateien.h>
 #include <Ordavin.Kern/Mail/MailVersand.h>
 #include <Ordavin.Kern/Mail/Postfach.h>
-
+#include <SmtpTestServer.h>
 #include <Velmora.Core/Text.h>
-
 #include <gtest/gtest.h>
 
 using namespace Ordavin::Kern::Modell;
@@ -29,7 +26,8 @@ Behandler MitKonto() {
 Mailauftrag Auftrag() {
     Mailauftrag a;
     a.Behandler = MitKonto();
-    a.Empfaenger = {Empfaenger{std::nullopt, "Apotheke am Markt", "rezepte@apotheke.example", std::nullopt, std::nullopt}};
+    a.Empfaenger = {Empfaenger{std::nullopt, "Apotheke am Markt", "rezepte@apotheke.example", std::nullopt,
+                               std::nullopt}};
     a.Betreff = "Rezept für Erika Muster";
     a.Nachricht = "Guten Tag,\n\nZeile zwei\n-- \nDr. Li";
     return a;
@@ -114,8 +112,8 @@ TEST(MailVersand, PruefenNenntDasErsteHindernis) {
 
     auto ohneAbsender = a;
     ohneAbsender.Behandler.Smtp->AbsenderAdresse.clear();
-    const std::string keinKonto =
-        "Für Dr. Li ist noch kein E-Mail-Konto eingetragen. Bitte beim Behandler das E-Mail-Konto einrichten.";
+    const std::string keinKonto = "Für Dr. Li ist noch kein E-Mail-Konto eingetragen. Bitte beim Behandler "
+                                  "das E-Mail-Konto einrichten.";
     EXPECT_EQ(MailVersand::Pruefen(ohneAbsender), keinKonto);
     auto ohneKonto = a;
     ohneKonto.Behandler.Smtp.reset();
@@ -127,10 +125,12 @@ TEST(MailVersand, PruefenNenntDasErsteHindernis) {
     EXPECT_EQ(MailVersand::Pruefen(ohneEmpfaenger), "Bitte mindestens einen Empfänger wählen.");
 
     auto falsch = a;
-    falsch.Empfaenger.push_back(Empfaenger{std::nullopt, "Apotheke Süd", "sued@apotheke", std::nullopt, std::nullopt});
-    falsch.Empfaenger.push_back(Empfaenger{std::nullopt, "Apotheke Nord", "kaputt", std::nullopt, std::nullopt});
-    EXPECT_EQ(MailVersand::Pruefen(falsch),
-              "Die E-Mail-Adresse von Apotheke Süd („sued@apotheke“) stimmt nicht. Bitte beim Empfänger korrigieren.");
+    falsch.Empfaenger.push_back(
+        Empfaenger{std::nullopt, "Apotheke Süd", "sued@apotheke", std::nullopt, std::nullopt});
+    falsch.Empfaenger.push_back(
+        Empfaenger{std::nullopt, "Apotheke Nord", "kaputt", std::nullopt, std::nullopt});
+    EXPECT_EQ(MailVersand::Pruefen(falsch), "Die E-Mail-Adresse von Apotheke Süd („sued@apotheke“) stimmt "
+                                            "nicht. Bitte beim Empfänger korrigieren.");
 }
 
 TEST(MailVersand, UmschreibenGibtReinesAscii) {
@@ -156,9 +156,10 @@ TEST(MailVersand, NachrichtMitPdfTraegtDenDateinamenZweimal) {
                              "\tname*=UTF-8''Rezept%20f%C3%BCr%20J%C3%BCrgen%20%22Jo%22%20Gro%C3%9F.pdf\r\n"),
               std::string::npos)
         << nachricht;
-    EXPECT_NE(nachricht.find("Content-Disposition: attachment; filename=\"Rezept fuer Juergen Jo Gross.pdf\";\r\n"
-                             "\tfilename*=UTF-8''Rezept%20f%C3%BCr%20J%C3%BCrgen%20%22Jo%22%20Gro%C3%9F.pdf\r\n"),
-              std::string::npos);
+    EXPECT_NE(
+        nachricht.find("Content-Disposition: attachment; filename=\"Rezept fuer Juergen Jo Gross.pdf\";\r\n"
+                       "\tfilename*=UTF-8''Rezept%20f%C3%BCr%20J%C3%BCrgen%20%22Jo%22%20Gro%C3%9F.pdf\r\n"),
+        std::string::npos);
 
     const auto mail = Ordavin::Test::Zerlegen(nachricht);
     EXPECT_EQ(mail.Maengel, std::vector<std::string>{});
@@ -180,7 +181,8 @@ TEST(MailVersand, NachrichtMitPdfTraegtDenDateinamenZweimal) {
 TEST(MailVersand, NachrichtOhnePdfIstEinTextteil) {
     auto a = Auftrag();
     a.Behandler.Smtp->AbsenderName = "Praxis Dr. Lü";
-    a.Empfaenger.push_back(Empfaenger{std::nullopt, "Zweite", "Zweite Apotheke <zwei@apotheke.example>", std::nullopt, std::nullopt});
+    a.Empfaenger.push_back(Empfaenger{std::nullopt, "Zweite", "Zweite Apotheke <zwei@apotheke.example>",
+                                      std::nullopt, std::nullopt});
     const auto nachricht = MailVersand::Nachricht(a);
     PruefeZeilen(nachricht);
     EXPECT_EQ(nachricht.find("multipart"), std::string::npos);
@@ -190,8 +192,9 @@ TEST(MailVersand, NachrichtOhnePdfIstEinTextteil) {
     EXPECT_EQ(mail.Text, MitCrLf(a.Nachricht));
     EXPECT_TRUE(mail.Anhaenge.empty());
     EXPECT_EQ(mail.Kopf.at("From"), std::vector<std::string>{"\"Praxis Dr. Lü\" <praxis@praxis.example>"});
-    EXPECT_EQ(mail.Kopf.at("To"), std::vector<std::string>{
-                                      "Apotheke am Markt <rezepte@apotheke.example>, Zweite <zwei@apotheke.example>"});
+    EXPECT_EQ(mail.Kopf.at("To"),
+              std::vector<std::string>{
+                  "Apotheke am Markt <rezepte@apotheke.example>, Zweite <zwei@apotheke.example>"});
 }
 
 // Names from GDT data reach the subject, the file name and the display names. None may add a header

@@ -1,21 +1,16 @@
-#include <SmtpTestServer.h>
-
 #include <Ordavin.Kern/Mail/MailVersand.h>
 #include <Ordavin.Kern/Sicherheit/Praxisschluessel.h>
-
+#include <SmtpTestServer.h>
 #include <Velmora.Core/Record.h>
 #include <Velmora.Core/Time.h>
-
-#include <gtest/gtest.h>
-
 #include <arpa/inet.h>
+#include <atomic>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <unistd.h>
-
-#include <atomic>
 #include <thread>
+#include <unistd.h>
 
 using namespace Ordavin::Kern::Modell;
 using Ordavin::Kern::Mail::Mailauftrag;
@@ -93,10 +88,12 @@ Konto PeerKonto(int port, SmtpSicherheit sicherheit) {
 Mailauftrag Auftrag(const Behandler& behandler, const std::string& merkmal) {
     Mailauftrag a;
     a.Behandler = behandler;
-    a.Empfaenger = {Empfaenger{std::nullopt, "Apotheke Süd", merkmal + "@apotheke.example", std::nullopt, std::nullopt}};
+    a.Empfaenger = {
+        Empfaenger{std::nullopt, "Apotheke Süd", merkmal + "@apotheke.example", std::nullopt, std::nullopt}};
     a.Betreff = "Rezept für Jürgen Groß";
     a.Nachricht = "Guten Tag,\n\nanbei das Rezept.\n-- \nDr. Lü";
-    a.Pdf = std::vector<std::uint8_t>{'%', 'P', 'D', 'F', '-', '1', '.', '7', '\n', 0, 0xC3, 0xBC, '\r', '\n', '.'};
+    a.Pdf = std::vector<std::uint8_t>{'%',  'P', 'D',  'F',  '-',  '1',  '.', '7',
+                                      '\n', 0,   0xC3, 0xBC, '\r', '\n', '.'};
     a.PdfName = "Rezept für Jürgen Groß.pdf";
     a.RezeptId = "0123456789abcdef01234567";
     a.Patient = "Jürgen Groß";
@@ -138,11 +135,14 @@ TEST(MailVersandSmtp, DasRezeptKommtMitPdfAn) {
 
         const auto roh = Ordavin::Test::EmpfangeneMail(merkmal);
         ASSERT_TRUE(roh) << "keine Mail mit " << merkmal << " im Postfach";
-        EXPECT_NE(roh->find("filename*=UTF-8''Rezept%20f%C3%BCr%20J%C3%BCrgen%20Gro%C3%9F.pdf"), std::string::npos);
+        EXPECT_NE(roh->find("filename*=UTF-8''Rezept%20f%C3%BCr%20J%C3%BCrgen%20Gro%C3%9F.pdf"),
+                  std::string::npos);
         const auto mail = Ordavin::Test::Zerlegen(*roh);
         EXPECT_EQ(mail.Maengel, std::vector<std::string>{});
-        EXPECT_EQ(mail.Kopf.at("From"), std::vector<std::string>{"\"Praxis Dr. Lü\" <praxis@praxis.example>"});
-        EXPECT_EQ(mail.Kopf.at("To"), std::vector<std::string>{"Apotheke Süd <" + merkmal + "@apotheke.example>"});
+        EXPECT_EQ(mail.Kopf.at("From"),
+                  std::vector<std::string>{"\"Praxis Dr. Lü\" <praxis@praxis.example>"});
+        EXPECT_EQ(mail.Kopf.at("To"),
+                  std::vector<std::string>{"Apotheke Süd <" + merkmal + "@apotheke.example>"});
         EXPECT_EQ(mail.Kopf.at("Subject"), std::vector<std::string>{"Rezept für Jürgen Groß"});
         EXPECT_EQ(mail.Text, "Guten Tag,\r\n\r\nanbei das Rezept.\r\n-- \r\nDr. Lü");
         ASSERT_EQ(mail.Anhaenge.size(), 1u);
@@ -186,38 +186,48 @@ TEST(MailVersandSmtp, FehlschlaegeGebenDenDeutschenText) {
         std::string server;
         std::string text;
     };
-    const std::string tlsText = "Die verschlüsselte Verbindung zu 127.0.0.1 kam nicht zustande. Bitte Port und "
-                                "Verschlüsselung beim Behandler prüfen (meist 587 mit STARTTLS oder 465 mit TLS).";
+    const std::string tlsText =
+        "Die verschlüsselte Verbindung zu 127.0.0.1 kam nicht zustande. Bitte Port und "
+        "Verschlüsselung beim Behandler prüfen (meist 587 mit STARTTLS oder 465 mit TLS).";
     const Fall faelle[] = {
         {"Anmeldung abgelehnt", server.StartTlsPort, SmtpSicherheit::StartTls, server.Ca, "falsch", "", "",
-         "Der Mailserver hat Benutzername oder Kennwort von Dr. Lü abgelehnt. Bitte das E-Mail-Konto beim Behandler "
+         "Der Mailserver hat Benutzername oder Kennwort von Dr. Lü abgelehnt. Bitte das E-Mail-Konto beim "
+         "Behandler "
          "prüfen."},
-        {"Empfänger abgelehnt", server.TlsPort, SmtpSicherheit::Tls, server.Ca, "", "nie@abgelehnt.invalid", "",
-         "Der Mailserver hat den Empfänger nie@abgelehnt.invalid nicht angenommen. Bitte die Adresse prüfen."},
+        {"Empfänger abgelehnt", server.TlsPort, SmtpSicherheit::Tls, server.Ca, "", "nie@abgelehnt.invalid",
+         "",
+         "Der Mailserver hat den Empfänger nie@abgelehnt.invalid nicht angenommen. Bitte die Adresse "
+         "prüfen."},
         {"Absender abgelehnt", server.StartTlsPort, SmtpSicherheit::StartTls, server.Ca, "", "", "",
-         "Der Mailserver hat den Absender praxis@abgelehnt.invalid nicht angenommen. Bitte die Absenderadresse beim "
+         "Der Mailserver hat den Absender praxis@abgelehnt.invalid nicht angenommen. Bitte die "
+         "Absenderadresse beim "
          "Behandler prüfen."},
         {"kein STARTTLS", server.PlainPort, SmtpSicherheit::StartTls, server.Ca, "", "", "",
-         "Der Mailserver 127.0.0.1 bietet auf diesem Port keine Verschlüsselung an. Bitte Port und Verschlüsselung "
+         "Der Mailserver 127.0.0.1 bietet auf diesem Port keine Verschlüsselung an. Bitte Port und "
+         "Verschlüsselung "
          "beim Behandler prüfen."},
-        {"fremde CA (STARTTLS)", server.StartTlsPort, SmtpSicherheit::StartTls, fremdeCa, "", "", "", tlsText},
+        {"fremde CA (STARTTLS)", server.StartTlsPort, SmtpSicherheit::StartTls, fremdeCa, "", "", "",
+         tlsText},
         {"fremde CA (TLS)", server.TlsPort, SmtpSicherheit::Tls, fremdeCa, "", "", "", tlsText},
         {"nur die Systemzertifikate", server.TlsPort, SmtpSicherheit::Tls, std::nullopt, "", "", "", tlsText},
-        {"TLS auf dem Port ohne Verschlüsselung", server.PlainPort, SmtpSicherheit::Tls, server.Ca, "", "", "",
-         tlsText},
+        {"TLS auf dem Port ohne Verschlüsselung", server.PlainPort, SmtpSicherheit::Tls, server.Ca, "", "",
+         "", tlsText},
         {"niemand am Port", stumm.Port() == 1 ? 2 : 1, SmtpSicherheit::StartTls, server.Ca, "", "", "",
-         "Der Mailserver 127.0.0.1 ist nicht erreichbar. Bitte die Internetverbindung und den Servernamen beim "
+         "Der Mailserver 127.0.0.1 ist nicht erreichbar. Bitte die Internetverbindung und den Servernamen "
+         "beim "
          "Behandler prüfen."},
         {"Servername mit Pfad", server.StartTlsPort, SmtpSicherheit::StartTls, server.Ca, "", "",
          "127.0.0.1/pfad?x@y",
-         "Der Mailserver 127.0.0.1/pfad?x@y ist nicht erreichbar. Bitte die Internetverbindung und den Servernamen "
+         "Der Mailserver 127.0.0.1/pfad?x@y ist nicht erreichbar. Bitte die Internetverbindung und den "
+         "Servernamen "
          "beim Behandler prüfen."},
     };
     for (const auto& fall : faelle) {
         SCOPED_TRACE(fall.name);
         auto konto = PeerKonto(fall.port, fall.sicherheit);
         if (!fall.kennwort.empty())
-            konto.behandler.Smtp->KennwortVerschluesselt = Praxisschluessel::Verschluesseln(fall.kennwort, konto.schluessel);
+            konto.behandler.Smtp->KennwortVerschluesselt =
+                Praxisschluessel::Verschluesseln(fall.kennwort, konto.schluessel);
         if (!fall.server.empty())
             konto.behandler.Smtp->Server = fall.server;
         if (std::string_view(fall.name) == "Absender abgelehnt")
@@ -225,8 +235,10 @@ TEST(MailVersandSmtp, FehlschlaegeGebenDenDeutschenText) {
         const auto merkmal = Merkmal("fehler");
         auto auftrag = Auftrag(konto.behandler, merkmal);
         if (!fall.empfaenger.empty())
-            auftrag.Empfaenger.push_back(Empfaenger{std::nullopt, "Abgelehnt", fall.empfaenger, std::nullopt, std::nullopt});
-        const auto eintrag = MailVersand(konto.schluessel, std::nullopt, SmtpVorgaben{fall.ca, 10s}).Senden(auftrag);
+            auftrag.Empfaenger.push_back(
+                Empfaenger{std::nullopt, "Abgelehnt", fall.empfaenger, std::nullopt, std::nullopt});
+        const auto eintrag =
+            MailVersand(konto.schluessel, std::nullopt, SmtpVorgaben{fall.ca, 10s}).Senden(auftrag);
         EXPECT_EQ(eintrag.Status, VersandStatus::Fehler);
         EXPECT_EQ(eintrag.Fehler, fall.text);
         EXPECT_EQ(eintrag.Betreff, auftrag.Betreff);
@@ -241,7 +253,8 @@ TEST(MailVersandSmtp, EinStummerServerStoesstAnDasZeitlimit) {
     konto.behandler.Smtp->Port = stumm.Port();
     const auto auftrag = Auftrag(konto.behandler, Merkmal("stumm"));
     const auto anfang = std::chrono::steady_clock::now();
-    const auto eintrag = MailVersand(konto.schluessel, std::nullopt, SmtpVorgaben{std::nullopt, 300ms}).Senden(auftrag);
+    const auto eintrag =
+        MailVersand(konto.schluessel, std::nullopt, SmtpVorgaben{std::nullopt, 300ms}).Senden(auftrag);
     EXPECT_LT(std::chrono::steady_clock::now() - anfang, 5s);
     EXPECT_EQ(eintrag.Status, VersandStatus::Fehler);
     EXPECT_EQ(eintrag.Fehler, "Der Mailserver 127.0.0.1 hat nicht rechtzeitig geantwortet. Bitte die "
@@ -263,8 +276,9 @@ TEST(MailVersandSmtp, AbbruchDurchDenAufruferIstKeinZeitlimit) {
     const auto eintrag = MailVersand(konto.schluessel, std::nullopt, SmtpVorgaben{std::nullopt, 30s})
                              .Senden(auftrag, abbruch.get_token());
     EXPECT_LT(std::chrono::steady_clock::now() - anfang, 5s);
-    EXPECT_EQ(eintrag.Fehler, "Die E-Mail ließ sich nicht senden (Der Versand wurde abgebrochen). Bitte später noch "
-                              "einmal senden.");
+    EXPECT_EQ(eintrag.Fehler,
+              "Die E-Mail ließ sich nicht senden (Der Versand wurde abgebrochen). Bitte später noch "
+              "einmal senden.");
 }
 
 TEST(MailVersandSmtp, OhneKontoOderKennwortWirdNichtVerbunden) {
@@ -278,19 +292,23 @@ TEST(MailVersandSmtp, OhneKontoOderKennwortWirdNichtVerbunden) {
     auto ohneAbsender = auftrag;
     ohneAbsender.Behandler.Smtp->AbsenderAdresse.clear();
     EXPECT_EQ(MailVersand(konto.schluessel, std::nullopt, lange).Senden(ohneAbsender).Fehler,
-              "Für Dr. Lü ist noch kein E-Mail-Konto eingetragen. Bitte beim Behandler das E-Mail-Konto einrichten.");
+              "Für Dr. Lü ist noch kein E-Mail-Konto eingetragen. Bitte beim Behandler das E-Mail-Konto "
+              "einrichten.");
 
     const auto ohneSchluessel = MailVersand(std::nullopt, std::nullopt, lange).Senden(auftrag);
     EXPECT_EQ(ohneSchluessel.Status, VersandStatus::Fehler);
-    EXPECT_EQ(ohneSchluessel.Fehler,
-              "Das Kennwort des E-Mail-Kontos von Dr. Lü lässt sich an diesem Arbeitsplatz nicht öffnen: Ihm fehlt "
-              "der Praxisschlüssel. Bitte an einem Arbeitsplatz, der schon sendet, den Einrichtungscode holen "
-              "(Verwaltung › Einstellungen › Weitere Arbeitsplätze) und ihn hier unter Verwaltung › Einstellungen "
-              "einfügen.");
-    EXPECT_EQ(MailVersand(Praxisschluessel::Neu(), std::nullopt, lange).Senden(auftrag).Fehler,
-              "Das Kennwort des E-Mail-Kontos von Dr. Lü lässt sich an diesem Arbeitsplatz nicht öffnen. Unter "
-              "Verwaltung › Einstellungen steht, ob diesem Arbeitsplatz der Praxisschlüssel der Praxis fehlt; sonst "
-              "das Kennwort beim Behandler noch einmal eingeben (Stammdaten › Behandler).");
+    EXPECT_EQ(
+        ohneSchluessel.Fehler,
+        "Das Kennwort des E-Mail-Kontos von Dr. Lü lässt sich an diesem Arbeitsplatz nicht öffnen: Ihm fehlt "
+        "der Praxisschlüssel. Bitte an einem Arbeitsplatz, der schon sendet, den Einrichtungscode holen "
+        "(Verwaltung › Einstellungen › Weitere Arbeitsplätze) und ihn hier unter Verwaltung › Einstellungen "
+        "einfügen.");
+    EXPECT_EQ(
+        MailVersand(Praxisschluessel::Neu(), std::nullopt, lange).Senden(auftrag).Fehler,
+        "Das Kennwort des E-Mail-Kontos von Dr. Lü lässt sich an diesem Arbeitsplatz nicht öffnen. Unter "
+        "Verwaltung › Einstellungen steht, ob diesem Arbeitsplatz der Praxisschlüssel der Praxis fehlt; "
+        "sonst "
+        "das Kennwort beim Behandler noch einmal eingeben (Stammdaten › Behandler).");
     EXPECT_FALSE(stumm.Angerufen());
 }
 

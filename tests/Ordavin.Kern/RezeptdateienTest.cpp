@@ -2,10 +2,8 @@
 
 #include <Ordavin.Kern/Dokumente/RezeptText.h>
 #include <Ordavin.Kern/Dokumente/Rezeptdateien.h>
-
-#include <gtest/gtest.h>
-
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sstream>
 
 using namespace Ordavin::Kern::Modell;
@@ -69,7 +67,8 @@ TEST(Rezeptdateien, NamenUndTitel) {
     EXPECT_EQ(Rezeptdateien::Ablagename(r), "Rezept für Dr. Max Muster Sohn vom 2024-03-05 14-07-09.pdf");
     EXPECT_EQ(Rezeptdateien::Betreff(r), "Rezept für Dr. Max Muster: Sohn?");
     EXPECT_EQ(Rezeptdateien::Drucktitel(r), "Rezept für Dr. Max Muster: Sohn?");
-    EXPECT_EQ(Rezeptdateien::Ablagename(MitPatient("Punkt.")), "Rezept für Punkt. vom 2024-03-05 14-07-09.pdf");
+    EXPECT_EQ(Rezeptdateien::Ablagename(MitPatient("Punkt.")),
+              "Rezept für Punkt. vom 2024-03-05 14-07-09.pdf");
 }
 
 TEST(Rezeptdateien, NachrichtMitPatientenblockUndSignatur) {
@@ -78,13 +77,14 @@ TEST(Rezeptdateien, NachrichtMitPatientenblockUndSignatur) {
     r.Patient->Postleitzahl = "12345";
     r.Patient->Ort = "Berlin";
     r.Patient->Telefon = " 030 123 ";
-    r.Positionen = {Position{std::nullopt, "Dang Gui", Velmora::Core::Dezimal::Parse("10"), "g", std::nullopt, std::nullopt,
-                             std::nullopt}};
+    r.Positionen = {Position{std::nullopt, "Dang Gui", Velmora::Core::Dezimal::Parse("10"), "g", std::nullopt,
+                             std::nullopt, std::nullopt}};
     r.BehandlerName = "Dr. Alt";
-    const std::string kopf = "Guten Tag,\n\nanbei erhalten Sie das chinesische Rezept vom 05.03.2024 für Erika Muster "
-                             "als PDF.\n\n" +
-                             Verbinden(RezeptText::Zeilen(r)) +
-                             "\nFür:\nErika Muster\nHauptstraße 1\n12345 Berlin\nTelefon 030 123\n\n-- \n";
+    const std::string kopf =
+        "Guten Tag,\n\nanbei erhalten Sie das chinesische Rezept vom 05.03.2024 für Erika Muster "
+        "als PDF.\n\n" +
+        Verbinden(RezeptText::Zeilen(r)) +
+        "\nFür:\nErika Muster\nHauptstraße 1\n12345 Berlin\nTelefon 030 123\n\n-- \n";
 
     Behandler b;
     b.Name = "Dr. Li";
@@ -127,13 +127,15 @@ TEST(Rezeptdateien, AblegenLegtDenOrdnerAnUndErsetztDieAlteDatei) {
     EXPECT_EQ(Rezeptdateien::Ablegen(r, dann, ziel), pfad);
     EXPECT_EQ(Lesen(pfad), "%PDF22");
     EXPECT_FALSE(std::filesystem::exists(pfad.string() + ".neu"));
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(ziel), std::filesystem::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(ziel), std::filesystem::directory_iterator()),
+              1);
 
     // A changed time gives a further file.
     auto spaeter = r;
     spaeter.Uhrzeit = Velmora::Core::TimeOfDay(14, 7, 10);
     Rezeptdateien::Ablegen(spaeter, erst, ziel);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(ziel), std::filesystem::directory_iterator()), 2);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(ziel), std::filesystem::directory_iterator()),
+              2);
 }
 
 TEST(Rezeptdateien, AblegenInEinenUnbrauchbarenOrdnerNenntDenOrdner) {
@@ -148,7 +150,9 @@ TEST(Rezeptdateien, AblegenInEinenUnbrauchbarenOrdnerNenntDenOrdner) {
             FAIL() << "abgelegt in " << ziel;
         } catch (const PdfAblageFehler& fehler) {
             const std::string text = fehler.what();
-            EXPECT_TRUE(text.starts_with("Das PDF ließ sich nicht im Ordner „" + ziel.string() + "“ ablegen (")) << text;
+            EXPECT_TRUE(
+                text.starts_with("Das PDF ließ sich nicht im Ordner „" + ziel.string() + "“ ablegen ("))
+                << text;
             EXPECT_TRUE(text.ends_with("). Bitte den PDF-Ordner unter Verwaltung › Praxis prüfen.")) << text;
             // The cause rides along.
             EXPECT_THROW(std::rethrow_if_nested(fehler), std::exception);

@@ -1,10 +1,9 @@
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <map>
 #include <optional>
 #include <string>
@@ -62,8 +61,8 @@ std::vector<ZerlegteMail> Zerlegen(const std::vector<std::string>& mails);
 } // namespace Ordavin::Test
 
 /// Skips the current test unless the SMTP peer is there.
-#define ORDAVIN_BRAUCHT_SMTP()                                                                           \
-    do {                                                                                                \
-        if (!::Ordavin::Test::SmtpServer())                                                              \
-            GTEST_SKIP() << "no SMTP test peer (ORDAVIN_TEST_SMTP_HOST is not set)";                     \
+#define ORDAVIN_BRAUCHT_SMTP()                                                                               \
+    do {                                                                                                     \
+        if (!::Ordavin::Test::SmtpServer())                                                                  \
+            GTEST_SKIP() << "no SMTP test peer (ORDAVIN_TEST_SMTP_HOST is not set)";                         \
     } while (false)

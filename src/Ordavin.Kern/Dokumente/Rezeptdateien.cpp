@@ -5,7 +5,6 @@
 #include <Velmora.Core/AtomicFile.h>
 #include <Velmora.Core/GermanFormat.h>
 #include <Velmora.Core/Text.h>
-
 #include <cstdio>
 #include <exception>
 #include <system_error>
@@ -23,7 +22,15 @@ bool Verboten(char c) {
     if (b < 0x20)
         return true;
     switch (c) {
-    case '"': case '<': case '>': case '|': case ':': case '*': case '?': case '\\': case '/':
+    case '"':
+    case '<':
+    case '>':
+    case '|':
+    case ':':
+    case '*':
+    case '?':
+    case '\\':
+    case '/':
         return true;
     default:
         return false;
@@ -61,8 +68,9 @@ std::string Signatur(const Modell::Rezept& rezept, const std::optional<Modell::B
 }
 
 [[noreturn]] void AblageScheitert(const std::filesystem::path& ordner, const std::string& grund) {
-    std::throw_with_nested(PdfAblageFehler("Das PDF ließ sich nicht im Ordner „" + ordner.string() + "“ ablegen (" +
-                                           grund + "). Bitte den PDF-Ordner unter Verwaltung › Praxis prüfen."));
+    std::throw_with_nested(PdfAblageFehler("Das PDF ließ sich nicht im Ordner „" + ordner.string() +
+                                           "“ ablegen (" + grund +
+                                           "). Bitte den PDF-Ordner unter Verwaltung › Praxis prüfen."));
 }
 
 } // namespace
@@ -73,9 +81,10 @@ std::string Rezeptdateien::Anhangname(const Modell::Rezept& rezept) {
 
 std::string Rezeptdateien::Ablagename(const Modell::Rezept& rezept) {
     char zeit[64];
-    std::snprintf(zeit, sizeof zeit, " vom %04d-%02u-%02u %02d-%02d-%02d", static_cast<int>(rezept.Datum.year()),
-                  static_cast<unsigned>(rezept.Datum.month()), static_cast<unsigned>(rezept.Datum.day()),
-                  rezept.Uhrzeit.Hours(), rezept.Uhrzeit.Minutes(), rezept.Uhrzeit.Seconds());
+    std::snprintf(zeit, sizeof zeit, " vom %04d-%02u-%02u %02d-%02d-%02d",
+                  static_cast<int>(rezept.Datum.year()), static_cast<unsigned>(rezept.Datum.month()),
+                  static_cast<unsigned>(rezept.Datum.day()), rezept.Uhrzeit.Hours(), rezept.Uhrzeit.Minutes(),
+                  rezept.Uhrzeit.Seconds());
     return Sauber("Rezept für " + VollerName(rezept) + zeit) + ".pdf";
 }
 
@@ -87,13 +96,14 @@ std::string Rezeptdateien::Betreff(const Modell::Rezept& rezept) {
     return "Rezept für " + VollerName(rezept);
 }
 
-std::string Rezeptdateien::Nachricht(const Modell::Rezept& rezept, const std::optional<Modell::Behandler>& behandler) {
+std::string Rezeptdateien::Nachricht(const Modell::Rezept& rezept,
+                                     const std::optional<Modell::Behandler>& behandler) {
     const std::string name = VollerName(rezept);
     std::vector<std::string> zeilen{
         "Guten Tag,",
         "",
-        "anbei erhalten Sie das chinesische Rezept vom " + Velmora::Core::GermanFormat::Date(rezept.Datum) + " für " +
-            name + " als PDF.",
+        "anbei erhalten Sie das chinesische Rezept vom " + Velmora::Core::GermanFormat::Date(rezept.Datum) +
+            " für " + name + " als PDF.",
         "",
     };
     for (auto& zeile : RezeptText::Zeilen(rezept))
@@ -144,8 +154,8 @@ std::filesystem::path Rezeptdateien::Ablegen(const Modell::Rezept& rezept, std::
         std::filesystem::create_directories(ordner);
         // A ".neu" file left by a failed rename stays; the next filing of the same name replaces it.
         Velmora::Core::WriteFileVia(ziel.string() + ".neu", ziel,
-                                    std::string_view(reinterpret_cast<const char*>(pdf.data()), pdf.size()), 0644,
-                                    Velmora::Core::FailedRename::KeepTemporary);
+                                    std::string_view(reinterpret_cast<const char*>(pdf.data()), pdf.size()),
+                                    0644, Velmora::Core::FailedRename::KeepTemporary);
     } catch (const Velmora::Core::AtomicFileError& fehler) {
         AblageScheitert(ordner, fehler.Code().message());
     } catch (const std::filesystem::filesystem_error& fehler) {

@@ -2,7 +2,6 @@
 
 #include <Ordavin.Kern/Modell/Behandler.h>
 #include <Ordavin.Kern/Modell/Rezept.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -36,7 +35,8 @@ public:
     static std::string Betreff(const Modell::Rezept& rezept);
     /// The German mail body: greeting, the prescription's lines, the patient block and the signature;
     /// lines joined by "\n".
-    static std::string Nachricht(const Modell::Rezept& rezept, const std::optional<Modell::Behandler>& behandler);
+    static std::string Nachricht(const Modell::Rezept& rezept,
+                                 const std::optional<Modell::Behandler>& behandler);
     /// The text with every character that a file name may not hold turned into a blank, runs of blanks
     /// made one, and blanks and full stops removed at both ends.
     static std::string Sauber(std::string_view text);

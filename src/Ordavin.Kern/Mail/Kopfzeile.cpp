@@ -2,7 +2,6 @@
 
 #include <Velmora.Core/Base64.h>
 #include <Velmora.Core/Text.h>
-
 #include <cstring>
 
 namespace Ordavin::Kern::Mail {

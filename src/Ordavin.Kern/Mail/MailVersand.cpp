@@ -5,23 +5,20 @@
 #include "SmtpFehler.h"
 
 #include <Ordavin.Kern/Sicherheit/Praxisschluessel.h>
-
 #include <Velmora.Core/Base64.h>
 #include <Velmora.Core/Text.h>
 #include <Velmora.Core/Time.h>
-
-#include <openssl/crypto.h>
-#include <openssl/rand.h>
-#include <unicode/normalizer2.h>
-#include <unicode/unistr.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <ctime>
 #include <ios>
+#include <openssl/crypto.h>
+#include <openssl/rand.h>
 #include <stdexcept>
 #include <system_error>
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
 #include <utility>
 
 namespace Ordavin::Kern::Mail {
@@ -52,8 +49,8 @@ std::string Prozentkodiert(std::string_view text) {
     std::string kodiert;
     for (const char c : text) {
         const auto b = static_cast<unsigned char>(c);
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-            c == '_' || c == '~') {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+            c == '.' || c == '_' || c == '~') {
             kodiert += c;
         } else {
             kodiert += '%';
@@ -123,9 +120,10 @@ std::string Datum() {
 std::string IdDomain(std::string_view adresse) {
     const auto at = adresse.rfind('@');
     const auto domain = at == std::string_view::npos ? std::string_view() : adresse.substr(at + 1);
-    const bool schlicht = !domain.empty() && domain.find_first_not_of("abcdefghijklmnopqrstuvwxyz"
-                                                                      "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-.") ==
-                                                 std::string_view::npos;
+    const bool schlicht =
+        !domain.empty() &&
+        domain.find_first_not_of("abcdefghijklmnopqrstuvwxyz"
+                                 "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-.") == std::string_view::npos;
     return schlicht ? std::string(domain) : "ordavin.invalid";
 }
 
@@ -185,7 +183,8 @@ std::string MailVersand::Umschreiben(std::string_view name) {
     };
     for (const auto& [umlaut, ersatz] : Umlaute)
         text = Ersetzen(std::move(text), umlaut, ersatz);
-    const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const bool ascii =
+        std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     if (!ascii) {
         // Accented letters become the base letter and a combining mark, and the mark is dropped below.
         UErrorCode status = U_ZERO_ERROR;
@@ -205,7 +204,8 @@ std::string MailVersand::Umschreiben(std::string_view name) {
     return ergebnis;
 }
 
-std::string MailVersand::Unveraendert(std::string_view art, std::string_view wert, std::string_view parameter) {
+std::string MailVersand::Unveraendert(std::string_view art, std::string_view wert,
+                                      std::string_view parameter) {
     return std::string(art) + ": " + std::string(wert) + "; " + std::string(parameter) + "\r\n";
 }
 
@@ -243,7 +243,8 @@ std::string MailVersand::Nachricht(const Mailauftrag& auftrag) {
     nachricht += Unveraendert("Content-Type", "application/pdf", parameter("name"));
     nachricht += Unveraendert("Content-Disposition", "attachment", parameter("filename"));
     nachricht += "Content-Transfer-Encoding: base64\r\n\r\n";
-    nachricht += Base64Zeilen(std::string_view(reinterpret_cast<const char*>(auftrag.Pdf->data()), auftrag.Pdf->size()));
+    nachricht += Base64Zeilen(
+        std::string_view(reinterpret_cast<const char*>(auftrag.Pdf->data()), auftrag.Pdf->size()));
     nachricht += "--" + grenze + "--\r\n";
     return nachricht;
 }
@@ -252,12 +253,14 @@ std::string MailVersand::Meldung(const std::exception& fehler, const Modell::Beh
     const std::string server = behandler.Smtp ? behandler.Smtp->Server : std::string();
     const std::string allgemein = "Die E-Mail ließ sich nicht senden (" + std::string(fehler.what()) +
                                   "). Bitte später noch einmal senden.";
-    const std::string keineVerschluesselung = "Der Mailserver " + server +
-                                              " bietet auf diesem Port keine Verschlüsselung an. Bitte Port und "
-                                              "Verschlüsselung beim Behandler prüfen.";
-    const std::string nichtErreichbar = "Der Mailserver " + server +
-                                        " ist nicht erreichbar. Bitte die Internetverbindung und den Servernamen "
-                                        "beim Behandler prüfen.";
+    const std::string keineVerschluesselung =
+        "Der Mailserver " + server +
+        " bietet auf diesem Port keine Verschlüsselung an. Bitte Port und "
+        "Verschlüsselung beim Behandler prüfen.";
+    const std::string nichtErreichbar =
+        "Der Mailserver " + server +
+        " ist nicht erreichbar. Bitte die Internetverbindung und den Servernamen "
+        "beim Behandler prüfen.";
     const auto* smtp = dynamic_cast<const SmtpFehler*>(&fehler);
     if (smtp == nullptr) {
         if (dynamic_cast<const std::system_error*>(&fehler) != nullptr)
@@ -271,7 +274,8 @@ std::string MailVersand::Meldung(const std::exception& fehler, const Modell::Beh
                " abgelehnt. Bitte das E-Mail-Konto beim Behandler prüfen.";
     case Art::Tls:
         return "Die verschlüsselte Verbindung zu " + server +
-               " kam nicht zustande. Bitte Port und Verschlüsselung beim Behandler prüfen (meist 587 mit STARTTLS "
+               " kam nicht zustande. Bitte Port und Verschlüsselung beim Behandler prüfen (meist 587 mit "
+               "STARTTLS "
                "oder 465 mit TLS).";
     case Art::Protokoll:
     case Art::NichtUnterstuetzt:
@@ -279,10 +283,12 @@ std::string MailVersand::Meldung(const std::exception& fehler, const Modell::Beh
     case Art::Netz:
         return nichtErreichbar;
     case Art::Absender:
-        return "Der Mailserver hat den Absender " + (behandler.Smtp ? behandler.Smtp->AbsenderAdresse : std::string()) +
+        return "Der Mailserver hat den Absender " +
+               (behandler.Smtp ? behandler.Smtp->AbsenderAdresse : std::string()) +
                " nicht angenommen. Bitte die Absenderadresse beim Behandler prüfen.";
     case Art::Empfaenger:
-        return "Der Mailserver hat den Empfänger " + smtp->Postfach() + " nicht angenommen. Bitte die Adresse prüfen.";
+        return "Der Mailserver hat den Empfänger " + smtp->Postfach() +
+               " nicht angenommen. Bitte die Adresse prüfen.";
     case Art::Befehl:
         return "Der Mailserver hat die Nachricht nicht angenommen (" + std::string(smtp->what()) +
                "). Bitte später noch einmal senden.";
@@ -318,19 +324,22 @@ Modell::Versandeintrag MailVersand::Senden(const Mailauftrag& auftrag, std::stop
     Geheim kennwort;
     if (konto.KennwortVerschluesselt && !konto.KennwortVerschluesselt->empty()) {
         if (!praxisschluessel_)
-            return gescheitert("Das Kennwort des E-Mail-Kontos von " + behandler.Name +
-                               " lässt sich an diesem Arbeitsplatz nicht öffnen: Ihm fehlt der Praxisschlüssel. Bitte "
-                               "an einem Arbeitsplatz, der schon sendet, den Einrichtungscode holen (Verwaltung › "
-                               "Einstellungen › Weitere Arbeitsplätze) und ihn hier unter Verwaltung › Einstellungen "
-                               "einfügen.");
+            return gescheitert(
+                "Das Kennwort des E-Mail-Kontos von " + behandler.Name +
+                " lässt sich an diesem Arbeitsplatz nicht öffnen: Ihm fehlt der Praxisschlüssel. Bitte "
+                "an einem Arbeitsplatz, der schon sendet, den Einrichtungscode holen (Verwaltung › "
+                "Einstellungen › Weitere Arbeitsplätze) und ihn hier unter Verwaltung › Einstellungen "
+                "einfügen.");
         Geheim offen;
-        if (auto text = Sicherheit::Praxisschluessel::Entschluesseln(*konto.KennwortVerschluesselt, *praxisschluessel_))
+        if (auto text = Sicherheit::Praxisschluessel::Entschluesseln(*konto.KennwortVerschluesselt,
+                                                                     *praxisschluessel_))
             offen.text.swap(*text);
         else
-            return gescheitert("Das Kennwort des E-Mail-Kontos von " + behandler.Name +
-                               " lässt sich an diesem Arbeitsplatz nicht öffnen. Unter Verwaltung › Einstellungen "
-                               "steht, ob diesem Arbeitsplatz der Praxisschlüssel der Praxis fehlt; sonst das "
-                               "Kennwort beim Behandler noch einmal eingeben (Stammdaten › Behandler).");
+            return gescheitert(
+                "Das Kennwort des E-Mail-Kontos von " + behandler.Name +
+                " lässt sich an diesem Arbeitsplatz nicht öffnen. Unter Verwaltung › Einstellungen "
+                "steht, ob diesem Arbeitsplatz der Praxisschlüssel der Praxis fehlt; sonst das "
+                "Kennwort beim Behandler noch einmal eingeben (Stammdaten › Behandler).");
         kennwort.text.swap(offen.text);
     }
 
@@ -350,16 +359,17 @@ Modell::Versandeintrag MailVersand::Senden(const Mailauftrag& auftrag, std::stop
         std::vector<std::string> an;
         for (const auto& e : auftrag.Empfaenger)
             an.push_back(Lesen(e.Email, "Empfängeradresse").Adresse);
-        SmtpVersand::Senden(ziel, anmeldung, Lesen(konto.AbsenderAdresse, "Absenderadresse").Adresse, an, nachricht,
-                            std::move(stop));
+        SmtpVersand::Senden(ziel, anmeldung, Lesen(konto.AbsenderAdresse, "Absenderadresse").Adresse, an,
+                            nachricht, std::move(stop));
         eintrag.Status = Modell::VersandStatus::Gesendet;
         eintrag.Fehler.reset();
         return eintrag;
     } catch (const SmtpFehler& fehler) {
         if (fehler.Fehlerart() == SmtpFehler::Art::Zeitlimit)
-            return gescheitert("Der Mailserver " + konto.Server +
-                               " hat nicht rechtzeitig geantwortet. Bitte die Internetverbindung prüfen und noch "
-                               "einmal senden.");
+            return gescheitert(
+                "Der Mailserver " + konto.Server +
+                " hat nicht rechtzeitig geantwortet. Bitte die Internetverbindung prüfen und noch "
+                "einmal senden.");
         return gescheitert(Meldung(fehler, behandler));
     } catch (const std::exception& fehler) {
         return gescheitert(Meldung(fehler, behandler));

@@ -4,7 +4,6 @@
 #include "SmtpVersand.h"
 
 #include <Ordavin.Kern/Modell/Stammdaten.h>
-
 #include <chrono>
 #include <exception>
 #include <filesystem>

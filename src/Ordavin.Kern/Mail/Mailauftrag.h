@@ -2,7 +2,6 @@
 
 #include <Ordavin.Kern/Modell/Behandler.h>
 #include <Ordavin.Kern/Modell/Stammdaten.h>
-
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -33,8 +32,13 @@ template <> struct Velmora::Core::RecordDescription<Ordavin::Kern::Mail::Mailauf
     using M = Ordavin::Kern::Mail::Mailauftrag;
     static constexpr std::string_view Name = "Mailauftrag";
     static constexpr auto Members = std::tuple{
-        Member("Behandler", &M::Behandler), Member("Empfaenger", &M::Empfaenger), Member("Betreff", &M::Betreff),
-        Member("Nachricht", &M::Nachricht), Member("Pdf", &M::Pdf),               Member("PdfName", &M::PdfName),
-        Member("RezeptId", &M::RezeptId),   Member("Patient", &M::Patient),
+        Member("Behandler", &M::Behandler),
+        Member("Empfaenger", &M::Empfaenger),
+        Member("Betreff", &M::Betreff),
+        Member("Nachricht", &M::Nachricht),
+        Member("Pdf", &M::Pdf),
+        Member("PdfName", &M::PdfName),
+        Member("RezeptId", &M::RezeptId),
+        Member("Patient", &M::Patient),
     };
 };

@@ -1,7 +1,6 @@
 #include "Postfach.h"
 
 #include <Velmora.Core/Text.h>
-
 #include <cstring>
 
 namespace Ordavin::Kern::Mail {

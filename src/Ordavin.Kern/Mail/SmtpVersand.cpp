@@ -3,13 +3,11 @@
 #include "SmtpFehler.h"
 
 #include <Ordavin.Kern/Plattform/Rechnername.h>
-
-#include <curl/curl.h>
-#include <openssl/crypto.h>
-
 #include <algorithm>
 #include <cstring>
+#include <curl/curl.h>
 #include <memory>
+#include <openssl/crypto.h>
 #include <optional>
 
 namespace Ordavin::Kern::Mail {
@@ -69,8 +67,9 @@ int Mitschrift(CURL*, curl_infotype art, char* daten, std::size_t groesse, void*
         std::transform(gross.begin(), gross.end(), gross.begin(),
                        [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
         static constexpr std::string_view Bekannt[] = {"EHLO", "HELO", "STARTTLS", "AUTH", "MAIL",
-                                                        "RCPT", "DATA",  "QUIT",     "RSET"};
-        gespraech->befehl = std::find(std::begin(Bekannt), std::end(Bekannt), gross) != std::end(Bekannt) ? gross : "";
+                                                       "RCPT", "DATA", "QUIT",     "RSET"};
+        gespraech->befehl =
+            std::find(std::begin(Bekannt), std::end(Bekannt), gross) != std::end(Bekannt) ? gross : "";
         gespraech->empfaenger.clear();
         if (gross == "RCPT") {
             const auto auf = text.find('<');
@@ -80,10 +79,11 @@ int Mitschrift(CURL*, curl_infotype art, char* daten, std::size_t groesse, void*
         }
     } else if (art == CURLINFO_HEADER_IN) {
         const auto zeile = OhneZeilenende(text);
-        const bool code = zeile.size() >= 3 &&
-                          std::all_of(zeile.begin(), zeile.begin() + 3, [](char c) { return c >= '0' && c <= '9'; });
+        const bool code = zeile.size() >= 3 && std::all_of(zeile.begin(), zeile.begin() + 3,
+                                                           [](char c) { return c >= '0' && c <= '9'; });
         if (code && zeile[0] >= '4' && !gespraech->ablehnung)
-            gespraech->ablehnung = Gespraech::Ablehnung{gespraech->befehl, gespraech->empfaenger, std::string(zeile)};
+            gespraech->ablehnung =
+                Gespraech::Ablehnung{gespraech->befehl, gespraech->empfaenger, std::string(zeile)};
     }
     return 0;
 }
@@ -92,7 +92,8 @@ int Mitschrift(CURL*, curl_infotype art, char* daten, std::size_t groesse, void*
 std::string Begruessungsname() {
     const auto name = Plattform::Rechnername();
     const bool schlicht = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+               c == '.';
     });
     return schlicht ? name : "localhost";
 }
@@ -104,9 +105,10 @@ std::unique_ptr<CURLU, UrlFrei> Adresse(const SmtpZiel& ziel) {
     // Host and port are set as parts, so a server name cannot carry a path, a user or a query along.
     const std::string port = std::to_string(ziel.Port);
     const std::string pfad = "/" + Begruessungsname();
-    if (curl_url_set(url.get(), CURLUPART_SCHEME, ziel.Art == Verbindungsart::Tls ? "smtps" : "smtp", 0) != CURLUE_OK ||
-        curl_url_set(url.get(), CURLUPART_HOST, ziel.Server.c_str(), 0) != CURLUE_OK ||
-        ziel.Port < 1 || ziel.Port > 65535 || curl_url_set(url.get(), CURLUPART_PORT, port.c_str(), 0) != CURLUE_OK ||
+    if (curl_url_set(url.get(), CURLUPART_SCHEME, ziel.Art == Verbindungsart::Tls ? "smtps" : "smtp", 0) !=
+            CURLUE_OK ||
+        curl_url_set(url.get(), CURLUPART_HOST, ziel.Server.c_str(), 0) != CURLUE_OK || ziel.Port < 1 ||
+        ziel.Port > 65535 || curl_url_set(url.get(), CURLUPART_PORT, port.c_str(), 0) != CURLUE_OK ||
         curl_url_set(url.get(), CURLUPART_PATH, pfad.c_str(), 0) != CURLUE_OK)
         throw SmtpFehler(SmtpFehler::Art::Netz, "Servername oder Port ungültig");
     return url;
@@ -146,7 +148,8 @@ bool TlsFehler(CURLcode code) {
         throw SmtpFehler(Art::NichtUnterstuetzt, text);
     // A refusal by the server: the reply to the last command was an error.
     if (const auto& ablehnung = gespraech.ablehnung;
-        ablehnung && (code == CURLE_SEND_ERROR || code == CURLE_RECV_ERROR || code == CURLE_WEIRD_SERVER_REPLY)) {
+        ablehnung &&
+        (code == CURLE_SEND_ERROR || code == CURLE_RECV_ERROR || code == CURLE_WEIRD_SERVER_REPLY)) {
         if (ablehnung->befehl == "MAIL")
             throw SmtpFehler(Art::Absender, ablehnung->antwort);
         if (ablehnung->befehl == "RCPT")
@@ -200,8 +203,9 @@ void SmtpVersand::Senden(const SmtpZiel& ziel, const std::optional<SmtpAnmeldung
 
     curl_easy_setopt(c, CURLOPT_CURLU, url.get());
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
-    curl_easy_setopt(c, CURLOPT_USE_SSL,
-                     static_cast<long>(ziel.Art == Verbindungsart::Unverschluesselt ? CURLUSESSL_NONE : CURLUSESSL_ALL));
+    curl_easy_setopt(
+        c, CURLOPT_USE_SSL,
+        static_cast<long>(ziel.Art == Verbindungsart::Unverschluesselt ? CURLUSESSL_NONE : CURLUSESSL_ALL));
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
     if (ziel.Zertifizierungsstellen)
