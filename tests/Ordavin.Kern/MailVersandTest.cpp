@@ -1,14 +1,11 @@
 #include <Ordavin.Kern/Mail/MailVersand.h>
 #include <Ordavin.Kern/Sicherheit/Praxisschluessel.h>
 #include <SmtpTestServer.h>
+#include <StummerServer.h>
 #include <Velmora.Core/Record.h>
 #include <Velmora.Core/Time.h>
-#include <arpa/inet.h>
 #include <atomic>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 
@@ -18,44 +15,10 @@ using Ordavin::Kern::Mail::MailVersand;
 using Ordavin::Kern::Mail::SmtpVorgaben;
 using Ordavin::Kern::Mail::Verbindungsart;
 using Ordavin::Kern::Sicherheit::Praxisschluessel;
+using Ordavin::Test::StummerServer;
 using namespace std::chrono_literals;
 
 namespace {
-
-// A loopback port that takes connections into its queue and never says a word.
-class StummerServer {
-public:
-    StummerServer() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in adresse{};
-        adresse.sin_family = AF_INET;
-        adresse.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&adresse), sizeof adresse);
-        ::listen(fd_, 16);
-        socklen_t laenge = sizeof adresse;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&adresse), &laenge);
-        port_ = ntohs(adresse.sin_port);
-    }
-    StummerServer(const StummerServer&) = delete;
-    StummerServer& operator=(const StummerServer&) = delete;
-    ~StummerServer() { ::close(fd_); }
-    int Port() const { return port_; }
-    /// Whether a connection is waiting in the queue.
-    bool Angerufen() const {
-        const int flags = ::fcntl(fd_, F_GETFL);
-        ::fcntl(fd_, F_SETFL, flags | O_NONBLOCK);
-        const int verbindung = ::accept(fd_, nullptr, nullptr);
-        ::fcntl(fd_, F_SETFL, flags);
-        if (verbindung < 0)
-            return false;
-        ::close(verbindung);
-        return true;
-    }
-
-private:
-    int fd_;
-    int port_ = 0;
-};
 
 // A marker only this test's mail carries, so parallel tests find their own mail in the shared mailbox.
 std::string Merkmal(const std::string& test) {
@@ -70,15 +33,15 @@ struct Konto {
 
 // The practitioner with the account of the test peer; the password stored protected under a new key.
 Konto PeerKonto(int port, SmtpSicherheit sicherheit) {
-    const auto server = Ordavin::Test::SmtpServer();
+    const auto server = Ordavin::Test::SmtpServer().value_or(Ordavin::Test::SmtpTestServer{});
     Konto k;
     k.behandler.Name = "Dr. Lü";
     SmtpZugang konto;
-    konto.Server = server->Host;
+    konto.Server = server.Host;
     konto.Port = port;
     konto.Sicherheit = sicherheit;
-    konto.Benutzer = server->Benutzer;
-    konto.KennwortVerschluesselt = Praxisschluessel::Verschluesseln(server->Kennwort, k.schluessel);
+    konto.Benutzer = server.Benutzer;
+    konto.KennwortVerschluesselt = Praxisschluessel::Verschluesseln(server.Kennwort, k.schluessel);
     konto.AbsenderName = "Praxis Dr. Lü";
     konto.AbsenderAdresse = "praxis@praxis.example";
     k.behandler.Smtp = konto;
@@ -98,6 +61,14 @@ Mailauftrag Auftrag(const Behandler& behandler, const std::string& merkmal) {
     a.RezeptId = "0123456789abcdef01234567";
     a.Patient = "Jürgen Groß";
     return a;
+}
+
+// An account whose server has stopped answering.
+Konto StummesKonto(const StummerServer& stumm) {
+    auto konto = PeerKonto(0, SmtpSicherheit::StartTls);
+    konto.behandler.Smtp->Server = "127.0.0.1";
+    konto.behandler.Smtp->Port = stumm.Port();
+    return konto;
 }
 
 SmtpVorgaben MitTestCa(std::chrono::milliseconds zeitlimit = 10s) {
@@ -248,9 +219,7 @@ TEST(MailVersandSmtp, FehlschlaegeGebenDenDeutschenText) {
 
 TEST(MailVersandSmtp, EinStummerServerStoesstAnDasZeitlimit) {
     StummerServer stumm;
-    auto konto = PeerKonto(0, SmtpSicherheit::StartTls);
-    konto.behandler.Smtp->Server = "127.0.0.1";
-    konto.behandler.Smtp->Port = stumm.Port();
+    const auto konto = StummesKonto(stumm);
     const auto auftrag = Auftrag(konto.behandler, Merkmal("stumm"));
     const auto anfang = std::chrono::steady_clock::now();
     const auto eintrag =
@@ -263,9 +232,7 @@ TEST(MailVersandSmtp, EinStummerServerStoesstAnDasZeitlimit) {
 
 TEST(MailVersandSmtp, AbbruchDurchDenAufruferIstKeinZeitlimit) {
     StummerServer stumm;
-    auto konto = PeerKonto(0, SmtpSicherheit::StartTls);
-    konto.behandler.Smtp->Server = "127.0.0.1";
-    konto.behandler.Smtp->Port = stumm.Port();
+    const auto konto = StummesKonto(stumm);
     const auto auftrag = Auftrag(konto.behandler, Merkmal("abbruch"));
     std::stop_source abbruch;
     std::jthread abbrecher([&] {
@@ -283,9 +250,7 @@ TEST(MailVersandSmtp, AbbruchDurchDenAufruferIstKeinZeitlimit) {
 
 TEST(MailVersandSmtp, OhneKontoOderKennwortWirdNichtVerbunden) {
     StummerServer stumm;
-    auto konto = PeerKonto(0, SmtpSicherheit::StartTls);
-    konto.behandler.Smtp->Server = "127.0.0.1";
-    konto.behandler.Smtp->Port = stumm.Port();
+    const auto konto = StummesKonto(stumm);
     const auto auftrag = Auftrag(konto.behandler, Merkmal("kein-konto"));
     const SmtpVorgaben lange{std::nullopt, 30s};
 
