@@ -7,6 +7,7 @@
 #include <cstring>
 #include <curl/curl.h>
 #include <memory>
+#include <mutex>
 #include <openssl/crypto.h>
 #include <optional>
 
@@ -180,6 +181,9 @@ SmtpAnmeldung::~SmtpAnmeldung() {
 void SmtpVersand::Senden(const SmtpZiel& ziel, const std::optional<SmtpAnmeldung>& anmeldung,
                          const std::string& absender, const std::vector<std::string>& empfaenger,
                          std::string_view nachricht, std::stop_token stop) {
+    // Once per process, as the self-update's downloads do; libcurl counts the calls.
+    static std::once_flag einmal;
+    std::call_once(einmal, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     std::unique_ptr<CURL, EasyFrei> curl(curl_easy_init());
     if (!curl)
         throw SmtpFehler(SmtpFehler::Art::Sonstiges, "Die Mail-Bibliothek ließ sich nicht starten");
