@@ -1,0 +1,379 @@
+#include "MailVersand.h"
+
+#include "Kopfzeile.h"
+#include "Postfach.h"
+#include "SmtpFehler.h"
+
+#include <Ordavin.Kern/Sicherheit/Praxisschluessel.h>
+#include <Velmora.Core/Base64.h>
+#include <Velmora.Core/Text.h>
+#include <Velmora.Core/Time.h>
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <ctime>
+#include <ios>
+#include <openssl/crypto.h>
+#include <openssl/rand.h>
+#include <stdexcept>
+#include <system_error>
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
+#include <utility>
+
+namespace Ordavin::Kern::Mail {
+namespace {
+
+// Names and addresses are typed by users or come from other programs: ill-formed UTF-8 never throws.
+bool Leer(std::string_view text) {
+    return Velmora::Core::Text::Trim(Velmora::Core::Text::ToValidUtf8(text)).empty();
+}
+
+bool Leer(const std::optional<std::string>& text) {
+    return !text || Leer(std::string_view(*text));
+}
+
+bool EnthaeltStarttls(std::string_view text) {
+    return Velmora::Core::Text::AsciiLower(text).find("starttls") != std::string::npos;
+}
+
+std::string Ersetzen(std::string text, std::string_view was, std::string_view womit) {
+    for (auto pos = text.find(was); pos != std::string::npos; pos = text.find(was, pos + womit.size()))
+        text.replace(pos, was.size(), womit);
+    return text;
+}
+
+// RFC 3986 unreserved characters stay, every other UTF-8 byte becomes "%" and two upper-case digits.
+std::string Prozentkodiert(std::string_view text) {
+    static constexpr char Ziffern[] = "0123456789ABCDEF";
+    std::string kodiert;
+    for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+            c == '.' || c == '_' || c == '~') {
+            kodiert += c;
+        } else {
+            kodiert += '%';
+            kodiert += Ziffern[b >> 4];
+            kodiert += Ziffern[b & 0x0F];
+        }
+    }
+    return kodiert;
+}
+
+// Base64 in lines of 76 characters, each ended by CR LF.
+std::string Base64Zeilen(std::string_view bytes) {
+    const std::string kodiert = Velmora::Core::Base64::Encode(bytes);
+    std::string zeilen;
+    for (std::size_t i = 0; i < kodiert.size(); i += 76)
+        zeilen += kodiert.substr(i, 76) + "\r\n";
+    return zeilen;
+}
+
+// Text lines end in CR LF in a message, whatever the text used.
+std::string MitCrLf(std::string_view text) {
+    std::string ergebnis;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r') {
+            ergebnis += "\r\n";
+            if (i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+        } else if (text[i] == '\n') {
+            ergebnis += "\r\n";
+        } else {
+            ergebnis += text[i];
+        }
+    }
+    return ergebnis;
+}
+
+std::string Zufall(std::size_t bytes) {
+    std::array<unsigned char, 32> roh{};
+    if (bytes > roh.size() || RAND_bytes(roh.data(), static_cast<int>(bytes)) != 1)
+        throw std::runtime_error("Zufallszahlen fehlen");
+    static constexpr char Ziffern[] = "0123456789abcdef";
+    std::string text;
+    for (std::size_t i = 0; i < bytes; ++i) {
+        text += Ziffern[roh[i] >> 4];
+        text += Ziffern[roh[i] & 0x0F];
+    }
+    return text;
+}
+
+// The date as RFC 5322 writes it, in local time with the offset, English names whatever the locale.
+std::string Datum() {
+    static constexpr const char* Tage[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static constexpr const char* Monate[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const std::time_t jetzt = std::time(nullptr);
+    std::tm t{};
+    localtime_r(&jetzt, &t);
+    const long versatz = t.tm_gmtoff / 60;
+    const long betrag = versatz < 0 ? -versatz : versatz;
+    char text[64];
+    std::snprintf(text, sizeof text, "%s, %d %s %04d %02d:%02d:%02d %c%02ld%02ld", Tage[t.tm_wday], t.tm_mday,
+                  Monate[t.tm_mon], t.tm_year + 1900, t.tm_hour, t.tm_min, t.tm_sec, versatz < 0 ? '-' : '+',
+                  betrag / 60, betrag % 60);
+    return text;
+}
+
+std::string IdDomain(std::string_view adresse) {
+    const auto at = adresse.rfind('@');
+    const auto domain = at == std::string_view::npos ? std::string_view() : adresse.substr(at + 1);
+    const bool schlicht =
+        !domain.empty() &&
+        domain.find_first_not_of("abcdefghijklmnopqrstuvwxyz"
+                                 "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-.") == std::string_view::npos;
+    return schlicht ? std::string(domain) : "ordavin.invalid";
+}
+
+Postfach Lesen(std::string_view text, std::string_view wofuer) {
+    auto postfach = Postfach::Lesen(Velmora::Core::Text::Trim(Velmora::Core::Text::ToValidUtf8(text)));
+    if (!postfach)
+        throw std::invalid_argument("Die " + std::string(wofuer) + " „" + std::string(text) +
+                                    "“ ist keine gültige E-Mail-Adresse");
+    return *postfach;
+}
+
+std::string Textteil(std::string_view nachricht) {
+    return "Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+           Base64Zeilen(MitCrLf(nachricht));
+}
+
+// Overwrites the password's bytes when the send is over.
+struct Geheim {
+    std::string text;
+    ~Geheim() {
+        if (!text.empty())
+            OPENSSL_cleanse(text.data(), text.size());
+    }
+};
+
+} // namespace
+
+MailVersand::MailVersand(std::optional<std::string> praxisschluessel, std::optional<Verbindungsart> festeArt,
+                         SmtpVorgaben vorgaben)
+    : praxisschluessel_(std::move(praxisschluessel)), festeArt_(festeArt), vorgaben_(std::move(vorgaben)) {}
+
+bool MailVersand::AdresseGueltig(std::string_view text) {
+    if (Leer(text) || text.find('@') == std::string_view::npos)
+        return false;
+    const auto postfach = Postfach::Lesen(Velmora::Core::Text::Trim(Velmora::Core::Text::ToValidUtf8(text)));
+    return postfach && postfach->Adresse.find('.') != std::string::npos;
+}
+
+std::optional<std::string> MailVersand::Pruefen(const Mailauftrag& auftrag) {
+    const auto& konto = auftrag.Behandler.Smtp;
+    if (!konto || konto->Server.empty() || konto->AbsenderAdresse.empty())
+        return "Für " + auftrag.Behandler.Name +
+               " ist noch kein E-Mail-Konto eingetragen. Bitte beim Behandler das E-Mail-Konto einrichten.";
+    if (auftrag.Empfaenger.empty())
+        return "Bitte mindestens einen Empfänger wählen.";
+    for (const auto& empfaenger : auftrag.Empfaenger)
+        if (!AdresseGueltig(empfaenger.Email))
+            return "Die E-Mail-Adresse von " + empfaenger.Name + " („" + empfaenger.Email +
+                   "“) stimmt nicht. Bitte beim Empfänger korrigieren.";
+    return std::nullopt;
+}
+
+std::string MailVersand::Umschreiben(std::string_view name) {
+    std::string text = Velmora::Core::Text::ToValidUtf8(name);
+    static constexpr std::pair<std::string_view, std::string_view> Umlaute[] = {
+        {"ä", "ae"}, {"ö", "oe"}, {"ü", "ue"}, {"Ä", "Ae"}, {"Ö", "Oe"}, {"Ü", "Ue"}, {"ß", "ss"},
+    };
+    for (const auto& [umlaut, ersatz] : Umlaute)
+        text = Ersetzen(std::move(text), umlaut, ersatz);
+    const bool ascii =
+        std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!ascii) {
+        // Accented letters become the base letter and a combining mark, and the mark is dropped below.
+        UErrorCode status = U_ZERO_ERROR;
+        const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
+        if (U_SUCCESS(status)) {
+            const auto zerlegt = nfd->normalize(icu::UnicodeString::fromUTF8(text), status);
+            if (U_SUCCESS(status)) {
+                text.clear();
+                zerlegt.toUTF8String(text);
+            }
+        }
+    }
+    std::string ergebnis;
+    for (const char c : text)
+        if (c >= 0x20 && c <= 0x7E && c != '"' && c != '\\')
+            ergebnis += c;
+    return ergebnis;
+}
+
+std::string MailVersand::Unveraendert(std::string_view art, std::string_view wert,
+                                      std::string_view parameter) {
+    return std::string(art) + ": " + std::string(wert) + "; " + std::string(parameter) + "\r\n";
+}
+
+std::string MailVersand::Nachricht(const Mailauftrag& auftrag) {
+    const auto& behandler = auftrag.Behandler;
+    const auto konto = behandler.Smtp.value_or(Modell::SmtpZugang{});
+    Postfach absender = Lesen(konto.AbsenderAdresse, "Absenderadresse");
+    absender.Name = !Leer(konto.AbsenderName) ? *konto.AbsenderName : behandler.Name;
+    std::vector<Postfach> empfaenger;
+    for (const auto& e : auftrag.Empfaenger) {
+        Postfach postfach = Lesen(e.Email, "Empfängeradresse");
+        postfach.Name = e.Name;
+        empfaenger.push_back(std::move(postfach));
+    }
+
+    std::string nachricht = "Date: " + Datum() + "\r\n";
+    nachricht += Kopfzeile::Postfaecher("From", {absender});
+    nachricht += Kopfzeile::Postfaecher("To", empfaenger);
+    nachricht += Kopfzeile::Text("Subject", auftrag.Betreff);
+    nachricht += "Message-ID: <" + Zufall(16) + "@" + IdDomain(absender.Adresse) + ">\r\n";
+    nachricht += "MIME-Version: 1.0\r\n";
+    if (!auftrag.Pdf)
+        return nachricht + Textteil(auftrag.Nachricht);
+
+    const std::string grenze = "=-" + Zufall(12);
+    nachricht += "Content-Type: multipart/mixed; boundary=\"" + grenze + "\"\r\n\r\n";
+    nachricht += "--" + grenze + "\r\n" + Textteil(auftrag.Nachricht);
+    // The file name twice: plain ASCII for every reader, and exact UTF-8 in the extended form.
+    const std::string ascii = Umschreiben(auftrag.PdfName);
+    const std::string utf8 = "UTF-8''" + Prozentkodiert(Velmora::Core::Text::ToValidUtf8(auftrag.PdfName));
+    const auto parameter = [&](std::string_view schluessel) {
+        return std::string(schluessel) + "=\"" + ascii + "\";\r\n\t" + std::string(schluessel) + "*=" + utf8;
+    };
+    nachricht += "--" + grenze + "\r\n";
+    nachricht += Unveraendert("Content-Type", "application/pdf", parameter("name"));
+    nachricht += Unveraendert("Content-Disposition", "attachment", parameter("filename"));
+    nachricht += "Content-Transfer-Encoding: base64\r\n\r\n";
+    nachricht += Base64Zeilen(
+        std::string_view(reinterpret_cast<const char*>(auftrag.Pdf->data()), auftrag.Pdf->size()));
+    nachricht += "--" + grenze + "--\r\n";
+    return nachricht;
+}
+
+std::string MailVersand::Meldung(const std::exception& fehler, const Modell::Behandler& behandler) {
+    const std::string server = behandler.Smtp ? behandler.Smtp->Server : std::string();
+    const std::string allgemein = "Die E-Mail ließ sich nicht senden (" + std::string(fehler.what()) +
+                                  "). Bitte später noch einmal senden.";
+    const std::string keineVerschluesselung =
+        "Der Mailserver " + server +
+        " bietet auf diesem Port keine Verschlüsselung an. Bitte Port und "
+        "Verschlüsselung beim Behandler prüfen.";
+    const std::string nichtErreichbar =
+        "Der Mailserver " + server +
+        " ist nicht erreichbar. Bitte die Internetverbindung und den Servernamen "
+        "beim Behandler prüfen.";
+    const auto* smtp = dynamic_cast<const SmtpFehler*>(&fehler);
+    if (smtp == nullptr) {
+        if (dynamic_cast<const std::system_error*>(&fehler) != nullptr)
+            return nichtErreichbar;
+        return allgemein;
+    }
+    using Art = SmtpFehler::Art;
+    switch (smtp->Fehlerart()) {
+    case Art::Anmeldung:
+        return "Der Mailserver hat Benutzername oder Kennwort von " + behandler.Name +
+               " abgelehnt. Bitte das E-Mail-Konto beim Behandler prüfen.";
+    case Art::Tls:
+        return "Die verschlüsselte Verbindung zu " + server +
+               " kam nicht zustande. Bitte Port und Verschlüsselung beim Behandler prüfen (meist 587 mit "
+               "STARTTLS "
+               "oder 465 mit TLS).";
+    case Art::Protokoll:
+    case Art::NichtUnterstuetzt:
+        return EnthaeltStarttls(smtp->what()) ? keineVerschluesselung : allgemein;
+    case Art::Netz:
+        return nichtErreichbar;
+    case Art::Absender:
+        return "Der Mailserver hat den Absender " +
+               (behandler.Smtp ? behandler.Smtp->AbsenderAdresse : std::string()) +
+               " nicht angenommen. Bitte die Absenderadresse beim Behandler prüfen.";
+    case Art::Empfaenger:
+        return "Der Mailserver hat den Empfänger " + smtp->Postfach() +
+               " nicht angenommen. Bitte die Adresse prüfen.";
+    case Art::Befehl:
+        return "Der Mailserver hat die Nachricht nicht angenommen (" + std::string(smtp->what()) +
+               "). Bitte später noch einmal senden.";
+    default:
+        return allgemein;
+    }
+}
+
+Modell::Versandeintrag MailVersand::Senden(const Mailauftrag& auftrag, std::stop_token stop) const {
+    Modell::Versandeintrag eintrag;
+    eintrag.RezeptId = auftrag.RezeptId;
+    eintrag.Patient = auftrag.Patient;
+    eintrag.Betreff = auftrag.Betreff;
+    eintrag.Nachricht = auftrag.Nachricht;
+    eintrag.Zeit = Velmora::Core::UtcNow();
+    for (const auto& e : auftrag.Empfaenger) {
+        if (!eintrag.Empfaenger.empty())
+            eintrag.Empfaenger += ", ";
+        eintrag.Empfaenger += e.Name + " <" + e.Email + ">";
+    }
+    eintrag.Status = Modell::VersandStatus::Fehler;
+    const auto gescheitert = [&](std::string text) {
+        auto kopie = eintrag;
+        kopie.Fehler = std::move(text);
+        return kopie;
+    };
+
+    if (auto meldung = Pruefen(auftrag))
+        return gescheitert(std::move(*meldung));
+    const auto& behandler = auftrag.Behandler;
+    const auto& konto = *behandler.Smtp;
+
+    Geheim kennwort;
+    if (konto.KennwortVerschluesselt && !konto.KennwortVerschluesselt->empty()) {
+        if (!praxisschluessel_)
+            return gescheitert(
+                "Das Kennwort des E-Mail-Kontos von " + behandler.Name +
+                " lässt sich an diesem Arbeitsplatz nicht öffnen: Ihm fehlt der Praxisschlüssel. Bitte "
+                "an einem Arbeitsplatz, der schon sendet, den Einrichtungscode holen (Verwaltung › "
+                "Einstellungen › Weitere Arbeitsplätze) und ihn hier unter Verwaltung › Einstellungen "
+                "einfügen.");
+        Geheim offen;
+        if (auto text = Sicherheit::Praxisschluessel::Entschluesseln(*konto.KennwortVerschluesselt,
+                                                                     *praxisschluessel_))
+            offen.text.swap(*text);
+        else
+            return gescheitert(
+                "Das Kennwort des E-Mail-Kontos von " + behandler.Name +
+                " lässt sich an diesem Arbeitsplatz nicht öffnen. Unter Verwaltung › Einstellungen "
+                "steht, ob diesem Arbeitsplatz der Praxisschlüssel der Praxis fehlt; sonst das "
+                "Kennwort beim Behandler noch einmal eingeben (Stammdaten › Behandler).");
+        kennwort.text.swap(offen.text);
+    }
+
+    try {
+        const std::string nachricht = Nachricht(auftrag);
+        SmtpZiel ziel;
+        ziel.Server = konto.Server;
+        ziel.Port = konto.Port;
+        ziel.Art = festeArt_ ? *festeArt_
+                             : (konto.Sicherheit == Modell::SmtpSicherheit::Tls ? Verbindungsart::Tls
+                                                                                : Verbindungsart::StartTls);
+        ziel.Zertifizierungsstellen = vorgaben_.Zertifizierungsstellen;
+        ziel.Zeitlimit = vorgaben_.Zeitlimit;
+        std::optional<SmtpAnmeldung> anmeldung;
+        if (konto.Benutzer && !konto.Benutzer->empty())
+            anmeldung.emplace(SmtpAnmeldung{*konto.Benutzer, kennwort.text});
+        std::vector<std::string> an;
+        for (const auto& e : auftrag.Empfaenger)
+            an.push_back(Lesen(e.Email, "Empfängeradresse").Adresse);
+        SmtpVersand::Senden(ziel, anmeldung, Lesen(konto.AbsenderAdresse, "Absenderadresse").Adresse, an,
+                            nachricht, std::move(stop));
+        eintrag.Status = Modell::VersandStatus::Gesendet;
+        eintrag.Fehler.reset();
+        return eintrag;
+    } catch (const SmtpFehler& fehler) {
+        if (fehler.Fehlerart() == SmtpFehler::Art::Zeitlimit)
+            return gescheitert(
+                "Der Mailserver " + konto.Server +
+                " hat nicht rechtzeitig geantwortet. Bitte die Internetverbindung prüfen und noch "
+                "einmal senden.");
+        return gescheitert(Meldung(fehler, behandler));
+    } catch (const std::exception& fehler) {
+        return gescheitert(Meldung(fehler, behandler));
+    }
+}
+
+} // namespace Ordavin::Kern::Mail
