@@ -73,18 +73,23 @@ template <> struct RecordDescription<KAVIRON::Wiki::Client::Core::Recipes::Recip
 template <> struct RecordDescription<KAVIRON::Wiki::Client::Core::Recipes::RecipeDraftPosition> {
     using P = KAVIRON::Wiki::Client::Core::Recipes::RecipeDraftPosition;
     static constexpr std::string_view Name = "RecipeDraftPosition";
-    static constexpr auto Members =
-        std::tuple{Member("DokumentId", &P::DokumentId), Member("Name", &P::Name), Member("Amount", &P::Amount),
-                   Member("Unit", &P::Unit),             Member("Role", &P::Role), Member("Notes", &P::Notes)};
+    static constexpr auto Members = std::tuple{Member("DokumentId", &P::DokumentId),
+                                               Member("Name", &P::Name),
+                                               Member("Amount", &P::Amount),
+                                               Member("Unit", &P::Unit),
+                                               Member("Role", &P::Role),
+                                               Member("Notes", &P::Notes)};
 };
 
 template <> struct RecordDescription<KAVIRON::Wiki::Client::Core::Recipes::RecipeDraft> {
     using D = KAVIRON::Wiki::Client::Core::Recipes::RecipeDraft;
     static constexpr std::string_view Name = "RecipeDraft";
-    static constexpr auto Members =
-        std::tuple{Member("SourceDokumentId", &D::SourceDokumentId), Member("SourceName", &D::SourceName),
-                   Member("RecipeType", &D::RecipeType),             Member("Variant", &D::Variant),
-                   Member("Positions", &D::Positions),               Member("Notice", &D::Notice)};
+    static constexpr auto Members = std::tuple{Member("SourceDokumentId", &D::SourceDokumentId),
+                                               Member("SourceName", &D::SourceName),
+                                               Member("RecipeType", &D::RecipeType),
+                                               Member("Variant", &D::Variant),
+                                               Member("Positions", &D::Positions),
+                                               Member("Notice", &D::Notice)};
 };
 
 } // namespace Velmora::Core

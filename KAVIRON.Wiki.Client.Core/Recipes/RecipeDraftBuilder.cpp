@@ -51,18 +51,20 @@ std::vector<const IngredientDto*> InOrder(const RecipeVariantDto& variant) {
     for (const auto& ingredient : variant.Ingredients)
         if (ingredient)
             ingredients.push_back(&*ingredient);
-    std::stable_sort(ingredients.begin(), ingredients.end(), [](const IngredientDto* a, const IngredientDto* b) {
-        if (std::isnan(a->Order) || std::isnan(b->Order))
-            return std::isnan(a->Order) && !std::isnan(b->Order);
-        return a->Order < b->Order;
-    });
+    std::stable_sort(ingredients.begin(), ingredients.end(),
+                     [](const IngredientDto* a, const IngredientDto* b) {
+                         if (std::isnan(a->Order) || std::isnan(b->Order))
+                             return std::isnan(a->Order) && !std::isnan(b->Order);
+                         return a->Order < b->Order;
+                     });
     return ingredients;
 }
 
 } // namespace
 
 bool RecipeDraftBuilder::IsVariantType(std::optional<std::string_view> recipeType) {
-    return recipeType && std::find(VariantTypes.begin(), VariantTypes.end(), *recipeType) != VariantTypes.end();
+    return recipeType &&
+           std::find(VariantTypes.begin(), VariantTypes.end(), *recipeType) != VariantTypes.end();
 }
 
 std::string_view RecipeDraftBuilder::UnitOf(int formIndex) {
@@ -77,7 +79,7 @@ std::string_view RecipeDraftBuilder::UnitOf(int formIndex) {
 }
 
 std::optional<std::string> RecipeDraftBuilder::RecipeTypeOf(const Contracts::Settings::WikiCatalog& catalog,
-                                                             const std::optional<std::string>& kind) {
+                                                            const std::optional<std::string>& kind) {
     if (!catalog.ArticleKinds)
         return std::nullopt;
     for (const auto& definition : *catalog.ArticleKinds) {
@@ -124,12 +126,13 @@ std::optional<std::string> RecipeDraftBuilder::PackageText(const RecipeDto& reci
 }
 
 std::optional<RecipeDraftBuilder::Dose> RecipeDraftBuilder::OwnDose(const std::optional<RecipeDto>& recipe,
-                                                                     int formIndex) {
+                                                                    int formIndex) {
     if (!recipe)
         return std::nullopt;
     const auto unit = UnitOf(formIndex);
-    const auto variant = std::find_if(recipe->Variants.begin(), recipe->Variants.end(),
-                                      [&](const std::optional<RecipeVariantDto>& v) { return v && IsUnit(*v, unit); });
+    const auto variant =
+        std::find_if(recipe->Variants.begin(), recipe->Variants.end(),
+                     [&](const std::optional<RecipeVariantDto>& v) { return v && IsUnit(*v, unit); });
     if (variant == recipe->Variants.end())
         return std::nullopt;
     for (const auto* ingredient : InOrder(**variant))
@@ -150,20 +153,22 @@ RecipeDraftBuilder::VariantChoice RecipeDraftBuilder::Variant(const RecipeDto& r
         if (IsUnit(*candidate, unit))
             return {candidate, std::nullopt};
 
-    const auto general =
-        std::find_if(candidates.begin(), candidates.end(), [](const RecipeVariantDto* v) { return IsUnit(*v, General); });
+    const auto general = std::find_if(candidates.begin(), candidates.end(),
+                                      [](const RecipeVariantDto* v) { return IsUnit(*v, General); });
     const RecipeVariantDto* fallback = general != candidates.end() ? *general : candidates.front();
     const auto fallbackUnit = Trimmed(fallback->Unit);
-    const std::string description = fallbackUnit.empty() || Velmora::Blocks::EqualsIgnoreCase(fallbackUnit, General)
-                                        ? std::string("die allgemeinen Angaben")
-                                        : "die Angaben für " + std::string(fallbackUnit);
+    const std::string description =
+        fallbackUnit.empty() || Velmora::Blocks::EqualsIgnoreCase(fallbackUnit, General)
+            ? std::string("die allgemeinen Angaben")
+            : "die Angaben für " + std::string(fallbackUnit);
     return {fallback, "Für " + std::string(unit) + " gibt es keine eigenen Angaben; übernommen sind " +
                           description + "."};
 }
 
 RecipeDraft RecipeDraftBuilder::Build(const RecipeSelection& selection, int formIndex, bool withPinyin,
-                                      const Contracts::Names::NameResolver* resolver, const TargetLookup& targetOf,
-                                      std::string_view profile, std::string_view language) {
+                                      const Contracts::Names::NameResolver* resolver,
+                                      const TargetLookup& targetOf, std::string_view profile,
+                                      std::string_view language) {
     if (!resolver)
         throw std::invalid_argument("resolver");
     if (!targetOf)
@@ -177,7 +182,8 @@ RecipeDraft RecipeDraftBuilder::Build(const RecipeSelection& selection, int form
 
     if (selection.RecipeType == Contracts::Settings::RecipeTypes::Patent) {
         const auto package = article.Recipe ? PackageText(*article.Recipe) : std::nullopt;
-        draft.Positions.push_back({article.DokumentId, draft.SourceName, Dezimal(1), "OP", std::nullopt, package});
+        draft.Positions.push_back(
+            {article.DokumentId, draft.SourceName, Dezimal(1), "OP", std::nullopt, package});
         if (!package)
             draft.Notice = std::string(NoPackage);
         return draft;
@@ -213,8 +219,8 @@ RecipeDraft RecipeDraftBuilder::Build(const RecipeSelection& selection, int form
     }
 
     const auto dose = OwnDose(article.Recipe, formIndex);
-    RecipeDraftPosition line{article.DokumentId, draft.SourceName, std::nullopt, std::nullopt, std::nullopt,
-                             std::nullopt};
+    RecipeDraftPosition line{article.DokumentId, draft.SourceName, std::nullopt,
+                             std::nullopt,       std::nullopt,     std::nullopt};
     if (dose) {
         line.Amount = dose->Amount;
         line.Unit = dose->Unit;

@@ -77,7 +77,8 @@ public:
     /// The name an article carries on a prescription, with or without its Pinyin part; the resolved
     /// title where the template gives nothing.
     static std::string RecipeName(const Contracts::Names::NameResolver& resolver,
-                                  const Contracts::Names::NameSet& names, const std::optional<std::string>& kind,
+                                  const Contracts::Names::NameSet& names,
+                                  const std::optional<std::string>& kind,
                                   const std::optional<std::string>& title, bool withPinyin,
                                   std::string_view profile, std::string_view language);
 

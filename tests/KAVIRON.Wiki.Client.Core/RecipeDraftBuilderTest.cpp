@@ -17,7 +17,8 @@ Dto::IngredientDto Zutat(std::optional<std::string> menge, std::optional<std::st
     return zutat;
 }
 
-Dto::RecipeVariantDto Variante(std::optional<std::string> einheit, std::vector<std::optional<Dto::IngredientDto>> zutaten) {
+Dto::RecipeVariantDto Variante(std::optional<std::string> einheit,
+                               std::vector<std::optional<Dto::IngredientDto>> zutaten) {
     Dto::RecipeVariantDto variante;
     variante.Unit = std::move(einheit);
     variante.Ingredients = std::move(zutaten);
@@ -73,17 +74,28 @@ TEST_F(RecipeDraftBuilderTest, DieVarianteDerFormSonstDieAllgemeineSonstDieErste
     };
     const auto mit = [](const char* einheit) { return Variante(einheit, {Zutat("1")}); };
     const std::vector<Fall> faelle = {
-        {{mit("Granulat"), mit("Ohne")}, 2, "Ohne",
+        {{mit("Granulat"), mit("Ohne")},
+         2,
+         "Ohne",
          "Für Tropfen gibt es keine eigenen Angaben; übernommen sind die allgemeinen Angaben."},
-        {{mit("Rohdroge")}, 1, "Rohdroge",
+        {{mit("Rohdroge")},
+         1,
+         "Rohdroge",
          "Für Granulat gibt es keine eigenen Angaben; übernommen sind die Angaben für Rohdroge."},
         {{mit("Rohdroge"), mit("granulat ")}, 1, "granulat ", std::nullopt},
-        {{mit(" "), mit("Tropfen")}, 0, " ",
+        {{mit(" "), mit("Tropfen")},
+         0,
+         " ",
          "Für Rohdroge gibt es keine eigenen Angaben; übernommen sind die allgemeinen Angaben."},
         // A variant without ingredients is no candidate, also for its own form.
-        {{std::nullopt, Variante("Granulat", {std::nullopt}), mit("Tropfen")}, 1, "Tropfen",
+        {{std::nullopt, Variante("Granulat", {std::nullopt}), mit("Tropfen")},
+         1,
+         "Tropfen",
          "Für Granulat gibt es keine eigenen Angaben; übernommen sind die Angaben für Tropfen."},
-        {{std::nullopt, Variante("Granulat", {std::nullopt}), Variante("Ohne", {})}, 1, std::nullopt, std::nullopt},
+        {{std::nullopt, Variante("Granulat", {std::nullopt}), Variante("Ohne", {})},
+         1,
+         std::nullopt,
+         std::nullopt},
     };
     for (const auto& fall : faelle) {
         Dto::RecipeDto rezept;
@@ -98,7 +110,8 @@ TEST_F(RecipeDraftBuilderTest, EineRezepturOhneZutatenGibtKeineZeilenUndSagtWaru
     Dto::RecipeDto rezept;
     rezept.Variants = {std::nullopt, Variante("Granulat", {std::nullopt}), Variante("Ohne", {})};
     const auto artikel = Artikel("Rezepturen", rezept);
-    EXPECT_EQ(RecipeDraftBuilder::WhyNot(artikel, "formula"), "Für diesen Eintrag gibt es keine Rezeptdaten.");
+    EXPECT_EQ(RecipeDraftBuilder::WhyNot(artikel, "formula"),
+              "Für diesen Eintrag gibt es keine Rezeptdaten.");
     const auto entwurf = Bauen(artikel, "formula", 1);
     EXPECT_TRUE(entwurf.Positions.empty());
     EXPECT_EQ(entwurf.Variant, std::nullopt);
@@ -134,7 +147,8 @@ TEST_F(RecipeDraftBuilderTest, EineArzneiOhneMengeInIhrerVarianteHatKeineDosis) 
     EXPECT_EQ(RecipeDraftBuilder::OwnDose(rezept, 1), std::nullopt);
 
     rezept.Variants.push_back(Variante("Granulat", {Zutat("5")}));
-    EXPECT_EQ(RecipeDraftBuilder::OwnDose(rezept, 1), std::nullopt) << "only the first variant of the form counts";
+    EXPECT_EQ(RecipeDraftBuilder::OwnDose(rezept, 1), std::nullopt)
+        << "only the first variant of the form counts";
 }
 
 TEST_F(RecipeDraftBuilderTest, DerRezepttypKommtVonDerErstenArtMitDemSchluessel) {

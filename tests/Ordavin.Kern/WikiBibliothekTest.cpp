@@ -34,7 +34,8 @@ Dto::ArticleDto& ArtikelVon(TestRegale::Inhalt& inhalt, std::int64_t dokumentId)
 }
 
 Dto::IngredientDto Zutat(std::optional<std::string> stoff, std::optional<std::int64_t> dokumentId,
-                         std::optional<std::string> menge, std::optional<std::string> einheit, double ordnung) {
+                         std::optional<std::string> menge, std::optional<std::string> einheit,
+                         double ordnung) {
     Dto::IngredientDto zutat;
     zutat.Substance = std::move(stoff);
     zutat.DokumentId = dokumentId;
@@ -60,10 +61,13 @@ std::filesystem::path Regal(const std::filesystem::path& ordner) {
     auto& renShen = ArtikelVon(inhalt, Ids::RenShen);
     renShen.Recipe.emplace();
     // Listed against their order: the dose is the first amount above 0 by order.
-    renShen.Recipe->Variants.emplace_back(Variante(
-        "Rohdroge", {Zutat("Ren Shen", std::nullopt, "10", " g ", 2), Zutat("Ren Shen", std::nullopt, "0", "g", 1)}));
-    renShen.Recipe->Variants.emplace_back(Variante(" granulat ", {Zutat("Ren Shen", std::nullopt, "3", "g", 0)}));
-    ArtikelVon(inhalt, Ids::XiaoYaoWan).Recipe->PackageSize = Dto::PackageSizeDto{Dezimal::Parse("12.50"), "Kapseln"};
+    renShen.Recipe->Variants.emplace_back(
+        Variante("Rohdroge", {Zutat("Ren Shen", std::nullopt, "10", " g ", 2),
+                              Zutat("Ren Shen", std::nullopt, "0", "g", 1)}));
+    renShen.Recipe->Variants.emplace_back(
+        Variante(" granulat ", {Zutat("Ren Shen", std::nullopt, "3", "g", 0)}));
+    ArtikelVon(inhalt, Ids::XiaoYaoWan).Recipe->PackageSize =
+        Dto::PackageSizeDto{Dezimal::Parse("12.50"), "Kapseln"};
     ArtikelVon(inhalt, Ids::HuangQi).IsCaution = true;
     ArtikelVon(inhalt, Ids::BaiZhu).IsCaution = true;
     ArtikelVon(inhalt, Ids::BaiZhu).CautionText = "   ";
@@ -85,8 +89,8 @@ std::filesystem::path Regal(const std::filesystem::path& ordner) {
     tropfen.Names.Values.Set("name:de", std::string("Tropfenrezeptur"));
     tropfen.Recipe->Variants = {
         Variante("Granulat", {Zutat("Dang Gui", Ids::DangGui, "4", "g", 0)}),
-        Variante("ohne", {Zutat("Dang Gui", Ids::DangGui, "2", "ml", 1), Zutat("", std::nullopt, "1", "  ", 0),
-                          Zutat("Unbekannt", 999999, "-1", "g", 2)}),
+        Variante("ohne", {Zutat("Dang Gui", Ids::DangGui, "2", "ml", 1),
+                          Zutat("", std::nullopt, "1", "  ", 0), Zutat("Unbekannt", 999999, "-1", "g", 2)}),
     };
     inhalt.Artikel.push_back(tropfen);
     inhalt.Manifest.ArticleCount = static_cast<std::int32_t>(inhalt.Artikel.size());
@@ -166,10 +170,38 @@ TEST_F(WikiBibliothekLesen, DieUebernahmeFolgtArtUndDarreichungsform) {
     const std::string DangGuiName = "Angelicae sinensis Radix (Dāng Guī)";
     const std::vector<Fall> faelle = {
         // A herb: its own dose of the form, the variant unit matched in any case and with blanks.
-        {Ids::RenShen, Darreichungsform::Rohdroge, true, {RenShenName + " 10 g #1001"}, {}, Rezeptart::Arzneimittel, {}, {}},
-        {Ids::RenShen, Darreichungsform::Granulat, true, {RenShenName + " 3 g #1001"}, {}, Rezeptart::Arzneimittel, {}, {}},
-        {Ids::RenShen, Darreichungsform::Unbekannt, true, {RenShenName + " 3 g #1001"}, {}, Rezeptart::Arzneimittel, {}, {}},
-        {Ids::RenShen, Darreichungsform::Tropfen, true, {RenShenName + " #1001"}, {}, Rezeptart::Arzneimittel, {}, {}},
+        {Ids::RenShen,
+         Darreichungsform::Rohdroge,
+         true,
+         {RenShenName + " 10 g #1001"},
+         {},
+         Rezeptart::Arzneimittel,
+         {},
+         {}},
+        {Ids::RenShen,
+         Darreichungsform::Granulat,
+         true,
+         {RenShenName + " 3 g #1001"},
+         {},
+         Rezeptart::Arzneimittel,
+         {},
+         {}},
+        {Ids::RenShen,
+         Darreichungsform::Unbekannt,
+         true,
+         {RenShenName + " 3 g #1001"},
+         {},
+         Rezeptart::Arzneimittel,
+         {},
+         {}},
+        {Ids::RenShen,
+         Darreichungsform::Tropfen,
+         true,
+         {RenShenName + " #1001"},
+         {},
+         Rezeptart::Arzneimittel,
+         {},
+         {}},
         // A herb with a caution text warns with it.
         {Ids::GanCao,
          Darreichungsform::Granulat,
@@ -183,8 +215,8 @@ TEST_F(WikiBibliothekLesen, DieUebernahmeFolgtArtUndDarreichungsform) {
         {Ids::SiJunZiTang,
          Darreichungsform::Granulat,
          true,
-         {RenShenName + " 9 g [Kaiser] <2001> #1001", BaiZhuName + " 9 g [Minister] <2001> #1005", "Fu Ling 9 g [Assistent] <2001>",
-          GanCaoName + " 6 g [Bote] <2001> #1002"},
+         {RenShenName + " 9 g [Kaiser] <2001> #1001", BaiZhuName + " 9 g [Minister] <2001> #1005",
+          "Fu Ling 9 g [Assistent] <2001>", GanCaoName + " 6 g [Bote] <2001> #1002"},
          "Vier-Edle-Abkochung (Sì Jūn Zǐ Tāng)",
          Rezeptart::Arzneimittel,
          {},
@@ -247,8 +279,22 @@ TEST_F(WikiBibliothekLesen, DieUebernahmeFolgtArtUndDarreichungsform) {
          "Diese Art von Eintrag lässt sich nicht auf ein Rezept setzen.",
          {}},
         // An acupoint goes on as a line of its own, without a dose.
-        {Ids::Lu7, Darreichungsform::Granulat, true, {"Lu7/P7 Unterbrochene Reihe (Liè Quē) #4001"}, {}, Rezeptart::Akupunktur, {}, {}},
-        {Ids::Hirse, Darreichungsform::Granulat, true, {"Panicum miliaceum (Xiǎo Mǐ) #5001"}, {}, Rezeptart::Diaet, {}, {}},
+        {Ids::Lu7,
+         Darreichungsform::Granulat,
+         true,
+         {"Lu7/P7 Unterbrochene Reihe (Liè Quē) #4001"},
+         {},
+         Rezeptart::Akupunktur,
+         {},
+         {}},
+        {Ids::Hirse,
+         Darreichungsform::Granulat,
+         true,
+         {"Panicum miliaceum (Xiǎo Mǐ) #5001"},
+         {},
+         Rezeptart::Diaet,
+         {},
+         {}},
     };
     for (const auto& fall : faelle) {
         SCOPED_TRACE(std::to_string(fall.id) + " in " + Velmora::Core::EnumName(fall.form));
@@ -305,7 +351,8 @@ TEST_F(WikiBibliothekLesen, EinArtikelZeigtNamenDosenUndWarnungen) {
     EXPECT_EQ(bibliothek_->Artikel(Ids::Qi)->Art, Artikelart::Sonstiges);
     EXPECT_EQ(bibliothek_->Artikel(Ids::Qi)->NichtAufsRezept,
               "Diese Art von Eintrag lässt sich nicht auf ein Rezept setzen.");
-    EXPECT_EQ(bibliothek_->Artikel(LeereRezeptur)->NichtAufsRezept, "Für diesen Eintrag gibt es keine Rezeptdaten.");
+    EXPECT_EQ(bibliothek_->Artikel(LeereRezeptur)->NichtAufsRezept,
+              "Für diesen Eintrag gibt es keine Rezeptdaten.");
     EXPECT_EQ(bibliothek_->Artikel(424242), std::nullopt);
 }
 
@@ -331,8 +378,9 @@ TEST_F(WikiBibliothekLesen, DieSucheGibtJeArtikelEinenTrefferNurFuerArzneienReze
     for (const auto& treffer : ginseng)
         EXPECT_TRUE(ids.insert(treffer.DokumentId).second) << "twice: " << treffer.DokumentId;
     ASSERT_TRUE(ids.contains(Ids::RenShen));
-    const auto renShen = std::find_if(ginseng.begin(), ginseng.end(),
-                                      [](const BibliotheksTreffer& t) { return t.DokumentId == Ids::RenShen; });
+    const auto renShen = std::find_if(ginseng.begin(), ginseng.end(), [](const BibliotheksTreffer& t) {
+        return t.DokumentId == Ids::RenShen;
+    });
     EXPECT_TRUE(renShen->Wichtig);
     EXPECT_FALSE(renShen->Warnung);
 
@@ -494,6 +542,42 @@ TEST(WikiBibliothek, SchliessenAusDerMeldungEinesNeubausImHintergrundHaengtNicht
     while (!bibliothek->Stand().Regale.empty() && std::chrono::steady_clock::now() < bis)
         std::this_thread::sleep_for(10ms);
     EXPECT_TRUE(bibliothek->Stand().Regale.empty()) << "closed, the library shows no shelf";
+}
+
+TEST(WikiBibliothek, NachDemSchliessenLaedtUndInstalliertSieNichtsMehr) {
+    TemporaererOrdner ordner;
+    const auto datei = Regal(ordner.Pfad() / "bau");
+    WikiBibliothek bibliothek(Optionen(ordner.Pfad() / "daten"));
+    std::atomic<int> meldungen{0};
+    bibliothek.Geaendert().Abonnieren([&] { ++meldungen; });
+    bibliothek.Dispose();
+    bibliothek.Dispose();
+    bibliothek.Starten({});
+    EXPECT_EQ(meldungen.load(), 0);
+    EXPECT_EQ(bibliothek.Stand(), BibliotheksStand::NichtGeladen);
+    const auto meldung = bibliothek.RegalEinspielen(datei, {});
+    ASSERT_TRUE(meldung.has_value());
+    EXPECT_TRUE(meldung->starts_with("Das Regal ließ sich nicht einspielen: ")) << *meldung;
+    EXPECT_FALSE(std::filesystem::exists(ordner.Pfad() / "daten" / "regale" / "installed.json"));
+}
+
+TEST(WikiBibliothek, SchliessenWaehrendDesStartsEndetBeidesOhneHaengen) {
+    TemporaererOrdner ordner;
+    const auto datei = Regal(ordner.Pfad() / "bau");
+    {
+        WikiBibliothek vorher(Optionen(ordner.Pfad() / "daten"));
+        ASSERT_EQ(vorher.RegalEinspielen(datei, {}), std::nullopt);
+    }
+    for (int runde = 0; runde < 5; ++runde) {
+        auto bibliothek = std::make_shared<WikiBibliothek>(Optionen(ordner.Pfad() / "daten"));
+        auto start = std::async(std::launch::async, [bibliothek] { bibliothek->Starten({}); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(runde * 2));
+        auto schliessen = std::async(std::launch::async, [bibliothek] { bibliothek->Dispose(); });
+        ASSERT_EQ(start.wait_for(5s), std::future_status::ready);
+        ASSERT_EQ(schliessen.wait_for(5s), std::future_status::ready);
+        start.get();
+        schliessen.get();
+    }
 }
 
 } // namespace

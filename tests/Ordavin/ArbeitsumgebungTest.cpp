@@ -4,8 +4,8 @@
 
 #include <Ordavin.Kern/Bibliothek/WikiBibliothek.h>
 #include <Ordavin.Kern/Einstellungen/ArbeitsplatzSpeicher.h>
-#include <RegalGenerator.h>
 #include <QFutureWatcher>
+#include <RegalGenerator.h>
 #include <barrier>
 #include <chrono>
 #include <fstream>

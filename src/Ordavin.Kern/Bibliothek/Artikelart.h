@@ -9,7 +9,13 @@
 namespace Ordavin::Kern::Bibliothek {
 
 /// The kind of a library article as the prescription side sees it.
-enum class Artikelart : std::int32_t { Sonstiges = 0, Arznei = 1, Rezeptur = 2, Fertigarznei = 3, Akupunkturpunkt = 4 };
+enum class Artikelart : std::int32_t {
+    Sonstiges = 0,
+    Arznei = 1,
+    Rezeptur = 2,
+    Fertigarznei = 3,
+    Akupunkturpunkt = 4
+};
 
 } // namespace Ordavin::Kern::Bibliothek
 

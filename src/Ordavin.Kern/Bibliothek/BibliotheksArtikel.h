@@ -64,20 +64,13 @@ template <> struct RecordDescription<Ordavin::Kern::Bibliothek::BibliotheksArtik
     using A = Ordavin::Kern::Bibliothek::BibliotheksArtikel;
     static constexpr std::string_view Name = "BibliotheksArtikel";
     static constexpr auto Members = std::tuple{
-        Member("DokumentId", &A::DokumentId),
-        Member("Titel", &A::Titel),
-        Member("Untertitel", &A::Untertitel),
-        Member("Art", &A::Art),
-        Member("Pinyin", &A::Pinyin),
-        Member("Latein", &A::Latein),
-        Member("Deutsch", &A::Deutsch),
-        Member("Hanzi", &A::Hanzi),
-        Member("Wichtig", &A::Wichtig),
-        Member("Warnung", &A::Warnung),
-        Member("Warnhinweis", &A::Warnhinweis),
-        Member("Dosen", &A::Dosen),
-        Member("Packung", &A::Packung),
-        Member("NichtAufsRezept", &A::NichtAufsRezept),
+        Member("DokumentId", &A::DokumentId),   Member("Titel", &A::Titel),
+        Member("Untertitel", &A::Untertitel),   Member("Art", &A::Art),
+        Member("Pinyin", &A::Pinyin),           Member("Latein", &A::Latein),
+        Member("Deutsch", &A::Deutsch),         Member("Hanzi", &A::Hanzi),
+        Member("Wichtig", &A::Wichtig),         Member("Warnung", &A::Warnung),
+        Member("Warnhinweis", &A::Warnhinweis), Member("Dosen", &A::Dosen),
+        Member("Packung", &A::Packung),         Member("NichtAufsRezept", &A::NichtAufsRezept),
     };
 };
 

@@ -39,8 +39,7 @@ inline const BibliotheksStand BibliotheksStand::NichtGeladen{};
 template <> struct Velmora::Core::RecordDescription<Ordavin::Kern::Bibliothek::BibliotheksStand> {
     using S = Ordavin::Kern::Bibliothek::BibliotheksStand;
     static constexpr std::string_view Name = "BibliotheksStand";
-    static constexpr auto Members =
-        std::tuple{Member("Geladen", &S::Geladen), Member("Regale", &S::Regale), Member("Artikel", &S::Artikel),
-                   Member("GeladenAm", &S::GeladenAm), Member("Probleme", &S::Probleme),
-                   Derived("Leer", &S::Leer)};
+    static constexpr auto Members = std::tuple{
+        Member("Geladen", &S::Geladen),     Member("Regale", &S::Regale),     Member("Artikel", &S::Artikel),
+        Member("GeladenAm", &S::GeladenAm), Member("Probleme", &S::Probleme), Derived("Leer", &S::Leer)};
 };

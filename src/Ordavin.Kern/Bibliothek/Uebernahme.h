@@ -32,6 +32,6 @@ template <> struct Velmora::Core::RecordDescription<Ordavin::Kern::Bibliothek::U
     static constexpr std::string_view Name = "Uebernahme";
     static constexpr auto Members =
         std::tuple{Member("Positionen", &U::Positionen), Member("Rezeptur", &U::Rezeptur),
-                   Member("Rezeptart", &U::Rezeptart),   Member("Hinweis", &U::Hinweis),
+                   Member("Rezeptart", &U::Rezeptart), Member("Hinweis", &U::Hinweis),
                    Member("Warnungen", &U::Warnungen)};
 };

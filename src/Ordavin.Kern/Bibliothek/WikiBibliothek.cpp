@@ -2,6 +2,7 @@
 
 #include <KAVIRON.Wiki.Client.Core/Recipes/RecipeDraftBuilder.h>
 #include <KAVIRON.Wiki.Client.Core/Search/WikiSearchRequest.h>
+#include <Velmora.Core/Cancellation.h>
 #include <Velmora.Core/Text.h>
 #include <algorithm>
 #include <set>
@@ -26,7 +27,8 @@ thread_local int imAenderungshandler = 0;
 /// A stop requested by either of two tokens.
 class Stopp {
 public:
-    Stopp(const std::stop_token& a, const std::stop_token& b) : erster_(a, Anfrage{&quelle_}), zweiter_(b, Anfrage{&quelle_}) {}
+    Stopp(const std::stop_token& a, const std::stop_token& b)
+        : erster_(a, Anfrage{&quelle_}), zweiter_(b, Anfrage{&quelle_}) {}
     std::stop_token Token() const { return quelle_.get_token(); }
 
 private:
@@ -115,6 +117,8 @@ void WikiBibliothek::Starten(std::stop_token stop) {
         return;
     const Stopp stopp(stop, entsorgung_.get_token());
     try {
+        // A closed bridge loads nothing more.
+        Velmora::Core::ThrowIfStopRequested(stopp.Token());
         dienste_->Library()->EnsureLoaded(stopp.Token());
     } catch (...) {
         if (stop.stop_requested())
@@ -151,8 +155,9 @@ std::vector<BibliotheksTreffer> WikiBibliothek::Suchen(std::string_view text, st
         const auto kopf = ansicht->ArticleHeads().find(*dokumentId);
         if (kopf == ansicht->ArticleHeads().end())
             continue;
-        treffer.push_back({*dokumentId, hit.Title, hit.Subtitle, Art(ansicht->CatalogOrNull(), kopf->second.Head->Kind),
-                           Warnt(*kopf->second.Head), kopf->second.Head->IsImportant});
+        treffer.push_back({*dokumentId, hit.Title, hit.Subtitle,
+                           Art(ansicht->CatalogOrNull(), kopf->second.Head->Kind), Warnt(*kopf->second.Head),
+                           kopf->second.Head->IsImportant});
     }
     return treffer;
 }
@@ -162,8 +167,9 @@ std::optional<BibliotheksArtikel> WikiBibliothek::Artikel(std::int64_t dokumentI
     const auto artikel = ansicht->Article(dokumentId);
     if (!artikel || !ansicht->Resolver())
         return std::nullopt;
-    const auto namen = ansicht->Resolver()->Resolve(artikel->Names, artikel->Kind.value_or(""), Profil(optionen_),
-                                                    optionen_.Sprache, artikel->Title.value_or(""));
+    const auto namen =
+        ansicht->Resolver()->Resolve(artikel->Names, artikel->Kind.value_or(""), Profil(optionen_),
+                                     optionen_.Sprache, artikel->Title.value_or(""));
     const auto* katalog = ansicht->CatalogOrNull();
     const auto rezepttyp = katalog ? RecipeDraftBuilder::RecipeTypeOf(*katalog, artikel->Kind) : std::nullopt;
 
@@ -211,8 +217,9 @@ std::optional<Uebernahme> WikiBibliothek::FuerRezept(std::int64_t dokumentId, Da
 
     KAVIRON::Wiki::Client::Core::Recipes::RecipeSelection auswahl;
     auswahl.DokumentId = dokumentId;
-    auswahl.Title = resolver->Resolve(artikel->Names, artikel->Kind.value_or(""), Profil(optionen_),
-                                      optionen_.Sprache, artikel->Title.value_or(""))
+    auswahl.Title = resolver
+                        ->Resolve(artikel->Names, artikel->Kind.value_or(""), Profil(optionen_),
+                                  optionen_.Sprache, artikel->Title.value_or(""))
                         .Title;
     auswahl.RecipeType = rezepttyp;
     auswahl.Article = *artikel;
@@ -248,9 +255,9 @@ std::optional<Uebernahme> WikiBibliothek::FuerRezept(std::int64_t dokumentId, Da
         if (zutat == koepfe.end() || !Warnt(*zutat->second.Head))
             continue;
         const auto& hinweis = zutat->second.Head->CautionText;
-        uebernahme.Warnungen.push_back(HatText(hinweis)
-                                           ? position.Name + ": " + std::string(Velmora::Core::Text::Trim(*hinweis))
-                                           : position.Name + std::string(Vorsicht));
+        uebernahme.Warnungen.push_back(HatText(hinweis) ? position.Name + ": " +
+                                                              std::string(Velmora::Core::Text::Trim(*hinweis))
+                                                        : position.Name + std::string(Vorsicht));
     }
     if (rezepturartig)
         uebernahme.Rezeptur = Modell::RezepturVerweis{dokumentId, entwurf.SourceName};
@@ -263,6 +270,7 @@ std::optional<std::string> WikiBibliothek::RegalEinspielen(const std::filesystem
                                                            std::stop_token stop) {
     const Stopp stopp(stop, entsorgung_.get_token());
     try {
+        Velmora::Core::ThrowIfStopRequested(stopp.Token());
         dienste_->Store()->InstallLocalFile(datei, stopp.Token());
         dienste_->Library()->Reload(stopp.Token());
         return std::nullopt;
@@ -317,9 +325,11 @@ Rezeptart WikiBibliothek::Rezeptartvon(const std::optional<std::string>& rezeptt
     return Rezeptart::Neutral;
 }
 
-std::vector<Dosis> WikiBibliothek::Dosen(const std::optional<KAVIRON::Wiki::Contracts::Dto::RecipeDto>& rezept) {
+std::vector<Dosis>
+WikiBibliothek::Dosen(const std::optional<KAVIRON::Wiki::Contracts::Dto::RecipeDto>& rezept) {
     std::vector<Dosis> dosen;
-    for (const auto form : {Darreichungsform::Rohdroge, Darreichungsform::Granulat, Darreichungsform::Tropfen})
+    for (const auto form :
+         {Darreichungsform::Rohdroge, Darreichungsform::Granulat, Darreichungsform::Tropfen})
         if (const auto dosis = RecipeDraftBuilder::OwnDose(rezept, Form(form)))
             dosen.push_back({form, dosis->Amount, dosis->Unit});
     return dosen;

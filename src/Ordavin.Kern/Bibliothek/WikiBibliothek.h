@@ -49,7 +49,8 @@ public:
     std::optional<Uebernahme> FuerRezept(std::int64_t dokumentId, Modell::Darreichungsform form,
                                          bool mitPinyin) const override;
     /// A failure comes back as the message; with `stop` cancelled it reaches the caller instead.
-    std::optional<std::string> RegalEinspielen(const std::filesystem::path& datei, std::stop_token stop) override;
+    std::optional<std::string> RegalEinspielen(const std::filesystem::path& datei,
+                                               std::stop_token stop) override;
     /// Stops a running start or install and closes the library's shelves. Called from a handler of
     /// `Geaendert` that runs for a new build, the closing goes on on a thread of its own, since the
     /// build waits for its handlers. Only the first call acts.
