@@ -1,5 +1,6 @@
 #include "Arbeitsumgebung.h"
 
+#include <Ordavin.Kern/Bibliothek/WikiBibliothek.h>
 #include <Ordavin.Kern/Einstellungen/ArbeitsplatzSpeicher.h>
 #include <Ordavin.Kern/Plattform/Systemfehler.h>
 #include <Ordavin.Kern/Sicherheit/Geheimnisschutz.h>
@@ -71,10 +72,10 @@ std::shared_ptr<Arbeitsumgebung> Arbeitsumgebung::Erstellen() {
         // A call of the practice system must still open a window that says what is wrong.
         einstellungsfehler = Lesefehler(fehler);
     }
-    auto fabrik = [] {
-        BibliotheksOptionen optionen;
+    auto fabrik = []() -> std::shared_ptr<Kern::Bibliothek::IBibliothek> {
+        Kern::Bibliothek::BibliotheksOptionen optionen;
         optionen.Datenordner = (ArbeitsplatzSpeicher::Ordner() / "Bibliothek").string();
-        return std::make_shared<WikiBibliothek>(std::move(optionen));
+        return std::make_shared<Kern::Bibliothek::WikiBibliothek>(std::move(optionen));
     };
     auto umgebung =
         std::make_shared<Arbeitsumgebung>(std::move(einstellungen), std::move(schutz), std::move(fabrik));
@@ -101,7 +102,7 @@ std::shared_ptr<Kern::Datenbank::Datenbank> Arbeitsumgebung::Datenbank() {
     return datenbank_;
 }
 
-std::shared_ptr<WikiBibliothek> Arbeitsumgebung::Bibliothek() {
+std::shared_ptr<Kern::Bibliothek::IBibliothek> Arbeitsumgebung::Bibliothek() {
     std::call_once(bibliothekEinmal_, [this] {
         bibliothek_ = bibliothekErstellen_();
         bibliothekDa_.store(true, std::memory_order_release);
@@ -206,7 +207,7 @@ QFuture<void> Arbeitsumgebung::BibliothekStarten() {
     bibliotheksstart_ = QtConcurrent::run([this] {
         const auto bibliothek = Bibliothek();
         bibliothek->Starten({});
-        if (testregalBauen_ && bibliothek->Stand().Leer && Testbetrieb()) {
+        if (testregalBauen_ && bibliothek->Stand().Leer() && Testbetrieb()) {
             const auto datei = testregalBauen_(Arbeitsordner() / "Testregal", 1);
             // The test shelf is a convenience; whether it went in shows in the library itself.
             (void)bibliothek->RegalEinspielen(datei, {});
@@ -224,7 +225,7 @@ std::shared_future<void> Arbeitsumgebung::Dispose() {
         datenbankErmittelt_ = false;
         entsorgt_ = true;
     }
-    std::shared_ptr<WikiBibliothek> bibliothek;
+    std::shared_ptr<Kern::Bibliothek::IBibliothek> bibliothek;
     if (bibliothekDa_.load(std::memory_order_acquire))
         bibliothek = bibliothek_;
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "Bibliothek/WikiBibliothek.h"
-
 #include <Ordavin.Kern/Datenbank/Datenbank.h>
 #include <Ordavin.Kern/Einstellungen/ArbeitsplatzEinstellungen.h>
 #include <Ordavin.Kern/Einstellungen/Einrichtungscode.h>
@@ -20,6 +18,10 @@
 
 namespace Ordavin {
 
+namespace Kern::Bibliothek {
+class IBibliothek;
+}
+
 /// What every view model reaches the workstation and the practice through: the workstation settings
 /// and their saving, the user's protector, the practice database (opened on first use, opened anew
 /// when the access changes), the practice key, the setup code for further workstations and the
@@ -27,7 +29,7 @@ namespace Ordavin {
 class Arbeitsumgebung {
 public:
     using Einstellungen_t = Kern::Einstellungen::ArbeitsplatzEinstellungen;
-    using Bibliotheksfabrik = std::function<std::shared_ptr<WikiBibliothek>()>;
+    using Bibliotheksfabrik = std::function<std::shared_ptr<Kern::Bibliothek::IBibliothek>()>;
     /// Writes the test shelf into a folder and returns its file; set only where a shelf builder exists.
     using Testregalbauer =
         std::function<std::filesystem::path(const std::filesystem::path& ordner, int release)>;
@@ -66,7 +68,7 @@ public:
     std::shared_ptr<Kern::Datenbank::Datenbank> Datenbank();
 
     /// The library, created on first read, once also under concurrent first reads.
-    std::shared_ptr<WikiBibliothek> Bibliothek();
+    std::shared_ptr<Kern::Bibliothek::IBibliothek> Bibliothek();
 
     /// The practice key kept for this workstation, opened anew at every read; none when no key is
     /// stored or it does not open for this user.
@@ -123,7 +125,7 @@ private:
     bool entsorgt_ = false;
 
     std::once_flag bibliothekEinmal_;
-    std::shared_ptr<WikiBibliothek> bibliothek_;
+    std::shared_ptr<Kern::Bibliothek::IBibliothek> bibliothek_;
     std::atomic<bool> bibliothekDa_{false};
     std::optional<QFuture<void>> bibliotheksstart_;
     Testregalbauer testregalBauen_;

@@ -2,8 +2,10 @@
 #include "Probeumgebung.h"
 #include "TestDatenbank.h"
 
+#include <Ordavin.Kern/Bibliothek/WikiBibliothek.h>
 #include <Ordavin.Kern/Einstellungen/ArbeitsplatzSpeicher.h>
 #include <QFutureWatcher>
+#include <RegalGenerator.h>
 #include <barrier>
 #include <chrono>
 #include <fstream>
@@ -359,6 +361,48 @@ TEST(Arbeitsumgebung, EinSchnellesEndeWirdNichtAufgehalten) {
     EXPECT_TRUE(App::ArbeitsumgebungSchliessen(*probe.umgebung));
     EXPECT_LT(std::chrono::steady_clock::now() - anfang, 1s);
     EXPECT_TRUE(probe.bibliothek->geschlossen);
+}
+
+TEST(Arbeitsumgebung, DieBibliothekSpieltImTestbetriebDasTestregalEinUndSchliesstRechtzeitig) {
+    const Kern::Test::TemporaererOrdner ordner;
+    const Kern::Test::Umgebungsvariable testordner("ORDAVIN_TESTORDNER", ordner.Pfad().string());
+    const Kern::Test::Umgebungsvariable testregal("ORDAVIN_TESTREGAL", "1");
+    auto umgebung = Arbeitsumgebung::Erstellen();
+    int gebaut = 0;
+    umgebung->TestregalbauerSetzen([&](const std::filesystem::path& ort, int ausgabe) {
+        ++gebaut;
+        TestRegale::Optionen optionen;
+        optionen.Nummer = ausgabe;
+        std::filesystem::create_directories(ort);
+        const auto datei = ort / "test-regal-1.regal";
+        std::filesystem::remove(datei);
+        TestRegale::Schreiben(TestRegale::Erzeugen(optionen), datei.string());
+        return datei;
+    });
+    umgebung->BibliothekStarten().waitForFinished();
+    EXPECT_EQ(gebaut, 1);
+    const auto bibliothek = umgebung->Bibliothek();
+    EXPECT_TRUE(std::filesystem::is_directory(ordner.Pfad() / "Bibliothek" / "regale"));
+    EXPECT_EQ(bibliothek->Stand().Regale, std::vector<std::string>{"Testregal (Ausgabe 1)"});
+    const auto treffer = bibliothek->Suchen("ginseng", 5, {});
+    ASSERT_FALSE(treffer.empty());
+    EXPECT_EQ(treffer.front().DokumentId, TestRegale::Ids::RenShen);
+
+    // A library that already holds a shelf gets no test shelf at the next start.
+    auto zweite = Arbeitsumgebung::Erstellen();
+    zweite->TestregalbauerSetzen([&](const std::filesystem::path&, int) -> std::filesystem::path {
+        ++gebaut;
+        return {};
+    });
+    zweite->BibliothekStarten().waitForFinished();
+    EXPECT_EQ(gebaut, 1);
+    EXPECT_EQ(zweite->Bibliothek()->Stand().Artikel, bibliothek->Stand().Artikel);
+
+    const auto anfang = std::chrono::steady_clock::now();
+    EXPECT_TRUE(App::ArbeitsumgebungSchliessen(*umgebung));
+    EXPECT_TRUE(App::ArbeitsumgebungSchliessen(*zweite));
+    EXPECT_LT(std::chrono::steady_clock::now() - anfang, 3s);
+    EXPECT_TRUE(bibliothek->Stand().Regale.empty()) << "closed, the library shows no shelf";
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "Ordavin/Arbeitsumgebung.h"
 #include "TemporaererOrdner.h"
 
+#include <Ordavin.Kern/Bibliothek/IBibliothek.h>
 #include <Ordavin.Kern/Sicherheit/IGeheimnisschutz.h>
 #include <StummerServer.h>
 #include <arpa/inet.h>
@@ -28,9 +29,23 @@ public:
 };
 
 /// A library whose closing can be held up until the test lets it go.
-class Probebibliothek : public WikiBibliothek {
+class Probebibliothek : public Kern::Bibliothek::IBibliothek {
 public:
+    Velmora::Selbstupdate::Ereignis<>& Geaendert() override { return geaendert; }
+    Kern::Bibliothek::BibliotheksStand Stand() const override { return {}; }
     void Starten(std::stop_token) override { ++gestartet; }
+    std::vector<Kern::Bibliothek::BibliotheksTreffer> Suchen(std::string_view, std::int32_t,
+                                                             std::stop_token) override {
+        return {};
+    }
+    std::optional<Kern::Bibliothek::BibliotheksArtikel> Artikel(std::int64_t) const override { return {}; }
+    std::optional<Kern::Bibliothek::Uebernahme> FuerRezept(std::int64_t, Kern::Modell::Darreichungsform,
+                                                           bool) const override {
+        return {};
+    }
+    std::optional<std::string> RegalEinspielen(const std::filesystem::path&, std::stop_token) override {
+        return {};
+    }
     void Dispose() override {
         std::unique_lock sperre(m);
         geschlossen = true;
@@ -42,6 +57,7 @@ public:
         haengt = false;
         cv.notify_all();
     }
+    Velmora::Selbstupdate::Ereignis<> geaendert;
     std::atomic<int> gestartet{0};
     bool haengt = false;
     bool geschlossen = false;
