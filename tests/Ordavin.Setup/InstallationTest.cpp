@@ -113,7 +113,12 @@ TEST(Installation, AUserWhoCannotWriteTheFolderIsToldToUseSudoAndTheCodeComesBac
     fs::permissions(t.programme, fs::perms(0555), fs::perm_options::replace);
     const bool root = ::geteuid() == 0;
 
-    const auto ergebnis = t.Setup(SETUP_RELEASE_100, root);
+    // A copy that "nobody" may run wherever the build lies.
+    const auto setup = t.test.Pfad() / "Ordavin-Setup";
+    fs::copy_file(SETUP_RELEASE_100, setup);
+    fs::permissions(setup, fs::perms(0755), fs::perm_options::replace);
+
+    const auto ergebnis = t.Setup(setup, root);
     if (root && ergebnis.Code == 125)
         GTEST_SKIP() << "Der Wechsel zum Benutzer nobody ist hier nicht erlaubt.";
     EXPECT_EQ(ergebnis.Code, 1);
