@@ -18,50 +18,6 @@ namespace Ordavin::Setup::Test {
 
 namespace fs = std::filesystem;
 
-Testordner::Testordner() {
-    auto muster = (fs::temp_directory_path() / "ordavin-setup-test-XXXXXX").string();
-    if (!::mkdtemp(muster.data()))
-        throw std::runtime_error("Kein Testordner");
-    pfad_ = muster;
-}
-
-Testordner::~Testordner() {
-    std::error_code ignoriert;
-    // A test may leave folders without write rights behind.
-    for (const auto& eintrag : fs::recursive_directory_iterator(pfad_, ignoriert))
-        if (eintrag.is_directory(ignoriert) && !eintrag.is_symlink(ignoriert))
-            fs::permissions(eintrag.path(), fs::perms::owner_all, fs::perm_options::add, ignoriert);
-    fs::remove_all(pfad_, ignoriert);
-}
-
-Umgebung::Umgebung(std::string name, const std::optional<std::string>& wert) : name_(std::move(name)) {
-    if (const char* alt = std::getenv(name_.c_str()))
-        alt_ = alt;
-    if (wert)
-        ::setenv(name_.c_str(), wert->c_str(), 1);
-    else
-        ::unsetenv(name_.c_str());
-}
-
-Umgebung::~Umgebung() {
-    if (alt_)
-        ::setenv(name_.c_str(), alt_->c_str(), 1);
-    else
-        ::unsetenv(name_.c_str());
-}
-
-std::string DateiLesen(const fs::path& datei) {
-    std::ifstream ein(datei, std::ios::binary);
-    std::ostringstream inhalt;
-    inhalt << ein.rdbuf();
-    return inhalt.str();
-}
-
-void DateiSchreiben(const fs::path& datei, std::string_view inhalt) {
-    std::ofstream aus(datei, std::ios::binary | std::ios::trunc);
-    aus << inhalt;
-}
-
 std::vector<std::string> Zeilen(const fs::path& datei) {
     std::ifstream ein(datei);
     std::vector<std::string> zeilen;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Testhilfen.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -9,34 +11,12 @@
 
 namespace Ordavin::Setup::Test {
 
-/// A fresh folder under the temporary folder, removed with everything in it.
-class Testordner {
-public:
-    Testordner();
-    Testordner(const Testordner&) = delete;
-    Testordner& operator=(const Testordner&) = delete;
-    ~Testordner();
-    const std::filesystem::path& Pfad() const { return pfad_; }
+// The folder, environment and file helpers of the self-update's tests.
+using Velmora::Selbstupdate::Test::DateiLesen;
+using Velmora::Selbstupdate::Test::DateiSchreiben;
+using Velmora::Selbstupdate::Test::Testordner;
+using Velmora::Selbstupdate::Test::Umgebung;
 
-private:
-    std::filesystem::path pfad_;
-};
-
-/// Sets (or, with none, removes) an environment variable for the object's lifetime.
-class Umgebung {
-public:
-    Umgebung(std::string name, const std::optional<std::string>& wert);
-    Umgebung(const Umgebung&) = delete;
-    Umgebung& operator=(const Umgebung&) = delete;
-    ~Umgebung();
-
-private:
-    std::string name_;
-    std::optional<std::string> alt_;
-};
-
-std::string DateiLesen(const std::filesystem::path& datei);
-void DateiSchreiben(const std::filesystem::path& datei, std::string_view inhalt);
 /// The lines of a file, without their line ends.
 std::vector<std::string> Zeilen(const std::filesystem::path& datei);
 /// The names in a folder, sorted.
