@@ -148,6 +148,40 @@ TEST(Installation, TheFirstInstallProgramWithoutAPackageBehindItInstallsNothing)
     EXPECT_NE(ohneOrdner.Ausgabe.find("Aufruf: ordavin-installieren --installto ORDNER"), std::string::npos);
 }
 
+TEST(Installation, APackageWithoutTheProgramChangesNothing_AFailingAfterInstallStepEndsSetupWith1) {
+    Testinstallation t;
+    ASSERT_EQ(t.Setup(SETUP_RELEASE_100).Code, 0);
+
+    // A setup file made by the packaging step whose package lacks the program: the first-install program
+    // with the package behind it runs by itself.
+    const auto setup = t.test.Pfad() / "ohne-programm";
+    const auto paket =
+        Ausfuehren(SETUP_PAKETIEREN,
+                   {"--version", "2.0.0", "--zip", (t.test.Pfad() / "p.zip").string(), "--setup",
+                    setup.string(), "--installierer", SETUP_INSTALLIEREN, "anderes=" SETUP_PROBE},
+                   {});
+    ASSERT_EQ(paket.Code, 0) << paket.Ausgabe;
+    fs::permissions(setup, fs::perms(0755), fs::perm_options::replace);
+    const auto ohneProgramm = Ausfuehren(setup, {"--installto", t.ordner.string()}, {});
+    EXPECT_EQ(ohneProgramm.Code, 1);
+    EXPECT_NE(ohneProgramm.Ausgabe.find("(Im Installationspaket fehlt das Programm ordavin.)"),
+              std::string::npos)
+        << ohneProgramm.Ausgabe;
+    EXPECT_EQ(Inhalt(t.ordner), (std::vector<std::string>{"1.0.0", "current"}))
+        << "nothing half-unpacked stays";
+    EXPECT_EQ(t.Verweis("current"), "1.0.0");
+
+    // A program whose after-install step fails: Ordavin-Setup ends with the installing step's code.
+    const auto hook = Ausfuehren(SETUP_RELEASE_110, {},
+                                 {{"TMPDIR", t.temp.string()},
+                                  {"ORDAVIN_TESTORDNER", t.test.Pfad().string()},
+                                  {"SETUP_PROBE_CODE", "3"}});
+    EXPECT_EQ(hook.Code, 1);
+    EXPECT_NE(hook.Ausgabe.find("Ordavin 1.1.0 ließ sich nicht einrichten (Rückgabe 3)"), std::string::npos)
+        << hook.Ausgabe;
+    EXPECT_EQ(Inhalt(t.temp), std::vector<std::string>{});
+}
+
 TEST(Installationspaket, TheTrailerFindsThePackageOnlyWhenItPointsInsideTheFile) {
     struct Fall {
         const char* name;
