@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 namespace Velmora::Selbstupdate::Paket {
 
@@ -35,6 +36,18 @@ public:
 class PackageError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+/// A program that could not be started; `Code()` is the system's reason, for callers that word their own
+/// message.
+class ProcessStartError : public PackageError {
+public:
+    ProcessStartError(const std::string& message, std::error_code code)
+        : PackageError(message), code_(code) {}
+    std::error_code Code() const { return code_; }
+
+private:
+    std::error_code code_;
 };
 
 } // namespace Velmora::Selbstupdate::Paket

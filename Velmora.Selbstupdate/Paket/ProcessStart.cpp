@@ -10,8 +10,10 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <string>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -138,7 +140,8 @@ pid_t StartProcess(const std::filesystem::path& program, const std::vector<std::
     const int error = ::posix_spawn(&pid, program.c_str(), actions.Get(), attributes.Get(),
                                     argvPointers.data(), environmentPointers.data());
     if (error != 0)
-        throw PackageError(program.string() + " ließ sich nicht starten (" + std::strerror(error) + ").");
+        throw ProcessStartError(program.string() + " ließ sich nicht starten (" + std::strerror(error) + ").",
+                                std::error_code(error, std::generic_category()));
     return pid;
 }
 
@@ -161,6 +164,15 @@ std::optional<int> RunProcess(const std::filesystem::path& program, const std::v
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+}
+
+int WaitForExit(pid_t pid) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR)
+            throw std::system_error(errno, std::generic_category(),
+                                    "Warten auf Prozess " + std::to_string(pid));
+    return ExitCode(status);
 }
 
 bool WaitForProcessEnd(pid_t pid, std::chrono::milliseconds limit) {

@@ -26,8 +26,8 @@ struct ProcessOptions {
     bool Detached = false;
 };
 
-/// Starts `program` with `arguments` (argv[0] is the program's path). Throws PackageError when it cannot
-/// be started.
+/// Starts `program` with `arguments` (argv[0] is the program's path). Throws ProcessStartError when it
+/// cannot be started.
 pid_t StartProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                    const ProcessOptions& options = {});
 
@@ -36,6 +36,10 @@ pid_t StartProcess(const std::filesystem::path& program, const std::vector<std::
 /// cannot be started.
 std::optional<int> RunProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                               std::chrono::milliseconds limit, const ProcessOptions& options = {});
+
+/// Waits, as long as it takes, for our child `pid` to end and returns its exit code (128 + the signal for
+/// one that a signal ended). Throws std::system_error when `pid` is no child of ours.
+int WaitForExit(pid_t pid);
 
 /// Waits until the process `pid` (not necessarily our child) has ended; false when it still runs after
 /// `limit`.

@@ -1,5 +1,6 @@
 #include "Updater.h"
 
+#include "Links.h"
 #include "PackageErrors.h"
 #include "ProcessStart.h"
 #include "Sha256.h"
@@ -8,7 +9,6 @@
 #include <cerrno>
 #include <charconv>
 #include <fcntl.h>
-#include <random>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -18,48 +18,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string RandomSuffix() {
-    std::random_device random;
-    static constexpr char Digits[] = "0123456789abcdef";
-    std::string suffix;
-    for (int i = 0; i < 16; ++i)
-        suffix += Digits[random() % 16];
-    return suffix;
-}
-
-std::string LinkTarget(const fs::path& link) {
-    std::error_code error;
-    const auto target = fs::read_symlink(link, error);
-    return error ? std::string() : target.string();
-}
-
-// Replaces (or creates) `link` so that it points at `target`, in one step that nobody sees halfway:
-// a new link under a temporary name, renamed over the old one.
-void SwitchLink(const fs::path& link, const std::string& target) {
-    const auto temporary = link.parent_path() / ("." + link.filename().string() + ".neu-" + RandomSuffix());
-    if (::symlink(target.c_str(), temporary.c_str()) != 0)
-        throw fs::filesystem_error("Verweis nicht anlegbar", temporary,
-                                   std::error_code(errno, std::generic_category()));
-    if (::rename(temporary.c_str(), link.c_str()) != 0) {
-        const std::error_code error(errno, std::generic_category());
-        ::unlink(temporary.c_str());
-        throw fs::filesystem_error("Verweis nicht umstellbar", link, error);
-    }
-    // Make the switch durable before the new version starts.
-    const int folder = ::open(link.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
-    }
-}
-
 void RemoveQuietly(const fs::path& path) {
     std::error_code ignored;
     fs::remove_all(path, ignored);
 }
 
 bool IsExecutableFile(const fs::path& path) {
-    struct stat info{};
+    struct stat info {};
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & S_IXUSR);
 }
 
@@ -210,7 +175,7 @@ int ApplyUpdate(const ApplyRequest& request, const UpdaterLog& log) {
     const auto versionText = request.Version.ToString();
     const auto previous = LinkTarget(root / "current");
     const auto final = root / versionText;
-    const auto temporary = root / ("." + versionText + ".neu-" + RandomSuffix());
+    const auto temporary = root / ("." + versionText + ".neu-" + RandomHex(8));
     bool folderPlaced = false;
     try {
         if (previous == versionText)

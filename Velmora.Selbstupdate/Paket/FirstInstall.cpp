@@ -1,0 +1,250 @@
+#include "FirstInstall.h"
+
+#include "Links.h"
+#include "PackageErrors.h"
+#include "ProcessStart.h"
+#include "SemanticVersion.h"
+#include "SetupPackage.h"
+#include "Updater.h"
+#include "ZipExtractor.h"
+
+#include <Velmora.Core/AtomicFile.h>
+#include <Velmora.Core/FileDescriptor.h>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <memory>
+#include <optional>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+#include <vector>
+#include <zip.h>
+
+namespace Velmora::Selbstupdate::Paket {
+namespace {
+
+namespace fs = std::filesystem;
+
+[[noreturn]] void SystemFailure(const std::string& what, const fs::path& path) {
+    throw fs::filesystem_error(what, path, std::error_code(errno, std::generic_category()));
+}
+
+void RemoveQuietly(const fs::path& path) {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+}
+
+// The package, copied out of the setup file into a file of its own in memory: the archive reader
+// expects an archive that begins at the start of its file.
+Core::FileDescriptor PackageOf(const fs::path& setupFile) {
+    const Core::FileDescriptor setup(::open(setupFile.c_str(), O_RDONLY | O_CLOEXEC));
+    if (setup.Get() < 0)
+        SystemFailure("Installationsdatei nicht lesbar", setupFile);
+    const auto range = FindSetupPackage(setup.Get());
+    if (!range)
+        throw PackageError("Das Installationspaket fehlt in " + setupFile.string() + ".");
+    Core::FileDescriptor package(::memfd_create("paket", MFD_CLOEXEC));
+    if (package.Get() < 0)
+        SystemFailure("Kein Platz für das Installationspaket", setupFile);
+    std::vector<char> buffer(1 << 20);
+    std::uint64_t done = 0;
+    while (done < range->Size) {
+        const auto want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), range->Size - done));
+        const auto n = ::pread(setup.Get(), buffer.data(), want, static_cast<off_t>(range->Offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            SystemFailure("Installationspaket nicht lesbar", setupFile);
+        package.WriteAll(std::span<const char>(buffer.data(), static_cast<std::size_t>(n)));
+        done += static_cast<std::uint64_t>(n);
+    }
+    return package;
+}
+
+bool IsExecutableFile(const fs::path& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & S_IXUSR);
+}
+
+// Puts the finished folder `fresh` in the place of `target`. A target that exists is swapped in one
+// step, so that nobody who goes through it sees it half gone, and the old one is then removed.
+void PlaceFolder(const fs::path& fresh, const fs::path& target) {
+    if (::renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+        return;
+    if (errno == EEXIST &&
+        ::renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+        RemoveQuietly(fresh);
+        return;
+    }
+    if (errno != EINVAL && errno != ENOSYS)
+        SystemFailure("Ordner nicht austauschbar", target);
+    // A file system without the exchange: the old folder steps aside first.
+    const auto aside = target.parent_path() / ("." + target.filename().string() + ".alt-" + RandomHex(8));
+    std::error_code error;
+    fs::rename(target, aside, error);
+    if (error && error != std::errc::no_such_file_or_directory)
+        throw fs::filesystem_error("Ordner nicht austauschbar", target, error);
+    fs::rename(fresh, target);
+    RemoveQuietly(aside);
+}
+
+// The copy for administrator tasks runs with root's rights: nobody but its owner may change it, whatever
+// the archive or an inherited access list would allow.
+void OwnerOnlyWrites(const fs::path& folder) {
+    fs::permissions(folder, fs::perms(0755), fs::perm_options::replace);
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.is_symlink())
+            continue;
+        const auto perms = entry.symlink_status().permissions();
+        fs::permissions(entry.path(), perms & ~(fs::perms::group_write | fs::perms::others_write),
+                        fs::perm_options::replace | fs::perm_options::nofollow);
+    }
+}
+
+void Unpack(int package, const fs::path& target, const fs::path& program) {
+    ExtractZip(package, target);
+    if (!IsExecutableFile(target / program))
+        throw PackageError("Im Installationspaket fehlt das Programm " + program.string() + ".");
+}
+
+bool IsMissingRight(const std::error_code& error) {
+    return error == std::errc::permission_denied || error == std::errc::operation_not_permitted ||
+           error == std::errc::read_only_file_system;
+}
+
+// Desktop entries quote an argument that holds a reserved character, and escape backslashes once more
+// as a text value.
+std::string ExecArgument(const std::string& argument) {
+    static constexpr std::string_view Reserved = " \t\n\"'\\><~|&;$*?#()`";
+    std::string quoted;
+    const bool quote = argument.find_first_of(Reserved) != std::string::npos;
+    if (quote)
+        quoted += '"';
+    for (const char c : argument) {
+        if (quote && (c == '"' || c == '`' || c == '$' || c == '\\'))
+            quoted += '\\';
+        quoted += c;
+    }
+    if (quote)
+        quoted += '"';
+    std::string value;
+    for (const char c : quoted) {
+        if (c == '\\')
+            value += "\\\\";
+        else if (c == '\n')
+            value += "\\n";
+        else if (c == '%')
+            value += "%%";
+        else
+            value += c;
+    }
+    return value;
+}
+
+// The cause for the message: the system's words and the place for a file error, else the error's text.
+std::string Cause(const std::exception& e) {
+    if (const auto* file = dynamic_cast<const fs::filesystem_error*>(&e))
+        return file->path1().string() + ": " + file->code().message();
+    return e.what();
+}
+
+} // namespace
+
+std::string PackageVersion(int fd) {
+    const int own = ::dup(fd);
+    if (own < 0)
+        return {};
+    int error = 0;
+    const std::unique_ptr<zip_t, decltype(&zip_discard)> archive(zip_fdopen(own, ZIP_RDONLY, &error),
+                                                                 &zip_discard);
+    if (!archive) {
+        ::close(own);
+        return {};
+    }
+    int length = 0;
+    const char* comment = zip_get_archive_comment(archive.get(), &length, ZIP_FL_ENC_RAW);
+    if (!comment || length <= 0)
+        return {};
+    const std::string text(comment, static_cast<std::size_t>(length));
+    const auto version = SemanticVersion::Parse(text);
+    // Only the normalised form: it becomes a folder name.
+    return version && version->ToString() == text ? text : std::string();
+}
+
+std::string DesktopEntryText(std::string_view product, const fs::path& program) {
+    return "[Desktop Entry]\n"
+           "Type=Application\n"
+           "Name=" +
+           std::string(product) +
+           "\n"
+           "Exec=" +
+           ExecArgument(program.string()) +
+           "\n"
+           "Terminal=false\n"
+           "Categories=Office;\n";
+}
+
+int FirstInstall(const FirstInstallRequest& request, const FirstInstallLog& log) {
+    const auto& root = request.InstallFolder;
+    fs::path unpacked;
+    fs::path copy;
+    try {
+        const auto package = PackageOf(request.SetupFile);
+        const auto version = PackageVersion(package.Get());
+        if (version.empty())
+            throw PackageError("Das Installationspaket nennt keine gültige Version.");
+
+        fs::create_directories(root);
+        unpacked = root / ("." + version + ".neu-" + RandomHex(8));
+        Unpack(package.Get(), unpacked, request.Program);
+        PlaceFolder(unpacked, root / version);
+        unpacked.clear();
+        const auto before = LinkTarget(root / "current");
+        if (!before.empty() && before != version)
+            SwitchLink(root / "previous", before);
+        SwitchLink(root / "current", version);
+        log(request.Product + " " + version + " liegt in " + root.string() + ".");
+
+        ProcessOptions hookOptions;
+        hookOptions.InheritOutput = true;
+        const auto hook =
+            RunProcess(root / "current" / request.Program, {std::string(AfterInstallArgument), version},
+                       UpdaterWaitLimit, hookOptions);
+        if (hook != 0)
+            throw PackageError(request.Product + " " + version + " ließ sich nicht einrichten (Rückgabe " +
+                               (hook ? std::to_string(*hook) : std::string("keine")) + ").");
+
+        fs::create_directories(request.DesktopEntry.parent_path());
+        Core::WriteFileAtomically(request.DesktopEntry,
+                                  DesktopEntryText(request.Product, root / "current" / request.Program));
+
+        const auto& rootCopy = request.RootCopy;
+        copy = rootCopy.parent_path() / ("." + rootCopy.filename().string() + ".neu-" + RandomHex(8));
+        Unpack(package.Get(), copy, request.Program);
+        OwnerOnlyWrites(copy);
+        PlaceFolder(copy, rootCopy);
+        copy.clear();
+    } catch (const std::exception& e) {
+        if (!unpacked.empty())
+            RemoveQuietly(unpacked);
+        if (!copy.empty())
+            RemoveQuietly(copy);
+        const auto* system = dynamic_cast<const std::system_error*>(&e);
+        const auto* atomic = dynamic_cast<const Core::AtomicFileError*>(&e);
+        const auto code = system ? system->code() : atomic ? atomic->Code() : std::error_code();
+        if (IsMissingRight(code) && ::geteuid() != 0)
+            log(request.Product + " lässt sich nur als root nach „" + root.string() +
+                "“ installieren. Bitte mit sudo starten.");
+        else
+            log(request.Product + " ließ sich nicht nach „" + root.string() + "“ installieren (" + Cause(e) +
+                ").");
+        return 1;
+    }
+    log(request.Product + " ist installiert.");
+    return 0;
+}
+
+} // namespace Velmora::Selbstupdate::Paket
