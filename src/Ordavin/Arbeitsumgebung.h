@@ -2,6 +2,7 @@
 
 #include "Bibliothek/WikiBibliothek.h"
 
+#include <Ordavin.Kern/Altdaten/AltKonfiguration.h>
 #include <Ordavin.Kern/Datenbank/Datenbank.h>
 #include <Ordavin.Kern/Einstellungen/ArbeitsplatzEinstellungen.h>
 #include <Ordavin.Kern/Einstellungen/Einrichtungscode.h>
@@ -31,6 +32,7 @@ public:
     /// Writes the test shelf into a folder and returns its file; set only where a shelf builder exists.
     using Testregalbauer =
         std::function<std::filesystem::path(const std::filesystem::path& ordner, int release)>;
+    using AltKonfigurationsquelle = std::function<std::optional<Kern::Altdaten::AltKonfiguration>()>;
 
     /// `bibliothekErstellen` is required (std::invalid_argument naming "valueFactory" otherwise). A
     /// `datenbank` given here counts as opened; `einstellungsdatei` none saves to the workstation's
@@ -107,6 +109,10 @@ public:
     void TestregalbauerSetzen(Testregalbauer bauer) { testregalBauen_ = std::move(bauer); }
 
     static const std::string NichtVerbundenMeldung;
+
+    /// Where the predecessor's settings on this computer come from: by default the file of Sorvenic;
+    /// tests put in their own, and empty means there are none.
+    AltKonfigurationsquelle AltKonfigurationLesen = &Kern::Altdaten::AltKonfiguration::Lesen;
 
 private:
     void SchluesselMerken(const std::string& schluessel);

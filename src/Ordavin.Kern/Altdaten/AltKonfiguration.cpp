@@ -2,12 +2,8 @@
 
 #include <Ordavin.Kern/Plattform/BekannteOrdner.h>
 #include <Velmora.Core/Text.h>
-#include <charconv>
 #include <fstream>
-#include <iterator>
-#include <memory>
 #include <sstream>
-#include <unicode/ucnv.h>
 
 namespace Ordavin::Kern::Altdaten {
 namespace {
@@ -27,49 +23,6 @@ std::optional<std::string> DateiLesen(const fs::path& datei) {
     if (ein.bad())
         return std::nullopt;
     return std::move(inhalt).str();
-}
-
-// Bytes of another Unicode form as UTF-8; damaged sequences become U+FFFD, as a tolerant reader wants.
-std::optional<std::string> NachUtf8(std::string_view bytes, const char* quelle) {
-    UErrorCode status = U_ZERO_ERROR;
-    std::string ziel(bytes.size() * 2 + 16, '\0');
-    auto laenge = ucnv_convert("UTF-8", quelle, ziel.data(), static_cast<int32_t>(ziel.size()), bytes.data(),
-                               static_cast<int32_t>(bytes.size()), &status);
-    if (status == U_BUFFER_OVERFLOW_ERROR) {
-        status = U_ZERO_ERROR;
-        ziel.assign(static_cast<std::size_t>(laenge) + 1, '\0');
-        laenge = ucnv_convert("UTF-8", quelle, ziel.data(), static_cast<int32_t>(ziel.size()), bytes.data(),
-                              static_cast<int32_t>(bytes.size()), &status);
-    }
-    if (U_FAILURE(status))
-        return std::nullopt;
-    ziel.resize(static_cast<std::size_t>(laenge));
-    return ziel;
-}
-
-// The text of the file: UTF-8 unless a byte-order mark names another Unicode form.
-std::optional<std::string> AlsText(std::string_view bytes) {
-    // UTF-32 LE before UTF-16 LE: its mark begins with the same two bytes.
-    struct Marke {
-        std::string_view bytes;
-        const char* kodierung;
-    };
-    static constexpr Marke Marken[] = {
-        {std::string_view("\x00\x00\xFE\xFF", 4), "UTF-32BE"},
-        {std::string_view("\xFF\xFE\x00\x00", 4), "UTF-32LE"},
-        {"\xEF\xBB\xBF", nullptr},
-        {"\xFE\xFF", "UTF-16BE"},
-        {"\xFF\xFE", "UTF-16LE"},
-    };
-    for (const auto& marke : Marken) {
-        if (!bytes.starts_with(marke.bytes))
-            continue;
-        bytes.remove_prefix(marke.bytes.size());
-        if (!marke.kodierung)
-            break;
-        return NachUtf8(bytes, marke.kodierung);
-    }
-    return Velmora::Core::Text::ToValidUtf8(bytes);
 }
 
 // A whole number as a port: digits with an optional sign and white space around, nothing else.
@@ -151,7 +104,7 @@ std::optional<AltKonfiguration> AltKonfiguration::LesenAus(const fs::path& datei
     const auto bytes = DateiLesen(datei);
     if (!bytes)
         return std::nullopt;
-    const auto text = AlsText(*bytes);
+    const auto text = Velmora::Core::Text::FromBytesWithByteOrderMark(*bytes);
     if (!text)
         return std::nullopt;
     JsonValue wurzel;
