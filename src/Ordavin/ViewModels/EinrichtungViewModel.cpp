@@ -1,10 +1,10 @@
 #include "EinrichtungViewModel.h"
 
 #include "Fehlertext.h"
-
 #include "Ordavin/Arbeitsumgebung.h"
 #include "Ordavin/Dialoge/IDialoge.h"
 #include "Ordavin/Programminfo.h"
+#include "Rueckweg.h"
 
 #include <Ordavin.Kern/Einstellungen/Einrichtungscode.h>
 #include <Ordavin.Kern/Plattform/Rechnername.h>
@@ -12,6 +12,7 @@
 #include <Ordavin.Kern/Sicherung/Datensicherung.h>
 #include <Ordavin.Kern/Sicherung/SicherungsFehler.h>
 #include <QException>
+#include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <Velmora.Core/Cancellation.h>
 #include <Velmora.Core/GermanFormat.h>
@@ -96,7 +97,8 @@ bool Zahl(std::string_view text, std::size_t von, std::size_t laenge, int& wert)
     return true;
 }
 
-std::optional<std::pair<std::chrono::year_month_day, Velmora::Core::TimeOfDay>> Zeitpunkt(std::string_view text) {
+std::optional<std::pair<std::chrono::year_month_day, Velmora::Core::TimeOfDay>>
+Zeitpunkt(std::string_view text) {
     text = Velmora::Core::Text::Trim(text);
     int jahr = 0, monat = 0, tag = 0, stunde = 0, minute = 0, sekunde = 0;
     if (!Zahl(text, 0, 4, jahr) || text.size() < 10 || text[4] != '-' || !Zahl(text, 5, 2, monat) ||
@@ -109,7 +111,8 @@ std::optional<std::pair<std::chrono::year_month_day, Velmora::Core::TimeOfDay>> 
         if (text.size() != 16 && (text.size() != 19 || text[16] != ':' || !Zahl(text, 17, 2, sekunde)))
             return std::nullopt;
     }
-    const std::chrono::year_month_day datum{std::chrono::year(jahr), std::chrono::month(static_cast<unsigned>(monat)),
+    const std::chrono::year_month_day datum{std::chrono::year(jahr),
+                                            std::chrono::month(static_cast<unsigned>(monat)),
                                             std::chrono::day(static_cast<unsigned>(tag))};
     if (!datum.ok() || stunde > 23 || minute > 59 || sekunde > 59)
         return std::nullopt;
@@ -118,8 +121,9 @@ std::optional<std::pair<std::chrono::year_month_day, Velmora::Core::TimeOfDay>> 
 
 QString SicherungsSatz(const std::optional<Sicherungsstand>& stand) {
     if (!stand)
-        return QStringLiteral("Es gibt noch keine nächtliche Sicherung. Am Rechner der Datenbank richtet „Diesen "
-                              "Rechner zur Datenbank machen“ sie ein; bis dahin bitte von Hand sichern.");
+        return QStringLiteral(
+            "Es gibt noch keine nächtliche Sicherung. Am Rechner der Datenbank richtet „Diesen "
+            "Rechner zur Datenbank machen“ sie ein; bis dahin bitte von Hand sichern.");
     const auto wann = EinrichtungViewModel::Anzeige(stand->Datum, stand->Uhrzeit);
     const auto wo = Q(stand->Rechner.value_or(std::string()));
     if (stand->Ok)
@@ -142,8 +146,8 @@ fs::path SicherungsordnerAnlegen(const fs::path& ordner) {
 
 } // namespace
 
-EinrichtungViewModel::EinrichtungViewModel(std::shared_ptr<Arbeitsumgebung> umgebung, Dialoge::IDialoge& dialoge,
-                                           bool ersterStart, QObject* parent)
+EinrichtungViewModel::EinrichtungViewModel(std::shared_ptr<Arbeitsumgebung> umgebung,
+                                           Dialoge::IDialoge& dialoge, bool ersterStart, QObject* parent)
     : ViewModel(parent), m_umgebung(std::move(umgebung)), m_dialoge(dialoge), m_ersterStart(ersterStart),
       m_code(new EinrichtungscodeViewModel(this)) {
     const auto pruefFehler = [this](const QString& meldung) {
@@ -169,9 +173,12 @@ EinrichtungViewModel::EinrichtungViewModel(std::shared_ptr<Arbeitsumgebung> umge
     m_codeUebernehmenBefehl = Befehl::async([this] { return CodeUebernehmen(); }, codeFehler, {}, this);
     m_codeAusDateiBefehl = Befehl::async([this] { return CodeAusDatei(); }, codeFehler, {}, this);
     m_codeZeigenBefehl = Befehl::async([this] { return CodeZeigen(); }, codeMeldung, {}, this);
-    m_codeKopierenBefehl = Befehl::async([this] { return m_code->Kopieren(m_dialoge); }, codeMeldung, {}, this);
-    m_codeSpeichernBefehl = Befehl::async([this] { return m_code->Speichern(m_dialoge); }, codeMeldung, {}, this);
-    m_schluesselNeuAnlegenBefehl = Befehl::async([this] { return SchluesselNeuAnlegen(); }, codeMeldung, {}, this);
+    m_codeKopierenBefehl =
+        Befehl::async([this] { return m_code->Kopieren(m_dialoge); }, codeMeldung, {}, this);
+    m_codeSpeichernBefehl =
+        Befehl::async([this] { return m_code->Speichern(m_dialoge); }, codeMeldung, {}, this);
+    m_schluesselNeuAnlegenBefehl =
+        Befehl::async([this] { return SchluesselNeuAnlegen(); }, codeMeldung, {}, this);
     m_jetztSichernBefehl = Befehl::async([this] { return JetztSichern(); }, sicherungFehler, {}, this);
     m_zurueckspielenBefehl = Befehl::async([this] { return Zurueckspielen(); }, sicherungFehler, {}, this);
 
@@ -208,8 +215,8 @@ const QList<ZeichensatzEintrag>& EinrichtungViewModel::Zeichensaetze() {
 std::optional<std::string> EinrichtungViewModel::Leer(const std::optional<QString>& text) {
     if (!text)
         return std::nullopt;
-    const auto utf8 = text->toStdString();
-    const auto getrimmt = Velmora::Core::Text::Trim(Velmora::Core::Text::ToValidUtf8(utf8));
+    const auto utf8 = Velmora::Core::Text::ToValidUtf8(text->toStdString());
+    const auto getrimmt = Velmora::Core::Text::Trim(utf8);
     if (getrimmt.empty())
         return std::nullopt;
     return std::string(getrimmt);
@@ -232,10 +239,11 @@ QString EinrichtungViewModel::titel() const {
 }
 
 QString EinrichtungViewModel::untertitel() const {
-    return m_ersterStart ? QStringLiteral("Einmal je Arbeitsplatz: Wo liegt die Datenbank der Praxis, und wo "
-                                          "tauscht das Praxissystem die GDT-Dateien aus?")
-                         : QStringLiteral("Datenbank der Praxis, GDT-Schnittstelle, weitere Arbeitsplätze und "
-                                          "Datensicherung.");
+    return m_ersterStart
+               ? QStringLiteral("Einmal je Arbeitsplatz: Wo liegt die Datenbank der Praxis, und wo "
+                                "tauscht das Praxissystem die GDT-Dateien aus?")
+               : QStringLiteral("Datenbank der Praxis, GDT-Schnittstelle, weitere Arbeitsplätze und "
+                                "Datensicherung.");
 }
 
 QVariant EinrichtungViewModel::port() const {
@@ -260,8 +268,9 @@ void EinrichtungViewModel::setPort(const QVariant& wert) {
 }
 
 QString EinrichtungViewModel::kennwortHinweis() const {
-    return m_kennwortGespeichert ? QStringLiteral("Ein Kennwort ist gespeichert. Nur ausfüllen, um es zu ändern.")
-                                 : QStringLiteral("Das Kennwort steht geschützt nur auf diesem Rechner.");
+    return m_kennwortGespeichert
+               ? QStringLiteral("Ein Kennwort ist gespeichert. Nur ausfüllen, um es zu ändern.")
+               : QStringLiteral("Das Kennwort steht geschützt nur auf diesem Rechner.");
 }
 
 QVariantList EinrichtungViewModel::zeichensaetze() const {
@@ -297,7 +306,8 @@ void EinrichtungViewModel::DatenbankFelderLaden() {
     setServer(zugang ? Q(zugang->Server) : QString());
     SetPort(zugang ? std::optional<double>(zugang->Port) : std::optional<double>(StandardPort));
     setBenutzer(zugang && zugang->Benutzer ? Q(*zugang->Benutzer) : QStringLiteral("ordavin"));
-    setDatenbankname(zugang && !zugang->Datenbankname.empty() ? Q(zugang->Datenbankname) : QStringLiteral("ordavin"));
+    setDatenbankname(zugang && !zugang->Datenbankname.empty() ? Q(zugang->Datenbankname)
+                                                              : QStringLiteral("ordavin"));
     setKennwort(QString());
     setKennwortGespeichert(zugang && zugang->KennwortGeschuetzt.has_value());
 }
@@ -316,8 +326,9 @@ void EinrichtungViewModel::GdtVomVorgaengerUebernehmen() {
                 m_zeichensatz = eintrag;
         }
     }
-    m_gdtHinweis = QStringLiteral("Die GDT-Dateien sind von Sorvenic übernommen – dann bleibt die Einstellung im "
-                                  "Praxissystem, wie sie ist.");
+    m_gdtHinweis =
+        QStringLiteral("Die GDT-Dateien sind von Sorvenic übernommen – dann bleibt die Einstellung im "
+                       "Praxissystem, wie sie ist.");
 }
 
 std::optional<std::string> EinrichtungViewModel::GespeichertesKennwort() const {
@@ -338,7 +349,8 @@ std::optional<Kern::Datenbank::Verbindungsangaben> EinrichtungViewModel::Angaben
     angaben.Server = *server;
     angaben.Port = Portnummer(m_port);
     angaben.Benutzer = Leer(m_benutzer);
-    angaben.Kennwort = !m_kennwort.isEmpty() ? std::optional(m_kennwort.toStdString()) : GespeichertesKennwort();
+    angaben.Kennwort =
+        !m_kennwort.isEmpty() ? std::optional(m_kennwort.toStdString()) : GespeichertesKennwort();
     angaben.Datenbankname = Leer(m_datenbankname).value_or("ordavin");
     return angaben;
 }
@@ -362,15 +374,18 @@ QFuture<void> EinrichtungViewModel::Pruefen() {
                } catch (const std::invalid_argument&) {
                    if (Kern::Datenbank::IstGueltigerHost(angaben.Server))
                        throw;
-                   return {false, QStringLiteral("„") + Q(angaben.Server) +
-                                      QStringLiteral("“ ist kein gültiger Rechnername. Bitte den Namen oder die "
-                                                     "IP-Adresse des Datenbankrechners eintragen.")};
+                   return {false,
+                           QStringLiteral("„") + Q(angaben.Server) +
+                               QStringLiteral("“ ist kein gültiger Rechnername. Bitte den Namen oder die "
+                                              "IP-Adresse des Datenbankrechners eintragen.")};
                }
                if (meldung)
                    return {false, Q(*meldung)};
                return {true, Verbunden};
            })
-        .then(this, [this](QFuture<Ergebnis> lauf) {
+        .then(Rueckweg(), [this, seite = QPointer<EinrichtungViewModel>(this)](QFuture<Ergebnis> lauf) {
+            if (!seite)
+                throw SeiteGeschlossen();
             setPrueft(false);
             Ausgang(lauf);
             const auto ergebnis = lauf.result();
@@ -383,7 +398,10 @@ QFuture<void> EinrichtungViewModel::Waehlen(const QString& titel, const QString&
                                             void (EinrichtungViewModel::*setzer)(const QString&)) {
     const auto vorschlag = Leer(feld);
     return m_dialoge.DateipfadWaehlen(titel, vorschlag ? Q(*vorschlag) : vorgabe)
-        .then(this, [this, setzer](const std::optional<QString>& pfad) {
+        .then(Rueckweg(), [this, seite = QPointer<EinrichtungViewModel>(this),
+                           setzer](const std::optional<QString>& pfad) {
+            if (!seite)
+                throw SeiteGeschlossen();
             if (pfad)
                 (this->*setzer)(*pfad);
         });
@@ -395,8 +413,8 @@ QFuture<void> EinrichtungViewModel::ImportWaehlen() {
 }
 
 QFuture<void> EinrichtungViewModel::ExportWaehlen() {
-    return Waehlen(QStringLiteral("GDT-Datei an das Praxissystem"), m_exportdatei, QStringLiteral("TCM2PVS.gdt"),
-                   &EinrichtungViewModel::setExportdatei);
+    return Waehlen(QStringLiteral("GDT-Datei an das Praxissystem"), m_exportdatei,
+                   QStringLiteral("TCM2PVS.gdt"), &EinrichtungViewModel::setExportdatei);
 }
 
 void EinrichtungViewModel::Speichern() {
@@ -404,8 +422,9 @@ void EinrichtungViewModel::Speichern() {
     setErfolg(std::nullopt);
     const auto server = Leer(m_server);
     if (!server) {
-        setFehler(QStringLiteral("Bitte den Rechner eintragen, auf dem die Datenbank der Praxis läuft (Name oder "
-                                 "IP-Adresse)."));
+        setFehler(
+            QStringLiteral("Bitte den Rechner eintragen, auf dem die Datenbank der Praxis läuft (Name oder "
+                           "IP-Adresse)."));
         return;
     }
     auto neu = m_umgebung->Einstellungen();
@@ -439,7 +458,8 @@ void EinrichtungViewModel::Speichern() {
     setKennwort(QString());
     setKennwortGespeichert(zugang.KennwortGeschuetzt.has_value());
     setIstVerbunden(true);
-    setErfolg(m_ersterStart ? std::nullopt : std::optional(QStringLiteral("Die Einstellungen sind gespeichert.")));
+    setErfolg(m_ersterStart ? std::nullopt
+                            : std::optional(QStringLiteral("Die Einstellungen sind gespeichert.")));
     emit gespeichert();
     if (!m_ersterStart) {
         // Nobody waits for the reload; what fails in it ends there, and the page keeps what it showed.
@@ -470,10 +490,12 @@ QFuture<void> EinrichtungViewModel::CodeUebernehmen() {
 
 QFuture<void> EinrichtungViewModel::CodeAusDatei() {
     return m_dialoge
-        .DateiOeffnen(QStringLiteral("Einrichtungscode öffnen"), QStringLiteral("Einrichtungscode (Textdatei)"),
-                      {QStringLiteral("txt")})
-        .then(this,
-              [this](const std::optional<QString>& pfad) {
+        .DateiOeffnen(QStringLiteral("Einrichtungscode öffnen"),
+                      QStringLiteral("Einrichtungscode (Textdatei)"), {QStringLiteral("txt")})
+        .then(Rueckweg(),
+              [this, seite = QPointer<EinrichtungViewModel>(this)](const std::optional<QString>& pfad) {
+                  if (!seite)
+                      throw SeiteGeschlossen();
                   if (!pfad)
                       return Fertig();
                   std::ifstream ein(fs::path(pfad->toStdString()), std::ios::binary);
@@ -487,8 +509,8 @@ QFuture<void> EinrichtungViewModel::CodeAusDatei() {
                                      Q(Kern::Plattform::SystemfehlerText(ursache)) + QStringLiteral(")."));
                       return Fertig();
                   }
-                  setCodeEingabe(
-                      Q(Velmora::Core::Text::FromBytesWithByteOrderMark(inhalt.str()).value_or(std::string())));
+                  setCodeEingabe(Q(
+                      Velmora::Core::Text::FromBytesWithByteOrderMark(inhalt.str()).value_or(std::string())));
                   return CodeUebernehmen();
               })
         .unwrap();
@@ -513,7 +535,10 @@ QFuture<void> EinrichtungViewModel::CodeZeigen() {
                }
                return stand;
            })
-        .then(this, [this](QFuture<std::optional<Stand>> lauf) {
+        .then(Rueckweg(), [this,
+                           seite = QPointer<EinrichtungViewModel>(this)](QFuture<std::optional<Stand>> lauf) {
+            if (!seite)
+                throw SeiteGeschlossen();
             Ausgang(lauf);
             if (const auto stand = lauf.result())
                 setSchluesselstand(stand);
@@ -522,7 +547,8 @@ QFuture<void> EinrichtungViewModel::CodeZeigen() {
                 m_code->Setzen(std::nullopt);
                 setCodeHinweis(std::nullopt);
                 m_code->setMeldung(QStringLiteral(
-                    "Der Code lässt sich an diesem Arbeitsplatz nicht erstellen: Das Datenbank-Kennwort ist hier "
+                    "Der Code lässt sich an diesem Arbeitsplatz nicht erstellen: Das Datenbank-Kennwort ist "
+                    "hier "
                     "nicht zu öffnen. Bitte an einem anderen Arbeitsplatz holen oder das Kennwort oben neu "
                     "eintragen."));
                 return;
@@ -531,15 +557,17 @@ QFuture<void> EinrichtungViewModel::CodeZeigen() {
             m_code->setSichtbar(true);
             std::optional<QString> hinweis;
             if (!code->Praxisschluessel && m_schluesselstand == Stand::Anderer)
-                hinweis = QStringLiteral(
-                    "Der Code enthält keinen Praxisschlüssel, weil der dieses Arbeitsplatzes nicht zur Praxis passt. "
-                    "Ein neuer Arbeitsplatz kann damit Rezepte schreiben, aber keine Mails senden - den Code dafür an "
-                    "einem Arbeitsplatz holen, der schon sendet.");
+                hinweis = QStringLiteral("Der Code enthält keinen Praxisschlüssel, weil der dieses "
+                                         "Arbeitsplatzes nicht zur Praxis passt. "
+                                         "Ein neuer Arbeitsplatz kann damit Rezepte schreiben, aber keine "
+                                         "Mails senden - den Code dafür an "
+                                         "einem Arbeitsplatz holen, der schon sendet.");
             else if (!code->Praxisschluessel && m_schluesselstand == Stand::Fehlt)
-                hinweis = QStringLiteral(
-                    "Der Code enthält den Praxisschlüssel nicht, weil er diesem Arbeitsplatz fehlt. Ein neuer "
-                    "Arbeitsplatz kann damit Rezepte schreiben, aber keine Mails senden - den Code dafür an einem "
-                    "Arbeitsplatz holen, der schon sendet.");
+                hinweis = QStringLiteral("Der Code enthält den Praxisschlüssel nicht, weil er diesem "
+                                         "Arbeitsplatz fehlt. Ein neuer "
+                                         "Arbeitsplatz kann damit Rezepte schreiben, aber keine Mails senden "
+                                         "- den Code dafür an einem "
+                                         "Arbeitsplatz holen, der schon sendet.");
             setCodeHinweis(hinweis);
         });
 }
@@ -548,41 +576,61 @@ QFuture<void> EinrichtungViewModel::SchluesselstandLaden() {
     if (m_ersterStart || !m_istVerbunden)
         return Fertig();
     return QtConcurrent::run([umgebung = m_umgebung] { return umgebung->PraxisschluesselStand({}); })
-        .then(this, [this](const std::optional<Stand>& stand) { setSchluesselstand(stand); });
+        .then(Rueckweg(),
+              [this, seite = QPointer<EinrichtungViewModel>(this)](const std::optional<Stand>& stand) {
+                  if (!seite)
+                      throw SeiteGeschlossen();
+                  setSchluesselstand(stand);
+              });
 }
 
 QFuture<void> EinrichtungViewModel::SchluesselNeuAnlegen() {
-    const auto text = QStringLiteral(
-        "Nur, wenn kein Arbeitsplatz der Praxis den Praxisschlüssel mehr hat. Sonst bitte dort den Einrichtungscode "
-        "holen.\n\nEin neuer Schlüssel gilt für die ganze Praxis:\n• Die Mailkennwörter aller Behandler (Stammdaten › "
-        "Behandler) bitte neu eintragen.\n• Die übrigen Arbeitsplätze brauchen danach den neuen Einrichtungscode.");
+    const auto text = QStringLiteral("Nur, wenn kein Arbeitsplatz der Praxis den Praxisschlüssel mehr hat. "
+                                     "Sonst bitte dort den Einrichtungscode "
+                                     "holen.\n\nEin neuer Schlüssel gilt für die ganze Praxis:\n• Die "
+                                     "Mailkennwörter aller Behandler (Stammdaten › "
+                                     "Behandler) bitte neu eintragen.\n• Die übrigen Arbeitsplätze brauchen "
+                                     "danach den neuen Einrichtungscode.");
     return m_dialoge
         .Fragen(QStringLiteral("Neuen Praxisschlüssel anlegen?"), text, QStringLiteral("Neu anlegen"),
                 QStringLiteral("Abbrechen"))
-        .then(this,
-              [this](bool neu) {
+        .then(Rueckweg(),
+              [this, seite = QPointer<EinrichtungViewModel>(this)](bool neu) {
+                  if (!seite)
+                      throw SeiteGeschlossen();
                   if (!neu)
                       return Fertig();
-                  return QtConcurrent::run([umgebung = m_umgebung] { umgebung->PraxisschluesselErsetzen({}); })
-                      .then(this, [this] { return SchluesselstandLaden(); })
+                  return QtConcurrent::run(
+                             [umgebung = m_umgebung] { umgebung->PraxisschluesselErsetzen({}); })
+                      .then(Rueckweg(),
+                            [this, seite = QPointer<EinrichtungViewModel>(this)] {
+                                if (!seite)
+                                    throw SeiteGeschlossen();
+                                return SchluesselstandLaden();
+                            })
                       .unwrap()
-                      .then(this, [this](QFuture<void> lauf) {
-                          try {
-                              Ausgang(lauf);
-                              m_code->Setzen(std::nullopt);
-                              setCodeHinweis(std::nullopt);
-                              m_code->setMeldung(QStringLiteral(
-                                  "Ein neuer Praxisschlüssel gilt jetzt. Bitte Mailkennwörter neu eintragen und den "
-                                  "übrigen Arbeitsplätzen den neuen Einrichtungscode geben."));
-                          } catch (const Velmora::Core::OperationCanceled&) {
-                              throw;
-                          } catch (const std::exception& fehler) {
-                              m_code->setMeldung(QStringLiteral("Der neue Praxisschlüssel ließ sich nicht anlegen (") +
-                                                 Fehlertext(fehler) +
-                                                 QStringLiteral("). Bitte prüfen, ob die Datenbank der Praxis "
-                                                                "erreichbar ist."));
-                          }
-                      });
+                      .then(Rueckweg(),
+                            [this, seite = QPointer<EinrichtungViewModel>(this)](QFuture<void> lauf) {
+                                if (!seite)
+                                    throw SeiteGeschlossen();
+                                try {
+                                    Ausgang(lauf);
+                                    m_code->Setzen(std::nullopt);
+                                    setCodeHinweis(std::nullopt);
+                                    m_code->setMeldung(QStringLiteral(
+                                        "Ein neuer Praxisschlüssel gilt jetzt. Bitte Mailkennwörter neu "
+                                        "eintragen und den "
+                                        "übrigen Arbeitsplätzen den neuen Einrichtungscode geben."));
+                                } catch (const Velmora::Core::OperationCanceled&) {
+                                    throw;
+                                } catch (const std::exception& fehler) {
+                                    m_code->setMeldung(
+                                        QStringLiteral("Der neue Praxisschlüssel ließ sich nicht anlegen (") +
+                                        Fehlertext(fehler) +
+                                        QStringLiteral("). Bitte prüfen, ob die Datenbank der Praxis "
+                                                       "erreichbar ist."));
+                                }
+                            });
               })
         .unwrap();
 }
@@ -604,7 +652,9 @@ QFuture<void> EinrichtungViewModel::SicherungsstandLaden() {
                    Datensicherung::StandLesen(MongoDatenbank(datenbank->Verbindung(), datenbank->Db()), {});
                return ergebnis;
            })
-        .then(this, [this](QFuture<Ergebnis> lauf) {
+        .then(Rueckweg(), [this, seite = QPointer<EinrichtungViewModel>(this)](QFuture<Ergebnis> lauf) {
+            if (!seite)
+                throw SeiteGeschlossen();
             try {
                 Ausgang(lauf);
             } catch (...) {
@@ -632,8 +682,10 @@ QFuture<void> EinrichtungViewModel::JetztSichern() {
     return m_dialoge
         .DateiSpeichern(QStringLiteral("Sicherung speichern"), vorschlag, QStringLiteral("zip"),
                         QStringLiteral("Sicherung von Ordavin"))
-        .then(this,
-              [this](const std::optional<QString>& wahl) {
+        .then(Rueckweg(),
+              [this, seite = QPointer<EinrichtungViewModel>(this)](const std::optional<QString>& wahl) {
+                  if (!seite)
+                      throw SeiteGeschlossen();
                   const auto datenbank = m_umgebung->Datenbank();
                   if (!wahl || m_sichertGerade || !datenbank)
                       return Fertig();
@@ -642,21 +694,25 @@ QFuture<void> EinrichtungViewModel::JetztSichern() {
                   setSicherungMeldung(QStringLiteral("Wird gesichert …"));
                   setSicherungMeldungOk(true);
                   return QtConcurrent::run([datenbank, datei, rechner = Rechnername()] {
-                             return Datensicherung::Sichern(MongoDatenbank(datenbank->Verbindung(), datenbank->Db()),
-                                                            datei, Programminfo::Version(), rechner, {});
+                             return Datensicherung::Sichern(
+                                 MongoDatenbank(datenbank->Verbindung(), datenbank->Db()), datei,
+                                 Programminfo::Version(), rechner, {});
                          })
-                      .then(this, [this, datei](QFuture<Kern::Sicherung::SicherungsInhalt> lauf) {
+                      .then(Rueckweg(), [this, seite = QPointer<EinrichtungViewModel>(this),
+                                         datei](QFuture<Kern::Sicherung::SicherungsInhalt> lauf) {
+                          if (!seite)
+                              throw SeiteGeschlossen();
                           setSichertGerade(false);
                           try {
                               Ausgang(lauf);
                               setSicherungMeldung(QStringLiteral("Gesichert: ") +
                                                   QString::number(lauf.result().Dokumente()) +
-                                                  QStringLiteral(" Einträge in „") + Q(datei.filename().string()) +
-                                                  QStringLiteral("“."));
+                                                  QStringLiteral(" Einträge in „") +
+                                                  Q(datei.filename().string()) + QStringLiteral("“."));
                           } catch (const std::exception& fehler) {
                               setSicherungMeldungOk(false);
-                              setSicherungMeldung(QStringLiteral("Die Sicherung ging nicht (") + Fehlertext(fehler) +
-                                                  QStringLiteral(")."));
+                              setSicherungMeldung(QStringLiteral("Die Sicherung ging nicht (") +
+                                                  Fehlertext(fehler) + QStringLiteral(")."));
                           }
                       });
               })
@@ -669,8 +725,10 @@ QFuture<void> EinrichtungViewModel::Zurueckspielen() {
     return m_dialoge
         .DateiOeffnen(QStringLiteral("Sicherung zurückspielen"), QStringLiteral("Sicherung von Ordavin"),
                       {QStringLiteral("zip")})
-        .then(this,
-              [this](const std::optional<QString>& wahl) {
+        .then(Rueckweg(),
+              [this, seite = QPointer<EinrichtungViewModel>(this)](const std::optional<QString>& wahl) {
+                  if (!seite)
+                      throw SeiteGeschlossen();
                   if (!wahl)
                       return Fertig();
                   const auto datei = fs::path(wahl->toStdString());
@@ -686,15 +744,18 @@ QFuture<void> EinrichtungViewModel::Zurueckspielen() {
                   const auto frage =
                       QStringLiteral("Die Sicherung vom ") + zeit + QStringLiteral(" (") +
                       QString::number(inhalt.Dokumente()) +
-                      QStringLiteral(" Einträge) ersetzt den jetzigen Stand für alle Arbeitsplätze. Was seitdem "
-                                     "gespeichert wurde, ist danach nicht mehr da.\n\nVorher wird der jetzige Stand "
-                                     "an diesem Arbeitsplatz gesichert - so lässt sich das Zurückspielen rückgängig "
-                                     "machen.\n\nBitte vorher an den übrigen Arbeitsplätzen Ordavin schließen.");
+                      QStringLiteral(
+                          " Einträge) ersetzt den jetzigen Stand für alle Arbeitsplätze. Was seitdem "
+                          "gespeichert wurde, ist danach nicht mehr da.\n\nVorher wird der jetzige Stand "
+                          "an diesem Arbeitsplatz gesichert - so lässt sich das Zurückspielen rückgängig "
+                          "machen.\n\nBitte vorher an den übrigen Arbeitsplätzen Ordavin schließen.");
                   return m_dialoge
-                      .Fragen(QStringLiteral("Sicherung zurückspielen?"), frage, QStringLiteral("Zurückspielen"),
-                              QStringLiteral("Abbrechen"))
-                      .then(this,
-                            [this, datei, zeit](bool zurueck) {
+                      .Fragen(QStringLiteral("Sicherung zurückspielen?"), frage,
+                              QStringLiteral("Zurückspielen"), QStringLiteral("Abbrechen"))
+                      .then(Rueckweg(),
+                            [this, seite = QPointer<EinrichtungViewModel>(this), datei, zeit](bool zurueck) {
+                                if (!seite)
+                                    throw SeiteGeschlossen();
                                 const auto datenbank = m_umgebung->Datenbank();
                                 if (!zurueck || m_sichertGerade || !datenbank)
                                     return Fertig();
@@ -708,28 +769,37 @@ QFuture<void> EinrichtungViewModel::Zurueckspielen() {
                                 };
                                 return QtConcurrent::run([db, ordner, vorher, rechner = Rechnername()] {
                                            SicherungsordnerAnlegen(ordner);
-                                           Datensicherung::Sichern(db(), vorher, Programminfo::Version(), rechner,
-                                                                   {});
+                                           Datensicherung::Sichern(db(), vorher, Programminfo::Version(),
+                                                                   rechner, {});
                                        })
-                                    .then(this,
-                                          [this, db, datenbank, datei] {
-                                              setSicherungMeldung(QStringLiteral("Die Sicherung wird zurückgespielt …"));
+                                    .then(Rueckweg(),
+                                          [this, seite = QPointer<EinrichtungViewModel>(this), db, datenbank,
+                                           datei] {
+                                              if (!seite)
+                                                  throw SeiteGeschlossen();
+                                              setSicherungMeldung(
+                                                  QStringLiteral("Die Sicherung wird zurückgespielt …"));
                                               return QtConcurrent::run([db, datenbank, datei] {
                                                   Datensicherung::Zurueckspielen(db(), datei, {}, {});
                                                   datenbank->Einrichten({});
                                               });
                                           })
                                     .unwrap()
-                                    .then(this,
-                                          [this, zeit, vorher] {
-                                              setSicherungMeldung(QStringLiteral("Zurückgespielt: der Stand vom ") +
-                                                                  zeit +
-                                                                  QStringLiteral(". Der vorherige Stand liegt in „") +
-                                                                  Q(vorher.string()) + QStringLiteral("“."));
+                                    .then(Rueckweg(),
+                                          [this, seite = QPointer<EinrichtungViewModel>(this), zeit, vorher] {
+                                              if (!seite)
+                                                  throw SeiteGeschlossen();
+                                              setSicherungMeldung(
+                                                  QStringLiteral("Zurückgespielt: der Stand vom ") + zeit +
+                                                  QStringLiteral(". Der vorherige Stand liegt in „") +
+                                                  Q(vorher.string()) + QStringLiteral("“."));
                                               return SicherungsstandLaden();
                                           })
                                     .unwrap()
-                                    .then(this, [this, ordner](QFuture<void> lauf) {
+                                    .then(Rueckweg(), [this, seite = QPointer<EinrichtungViewModel>(this),
+                                                       ordner](QFuture<void> lauf) {
+                                        if (!seite)
+                                            throw SeiteGeschlossen();
                                         setSichertGerade(false);
                                         try {
                                             Ausgang(lauf);
@@ -738,10 +808,11 @@ QFuture<void> EinrichtungViewModel::Zurueckspielen() {
                                             setSicherungMeldung(QString::fromUtf8(fehler.what()));
                                         } catch (const std::exception& fehler) {
                                             setSicherungMeldungOk(false);
-                                            setSicherungMeldung(QStringLiteral("Das Zurückspielen ging nicht (") +
-                                                                Fehlertext(fehler) +
-                                                                QStringLiteral("). Der vorherige Stand liegt unter „") +
-                                                                Q(ordner.string()) + QStringLiteral("“."));
+                                            setSicherungMeldung(
+                                                QStringLiteral("Das Zurückspielen ging nicht (") +
+                                                Fehlertext(fehler) +
+                                                QStringLiteral("). Der vorherige Stand liegt unter „") +
+                                                Q(ordner.string()) + QStringLiteral("“."));
                                         }
                                     });
                             })
@@ -753,7 +824,14 @@ QFuture<void> EinrichtungViewModel::Zurueckspielen() {
 QFuture<void> EinrichtungViewModel::Aktivieren() {
     QFuture<void> lauf;
     try {
-        lauf = SchluesselstandLaden().then(this, [this] { return SicherungsstandLaden(); }).unwrap();
+        lauf = SchluesselstandLaden()
+                   .then(Rueckweg(),
+                         [this, seite = QPointer<EinrichtungViewModel>(this)] {
+                             if (!seite)
+                                 throw SeiteGeschlossen();
+                             return SicherungsstandLaden();
+                         })
+                   .unwrap();
     } catch (...) {
         return Fertig();
     }

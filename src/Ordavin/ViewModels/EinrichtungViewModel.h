@@ -59,7 +59,8 @@ class EinrichtungViewModel : public Ordavin::ViewModels::ViewModel, public ISeit
     Q_PROPERTY(QVariant port READ port WRITE setPort NOTIFY portChanged FINAL)
     Q_PROPERTY(QString benutzer READ benutzer WRITE setBenutzer NOTIFY benutzerChanged FINAL)
     Q_PROPERTY(QString kennwort READ kennwort WRITE setKennwort NOTIFY kennwortChanged FINAL)
-    Q_PROPERTY(QString datenbankname READ datenbankname WRITE setDatenbankname NOTIFY datenbanknameChanged FINAL)
+    Q_PROPERTY(
+        QString datenbankname READ datenbankname WRITE setDatenbankname NOTIFY datenbanknameChanged FINAL)
     Q_PROPERTY(bool kennwortGespeichert READ kennwortGespeichert NOTIFY kennwortGespeichertChanged FINAL)
     Q_PROPERTY(QString kennwortHinweis READ kennwortHinweis NOTIFY kennwortGespeichertChanged FINAL)
     Q_PROPERTY(bool istVerbunden READ istVerbunden NOTIFY istVerbundenChanged FINAL)
@@ -72,8 +73,8 @@ class EinrichtungViewModel : public Ordavin::ViewModels::ViewModel, public ISeit
     Q_PROPERTY(QString importdatei READ importdatei WRITE setImportdatei NOTIFY importdateiChanged FINAL)
     Q_PROPERTY(QString exportdatei READ exportdatei WRITE setExportdatei NOTIFY exportdateiChanged FINAL)
     Q_PROPERTY(QVariantList zeichensaetze READ zeichensaetze CONSTANT FINAL)
-    Q_PROPERTY(Ordavin::ViewModels::ZeichensatzEintrag zeichensatz READ zeichensatz WRITE setZeichensatz NOTIFY
-                   zeichensatzChanged FINAL)
+    Q_PROPERTY(Ordavin::ViewModels::ZeichensatzEintrag zeichensatz READ zeichensatz WRITE setZeichensatz
+                   NOTIFY zeichensatzChanged FINAL)
     Q_PROPERTY(bool importdateiLoeschen READ importdateiLoeschen WRITE setImportdateiLoeschen NOTIFY
                    importdateiLoeschenChanged FINAL)
     Q_PROPERTY(QString gdtId READ gdtId WRITE setGdtId NOTIFY gdtIdChanged FINAL)
@@ -119,16 +120,16 @@ class EinrichtungViewModel : public Ordavin::ViewModels::ViewModel, public ISeit
     Q_PROPERTY(Ordavin::ViewModels::Befehl* codeZeigenCommand READ codeZeigenCommand CONSTANT FINAL)
     Q_PROPERTY(Ordavin::ViewModels::Befehl* codeKopierenCommand READ codeKopierenCommand CONSTANT FINAL)
     Q_PROPERTY(Ordavin::ViewModels::Befehl* codeSpeichernCommand READ codeSpeichernCommand CONSTANT FINAL)
-    Q_PROPERTY(Ordavin::ViewModels::Befehl* schluesselNeuAnlegenCommand READ schluesselNeuAnlegenCommand CONSTANT
-                   FINAL)
+    Q_PROPERTY(Ordavin::ViewModels::Befehl* schluesselNeuAnlegenCommand READ schluesselNeuAnlegenCommand
+                   CONSTANT FINAL)
     Q_PROPERTY(Ordavin::ViewModels::Befehl* jetztSichernCommand READ jetztSichernCommand CONSTANT FINAL)
     Q_PROPERTY(Ordavin::ViewModels::Befehl* zurueckspielenCommand READ zurueckspielenCommand CONSTANT FINAL)
 
 public:
     using Stand = Kern::Sicherheit::PraxisschluesselStand;
 
-    EinrichtungViewModel(std::shared_ptr<Arbeitsumgebung> umgebung, Dialoge::IDialoge& dialoge, bool ersterStart,
-                         QObject* parent = nullptr);
+    EinrichtungViewModel(std::shared_ptr<Arbeitsumgebung> umgebung, Dialoge::IDialoge& dialoge,
+                         bool ersterStart, QObject* parent = nullptr);
 
     /// The four character sets offered, UTF-8 not among them.
     static const QList<ZeichensatzEintrag>& Zeichensaetze();
@@ -153,9 +154,13 @@ public:
     const std::optional<double>& Port() const { return m_port; }
     void SetPort(std::optional<double> wert) { setzen(m_port, wert, &EinrichtungViewModel::portChanged); }
     QString benutzer() const { return m_benutzer; }
-    void setBenutzer(const QString& wert) { setzen(m_benutzer, wert, &EinrichtungViewModel::benutzerChanged); }
+    void setBenutzer(const QString& wert) {
+        setzen(m_benutzer, wert, &EinrichtungViewModel::benutzerChanged);
+    }
     QString kennwort() const { return m_kennwort; }
-    void setKennwort(const QString& wert) { setzen(m_kennwort, wert, &EinrichtungViewModel::kennwortChanged); }
+    void setKennwort(const QString& wert) {
+        setzen(m_kennwort, wert, &EinrichtungViewModel::kennwortChanged);
+    }
     QString datenbankname() const { return m_datenbankname; }
     void setDatenbankname(const QString& wert) {
         setzen(m_datenbankname, wert, &EinrichtungViewModel::datenbanknameChanged);
@@ -171,9 +176,13 @@ public:
     bool hatPruefung() const { return m_pruefergebnis.has_value(); }
 
     QString importdatei() const { return m_importdatei; }
-    void setImportdatei(const QString& wert) { setzen(m_importdatei, wert, &EinrichtungViewModel::importdateiChanged); }
+    void setImportdatei(const QString& wert) {
+        setzen(m_importdatei, wert, &EinrichtungViewModel::importdateiChanged);
+    }
     QString exportdatei() const { return m_exportdatei; }
-    void setExportdatei(const QString& wert) { setzen(m_exportdatei, wert, &EinrichtungViewModel::exportdateiChanged); }
+    void setExportdatei(const QString& wert) {
+        setzen(m_exportdatei, wert, &EinrichtungViewModel::exportdateiChanged);
+    }
     QVariantList zeichensaetze() const;
     ZeichensatzEintrag zeichensatz() const { return m_zeichensatz; }
     /// Only one of the four entries can be selected; anything else changes nothing.
@@ -198,7 +207,9 @@ public:
     bool hatErfolg() const { return m_erfolg.has_value(); }
 
     QString codeEingabe() const { return m_codeEingabe; }
-    void setCodeEingabe(const QString& wert) { setzen(m_codeEingabe, wert, &EinrichtungViewModel::codeEingabeChanged); }
+    void setCodeEingabe(const QString& wert) {
+        setzen(m_codeEingabe, wert, &EinrichtungViewModel::codeEingabeChanged);
+    }
     bool codeOk() const { return m_codeOk; }
     QString codeMeldung() const { return m_codeMeldung.value_or(QString()); }
     bool hatCodeMeldung() const { return m_codeMeldung.has_value(); }
@@ -211,7 +222,9 @@ public:
     bool schluesselProblem() const;
     QString schluesselTitel() const;
 
-    const std::optional<Kern::Sicherung::Sicherungsstand>& LetzteSicherung() const { return m_letzteSicherung; }
+    const std::optional<Kern::Sicherung::Sicherungsstand>& LetzteSicherung() const {
+        return m_letzteSicherung;
+    }
     bool sicherungGeladen() const { return m_sicherungGeladen; }
     bool sicherungOk() const { return m_letzteSicherung && m_letzteSicherung->Ok; }
     bool sicherungFehlgeschlagen() const { return m_letzteSicherung && !m_letzteSicherung->Ok; }
@@ -305,14 +318,20 @@ private:
     void setKennwortGespeichert(bool wert) {
         setzen(m_kennwortGespeichert, wert, &EinrichtungViewModel::kennwortGespeichertChanged);
     }
-    void setIstVerbunden(bool wert) { setzen(m_istVerbunden, wert, &EinrichtungViewModel::istVerbundenChanged); }
+    void setIstVerbunden(bool wert) {
+        setzen(m_istVerbunden, wert, &EinrichtungViewModel::istVerbundenChanged);
+    }
     void setPrueft(bool wert) { setzen(m_prueft, wert, &EinrichtungViewModel::prueftChanged); }
     void setPruefungOk(bool wert) { setzen(m_pruefungOk, wert, &EinrichtungViewModel::pruefungOkChanged); }
     void setPruefergebnis(const std::optional<QString>& wert) {
         setzen(m_pruefergebnis, wert, &EinrichtungViewModel::pruefergebnisChanged);
     }
-    void setFehler(const std::optional<QString>& wert) { setzen(m_fehler, wert, &EinrichtungViewModel::fehlerChanged); }
-    void setErfolg(const std::optional<QString>& wert) { setzen(m_erfolg, wert, &EinrichtungViewModel::erfolgChanged); }
+    void setFehler(const std::optional<QString>& wert) {
+        setzen(m_fehler, wert, &EinrichtungViewModel::fehlerChanged);
+    }
+    void setErfolg(const std::optional<QString>& wert) {
+        setzen(m_erfolg, wert, &EinrichtungViewModel::erfolgChanged);
+    }
     void setCodeOk(bool wert) { setzen(m_codeOk, wert, &EinrichtungViewModel::codeOkChanged); }
     void setCodeMeldung(const std::optional<QString>& wert) {
         setzen(m_codeMeldung, wert, &EinrichtungViewModel::codeMeldungChanged);
@@ -339,7 +358,9 @@ private:
     void setSicherungMeldungOk(bool wert) {
         setzen(m_sicherungMeldungOk, wert, &EinrichtungViewModel::sicherungMeldungOkChanged);
     }
-    void setSichertGerade(bool wert) { setzen(m_sichertGerade, wert, &EinrichtungViewModel::sichertGeradeChanged); }
+    void setSichertGerade(bool wert) {
+        setzen(m_sichertGerade, wert, &EinrichtungViewModel::sichertGeradeChanged);
+    }
 
     void GdtVomVorgaengerUebernehmen();
     QFuture<void> Waehlen(const QString& titel, const QString& feld, const QString& vorgabe,

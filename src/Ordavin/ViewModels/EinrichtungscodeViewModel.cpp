@@ -1,10 +1,11 @@
 #include "EinrichtungscodeViewModel.h"
 
 #include "Fehlertext.h"
-
 #include "Ordavin/Dialoge/IDialoge.h"
+#include "Rueckweg.h"
 
 #include <Ordavin.Kern/Einstellungen/Einrichtungscode.h>
+#include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <filesystem>
 
@@ -49,21 +50,28 @@ void EinrichtungscodeViewModel::Setzen(const std::optional<QString>& text) {
 QFuture<void> EinrichtungscodeViewModel::Kopieren(Dialoge::IDialoge& dialoge) {
     if (!m_text)
         return QtFuture::makeReadyFuture();
-    return dialoge.Kopieren(*m_text).then(this, [this](bool kopiert) {
-        setMeldung(kopiert ? QStringLiteral("Kopiert. Am neuen Arbeitsplatz unter „Einrichtungscode einfügen“ "
-                                            "einfügen.")
-                           : QStringLiteral("Kopieren ging nicht. Bitte „Als Datei speichern“ nehmen."));
-    });
+    return dialoge.Kopieren(*m_text).then(
+        Rueckweg(), [this, seite = QPointer<EinrichtungscodeViewModel>(this)](bool kopiert) {
+            if (!seite)
+                throw SeiteGeschlossen();
+            setMeldung(
+                kopiert ? QStringLiteral("Kopiert. Am neuen Arbeitsplatz unter „Einrichtungscode einfügen“ "
+                                         "einfügen.")
+                        : QStringLiteral("Kopieren ging nicht. Bitte „Als Datei speichern“ nehmen."));
+        });
 }
 
 QFuture<void> EinrichtungscodeViewModel::Speichern(Dialoge::IDialoge& dialoge) {
     if (!m_text)
         return QtFuture::makeReadyFuture();
     return dialoge
-        .DateiSpeichern(QStringLiteral("Einrichtungscode speichern"), QStringLiteral("Ordavin-Einrichtungscode.txt"),
-                        QStringLiteral("txt"), QStringLiteral("Textdatei"))
-        .then(this,
-              [this](const std::optional<QString>& wahl) {
+        .DateiSpeichern(QStringLiteral("Einrichtungscode speichern"),
+                        QStringLiteral("Ordavin-Einrichtungscode.txt"), QStringLiteral("txt"),
+                        QStringLiteral("Textdatei"))
+        .then(Rueckweg(),
+              [this, seite = QPointer<EinrichtungscodeViewModel>(this)](const std::optional<QString>& wahl) {
+                  if (!seite)
+                      throw SeiteGeschlossen();
                   if (!wahl || !m_text)
                       return QtFuture::makeReadyFuture();
                   const auto datei = std::filesystem::absolute(wahl->toStdString());
@@ -75,13 +83,18 @@ QFuture<void> EinrichtungscodeViewModel::Speichern(Dialoge::IDialoge& dialoge) {
                                  return Fehlertext(fehler);
                              }
                          })
-                      .then(this, [this, datei](const std::optional<QString>& fehler) {
+                      .then(Rueckweg(), [this, seite = QPointer<EinrichtungscodeViewModel>(this),
+                                         datei](const std::optional<QString>& fehler) {
+                          if (!seite)
+                              throw SeiteGeschlossen();
                           if (fehler)
-                              setMeldung(QStringLiteral("Speichern ging nicht (") + *fehler + QStringLiteral(")."));
+                              setMeldung(QStringLiteral("Speichern ging nicht (") + *fehler +
+                                         QStringLiteral(")."));
                           else
-                              setMeldung(QStringLiteral("Gespeichert: ") + QString::fromStdString(datei.string()) +
-                                         QStringLiteral(". Die Datei ist so geheim wie ein Kennwort - nach dem "
-                                                        "Einrichten löschen."));
+                              setMeldung(
+                                  QStringLiteral("Gespeichert: ") + QString::fromStdString(datei.string()) +
+                                  QStringLiteral(". Die Datei ist so geheim wie ein Kennwort - nach dem "
+                                                 "Einrichten löschen."));
                       });
               })
         .unwrap();
