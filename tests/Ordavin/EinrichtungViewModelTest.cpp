@@ -12,6 +12,7 @@
 #include <Ordavin.Kern/Sicherung/Datensicherung.h>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QThreadPool>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -1130,6 +1131,26 @@ TEST(EinrichtungViewModel, EineSicherungVonHandWaehrendDesZurueckspielensTutNich
     ASSERT_TRUE(warten([&] { return !seite.vm->zurueckspielenCommand()->running(); }, 20000));
     EXPECT_FALSE(seite.vm->sichertGerade());
     EXPECT_FALSE(fs::exists(ablage.Pfad() / "b.zip"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(EinrichtungViewModel, EineGeschlosseneSeiteLaesstIhreLaufendeArbeitAuslaufen) {
+    Praxisdatenbank praxis;
+    ORDAVIN_BRAUCHT_ADMIN_ANMELDUNG(praxis.angaben);
+    Seite seite(MitZugang(praxis.Zugang()));
+    seite.vm->pruefenCommand()->execute();
+    auto aktivierung = seite.vm->Aktivieren();
+    ASSERT_TRUE(seite.vm->prueft());
+    // The first-setup window closes while the check still runs.
+    seite.vm.reset();
+    QThreadPool::globalInstance()->waitForDone();
+    ASSERT_TRUE(warten([&] { return aktivierung.isFinished(); }));
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_NO_THROW(aktivierung.waitForFinished());
 }
 
 } // namespace

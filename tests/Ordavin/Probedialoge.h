@@ -31,7 +31,8 @@ public:
 
     QFuture<bool> Fragen(const QString& titel, const QString& text, const QString& ja,
                          const std::optional<QString>& nein) override {
-        aufrufe.push_back({QStringLiteral("Fragen"), titel, text + " [" + ja + "|" + nein.value_or("") + "]"});
+        aufrufe.push_back(
+            {QStringLiteral("Fragen"), titel, text + " [" + ja + "|" + nein.value_or("") + "]"});
         return QtFuture::makeReadyFuture(antwortJa);
     }
     QFuture<void> Melden(const QString& titel, const QString& text) override {
@@ -69,10 +70,11 @@ public:
                            vorschlag + " [" + endung + "|" + filtername.value_or("") + "]"});
         return naechsterPfad();
     }
-    QFuture<std::optional<QString>> DateiOeffnen(const QString& titel, const std::optional<QString>& filtername,
+    QFuture<std::optional<QString>> DateiOeffnen(const QString& titel,
+                                                 const std::optional<QString>& filtername,
                                                  const QStringList& endungen) override {
-        aufrufe.push_back(
-            {QStringLiteral("DateiOeffnen"), titel, filtername.value_or("") + " [" + endungen.join('|') + "]"});
+        aufrufe.push_back({QStringLiteral("DateiOeffnen"), titel,
+                           filtername.value_or("") + " [" + endungen.join('|') + "]"});
         return naechsterPfad();
     }
     QFuture<bool> Fenster(ViewModels::DialogViewModel*) override { return QtFuture::makeReadyFuture(false); }
