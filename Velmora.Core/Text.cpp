@@ -30,9 +30,7 @@ Decoded DecodeAt(std::string_view text, std::size_t offset) {
     return d;
 }
 
-bool IsWhiteSpace(UChar32 c) {
-    return c >= 0 && u_isUWhiteSpace(c);
-}
+bool IsWhiteSpace(UChar32 c) { return c >= 0 && u_isUWhiteSpace(c); }
 
 template <typename Decode> std::string_view TrimWhere(std::string_view text, Decode decode) {
     std::size_t begin = 0;
@@ -52,9 +50,7 @@ template <typename Decode> std::string_view TrimWhere(std::string_view text, Dec
     return text.substr(begin, end - begin);
 }
 
-std::size_t UnitsOf(UChar32 c) {
-    return c > 0xFFFF ? 2 : 1;
-}
+std::size_t UnitsOf(UChar32 c) { return c > 0xFFFF ? 2 : 1; }
 
 // Byte offset after `units` whole code units from `offset`, never inside a pair.
 std::size_t AdvanceUnits(std::string_view text, std::size_t offset, std::size_t units) {
@@ -152,17 +148,11 @@ std::string_view CutUtf8Bytes(std::string_view text, std::size_t maxBytes) {
     return text.substr(0, end);
 }
 
-std::string_view Trim(std::string_view text) {
-    return TrimWhere(text, DecodeAt);
-}
+std::string_view Trim(std::string_view text) { return TrimWhere(text, DecodeAt); }
 
-std::string_view TrimBytes(std::string_view bytes) {
-    return TrimWhere(bytes, DecodeLenientAt);
-}
+std::string_view TrimBytes(std::string_view bytes) { return TrimWhere(bytes, DecodeLenientAt); }
 
-bool IsAsciiLetter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 std::string AsciiLower(std::string_view text) {
     std::string out(text);

@@ -31,8 +31,7 @@ public:
 
     QFuture<bool> Fragen(const QString& titel, const QString& text, const QString& ja,
                          const std::optional<QString>& nein) override {
-        aufrufe.push_back(
-            {QStringLiteral("Fragen"), titel, text + " [" + ja + "|" + nein.value_or("") + "]"});
+        aufrufe.push_back({QStringLiteral("Fragen"), titel, text + " [" + ja + "|" + nein.value_or("") + "]"});
         return QtFuture::makeReadyFuture(antwortJa);
     }
     QFuture<void> Melden(const QString& titel, const QString& text) override {
