@@ -90,25 +90,6 @@ void Abwarten(QFuture<void> lauf) {
     lauf.waitForFinished();
 }
 
-// The access of a workstation to the test server's database `name`, its password protected the way
-// the test protector does it.
-DatenbankZugang TestZugang(const Kern::Datenbank::Verbindungsangaben& angaben) {
-    DatenbankZugang zugang;
-    zugang.Server = angaben.Server;
-    zugang.Port = angaben.Port;
-    zugang.Benutzer = angaben.Benutzer;
-    if (angaben.Kennwort)
-        zugang.KennwortGeschuetzt = "probe:" + *angaben.Kennwort;
-    zugang.Datenbankname = angaben.Datenbankname;
-    return zugang;
-}
-
-ArbeitsplatzEinstellungen MitZugang(std::optional<DatenbankZugang> zugang) {
-    ArbeitsplatzEinstellungen einstellungen;
-    einstellungen.Datenbank = std::move(zugang);
-    return einstellungen;
-}
-
 /// A practice database of its own on the test server, dropped at the end.
 struct Praxisdatenbank {
     Kern::Datenbank::Verbindungsangaben angaben = Ordavin::Test::TestAngaben();
