@@ -1,6 +1,7 @@
 #include "Text.h"
 
 #include <unicode/uchar.h>
+#include <unicode/ucnv.h>
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
@@ -62,6 +63,24 @@ std::size_t AdvanceUnits(std::string_view text, std::size_t offset, std::size_t 
         offset = d.next;
     }
     return offset;
+}
+
+// Bytes of another Unicode form as UTF-8; damaged sequences become U+FFFD, as a tolerant reader wants.
+std::optional<std::string> ToUtf8From(std::string_view bytes, const char* source) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::string target(bytes.size() * 2 + 16, '\0');
+    auto length = ucnv_convert("UTF-8", source, target.data(), static_cast<int32_t>(target.size()),
+                               bytes.data(), static_cast<int32_t>(bytes.size()), &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+        status = U_ZERO_ERROR;
+        target.assign(static_cast<std::size_t>(length) + 1, '\0');
+        length = ucnv_convert("UTF-8", source, target.data(), static_cast<int32_t>(target.size()),
+                              bytes.data(), static_cast<int32_t>(bytes.size()), &status);
+    }
+    if (U_FAILURE(status))
+        return std::nullopt;
+    target.resize(static_cast<std::size_t>(length));
+    return target;
 }
 
 } // namespace
@@ -214,6 +233,30 @@ void AppendUtf8(std::string& out, char32_t codePoint) {
     if (error)
         throw InvalidUtf8("Kein gültiges Unicode-Zeichen");
     out.append(buffer, static_cast<std::size_t>(length));
+}
+
+std::optional<std::string> FromBytesWithByteOrderMark(std::string_view bytes) {
+    // UTF-32 LE before UTF-16 LE: its mark begins with the same two bytes.
+    struct Mark {
+        std::string_view bytes;
+        const char* encoding;
+    };
+    static constexpr Mark Marks[] = {
+        {std::string_view("\x00\x00\xFE\xFF", 4), "UTF-32BE"},
+        {std::string_view("\xFF\xFE\x00\x00", 4), "UTF-32LE"},
+        {"\xEF\xBB\xBF", nullptr},
+        {"\xFE\xFF", "UTF-16BE"},
+        {"\xFF\xFE", "UTF-16LE"},
+    };
+    for (const auto& mark : Marks) {
+        if (!bytes.starts_with(mark.bytes))
+            continue;
+        bytes.remove_prefix(mark.bytes.size());
+        if (!mark.encoding)
+            break;
+        return ToUtf8From(bytes, mark.encoding);
+    }
+    return ToValidUtf8(bytes);
 }
 
 } // namespace Velmora::Core::Text

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -21,6 +22,11 @@ bool IsValidUtf8(std::string_view text);
 /// readers that never fail on what a user typed or a file held, and for showing bytes (a file name,
 /// a file written by another program) where a text is needed.
 std::string ToValidUtf8(std::string_view text);
+
+/// The text of a file's bytes: UTF-8 unless a byte-order mark at the start names UTF-16 or UTF-32 (big
+/// or little endian); the mark itself is dropped, and ill-formed sequences read as U+FFFD. None when
+/// the bytes cannot be converted at all.
+std::optional<std::string> FromBytesWithByteOrderMark(std::string_view bytes);
 
 /// Number of UTF-16 code units of the UTF-8 text. Throws InvalidUtf8.
 std::size_t Utf16Length(std::string_view text);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <Ordavin.Kern/Altdaten/AltKonfiguration.h>
 #include <Ordavin.Kern/Datenbank/Datenbank.h>
 #include <Ordavin.Kern/Einstellungen/ArbeitsplatzEinstellungen.h>
 #include <Ordavin.Kern/Einstellungen/Einrichtungscode.h>
@@ -33,6 +34,7 @@ public:
     /// Writes the test shelf into a folder and returns its file; set only where a shelf builder exists.
     using Testregalbauer =
         std::function<std::filesystem::path(const std::filesystem::path& ordner, int release)>;
+    using AltKonfigurationsquelle = std::function<std::optional<Kern::Altdaten::AltKonfiguration>()>;
 
     /// `bibliothekErstellen` is required (std::invalid_argument naming "valueFactory" otherwise). A
     /// `datenbank` given here counts as opened; `einstellungsdatei` none saves to the workstation's
@@ -109,6 +111,10 @@ public:
     void TestregalbauerSetzen(Testregalbauer bauer) { testregalBauen_ = std::move(bauer); }
 
     static const std::string NichtVerbundenMeldung;
+
+    /// Where the predecessor's settings on this computer come from: by default the file of Sorvenic;
+    /// tests put in their own, and empty means there are none.
+    AltKonfigurationsquelle AltKonfigurationLesen = &Kern::Altdaten::AltKonfiguration::Lesen;
 
 private:
     void SchluesselMerken(const std::string& schluessel);

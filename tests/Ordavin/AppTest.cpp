@@ -8,6 +8,7 @@
 #include "Warten.h"
 
 #include <QQmlEngine>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -63,6 +64,14 @@ TEST(App, EinGdtAufrufOhneDatenbankzugangOeffnetZuerstDieEinrichtung) {
         EXPECT_EQ(erstes->width(), 820);
         EXPECT_EQ(erstes->height(), 860);
 
+        if (speichern) {
+            // Saving needs the database machine's name; the person types it into the server field.
+            auto* server = element(erstes, QStringLiteral("ServerFeld"));
+            klicken(erstes, server);
+            for (const char zeichen : std::string_view("127.0.0.1"))
+                QTest::keyClick(erstes, zeichen);
+            EXPECT_EQ(server->property("text").toString(), QStringLiteral("127.0.0.1"));
+        }
         klicken(erstes,
                 element(erstes, speichern ? QStringLiteral("speichern") : QStringLiteral("abbrechen")));
         ASSERT_TRUE(warten([] { return !offenesFenster(QStringLiteral("Ordavin einrichten")); }));

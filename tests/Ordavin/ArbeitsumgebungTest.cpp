@@ -23,11 +23,6 @@ using Kern::Einstellungen::ArbeitsplatzSpeicher;
 using Kern::Einstellungen::DatenbankZugang;
 using namespace std::chrono_literals;
 
-ArbeitsplatzEinstellungen MitZugang(std::optional<DatenbankZugang> zugang) {
-    ArbeitsplatzEinstellungen einstellungen;
-    einstellungen.Datenbank = std::move(zugang);
-    return einstellungen;
-}
 
 TEST(Arbeitsumgebung, EineUnlesbareEinstellungsdateiHaeltDenStartNichtAufUndWirdBenannt) {
     const Kern::Test::TemporaererOrdner ordner;
@@ -258,13 +253,7 @@ TEST(Arbeitsumgebung, OhneErreichbarenServerIstDerSchluesselstandUnbekannt) {
 TEST(Arbeitsumgebung, SicherstellenBehaeltDenNeuenSchluesselDerPraxisUndSchreibtImGleichschrittNichts) {
     ORDAVIN_BRAUCHT_MONGO();
     const auto angaben = Ordavin::Test::TestAngaben();
-    DatenbankZugang zugang;
-    zugang.Server = angaben.Server;
-    zugang.Port = angaben.Port;
-    zugang.Benutzer = angaben.Benutzer;
-    if (angaben.Kennwort)
-        zugang.KennwortGeschuetzt = "probe:" + *angaben.Kennwort;
-    zugang.Datenbankname = angaben.Datenbankname;
+    const auto zugang = TestZugang(angaben);
     if (angaben.Anmeldedatenbank != "admin")
         GTEST_SKIP() << "the workstation settings keep no authentication database";
     Probeumgebung probe(MitZugang(zugang));

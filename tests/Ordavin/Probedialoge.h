@@ -5,13 +5,15 @@
 #include <QFuture>
 #include <QPromise>
 #include <QString>
+#include <deque>
 #include <memory>
 #include <vector>
 
 namespace Ordavin::Tests {
 
 /// A dialog service that records what it was asked and answers as the test says. A message stays
-/// open until the test closes it when `meldungOffenLassen` is set.
+/// open until the test closes it when `meldungOffenLassen` is set. The file pickers answer with the
+/// paths of `pfade` in turn, cancelled once they are used up.
 class Probedialoge : public Dialoge::IDialoge {
 public:
     struct Aufruf {
@@ -25,6 +27,7 @@ public:
     bool kopierenGelingt = true;
     bool meldungOffenLassen = false;
     std::vector<std::shared_ptr<QPromise<void>>> offeneMeldungen;
+    std::deque<std::optional<QString>> pfade;
 
     QFuture<bool> Fragen(const QString& titel, const QString& text, const QString& ja,
                          const std::optional<QString>& nein) override {
@@ -45,8 +48,10 @@ public:
         return QtFuture::makeReadyFuture(kopierenGelingt);
     }
 
-    QFuture<std::optional<QString>> DateipfadWaehlen(const QString&, const std::optional<QString>&) override {
-        return nichts();
+    QFuture<std::optional<QString>> DateipfadWaehlen(const QString& titel,
+                                                     const std::optional<QString>& aktuell) override {
+        aufrufe.push_back({QStringLiteral("DateipfadWaehlen"), titel, aktuell.value_or(QString())});
+        return naechsterPfad();
     }
     QFuture<std::optional<QString>> TextEingeben(const QString&, const QString&,
                                                  const std::optional<QString>&) override {
@@ -57,18 +62,31 @@ public:
         return nichts();
     }
     QFuture<std::optional<QString>> PdfSpeichern(const QString&, const QString&) override { return nichts(); }
-    QFuture<std::optional<QString>> DateiSpeichern(const QString&, const QString&, const QString&,
-                                                   const std::optional<QString>&) override {
-        return nichts();
+    QFuture<std::optional<QString>> DateiSpeichern(const QString& titel, const QString& vorschlag,
+                                                   const QString& endung,
+                                                   const std::optional<QString>& filtername) override {
+        aufrufe.push_back({QStringLiteral("DateiSpeichern"), titel,
+                           vorschlag + " [" + endung + "|" + filtername.value_or("") + "]"});
+        return naechsterPfad();
     }
-    QFuture<std::optional<QString>> DateiOeffnen(const QString&, const std::optional<QString>&,
-                                                 const QStringList&) override {
-        return nichts();
+    QFuture<std::optional<QString>> DateiOeffnen(const QString& titel,
+                                                 const std::optional<QString>& filtername,
+                                                 const QStringList& endungen) override {
+        aufrufe.push_back({QStringLiteral("DateiOeffnen"), titel,
+                           filtername.value_or("") + " [" + endungen.join('|') + "]"});
+        return naechsterPfad();
     }
     QFuture<bool> Fenster(ViewModels::DialogViewModel*) override { return QtFuture::makeReadyFuture(false); }
     QFuture<std::optional<QString>> ZwischenablageLesen() override { return nichts(); }
 
 private:
+    QFuture<std::optional<QString>> naechsterPfad() {
+        if (pfade.empty())
+            return nichts();
+        auto pfad = pfade.front();
+        pfade.pop_front();
+        return QtFuture::makeReadyFuture(pfad);
+    }
     static QFuture<std::optional<QString>> nichts() {
         return QtFuture::makeReadyFuture(std::optional<QString>());
     }

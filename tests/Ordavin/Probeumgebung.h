@@ -100,4 +100,25 @@ inline Kern::Einstellungen::DatenbankZugang Zugang(const std::string& server, in
     return zugang;
 }
 
+/// Settings that hold only this database access (or none).
+inline Kern::Einstellungen::ArbeitsplatzEinstellungen
+MitZugang(std::optional<Kern::Einstellungen::DatenbankZugang> zugang) {
+    Kern::Einstellungen::ArbeitsplatzEinstellungen einstellungen;
+    einstellungen.Datenbank = std::move(zugang);
+    return einstellungen;
+}
+
+/// A workstation's access to a database of the test server, its password protected the way `Probeschutz`
+/// does it.
+inline Kern::Einstellungen::DatenbankZugang TestZugang(const Kern::Datenbank::Verbindungsangaben& angaben) {
+    Kern::Einstellungen::DatenbankZugang zugang;
+    zugang.Server = angaben.Server;
+    zugang.Port = angaben.Port;
+    zugang.Benutzer = angaben.Benutzer;
+    if (angaben.Kennwort)
+        zugang.KennwortGeschuetzt = "probe:" + *angaben.Kennwort;
+    zugang.Datenbankname = angaben.Datenbankname;
+    return zugang;
+}
+
 } // namespace Ordavin::Tests

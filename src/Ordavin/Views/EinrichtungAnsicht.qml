@@ -50,7 +50,8 @@ Item {
                     from: 1
                     to: 65535
                     editable: true
-                    value: ansicht.vm.port
+                    // An empty port means the standard port of the database server.
+                    value: ansicht.vm.port === undefined ? 27017 : ansicht.vm.port
                     onValueModified: ansicht.vm.port = value
                     // A port is a number without thousands separators, whatever the locale says.
                     textFromValue: function (wert) {
