@@ -1,5 +1,10 @@
 #pragma once
 
+// Qt's moc (6.4) cannot parse the standard <concepts> header; moc needs nothing of the records, so it
+// skips this file when a Qt header includes it.
+#ifndef Q_MOC_RUN
+
+
 #include "Dezimal.h"
 #include "GermanFormat.h"
 #include "JsonWriter.h"
@@ -213,3 +218,5 @@ template <DescribedRecord R> void WriteJsonValue(JsonWriter& w, const R& record)
 template <DescribedRecord R> void WriteJson(JsonWriter& writer, const R& record) { Json::WriteJsonValue(writer, record); }
 
 } // namespace Velmora::Core
+
+#endif // Q_MOC_RUN
