@@ -15,7 +15,7 @@
 namespace Ordavin::Kern::Test {
 
 class Rezeptbibliothek : public ::testing::Test {
-protected:
+public:
     static void SetUpTestSuite() {
         namespace Dto = KAVIRON::Wiki::Contracts::Dto;
         auto inhalt = TestRegale::Erzeugen();
@@ -77,6 +77,7 @@ protected:
         return zeilen;
     }
 
+protected:
     static inline TemporaererOrdner* ordner_ = nullptr;
     static inline Bibliothek::WikiBibliothek* bibliothek_ = nullptr;
 };
