@@ -118,6 +118,8 @@ TEST(Zeilenabgleich, HinweisNenntDieFehlendenZeilen) {
     EXPECT_FALSE(abgleich.Vollstaendig());
     abgleich.NichtErkannt.clear();
     EXPECT_TRUE(abgleich.Vollstaendig());
+    EXPECT_EQ(Velmora::Core::ToPrintable(abgleich),
+              "Abgleich { Positionen = Liste, NichtErkannt = Liste, Vollstaendig = True }");
 }
 
 class ZeilenabgleichBibliothek : public Ordavin::Kern::Test::Rezeptbibliothek {};

@@ -1,6 +1,6 @@
 #include "Abgleich.h"
 
-#include "Verbunden.h"
+#include "Textzeilen.h"
 
 namespace Ordavin::Kern::Dokumente {
 

@@ -1,7 +1,7 @@
 #include "RezeptBearbeitung.h"
 
 #include "RezeptText.h"
-#include "Verbunden.h"
+#include "Textzeilen.h"
 
 #include <Velmora.Core/Text.h>
 #include <algorithm>

@@ -1,5 +1,7 @@
 #include "Zeilenabgleich.h"
 
+#include "Textzeilen.h"
+
 #include <Velmora.Blocks/InvariantCase.h>
 #include <Velmora.Core/Cancellation.h>
 #include <Velmora.Core/Text.h>
@@ -54,19 +56,6 @@ std::string Bereinigt(std::string_view zeile) {
     return std::string(Text::Trim(rest));
 }
 
-std::vector<std::string_view> Zeilen(std::string_view text) {
-    std::vector<std::string_view> zeilen;
-    std::size_t start = 0;
-    for (;;) {
-        const auto ende = text.find('\n', start);
-        zeilen.push_back(
-            text.substr(start, ende == std::string_view::npos ? std::string_view::npos : ende - start));
-        if (ende == std::string_view::npos)
-            return zeilen;
-        start = ende + 1;
-    }
-}
-
 } // namespace
 
 const Regex& Zeilenabgleich::PlzOrt() {
@@ -82,7 +71,7 @@ Abgleich Zeilenabgleich::Abgleichen(std::string_view text, Bibliothek::IBiblioth
     Abgleich abgleich;
     // A pack line ("1 OP") belongs to the patent medicine on the medicine line before it.
     bool packungOffen = false;
-    for (const auto roh : Zeilen(ohneWagenruecklauf)) {
+    for (const auto roh : Zeilenweise(ohneWagenruecklauf)) {
         Velmora::Core::ThrowIfStopRequested(stop);
         const auto zeile = Bereinigt(roh);
         if (zeile.empty() || Kopfzeile().IsMatch(zeile))
