@@ -160,6 +160,8 @@ TEST_F(ZeilenabgleichBibliothek, AlteZeilenFindenIhreArtikel) {
         // A patent medicine and its pack line, with an empty and a heading line between them.
         {"Xiao Yao Wan\n\nRezept\n· 1 op", Darreichungsform::Granulat, {XiaoYaoWan + " 1 OP #3001"}, {}},
         {"Xiao Yao Wan 3 Stk.", Darreichungsform::Granulat, {XiaoYaoWan + " 3 Stk. #3001"}, {}},
+        // The pack line belongs to the medicine line, so a repeated one is taken up as well.
+        {"Xiao Yao Wan 2\n1 OP\n1op", Darreichungsform::Granulat, {XiaoYaoWan + " 1 OP #3001"}, {}},
         // A pack line after a herb is a line of its own.
         {"Ren Shen 3 g\n1 OP", Darreichungsform::Granulat, {RenShen + " 3 g #1001"}, {"1 OP"}},
         // Any other line ends the pairing.
@@ -185,6 +187,48 @@ TEST_F(ZeilenabgleichBibliothek, NurKopfUndLeerzeilenErgebenNichts) {
     EXPECT_EQ(abgleich, Abgleich{});
     EXPECT_FALSE(abgleich.Vollstaendig());
     EXPECT_TRUE(abgleich.Hinweise().front().starts_with("Alle Zeilen des alten Rezepts"));
+}
+
+/// A library that fails on every question.
+class KaputteBibliothek : public Ordavin::Kern::Bibliothek::IBibliothek {
+public:
+    Velmora::Selbstupdate::Ereignis<>& Geaendert() override { return geaendert_; }
+    Ordavin::Kern::Bibliothek::BibliotheksStand Stand() const override { return {}; }
+    void Starten(std::stop_token) override {}
+    std::vector<Ordavin::Kern::Bibliothek::BibliotheksTreffer> Suchen(std::string_view, std::int32_t,
+                                                                      std::stop_token) override {
+        throw std::runtime_error("Suche kaputt");
+    }
+    std::optional<Ordavin::Kern::Bibliothek::BibliotheksArtikel> Artikel(std::int64_t) const override {
+        throw std::runtime_error("Artikel kaputt");
+    }
+    std::optional<Ordavin::Kern::Bibliothek::Uebernahme> FuerRezept(std::int64_t, Darreichungsform,
+                                                                    bool) const override {
+        throw std::runtime_error("Regal kaputt");
+    }
+    std::optional<std::string> RegalEinspielen(const std::filesystem::path&, std::stop_token) override {
+        return std::nullopt;
+    }
+    void Dispose() override {}
+
+private:
+    Velmora::Selbstupdate::Ereignis<> geaendert_;
+};
+
+TEST(Zeilenabgleich, FehlerDerBibliothekErreichenDenAufrufer) {
+    KaputteBibliothek bibliothek;
+    // Lines that need no search pass; the first search ends the whole matching.
+    EXPECT_THROW(
+        {
+            try {
+                Zeilenabgleich::Abgleichen("Rp.\n\nRen Shen 3 g\nDang Gui", bibliothek,
+                                           Darreichungsform::Granulat, {});
+            } catch (const std::runtime_error& fehler) {
+                EXPECT_STREQ(fehler.what(), "Suche kaputt");
+                throw;
+            }
+        },
+        std::runtime_error);
 }
 
 TEST_F(ZeilenabgleichBibliothek, EinAbbruchBeendetDenGanzenAbgleich) {
