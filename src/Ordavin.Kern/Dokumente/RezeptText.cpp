@@ -1,5 +1,7 @@
 #include "RezeptText.h"
 
+#include "Textzeilen.h"
+
 #include <Velmora.Core/GermanFormat.h>
 #include <Velmora.Core/Text.h>
 
@@ -8,7 +10,9 @@ namespace {
 
 namespace Text = Velmora::Core::Text;
 
-bool Leer(const std::optional<std::string>& text) { return !text || Text::Trim(*text).empty(); }
+bool Leer(const std::optional<std::string>& text) {
+    return !text || Text::Trim(*text).empty();
+}
 
 } // namespace
 
@@ -50,7 +54,8 @@ std::optional<std::string> RezeptText::Summe(const std::vector<Modell::Position>
         if (p.Einheit && Text::EqualsIgnoreAsciiCase(*p.Einheit, "OP"))
             continue;
         const std::string einheit(Text::Trim(p.Einheit.value_or("")));
-        auto gruppe = std::find_if(gruppen.begin(), gruppen.end(), [&](const auto& g) { return g.first == einheit; });
+        auto gruppe =
+            std::find_if(gruppen.begin(), gruppen.end(), [&](const auto& g) { return g.first == einheit; });
         if (gruppe == gruppen.end())
             gruppen.emplace_back(einheit, *p.Menge);
         else
@@ -72,14 +77,8 @@ std::vector<std::string> RezeptText::Zeilen(const Modell::Rezept& rezept) {
     if (rezept.Herkunft == Modell::RezeptHerkunft::Altversion) {
         // Exactly as taken over: split at line feeds only, nothing trimmed, empty lines kept.
         const std::string_view text = rezept.AltText ? std::string_view(*rezept.AltText) : std::string_view();
-        std::size_t start = 0;
-        for (;;) {
-            const auto ende = text.find('\n', start);
-            zeilen.emplace_back(text.substr(start, ende == std::string_view::npos ? std::string_view::npos : ende - start));
-            if (ende == std::string_view::npos)
-                break;
-            start = ende + 1;
-        }
+        for (const auto zeile : Zeilenweise(text))
+            zeilen.emplace_back(zeile);
         return zeilen;
     }
     zeilen.push_back("Rp. (" + Darreichung(rezept.Darreichungsform) + "):");

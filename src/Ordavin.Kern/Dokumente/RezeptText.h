@@ -1,15 +1,15 @@
 #pragma once
 
 #include <Ordavin.Kern/Modell/Rezept.h>
-
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace Ordavin::Kern::Dokumente {
 
-/// The plain German text of a prescription: the result lines of the GDT answer and the body of a mail.
-/// Numbers in German form whatever the machine's locale.
+/// The plain German text of a prescription: the result lines of the GDT answer, the body of a mail and the
+/// text of a favourite. Its totals and dosage-form names also serve the PDF, the editor and the editing
+/// rules. Numbers in German form whatever the machine's locale.
 class RezeptText {
 public:
     static std::vector<std::string> Zeilen(const Modell::Rezept& rezept);
