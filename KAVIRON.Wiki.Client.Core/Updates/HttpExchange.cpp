@@ -164,7 +164,8 @@ std::unique_ptr<HttpExchange> HttpExchange::Send(const Request& request, std::st
 
     auto* self = exchange.get();
     self->Pump(stop, [self] { return self->headersDone_; });
-    if (self->done_ && self->result_ != CURLE_OK)
+    // A failure after the headers belongs to the body: its reader meets it after the bytes that came.
+    if (self->done_ && self->result_ != CURLE_OK && !self->headersDone_)
         throw HttpNetworkError(native.Error[0] ? native.Error
                                                : curl_easy_strerror(static_cast<CURLcode>(self->result_)));
     if (!self->headersDone_) {

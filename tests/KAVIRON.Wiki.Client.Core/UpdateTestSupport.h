@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ShelfStoreTestSupport.h"
+#include "LibraryTestSupport.h"
 
 #include <EcTestschluessel.h>
 #include <KAVIRON.Wiki.Client.Core/Regale/RegalFormat.h>
