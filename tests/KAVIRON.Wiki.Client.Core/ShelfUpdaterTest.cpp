@@ -2,6 +2,7 @@
 
 #include <KAVIRON.Wiki.Client.Core/Options/JsonFiles.h>
 #include <KAVIRON.Wiki.Client.Core/Updates/DownloadState.h>
+#include <KAVIRON.Wiki.Client.Core/Updates/ShelfUpdateServices.h>
 #include <Velmora.Core/Cancellation.h>
 #include <gtest/gtest.h>
 #include <thread>
@@ -416,4 +417,32 @@ TEST(ShelfUpdater, CancellingDuringASlowDownloadEndsWithinASecondAndKeepsThePart
     EXPECT_FALSE(last.IsRunning);
     EXPECT_EQ(last.Activity, std::nullopt);
     EXPECT_EQ(std::filesystem::file_size(scene.PartFile(offer)), 3000u);
+}
+
+TEST(ShelfUpdateServices, PutsTheUpdaterTogetherFromTheHostsOptionsWithNothingBuiltIn) {
+    UpdateScene scene;
+    using Updates::ShelfUpdateServices;
+    EXPECT_THROW(ShelfUpdateServices::Create(nullptr, [](Updates::ShelfUpdateOptions&) {}),
+                 std::invalid_argument);
+    EXPECT_THROW(ShelfUpdateServices::Create(scene.store, {}), std::invalid_argument);
+
+    // This build names no service and no key.
+    const auto built = Updates::ShelfUpdateBuildSettings::Apply({});
+    EXPECT_EQ(built.WikiBaseUrl, "");
+    EXPECT_TRUE(built.PublicKeys.empty());
+    auto updater = ShelfUpdateServices::Create(scene.store, [](Updates::ShelfUpdateOptions& options) {
+        options = Updates::ShelfUpdateBuildSettings::Apply(options);
+    });
+    auto run = updater->CheckNow({});
+    EXPECT_EQ(run.Errors, std::vector<std::string>{"Die Adresse des Wikis ist nicht eingerichtet."});
+    EXPECT_TRUE(scene.server.Anfragen().empty());
+
+    const auto offer = scene.Offer("tcm-kraeuter", 4);
+    scene.Answer({offer});
+    updater = ShelfUpdateServices::Create(scene.store, [&](Updates::ShelfUpdateOptions& options) {
+        options.WikiBaseUrl = scene.server.Basis();
+        options.PublicKeys = {scene.key.OeffentlichBase64()};
+    });
+    run = updater->CheckNow({});
+    EXPECT_EQ(run.Installed, std::vector<std::string>{"Testregal, Ausgabe 4"});
 }
