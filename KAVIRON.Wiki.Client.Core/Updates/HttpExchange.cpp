@@ -19,22 +19,6 @@ struct ListFree {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 
-std::string Lower(std::string_view text) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-    return lower;
-}
-
-std::string_view TrimBlanks(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() &&
-           (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
-        text.remove_suffix(1);
-    return text;
-}
-
 /// Each wait for the network looks at the stop token at least this often, even without a wake-up.
 constexpr int PollMilliseconds = 100;
 
@@ -79,7 +63,7 @@ std::size_t HttpExchange::OnHeader(char* data, std::size_t size, std::size_t cou
         self->location_.reset();
         return line.size();
     }
-    if (TrimBlanks(line).empty()) {
+    if (line == "\r\n" || line == "\n") {
         long status = 0;
         curl_easy_getinfo(self->native_->Easy.get(), CURLINFO_RESPONSE_CODE, &status);
         const bool followed = status >= 300 && status < 400 && self->location_;
@@ -89,13 +73,10 @@ std::size_t HttpExchange::OnHeader(char* data, std::size_t size, std::size_t cou
         }
         return line.size();
     }
-    const auto colon = line.find(':');
-    if (colon != std::string_view::npos) {
-        auto name = Lower(TrimBlanks(line.substr(0, colon)));
-        const auto value = std::string(TrimBlanks(line.substr(colon + 1)));
-        if (name == "location")
-            self->location_ = value;
-        self->headers_.emplace(std::move(name), value);
+    if (auto header = Paket::Kopfzeile(line)) {
+        if (header->first == "location")
+            self->location_ = std::string(header->second);
+        self->headers_.emplace(std::move(header->first), std::string(header->second));
     }
     return line.size();
 }

@@ -26,23 +26,35 @@ void CurlGrundeinstellungen(CURL* curl, const std::string& url, const char* user
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
 }
 
-std::optional<std::string_view> Kopfwert(std::string_view zeile, std::string_view name) {
-    if (zeile.size() <= name.size() || zeile[name.size()] != ':')
+namespace {
+
+std::string_view OhneRand(std::string_view text) {
+    const auto rand = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!text.empty() && rand(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && rand(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+} // namespace
+
+std::optional<std::pair<std::string, std::string_view>> Kopfzeile(std::string_view zeile) {
+    const auto doppelpunkt = zeile.find(':');
+    if (doppelpunkt == std::string_view::npos)
         return std::nullopt;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        char c = zeile[i];
+    std::string name(OhneRand(zeile.substr(0, doppelpunkt)));
+    for (auto& c : name)
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
-        if (c != name[i])
-            return std::nullopt;
-    }
-    auto wert = zeile.substr(name.size() + 1);
-    while (!wert.empty() && (wert.front() == ' ' || wert.front() == '\t'))
-        wert.remove_prefix(1);
-    while (!wert.empty() &&
-           (wert.back() == ' ' || wert.back() == '\t' || wert.back() == '\r' || wert.back() == '\n'))
-        wert.remove_suffix(1);
-    return wert;
+    return std::pair{std::move(name), OhneRand(zeile.substr(doppelpunkt + 1))};
+}
+
+std::optional<std::string_view> Kopfwert(std::string_view zeile, std::string_view name) {
+    const auto teile = Kopfzeile(zeile);
+    if (!teile || teile->first != name)
+        return std::nullopt;
+    return teile->second;
 }
 
 } // namespace Velmora::Selbstupdate::Paket

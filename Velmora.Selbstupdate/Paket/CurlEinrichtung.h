@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace Velmora::Selbstupdate::Paket {
 
@@ -22,6 +23,10 @@ CurlEasy NeuerCurlEasy();
 /// most five) and only to https, no signals (requests run on worker threads), the user agent and the
 /// buffer for libcurl's own error text (CURL_ERROR_SIZE bytes, living as long as the request).
 void CurlGrundeinstellungen(CURL* curl, const std::string& url, const char* userAgent, char* errorBuffer);
+
+/// A header line ("Name: value\r\n") taken apart: the name in lower case and the value, both without
+/// the blanks around them; none for a line without a colon.
+std::optional<std::pair<std::string, std::string_view>> Kopfzeile(std::string_view zeile);
 
 /// The value of a header line ("Name: value\r\n") when its name is `name` (compared without regard to
 /// ASCII case, given in lower case), without the blanks around it; none for another header.

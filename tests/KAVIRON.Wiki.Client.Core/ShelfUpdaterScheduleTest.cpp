@@ -79,6 +79,16 @@ struct Schedule {
                clock->WaitForSleepers(1);
     }
 
+    /// Starts the schedule and lets its first check begin and hold.
+    bool InFirstCheck() {
+        service->Holding = true;
+        updater->EnsureStarted();
+        if (!clock->WaitForSleepers(1))
+            return false;
+        clock->Advance(20s);
+        return WaitFor([&] { return service->Calls == 1; });
+    }
+
     TempFolder root;
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
     std::shared_ptr<QuietService> service = std::make_shared<QuietService>(clock);
@@ -153,11 +163,7 @@ TEST(ShelfUpdaterSchedule, DisposingDuringTheFirstDelayEndsTheLoopBeforeAnyCheck
 
 TEST(ShelfUpdaterSchedule, DisposingDuringACheckRecordsTheAbortAndReturnsWithinASecond) {
     Schedule schedule;
-    schedule.service->Holding = true;
-    schedule.updater->EnsureStarted();
-    ASSERT_TRUE(schedule.clock->WaitForSleepers(1));
-    schedule.clock->Advance(20s);
-    ASSERT_TRUE(WaitFor([&] { return schedule.service->Calls == 1; }));
+    ASSERT_TRUE(schedule.InFirstCheck());
     const auto before = std::chrono::steady_clock::now();
     schedule.updater->Dispose();
     EXPECT_LT(std::chrono::steady_clock::now() - before, 1s);
@@ -172,11 +178,7 @@ TEST(ShelfUpdaterSchedule, DisposingDuringACheckRecordsTheAbortAndReturnsWithinA
 
 TEST(ShelfUpdaterSchedule, AManualCheckDuringAScheduledOneWaitsForItAndThenRunsItsOwn) {
     Schedule schedule;
-    schedule.service->Holding = true;
-    schedule.updater->EnsureStarted();
-    ASSERT_TRUE(schedule.clock->WaitForSleepers(1));
-    schedule.clock->Advance(20s);
-    ASSERT_TRUE(WaitFor([&] { return schedule.service->Calls == 1; }));
+    ASSERT_TRUE(schedule.InFirstCheck());
     std::optional<Updates::ShelfUpdateRun> manual;
     std::thread caller([&] { manual = schedule.updater->CheckNow({}); });
     std::this_thread::sleep_for(100ms);

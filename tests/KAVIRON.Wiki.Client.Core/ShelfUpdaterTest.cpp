@@ -201,12 +201,8 @@ TEST(ShelfUpdater, ResumesWithTheDigestAsEntityTagAndStartsOverWhenTheServiceSen
     UpdateScene scene;
     const auto offer = scene.Offer("tcm-kraeuter", 4);
     const auto bytes = UpdateScene::Bytes("tcm-kraeuter", 4);
-    std::filesystem::create_directories(scene.store->DownloadDirectory());
     // 400 bytes of an earlier attempt, and a state without entity tag.
-    WriteBytes(scene.PartFile(offer).string(), bytes.substr(0, 400));
-    KAVIRON::Wiki::Client::Core::Options::JsonFiles::Write(
-        scene.StateFile(offer),
-        Updates::DownloadState{"tcm-kraeuter", 4, *offer.Sha256, offer.Size, std::nullopt}, {});
+    scene.Interrupted(offer, 400, std::nullopt);
     const auto path = scene.Updater().Download(offer, "Testregal, Ausgabe 4", {});
     EXPECT_EQ(ReadBytes(path.string()), bytes);
     auto requests = scene.FileRequests(offer);
@@ -238,11 +234,7 @@ TEST(ShelfUpdater, DownloadFailuresKeepThePartFileForTheNextAttempt) {
     const auto offer = scene.Offer("tcm-kraeuter", 4);
     const auto path = "/dateien/" + *offer.FileName;
     const auto bytes = UpdateScene::Bytes("tcm-kraeuter", 4);
-    std::filesystem::create_directories(scene.store->DownloadDirectory());
-    WriteBytes(scene.PartFile(offer).string(), bytes.substr(0, 400));
-    KAVIRON::Wiki::Client::Core::Options::JsonFiles::Write(
-        scene.StateFile(offer), Updates::DownloadState{"tcm-kraeuter", 4, *offer.Sha256, offer.Size, "\"e\""},
-        {});
+    scene.Interrupted(offer, 400, "\"e\"");
     const auto size = std::to_string(offer.Size);
     struct Case {
         Testnetz::TestHttpServer::Antwort answer;
@@ -279,11 +271,7 @@ TEST(ShelfUpdater, AnAnswerForAnotherPartOfTheFileIsNotWrittenAndThePartFileGoes
     UpdateScene scene;
     const auto offer = scene.Offer("tcm-kraeuter", 4);
     const auto bytes = UpdateScene::Bytes("tcm-kraeuter", 4);
-    std::filesystem::create_directories(scene.store->DownloadDirectory());
-    WriteBytes(scene.PartFile(offer).string(), bytes.substr(0, 400));
-    KAVIRON::Wiki::Client::Core::Options::JsonFiles::Write(
-        scene.StateFile(offer), Updates::DownloadState{"tcm-kraeuter", 4, *offer.Sha256, offer.Size, "\"e\""},
-        {});
+    scene.Interrupted(offer, 400, "\"e\"");
     // Asked for the rest from 400, the service sends the piece from 100.
     scene.server.Antworte(
         "/dateien/" + *offer.FileName,

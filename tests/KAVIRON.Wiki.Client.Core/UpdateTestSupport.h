@@ -3,8 +3,10 @@
 #include "LibraryTestSupport.h"
 
 #include <EcTestschluessel.h>
+#include <KAVIRON.Wiki.Client.Core/Options/JsonFiles.h>
 #include <KAVIRON.Wiki.Client.Core/Regale/RegalFormat.h>
 #include <KAVIRON.Wiki.Client.Core/Regale/RegalReader.h>
+#include <KAVIRON.Wiki.Client.Core/Updates/DownloadState.h>
 #include <KAVIRON.Wiki.Client.Core/Updates/HttpShelfPackUpdateProvider.h>
 #include <KAVIRON.Wiki.Client.Core/Updates/RegalSignatur.h>
 #include <KAVIRON.Wiki.Client.Core/Updates/ShelfUpdater.h>
@@ -121,6 +123,17 @@ public:
     std::filesystem::path StateFile(const ShelfUpdateRelease& offer) const {
         return store->DownloadDirectory() / (*offer.FileName + ".part.json");
     }
+    /// What an earlier attempt left: the first `bytes` bytes of the offer's file and the state file.
+    void Interrupted(const ShelfUpdateRelease& offer, std::size_t bytes,
+                     std::optional<std::string> entityTag) {
+        std::filesystem::create_directories(store->DownloadDirectory());
+        WriteBytes(PartFile(offer).string(),
+                   ReadBytes(root.File("angebot-" + *offer.FileName)).substr(0, bytes));
+        KAVIRON::Wiki::Client::Core::Options::JsonFiles::Write(
+            StateFile(offer),
+            Updates::DownloadState{*offer.Code, offer.Number, *offer.Sha256, offer.Size, entityTag}, {});
+    }
+
     /// Files in the quarantine, without their reason files.
     std::vector<std::string> Quarantined() const {
         std::vector<std::string> files;
