@@ -9,6 +9,7 @@
 
 using namespace RegalTests;
 using Updates::ShelfUpdateRun;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -252,6 +253,11 @@ TEST(ShelfUpdater, DownloadFailuresKeepThePartFileForTheNextAttempt) {
         // A body shorter than announced by the service's own range, ending cleanly.
         {{206, bytes.substr(400, 100), {"Content-Range: bytes 400-499/" + size}},
          "Der Download ist unvollständig; er wird beim nächsten Mal fortgesetzt."},
+        // More bytes than the release has: the chunk that overflows is not written.
+        {{206,
+          bytes.substr(400) + "zuviel",
+          {"Content-Range: bytes 400-" + std::to_string(offer.Size - 1) + "/" + size}},
+         "Das Wiki liefert mehr Daten als angekündigt."},
     };
     for (const auto& c : cases) {
         scene.server.Antworte(path, c.answer);
@@ -264,6 +270,20 @@ TEST(ShelfUpdater, DownloadFailuresKeepThePartFileForTheNextAttempt) {
         }
         EXPECT_TRUE(std::filesystem::exists(scene.StateFile(offer))) << c.message;
         EXPECT_GE(std::filesystem::file_size(scene.PartFile(offer)), 400u) << c.message;
+        EXPECT_LE(std::filesystem::file_size(scene.PartFile(offer)), static_cast<std::uintmax_t>(offer.Size));
+    }
+
+    // Broken off before the first byte of a fresh download.
+    scene.server.Entferne(path);
+    scene.server.Setze(path, bytes);
+    scene.server.AbbrechenNach(path, 0);
+    std::filesystem::remove(scene.PartFile(offer));
+    try {
+        scene.Updater().Download(offer, "Testregal, Ausgabe 4", {});
+        ADD_FAILURE() << "no failure";
+    } catch (const Updates::ShelfUpdateException& error) {
+        EXPECT_STREQ(error.what(), "Der Download brach bei 0 % ab; er wird beim nächsten Mal fortgesetzt.");
+        EXPECT_EQ(error.Failure(), Updates::ShelfUpdateFailure::Unavailable);
     }
 }
 
@@ -433,4 +453,27 @@ TEST(ShelfUpdateServices, PutsTheUpdaterTogetherFromTheHostsOptionsWithNothingBu
     });
     run = updater->CheckNow({});
     EXPECT_EQ(run.Installed, std::vector<std::string>{"Testregal, Ausgabe 4"});
+}
+
+TEST(ShelfUpdater, OldReleasesGoAMinuteAfterAnInstallOnTheUpdatersClock) {
+    auto clock = std::make_shared<ManualClock>();
+    UpdateScene scene(clock);
+    PlaceRelease("tcm-kraeuter", 3, scene.root.File("vorher.regal"));
+    scene.store->Install({"tcm-kraeuter", 3}, scene.root.File("vorher.regal"));
+    const auto old = scene.store->FileOf("tcm-kraeuter", 3);
+    scene.Answer({scene.Offer("tcm-kraeuter", 4)});
+    // A handler that fails does not disturb the run.
+    scene.Updater().StatusChanged().Abonnieren([] { throw std::runtime_error("Anzeige kaputt"); });
+    EXPECT_TRUE(scene.Updater().CheckNow({}).Succeeded());
+    EXPECT_GE(scene.log.Count("Fehler bei der Meldung des Updater-Stands"), 3u);
+
+    ASSERT_TRUE(clock->WaitForSleepers(1));
+    clock->Advance(59s);
+    EXPECT_TRUE(std::filesystem::exists(old));
+    clock->Advance(1s);
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (std::filesystem::exists(old) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
+    EXPECT_FALSE(std::filesystem::exists(old));
+    EXPECT_TRUE(std::filesystem::exists(scene.store->FileOf("tcm-kraeuter", 4)));
 }
