@@ -152,6 +152,8 @@ TEST(HttpShelfPackUpdateProvider, TheQueryLimitRunsOnTheClockAndEndsASlowAnswer)
     std::optional<ShelfUpdateException> error;
     std::thread query([&] { error = FailureOf([&] { provider.GetUpdates(Request(), {}); }); });
     ASSERT_TRUE(clock->WaitForSleepers(1));
+    // The server holds the answer before the time runs.
+    ASSERT_TRUE(Eventually([&] { return scene.server.Anfragen().size() == 1; }));
     clock->Advance(std::chrono::seconds(59));
     EXPECT_FALSE(error);
     const auto started = std::chrono::steady_clock::now();
@@ -166,10 +168,16 @@ TEST(HttpShelfPackUpdateProvider, TheQueryLimitRunsOnTheClockAndEndsASlowAnswer)
     scene.server.StockenNach(UpdatesPath, 3);
     std::stop_source stop;
     std::thread canceller([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        Eventually([&] { return scene.server.Anfragen().size() == 2; });
         stop.request_stop();
     });
-    EXPECT_THROW(provider.GetUpdates(Request(), stop.get_token()), Velmora::Core::OperationCanceled);
+    try {
+        provider.GetUpdates(Request(), stop.get_token());
+        ADD_FAILURE() << "no stop";
+    } catch (const Velmora::Core::OperationCanceled&) {
+    } catch (const std::exception& error) {
+        ADD_FAILURE() << "instead of the stop: " << error.what();
+    }
     canceller.join();
 }
 

@@ -1,4 +1,4 @@
-#include "LibraryTestSupport.h"
+#include "UpdateTestSupport.h"
 
 #include <KAVIRON.Wiki.Client.Core/Updates/ShelfUpdater.h>
 #include <Velmora.Core/Cancellation.h>
@@ -6,7 +6,6 @@
 #include <thread>
 
 using namespace RegalTests;
-namespace Updates = KAVIRON::Wiki::Client::Core::Updates;
 using namespace std::chrono_literals;
 
 namespace {
@@ -52,16 +51,6 @@ private:
     std::condition_variable_any changed_;
 };
 
-bool WaitFor(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
-
 struct Schedule {
     Schedule() {
         updater = std::make_unique<Updates::ShelfUpdater>(
@@ -71,7 +60,7 @@ struct Schedule {
 
     /// Waits until the loop has finished `checks` checks and waits for the next tick.
     bool AfterChecks(int checks) {
-        return WaitFor([&] {
+        return Eventually([&] {
                    const auto status = updater->Status();
                    return service->Calls == checks && status.LastRun && !status.IsRunning &&
                           status.NextRunAt == clock->JetztUtc() + 12h;
@@ -86,7 +75,7 @@ struct Schedule {
         if (!clock->WaitForSleepers(1))
             return false;
         clock->Advance(20s);
-        return WaitFor([&] { return service->Calls == 1; });
+        return Eventually([&] { return service->Calls == 1; });
     }
 
     TempFolder root;
@@ -134,7 +123,7 @@ TEST(ShelfUpdaterSchedule, ACheckLongerThanThePeriodIsFollowedByOneCheckAtOnceNo
     schedule.clock->Advance(6h - 1s);
     EXPECT_EQ(schedule.service->Calls, 3);
     schedule.clock->Advance(1s);
-    ASSERT_TRUE(WaitFor([&] { return schedule.service->Calls == 4; }));
+    ASSERT_TRUE(Eventually([&] { return schedule.service->Calls == 4; }));
 }
 
 TEST(ShelfUpdaterSchedule, DisposingDuringTheFirstDelayEndsTheLoopBeforeAnyCheck) {

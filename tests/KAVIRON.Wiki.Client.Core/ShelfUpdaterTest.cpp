@@ -408,10 +408,7 @@ TEST(ShelfUpdater, CancellingDuringASlowDownloadEndsWithinASecondAndKeepsThePart
         }
         ended = std::chrono::steady_clock::now();
     });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!loading && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_TRUE(loading);
+    ASSERT_TRUE(Eventually([&] { return loading.load(); }));
     const auto requested = std::chrono::steady_clock::now();
     stop.request_stop();
     run.join();
@@ -471,9 +468,6 @@ TEST(ShelfUpdater, OldReleasesGoAMinuteAfterAnInstallOnTheUpdatersClock) {
     clock->Advance(59s);
     EXPECT_TRUE(std::filesystem::exists(old));
     clock->Advance(1s);
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (std::filesystem::exists(old) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(1ms);
-    EXPECT_FALSE(std::filesystem::exists(old));
+    EXPECT_TRUE(Eventually([&] { return !std::filesystem::exists(old); }));
     EXPECT_TRUE(std::filesystem::exists(scene.store->FileOf("tcm-kraeuter", 4)));
 }

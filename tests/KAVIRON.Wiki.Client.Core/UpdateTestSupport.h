@@ -13,9 +13,11 @@
 #include <KAVIRON.Wiki.Contracts/ContractsJsonContext.h>
 #include <TestHttpServer.h>
 #include <Velmora.Core/Base64.h>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace RegalTests {
@@ -25,6 +27,17 @@ using KAVIRON::Wiki::Contracts::ContractsJsonContext;
 using KAVIRON::Wiki::Contracts::Regale::ShelfManifest;
 using KAVIRON::Wiki::Contracts::Regale::ShelfUpdateRelease;
 using KAVIRON::Wiki::Contracts::Regale::ShelfUpdateResponse;
+
+/// Polls until the condition holds; false after five seconds.
+inline bool Eventually(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
 
 constexpr const char* UpdatesPath = "/api/v1/shelves/updates";
 
