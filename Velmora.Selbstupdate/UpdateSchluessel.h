@@ -18,6 +18,9 @@ public:
     /// The keys in force: those of the environment variable "VELMORA_UPDATE_SCHLUESSEL" (Base64 texts
     /// separated by blanks or commas) when it holds any, else the built-in key.
     static std::vector<std::string> Liste();
+
+    /// The keys of a text that lists them separated by blanks or commas.
+    static std::vector<std::string> Zerlegen(std::string_view text);
 };
 
 } // namespace Velmora::Selbstupdate

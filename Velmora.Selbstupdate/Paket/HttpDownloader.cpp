@@ -1,10 +1,11 @@
 #include "HttpDownloader.h"
 
-#include <Velmora.Core/FileDescriptor.h>
+#include "CurlEinrichtung.h"
 #include "PackageErrors.h"
 #include "Url.h"
 
 #include <Velmora.Core/Cancellation.h>
+#include <Velmora.Core/FileDescriptor.h>
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -20,15 +21,8 @@
 namespace Velmora::Selbstupdate::Paket {
 namespace {
 
-struct EasyFree {
-    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
-};
-using Easy = std::unique_ptr<CURL, EasyFree>;
-
-Easy NewEasy() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    Easy curl(curl_easy_init());
+CurlEasy NewEasy() {
+    auto curl = NeuerCurlEasy();
     if (!curl)
         throw HttpError("Die HTTP-Bibliothek ließ sich nicht starten.", HttpError::Kind::Transport);
     return curl;
@@ -54,23 +48,16 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
 // download appends only when the server sent exactly the missing part.
 std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
-    const std::string_view line(data, size * count);
-    constexpr std::string_view Name = "content-range:";
-    if (line.size() > Name.size()) {
-        std::string lower(line.substr(0, Name.size()));
-        std::transform(lower.begin(), lower.end(), lower.begin(),
-                       [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-        if (lower == Name) {
-            auto rest = line.substr(Name.size());
-            const auto bytes = rest.find("bytes");
-            if (bytes != std::string_view::npos) {
-                rest = rest.substr(bytes + 5);
-                while (!rest.empty() && rest.front() == ' ')
-                    rest.remove_prefix(1);
-                curl_off_t start = 0;
-                if (std::from_chars(rest.data(), rest.data() + rest.size(), start).ec == std::errc())
-                    transfer->contentRangeStart = start;
-            }
+    if (const auto value = Kopfwert(std::string_view(data, size * count), "content-range")) {
+        auto rest = *value;
+        const auto bytes = rest.find("bytes");
+        if (bytes != std::string_view::npos) {
+            rest = rest.substr(bytes + 5);
+            while (!rest.empty() && rest.front() == ' ')
+                rest.remove_prefix(1);
+            curl_off_t start = 0;
+            if (std::from_chars(rest.data(), rest.data() + rest.size(), start).ec == std::errc())
+                transfer->contentRangeStart = start;
         }
     }
     return size * count;
@@ -93,17 +80,10 @@ void Configure(CURL* curl, const std::string& url, std::chrono::milliseconds tim
         throw HttpError("Updates werden nur über HTTPS geladen; " + url + " ist keine solche Adresse.",
                         HttpError::Kind::Transport);
     transfer.curl = curl;
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https,http");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
+    CurlGrundeinstellungen(curl, url, "Velmora-Selbstupdate", errorBuffer);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
                      static_cast<long>(std::min<std::int64_t>(timeout.count(), 30000)));
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, "Velmora-Selbstupdate");
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnHeader);
@@ -146,7 +126,7 @@ long Finish(CURL* curl, CURLcode result, const Transfer& transfer, const std::st
 std::vector<std::uint8_t> HttpDownloader::DownloadBytes(const std::string& url,
                                                         std::chrono::milliseconds timeout,
                                                         std::stop_token stop) const {
-    auto curl = NewEasy();
+    const auto curl = NewEasy();
     char errorBuffer[CURL_ERROR_SIZE] = {};
     std::vector<std::uint8_t> body;
     Transfer transfer;
@@ -170,13 +150,13 @@ void HttpDownloader::DownloadFile(const std::string& url, const std::filesystem:
                                                 std::error_code(errno, std::generic_category()));
     // A server that cannot serve the missing part (416) gets one more request for the whole file.
     for (int attempt = 0; attempt < 2; ++attempt) {
-        struct stat info{};
+        struct stat info {};
         if (::fstat(file.Get(), &info) != 0)
             throw std::filesystem::filesystem_error("Update-Paket nicht lesbar", target,
                                                     std::error_code(errno, std::generic_category()));
         const curl_off_t existing = info.st_size;
 
-        auto curl = NewEasy();
+        const auto curl = NewEasy();
         char errorBuffer[CURL_ERROR_SIZE] = {};
         Transfer transfer;
         transfer.stop = stop;

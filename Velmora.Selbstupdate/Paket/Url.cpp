@@ -59,6 +59,16 @@ std::optional<std::string> ResolveUrl(std::string_view base, std::string_view re
     return UrlPart(url, CURLUPART_URL);
 }
 
+std::optional<std::string> UrlScheme(std::string_view text) {
+    const auto url = Parse(text);
+    if (!url || !UrlPart(url, CURLUPART_HOST))
+        return std::nullopt;
+    const auto scheme = UrlPart(url, CURLUPART_SCHEME);
+    if (!scheme)
+        return std::nullopt;
+    return Lower(*scheme);
+}
+
 std::optional<std::string> UrlHost(std::string_view text) {
     const auto url = Parse(text);
     if (!url)

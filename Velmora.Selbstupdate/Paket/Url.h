@@ -13,6 +13,9 @@ bool IsAbsoluteUrl(std::string_view text);
 /// malformed.
 std::optional<std::string> ResolveUrl(std::string_view base, std::string_view reference);
 
+/// The scheme of an absolute URL in lower case ("https"), or none.
+std::optional<std::string> UrlScheme(std::string_view url);
+
 /// The host of an absolute URL, or none.
 std::optional<std::string> UrlHost(std::string_view url);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <EcTestschluessel.h>
+#include <TestHttpServer.h>
 #include <Velmora.Core/Time.h>
 #include <Velmora.Selbstupdate/Paket/IUpdateManager.h>
 #include <Velmora.Selbstupdate/ProtokollEbene.h>
@@ -94,24 +96,16 @@ private:
     std::shared_ptr<std::vector<Zeile>> zeilen_ = std::make_shared<std::vector<Zeile>>();
 };
 
-/// An ECDSA key pair made for the test, and the signature file of a release list.
-class Testschluessel {
-public:
-    /// "P-256", or another curve to test refusals.
-    explicit Testschluessel(const char* kurve = "P-256");
-    ~Testschluessel();
-    Testschluessel(const Testschluessel&) = delete;
-    Testschluessel& operator=(const Testschluessel&) = delete;
+using Testnetz::TestHttpServer;
 
-    std::string OeffentlichBase64() const;
-    /// The signature over `nutzdaten` in the fixed-width form r‖s.
-    std::vector<std::uint8_t> Signieren(std::string_view nutzdaten) const;
+/// An ECDSA key pair made for the test, and the signature file of a release list.
+class Testschluessel : public Testnetz::EcTestschluessel {
+public:
+    using Testnetz::EcTestschluessel::EcTestschluessel;
+
     /// "<zeit>\n<Base64 of r‖s>\n" for the list.
     std::string Signaturdatei(std::string_view packId, std::string_view dateiname, std::string_view liste,
                               std::string_view zeitzeile) const;
-
-private:
-    void* schluessel_;
 };
 
 /// One entry of a test archive: a file (mode with S_IFREG), a folder (name ending in "/") or a link

@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <netinet/in.h>
 #include <poll.h>
 #include <stdexcept>
@@ -11,7 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace Velmora::Selbstupdate::Test {
+namespace Testnetz {
 namespace {
 
 bool SendeGanz(int fd, const char* daten, std::size_t laenge) {
@@ -48,6 +49,47 @@ std::string Kopfwert(const std::string& kopf, const std::string& name) {
         }
     }
     return {};
+}
+
+std::string Statustext(int status) {
+    switch (status) {
+    case 200:
+        return "OK";
+    case 206:
+        return "Partial Content";
+    case 302:
+        return "Found";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 410:
+        return "Gone";
+    case 416:
+        return "Range Not Satisfiable";
+    case 500:
+        return "Internal Server Error";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
+    }
+}
+
+// Holds the answer until the client hangs up or the server ends, at most half a minute.
+void Stocken(int verbindung, const std::stop_token& stop) {
+    const auto ende = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    char puffer[256];
+    while (!stop.stop_requested() && std::chrono::steady_clock::now() < ende) {
+        pollfd warten{verbindung, POLLIN, 0};
+        const int bereit = ::poll(&warten, 1, 50);
+        if (bereit < 0)
+            return;
+        if (bereit > 0 && ::recv(verbindung, puffer, sizeof puffer, 0) <= 0)
+            return;
+    }
 }
 
 } // namespace
@@ -90,6 +132,12 @@ void TestHttpServer::Setze(const std::string& pfad, std::string inhalt) {
 void TestHttpServer::Entferne(const std::string& pfad) {
     std::lock_guard sperre(sperre_);
     dateien_.erase(pfad);
+    antworten_.erase(pfad);
+}
+
+void TestHttpServer::SetzeETag(const std::string& pfad, std::string etag) {
+    std::lock_guard sperre(sperre_);
+    etags_[pfad] = std::move(etag);
 }
 
 void TestHttpServer::OhneBereiche(bool ohne) {
@@ -100,6 +148,16 @@ void TestHttpServer::OhneBereiche(bool ohne) {
 void TestHttpServer::AbbrechenNach(const std::string& pfad, std::size_t bytes) {
     std::lock_guard sperre(sperre_);
     abbrueche_[pfad] = bytes;
+}
+
+void TestHttpServer::StockenNach(const std::string& pfad, std::size_t bytes) {
+    std::lock_guard sperre(sperre_);
+    stocken_[pfad] = bytes;
+}
+
+void TestHttpServer::Antworte(const std::string& pfad, Antwort antwort) {
+    std::lock_guard sperre(sperre_);
+    antworten_[pfad] = std::move(antwort);
 }
 
 std::vector<TestHttpServer::Anfrage> TestHttpServer::Anfragen() const {
@@ -115,74 +173,119 @@ void TestHttpServer::Bedienen(std::stop_token stop) {
         const int verbindung = ::accept4(lauscher_, nullptr, nullptr, SOCK_CLOEXEC);
         if (verbindung < 0)
             continue;
-        Beantworten(verbindung);
+        Beantworten(verbindung, stop);
         ::close(verbindung);
     }
 }
 
-void TestHttpServer::Beantworten(int verbindung) {
-    std::string kopf;
+void TestHttpServer::Beantworten(int verbindung, const std::stop_token& stop) {
+    std::string eingang;
     char puffer[4096];
-    while (kopf.find("\r\n\r\n") == std::string::npos) {
+    const auto lesen = [&] {
         pollfd warten{verbindung, POLLIN, 0};
         if (::poll(&warten, 1, 5000) <= 0)
-            return;
+            return false;
         const auto n = ::recv(verbindung, puffer, sizeof puffer, 0);
         if (n <= 0)
+            return false;
+        eingang.append(puffer, static_cast<std::size_t>(n));
+        return true;
+    };
+    while (eingang.find("\r\n\r\n") == std::string::npos)
+        if (!lesen())
             return;
-        kopf.append(puffer, static_cast<std::size_t>(n));
-    }
+    const auto kopfende = eingang.find("\r\n\r\n") + 4;
+    const auto kopf = eingang.substr(0, kopfende);
     const auto erstesLeer = kopf.find(' ');
     const auto zweitesLeer = kopf.find(' ', erstesLeer + 1);
     if (erstesLeer == std::string::npos || zweitesLeer == std::string::npos)
         return;
-    const auto pfad = kopf.substr(erstesLeer + 1, zweitesLeer - erstesLeer - 1);
-    const auto bereich = Kopfwert(kopf, "range");
+    Anfrage anfrage;
+    anfrage.methode = kopf.substr(0, erstesLeer);
+    anfrage.pfad = kopf.substr(erstesLeer + 1, zweitesLeer - erstesLeer - 1);
+    anfrage.bereich = Kopfwert(kopf, "range");
+    anfrage.wennBereich = Kopfwert(kopf, "if-range");
+    const auto laengentext = Kopfwert(kopf, "content-length");
+    const std::size_t koerperlaenge = laengentext.empty() ? 0 : std::stoul(laengentext);
+    while (eingang.size() < kopfende + koerperlaenge)
+        if (!lesen())
+            return;
+    anfrage.koerper = eingang.substr(kopfende, koerperlaenge);
+    const auto& pfad = anfrage.pfad;
 
     std::optional<std::string> inhalt;
+    std::optional<Antwort> fest;
+    std::string etag;
     std::optional<std::size_t> abbruch;
+    std::optional<std::size_t> stocken;
     bool ohneBereiche;
     {
         std::lock_guard sperre(sperre_);
-        anfragen_.push_back({pfad, bereich});
+        anfragen_.push_back(anfrage);
+        if (const auto gefunden = antworten_.find(pfad); gefunden != antworten_.end())
+            fest = gefunden->second;
         if (const auto gefunden = dateien_.find(pfad); gefunden != dateien_.end())
             inhalt = gefunden->second;
+        if (const auto gefunden = etags_.find(pfad); gefunden != etags_.end())
+            etag = gefunden->second;
         if (const auto gefunden = abbrueche_.find(pfad); gefunden != abbrueche_.end()) {
             abbruch = gefunden->second;
             abbrueche_.erase(gefunden);
         }
+        if (const auto gefunden = stocken_.find(pfad); gefunden != stocken_.end()) {
+            stocken = gefunden->second;
+            stocken_.erase(gefunden);
+        }
         ohneBereiche = ohneBereiche_;
     }
-    if (!inhalt) {
+    std::string status;
+    std::string zusatz;
+    std::string_view koerper;
+    if (fest) {
+        status = std::to_string(fest->status) + " " + Statustext(fest->status);
+        for (const auto& zeile : fest->kopfzeilen)
+            zusatz += zeile + "\r\n";
+        koerper = fest->koerper;
+    } else if (!inhalt) {
         const std::string antwort =
             "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\nConnection: close\r\n\r\nnot found";
         SendeGanz(verbindung, antwort.data(), antwort.size());
         return;
-    }
-    std::string status = "200 OK";
-    std::string zusatz;
-    std::size_t von = 0;
-    if (!bereich.empty() && !ohneBereiche && bereich.starts_with("bytes=") && bereich.ends_with("-")) {
-        von = std::stoul(bereich.substr(6, bereich.size() - 7));
-        if (von >= inhalt->size()) {
-            const std::string antwort = "HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */" +
-                                        std::to_string(inhalt->size()) +
-                                        "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-            SendeGanz(verbindung, antwort.data(), antwort.size());
-            return;
+    } else {
+        status = "200 OK";
+        std::size_t von = 0;
+        const bool passend = anfrage.wennBereich.empty() || anfrage.wennBereich == etag;
+        if (!anfrage.bereich.empty() && !ohneBereiche && passend && anfrage.bereich.starts_with("bytes=") &&
+            anfrage.bereich.ends_with("-")) {
+            von = std::stoul(anfrage.bereich.substr(6, anfrage.bereich.size() - 7));
+            if (von >= inhalt->size()) {
+                const std::string antwort = "HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */" +
+                                            std::to_string(inhalt->size()) +
+                                            "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+                SendeGanz(verbindung, antwort.data(), antwort.size());
+                return;
+            }
+            status = "206 Partial Content";
+            zusatz = "Content-Range: bytes " + std::to_string(von) + "-" +
+                     std::to_string(inhalt->size() - 1) + "/" + std::to_string(inhalt->size()) + "\r\n";
         }
-        status = "206 Partial Content";
-        zusatz = "Content-Range: bytes " + std::to_string(von) + "-" + std::to_string(inhalt->size() - 1) +
-                 "/" + std::to_string(inhalt->size()) + "\r\n";
+        if (!etag.empty())
+            zusatz += "ETag: " + etag + "\r\n";
+        zusatz += "Accept-Ranges: bytes\r\n";
+        koerper = std::string_view(*inhalt).substr(von);
     }
-    const auto koerper = std::string_view(*inhalt).substr(von);
     const std::string antwort = "HTTP/1.1 " + status +
                                 "\r\nContent-Length: " + std::to_string(koerper.size()) + "\r\n" + zusatz +
-                                "Accept-Ranges: bytes\r\nConnection: close\r\n\r\n";
+                                "Connection: close\r\n\r\n";
     if (!SendeGanz(verbindung, antwort.data(), antwort.size()))
         return;
+    if (stocken) {
+        SendeGanz(verbindung, koerper.data(), std::min(*stocken, koerper.size()));
+        Stocken(verbindung, stop);
+        return;
+    }
     const auto senden = abbruch ? std::min(*abbruch, koerper.size()) : koerper.size();
     SendeGanz(verbindung, koerper.data(), senden);
 }
 
-} // namespace Velmora::Selbstupdate::Test
+} // namespace Testnetz
