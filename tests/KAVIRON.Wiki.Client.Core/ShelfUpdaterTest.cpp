@@ -24,12 +24,19 @@ std::string Line(const ShelfUpdateRelease& offer, const std::string& message) {
     return *offer.Code + ", Ausgabe " + std::to_string(offer.Number) + ": " + message;
 }
 
+KAVIRON::Wiki::Client::Core::Regale::InstalledShelf Installiert(std::string code, std::int32_t nummer) {
+    KAVIRON::Wiki::Client::Core::Regale::InstalledShelf regal;
+    regal.Code = std::move(code);
+    regal.Number = nummer;
+    return regal;
+}
+
 } // namespace
 
 TEST(ShelfUpdater, InstallsANewerReleaseAndReportsWhatItDid) {
     UpdateScene scene;
     PlaceRelease("tcm-kraeuter", 3, scene.root.File("vorher.regal"));
-    scene.store->Install({"tcm-kraeuter", 3}, scene.root.File("vorher.regal"));
+    scene.store->Install(Installiert("tcm-kraeuter", 3), scene.root.File("vorher.regal"));
     const auto offer = scene.Offer("tcm-kraeuter", 4);
     // The installed release, one the service marks as installed and one not newer are left alone.
     auto same = scene.Offer("tcm-kraeuter", 3);
@@ -456,7 +463,7 @@ TEST(ShelfUpdater, OldReleasesGoAMinuteAfterAnInstallOnTheUpdatersClock) {
     auto clock = std::make_shared<ManualClock>();
     UpdateScene scene(clock);
     PlaceRelease("tcm-kraeuter", 3, scene.root.File("vorher.regal"));
-    scene.store->Install({"tcm-kraeuter", 3}, scene.root.File("vorher.regal"));
+    scene.store->Install(Installiert("tcm-kraeuter", 3), scene.root.File("vorher.regal"));
     const auto old = scene.store->FileOf("tcm-kraeuter", 3);
     scene.Answer({scene.Offer("tcm-kraeuter", 4)});
     // A handler that fails does not disturb the run.
