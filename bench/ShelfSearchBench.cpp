@@ -1,22 +1,35 @@
 // The prescription editor's search box: names only, 12 hits, over 1 and 3 generated shelves of 10,000
 // articles each, warm (the same search object again) and cold (a freshly loaded library), next to the
-// bare FTS5 query "MATCH … ORDER BY bm25 LIMIT 12" on the same files in the same run. Prints p50 and p95
-// in milliseconds per kind of query.
+// bare FTS5 query "MATCH … ORDER BY bm25 LIMIT 12" on the same files in the same run (warm: on open
+// connections; cold: connections opened and statements prepared for the query). Prints p50 and p95 in
+// milliseconds per kind of query, and the ratio of the p95 in wall time and in processor time of the
+// whole process (the search's queries run on the pool; the machine may be shared).
+//
+// scripts/bench calls every benchmark with Google Benchmark's flags; this one takes --benchmark_filter
+// (a regular expression over its case names) and --benchmark_out (a file in Google Benchmark's JSON form
+// with one row per case and percentile: ours, baseline and their ratio, in seconds, and the same in
+// processor time for the warm rows) and ignores the others.
 #include <KAVIRON.Wiki.Client.Core/Library/ShelfLibrary.h>
 #include <KAVIRON.Wiki.Client.Core/Search/WikiShelfSearch.h>
 #include <KAVIRON.Wiki.Contracts/Names/WikiSearchIndexQuery.h>
 #include <KAVIRON.Wiki.Contracts/Settings/RecipeTypes.h>
 #include <RegalGenerator.h>
 #include <Regalliste.h>
+#include <Velmora.Core/JsonWriter.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <regex.h>
 #include <sqlite3.h>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 
@@ -45,11 +58,26 @@ struct Folder {
     }
 };
 
-double Milliseconds(const std::function<void()>& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+double ProcessSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
+
+/// Wall and processor time of one call, in milliseconds.
+struct Timing {
+    std::vector<double> Wall;
+    std::vector<double> Processor;
+
+    void Measure(const std::function<void()>& work) {
+        const double processor = ProcessSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        Wall.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        Processor.push_back((ProcessSeconds() - processor) * 1e3);
+    }
+};
 
 double Percentile(std::vector<double> values, double share) {
     std::sort(values.begin(), values.end());
@@ -61,6 +89,7 @@ double Percentile(std::vector<double> values, double share) {
 class BareShelf {
 public:
     explicit BareShelf(const std::string& path) {
+        // Read-only like the engine's connections; the statement is prepared here, once.
         if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
             throw std::runtime_error("open");
         sqlite3_stmt* find = nullptr;
@@ -96,6 +125,107 @@ private:
     sqlite3_stmt* query_ = nullptr;
 };
 
+/// The flags of Google Benchmark that scripts/bench passes.
+struct Flags {
+    std::optional<std::string> Filter;
+    std::optional<std::string> Out;
+
+    static Flags Parse(int argc, char** argv) {
+        Flags flags;
+        for (int i = 1; i < argc; ++i) {
+            const std::string_view arg = argv[i];
+            const auto value = [&](std::string_view name) -> std::optional<std::string> {
+                if (!arg.starts_with(name) || arg.size() <= name.size() || arg[name.size()] != '=')
+                    return std::nullopt;
+                return std::string(arg.substr(name.size() + 1));
+            };
+            if (auto filter = value("--benchmark_filter"))
+                flags.Filter = std::move(filter);
+            else if (auto out = value("--benchmark_out"))
+                flags.Out = std::move(out);
+        }
+        return flags;
+    }
+};
+
+/// Google Benchmark's filter: an extended regular expression that must occur in the case name.
+class CaseFilter {
+public:
+    explicit CaseFilter(const std::optional<std::string>& pattern) {
+        if (!pattern || pattern->empty())
+            return;
+        if (regcomp(&regex_, pattern->c_str(), REG_EXTENDED | REG_NOSUB) != 0)
+            throw std::invalid_argument("--benchmark_filter: no regular expression: " + *pattern);
+        compiled_ = true;
+    }
+    ~CaseFilter() {
+        if (compiled_)
+            regfree(&regex_);
+    }
+    CaseFilter(const CaseFilter&) = delete;
+    CaseFilter& operator=(const CaseFilter&) = delete;
+
+    bool Matches(const std::string& name) const {
+        return !compiled_ || regexec(&regex_, name.c_str(), 0, nullptr, 0) == 0;
+    }
+
+private:
+    regex_t regex_{};
+    bool compiled_ = false;
+};
+
+/// One row of the table that scripts/bench prints: a percentile of ours against the same of the baseline.
+struct Row {
+    std::string Name;
+    double Ours = 0;
+    double Baseline = 0;
+    std::optional<double> OursProcessor;
+    std::optional<double> BaselineProcessor;
+};
+
+void WriteRows(const std::string& path, const std::vector<Row>& rows) {
+    Velmora::Core::JsonWriter json;
+    json.BeginObject().Name("context").BeginObject().Name("executable").String("kaviron_shelf_search_bench");
+    json.EndObject().Name("benchmarks").BeginArray();
+    for (const auto& row : rows) {
+        json.BeginObject()
+            .Name("name")
+            .String(row.Name)
+            .Name("run_name")
+            .String(row.Name)
+            .Name("run_type")
+            .String("iteration")
+            .Name("repetitions")
+            .Int(1)
+            .Name("repetition_index")
+            .Int(0)
+            .Name("iterations")
+            .Int(1)
+            .Name("real_time")
+            .Double(row.Ours)
+            .Name("cpu_time")
+            .Double(row.OursProcessor.value_or(row.Ours))
+            .Name("time_unit")
+            .String("ms")
+            .Name("ours")
+            .Double(row.Ours / 1e3)
+            .Name("baseline")
+            .Double(row.Baseline / 1e3)
+            .Name("ratio")
+            .Double(row.Ours / row.Baseline);
+        if (row.OursProcessor && row.BaselineProcessor)
+            json.Name("ours_cpu")
+                .Double(*row.OursProcessor / 1e3)
+                .Name("baseline_cpu")
+                .Double(*row.BaselineProcessor / 1e3)
+                .Name("ratio_cpu")
+                .Double(*row.OursProcessor / *row.BaselineProcessor);
+        json.EndObject();
+    }
+    json.EndArray().EndObject();
+    std::ofstream(path) << json.Text();
+}
+
 WikiSearchRequest EditorRequest(const std::string& query) {
     WikiSearchRequest request;
     request.Query = query;
@@ -111,11 +241,38 @@ WikiSearchRequest EditorRequest(const std::string& query) {
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const auto flags = Flags::Parse(argc, argv);
+    const CaseFilter filter(flags.Filter);
+    const std::vector<std::pair<std::string, std::vector<std::string>>> kinds = {
+        {"2-letter prefix", {"ra", "gi", "lu", "ko", "ta"}},
+        {"full name", {"", "Ren Shen", "Dang Gui", "Huang Qi", "Gan Cao"}},
+        {"Pinyin pair", {"ren shen", "dang gui", "huang qi", "bai zhu", "gan cao"}},
+        {"one CJK character", {"人", "草", "归", "芪", "术"}},
+        {"umlauts", {"süßholz", "tragantwurzel", "mitte-stärkende", "ginsengwürzel", "östlich"}},
+    };
+    const std::vector<std::string> percentiles = {"warm p50", "warm p95", "cold p50", "cold p95"};
+    const auto caseName = [](int shelves, const std::string& kind, const std::string& percentile) {
+        return "ShelfSearch/" + std::to_string(shelves) + (shelves == 1 ? " shelf/" : " shelves/") + kind +
+               "/" + percentile;
+    };
+    const auto wanted = [&](int shelves, const std::string& kind) {
+        return std::ranges::any_of(percentiles,
+                                   [&](const auto& p) { return filter.Matches(caseName(shelves, kind, p)); });
+    };
+    // Only the shelves that the chosen cases search are made.
+    int shelvesNeeded = 0;
+    for (const int shelves : {1, 3})
+        for (const auto& kind : kinds)
+            if (wanted(shelves, kind.first))
+                shelvesNeeded = shelves;
+    if (shelvesNeeded == 0)
+        return 0;
+
     Folder folder;
     std::vector<ShelfFile> files;
     std::string fullName;
-    for (int index = 0; index < 3; ++index) {
+    for (int index = 0; index < shelvesNeeded; ++index) {
         const std::string code = "regal-" + std::to_string(index);
         const auto path = (folder.Path / (code + "-1.regal")).string();
         TestRegale::Optionen options;
@@ -128,18 +285,16 @@ int main() {
         TestRegale::Schreiben(content, path);
         files.push_back({code, 1, path});
     }
+    auto named = kinds;
+    named[1].second[0] = fullName;
 
-    const std::vector<std::pair<std::string, std::vector<std::string>>> kinds = {
-        {"2-letter prefix", {"ra", "gi", "lu", "ko", "ta"}},
-        {"full name", {fullName, "Ren Shen", "Dang Gui", "Huang Qi", "Gan Cao"}},
-        {"Pinyin pair", {"ren shen", "dang gui", "huang qi", "bai zhu", "gan cao"}},
-        {"one CJK character", {"人", "草", "归", "芪", "术"}},
-        {"umlauts", {"süßholz", "tragantwurzel", "mitte-stärkende", "ginsengwürzel", "östlich"}},
-    };
-
-    std::printf("%-8s %-18s %9s %9s %9s %9s %9s %9s %7s\n", "shelves", "query", "warm p50", "warm p95",
-                "cold p50", "cold p95", "bare p50", "bare p95", "ratio");
+    std::vector<Row> rows;
+    std::printf("%-8s %-18s %9s %9s %9s %9s %7s %9s %9s %9s %9s %7s %7s\n", "shelves", "query", "warm p50",
+                "warm p95", "bare p50", "bare p95", "ratio", "cold p50", "cold p95", "bcold50", "bcold95",
+                "ratio", "cpu r.");
     for (const int shelfCount : {1, 3}) {
+        if (shelfCount > shelvesNeeded)
+            break;
         const std::vector<ShelfFile> used(files.begin(), files.begin() + shelfCount);
         auto library = std::make_shared<ShelfLibrary>(std::make_shared<TestRegale::Regalliste>(used));
         library->EnsureLoaded();
@@ -148,35 +303,69 @@ int main() {
         for (const auto& file : used)
             bare.push_back(std::make_unique<BareShelf>(file.Path));
 
-        for (const auto& [kind, queries] : kinds) {
-            std::vector<double> warm, cold, baseline;
+        for (const auto& [kind, queries] : named) {
+            if (!wanted(shelfCount, kind))
+                continue;
+            Timing warm, cold, baseline, baselineCold;
             for (const auto& query : queries) {
                 const auto request = EditorRequest(query);
                 const auto match = WikiSearchIndexQuery::Parse(query).ToString();
                 search.Search(request);
                 for (auto& shelf : bare)
                     shelf->Run(match);
+                // The two sides take turns, so that a busy moment of the machine slows both alike.
                 for (int round = 0; round < WarmRounds; ++round) {
-                    warm.push_back(Milliseconds([&] { search.Search(request); }));
-                    baseline.push_back(Milliseconds([&] {
-                        for (auto& shelf : bare)
-                            shelf->Run(match);
-                    }));
+                    const auto ours = [&] { warm.Measure([&] { search.Search(request); }); };
+                    const auto theirs = [&] {
+                        baseline.Measure([&] {
+                            for (auto& shelf : bare)
+                                shelf->Run(match);
+                        });
+                    };
+                    if (round % 2 == 0) {
+                        ours();
+                        theirs();
+                    } else {
+                        theirs();
+                        ours();
+                    }
                 }
                 for (int round = 0; round < ColdRounds; ++round) {
                     auto fresh =
                         std::make_shared<ShelfLibrary>(std::make_shared<TestRegale::Regalliste>(used));
                     fresh->EnsureLoaded();
                     WikiShelfSearch freshSearch(fresh);
-                    cold.push_back(Milliseconds([&] { freshSearch.Search(request); }));
+                    cold.Measure([&] { freshSearch.Search(request); });
+                    baselineCold.Measure([&] {
+                        for (const auto& file : used)
+                            BareShelf(file.Path).Run(match);
+                    });
                 }
             }
-            const auto warm95 = Percentile(warm, 0.95);
-            const auto bare95 = Percentile(baseline, 0.95);
-            std::printf("%-8d %-18s %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f %7.2f\n", shelfCount, kind.c_str(),
-                        Percentile(warm, 0.5), warm95, Percentile(cold, 0.5), Percentile(cold, 0.95),
-                        Percentile(baseline, 0.5), bare95, warm95 / bare95);
+            const auto at = [](const std::vector<double>& values, double share) {
+                return Percentile(values, share);
+            };
+            const double warm50 = at(warm.Wall, 0.5), warm95 = at(warm.Wall, 0.95);
+            const double bare50 = at(baseline.Wall, 0.5), bare95 = at(baseline.Wall, 0.95);
+            const double cold50 = at(cold.Wall, 0.5), cold95 = at(cold.Wall, 0.95);
+            const double bareCold50 = at(baselineCold.Wall, 0.5), bareCold95 = at(baselineCold.Wall, 0.95);
+            std::printf("%-8d %-18s %9.2f %9.2f %9.2f %9.2f %7.2f %9.2f %9.2f %9.2f %9.2f %7.2f %7.2f\n",
+                        shelfCount, kind.c_str(), warm50, warm95, bare50, bare95, warm95 / bare95, cold50,
+                        cold95, bareCold50, bareCold95, cold95 / bareCold95,
+                        at(warm.Processor, 0.95) / at(baseline.Processor, 0.95));
+            std::fflush(stdout);
+            rows.push_back({caseName(shelfCount, kind, "warm p50"), warm50, bare50, at(warm.Processor, 0.5),
+                            at(baseline.Processor, 0.5)});
+            rows.push_back({caseName(shelfCount, kind, "warm p95"), warm95, bare95, at(warm.Processor, 0.95),
+                            at(baseline.Processor, 0.95)});
+            rows.push_back(
+                {caseName(shelfCount, kind, "cold p50"), cold50, bareCold50, std::nullopt, std::nullopt});
+            rows.push_back(
+                {caseName(shelfCount, kind, "cold p95"), cold95, bareCold95, std::nullopt, std::nullopt});
         }
     }
+    std::erase_if(rows, [&](const Row& row) { return !filter.Matches(row.Name); });
+    if (flags.Out)
+        WriteRows(*flags.Out, rows);
     return 0;
 }

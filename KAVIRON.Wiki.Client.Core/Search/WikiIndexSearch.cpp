@@ -18,8 +18,10 @@
 #include <cmath>
 #include <future>
 #include <limits>
+#include <numeric>
 #include <set>
 #include <stdexcept>
+#include <unordered_set>
 
 namespace KAVIRON::Wiki::Client::Core::Search {
 
@@ -111,19 +113,20 @@ bool LanguageCounts(const WikiIndexSearch::Doc& doc, const std::vector<std::stri
     const auto documentLanguage = language.value_or(defaultLanguage);
     if (doc.Stored->IsDraft())
         return false;
-    std::set<std::string, std::less<>> available{defaultLanguage};
+    // A handful of languages: a list is cheaper than a set for each of ten thousand documents.
+    std::vector<std::string> available{defaultLanguage};
     for (const auto& entry : doc.Stored->Languages()) {
-        const auto [key, draft] = WikiSearchLanguages::Parse(entry);
+        auto [key, draft] = WikiSearchLanguages::Parse(entry);
         if (!key.empty() && !draft)
-            available.insert(key);
+            available.push_back(std::move(key));
     }
-    auto wanted = defaultLanguage;
+    const std::string* wanted = &defaultLanguage;
     for (const auto& candidate : chain)
-        if (available.contains(candidate)) {
-            wanted = candidate;
+        if (std::ranges::find(available, candidate) != available.end()) {
+            wanted = &candidate;
             break;
         }
-    return documentLanguage == wanted;
+    return documentLanguage == *wanted;
 }
 
 // Scores compare as floats with NaN the smallest.
@@ -133,8 +136,41 @@ bool ScoreAbove(float a, float b) {
     return a > b;
 }
 
-bool SameScore(float a, float b) {
-    return !ScoreAbove(a, b) && !ScoreAbove(b, a);
+// Three-way forms of the sort keys: negative when a goes first.
+int HigherScoreFirst(float a, float b) {
+    return ScoreAbove(a, b) ? -1 : ScoreAbove(b, a) ? 1 : 0;
+}
+
+template <typename T> int Ascending(const T& a, const T& b) {
+    return a < b ? -1 : b < a ? 1 : 0;
+}
+
+// The order of `count` entries by a three-way comparison of their positions. Entries equal in every key
+// keep their first-made order, which makes the order total: sorting only the first `depth` positions
+// gives exactly the front of the full stable sort.
+template <typename Compare>
+std::vector<std::size_t> SortedFront(std::size_t count, std::size_t depth, Compare compare) {
+    std::vector<std::size_t> order(count);
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    const auto less = [&](std::size_t a, std::size_t b) {
+        const int c = compare(a, b);
+        return c != 0 ? c < 0 : a < b;
+    };
+    if (depth >= count)
+        std::sort(order.begin(), order.end(), less);
+    else
+        std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(depth), order.end(),
+                          less);
+    return order;
+}
+
+std::vector<WikiIndexSearch::Entry> InOrder(std::vector<WikiIndexSearch::Entry>& entries,
+                                            const std::vector<std::size_t>& order) {
+    std::vector<WikiIndexSearch::Entry> sorted;
+    sorted.reserve(entries.size());
+    for (const auto i : order)
+        sorted.push_back(std::move(entries[i]));
+    return sorted;
 }
 
 Contracts::Names::ResolvedName Resolve(const WikiSearchRules& rules, const WikiSearchSubject& subject,
@@ -152,6 +188,33 @@ WikiSearchFinding IngredientFinding(const WikiIndexSearch::IngredientMatch& matc
 }
 
 } // namespace
+
+WikiIndexSearch::SortDepth WikiIndexSearch::SortDepth::For(const WikiSearchRequest& request) {
+    if (request.WithKeys)
+        return {};
+    const auto take = static_cast<std::size_t>(std::clamp(request.Take, 0, 200));
+    const auto depth = [&](WikiSearchCategory category) -> std::size_t {
+        if (!request.Category)
+            return take;
+        if (*request.Category != category)
+            return 0;
+        return static_cast<std::size_t>(std::max(request.Skip, 0)) + take;
+    };
+    return {depth(WikiSearchCategory::Names), depth(WikiSearchCategory::Ingredients),
+            depth(WikiSearchCategory::Text)};
+}
+
+std::size_t WikiIndexSearch::SortDepth::Of(WikiSearchCategory category) const {
+    switch (category) {
+    case WikiSearchCategory::Names:
+        return Names;
+    case WikiSearchCategory::Ingredients:
+        return Ingredients;
+    case WikiSearchCategory::Text:
+        return Text;
+    }
+    return std::numeric_limits<std::size_t>::max();
+}
 
 std::int64_t WikiIndexSearch::Entry::DokumentId() const {
     return Of->Info->DokumentId.value_or(std::numeric_limits<std::int64_t>::max());
@@ -205,14 +268,14 @@ bool WikiIndexSearch::Collect(Fts kind, const std::vector<SearchResult>& hits, D
         const auto& hit = hits[i];
         if (!hit.Key() || hit.Key()->empty())
             continue;
-        auto found = docs.find(*hit.Key());
-        if (found == docs.end()) {
+        auto [found, added] = docs.try_emplace(*hit.Key());
+        if (added) {
             auto doc = std::make_shared<Doc>();
             doc->Key = WikiSearchKey{*hit.Key()};
             doc->Hit = std::make_shared<const SearchResult>(hit);
             doc->Stored = std::make_shared<const WikiSearchStored>(*doc->Hit);
-            found = docs.emplace(*hit.Key(), doc).first;
-            order.push_back(doc);
+            found->second = doc;
+            order.push_back(std::move(doc));
         }
         auto& doc = *found->second;
         const auto raise = [&](std::optional<float>& score) {
@@ -265,16 +328,22 @@ std::vector<WikiIndexSearch::Subject> WikiIndexSearch::Subjects(const std::vecto
     };
 
     std::vector<Subject> subjects;
-    std::map<std::string, std::size_t, std::less<>> known;
-    std::set<std::string, std::less<>> rejected;
+    std::unordered_map<std::string, std::size_t> known;
+    std::unordered_set<std::string> rejected;
     for (const auto& doc : docs) {
         std::string subjectKey;
         const auto text = doc->Key.Text();
-        const bool isArticle = text.starts_with("a:") && doc->Key.DokumentId();
+        std::int64_t dokumentId = 0;
+        bool isArticle = false;
+        if (text.starts_with("a:"))
+            if (const auto id = doc->Key.DokumentId()) {
+                isArticle = true;
+                dokumentId = *id;
+            }
         if (isArticle) {
             if (!LanguageCounts(*doc, chain, rules))
                 continue;
-            subjectKey = "a:" + std::to_string(*doc->Key.DokumentId());
+            subjectKey = "a:" + std::to_string(dokumentId);
         } else if (doc->Key.IsEntry() && request.IncludeEntries) {
             subjectKey = std::string(text);
         } else {
@@ -288,7 +357,7 @@ std::vector<WikiIndexSearch::Subject> WikiIndexSearch::Subjects(const std::vecto
         }
         std::shared_ptr<const WikiSearchSubject> info;
         if (isArticle) {
-            const auto found = context.Subjects().find(*doc->Key.DokumentId());
+            const auto found = context.Subjects().find(dokumentId);
             if (found != context.Subjects().end())
                 info = found->second;
         } else {
@@ -309,23 +378,40 @@ std::vector<WikiIndexSearch::Subject> WikiIndexSearch::Subjects(const std::vecto
 std::optional<WikiIndexSearch::NameMatch>
 WikiIndexSearch::BestName(const std::shared_ptr<const WikiSearchSubject>& subject, const Doc& doc,
                           const WikiSearchQuery& nameQuery, const WikiSearchRules& rules) {
-    std::optional<NameMatch> best;
+    static const std::string KeywordLabel = "Suchbegriff";
+    static const std::optional<std::string> NoValueLang;
+    // The best candidate is only pointed at; the match is made once, at the end.
+    struct Candidate {
+        const WikiSearchName* Name = nullptr;
+        std::int32_t Rank = 0;
+        std::size_t Units = 0;
+        WikiSearchFindingKind Kind = WikiSearchFindingKind::Name;
+        const std::string* Label = nullptr;
+        const std::optional<std::string>* ValueLang = nullptr;
+    } best;
+    std::shared_ptr<const WikiSearchName> bestKeyword;
     const auto consider = [&](const WikiSearchName& name, WikiSearchFindingKind kind,
                               const std::string& label, const std::optional<std::string>& valueLang) {
         const auto rank = nameQuery.Rank(&name);
-        if (rank <= 0)
-            return;
-        if (!best || rank > best->Rank ||
-            (rank == best->Rank && Contracts::Names::Utf16Text::UnitsOfValidUtf8(name.Display()) <
-                                       Contracts::Names::Utf16Text::UnitsOfValidUtf8(best->Display)))
-            best = NameMatch{rank, kind, label, valueLang, name.Display()};
+        if (rank <= 0 || (best.Name != nullptr && rank < best.Rank))
+            return false;
+        const auto units = Contracts::Names::Utf16Text::UnitsOfValidUtf8(name.Display());
+        if (best.Name != nullptr && rank == best.Rank && units >= best.Units)
+            return false;
+        best = Candidate{&name, rank, units, kind, &label, &valueLang};
+        return true;
     };
-    for (const auto& prepared : *rules.Names(subject))
+    const auto names = rules.Names(subject);
+    for (const auto& prepared : *names)
         consider(prepared.Name, prepared.Kind, prepared.Label, prepared.ValueLang);
-    for (const auto& term : doc.Stored->KeywordTerms())
-        consider(WikiSearchName::Of(term, "text"), WikiSearchFindingKind::Keyword, "Suchbegriff",
-                 std::nullopt);
-    return best;
+    for (const auto& term : doc.Stored->KeywordTerms()) {
+        auto keyword = rules.Keyword(term);
+        if (consider(*keyword, WikiSearchFindingKind::Keyword, KeywordLabel, NoValueLang))
+            bestKeyword = std::move(keyword);
+    }
+    if (best.Name == nullptr)
+        return std::nullopt;
+    return NameMatch{best.Rank, best.Kind, *best.Label, *best.ValueLang, best.Name->Display()};
 }
 
 std::optional<WikiIndexSearch::IngredientMatch>
@@ -355,17 +441,18 @@ WikiIndexSearch::BestIngredient(const Doc& doc, const WikiSearchQuery& nameQuery
 std::vector<std::pair<std::vector<WikiIndexSearch::Entry>, WikiSearchCategory>>
 WikiIndexSearch::Categorize(const std::vector<Subject>& subjects, const WikiSearchQuery& nameQuery,
                             const WikiSearchRequest& request, const WikiSearchRules& rules, bool all,
-                            const IWikiSearchContext& context) {
+                            const IWikiSearchContext& context, const SortDepth& depth) {
     std::vector<Entry> names, ingredients, texts;
     for (const auto& subject : subjects) {
         auto docs = subject.Docs;
         const auto first = [&](const Doc& doc) {
             return doc.Key.Language() == rules.DefaultLanguage() || doc.Key.IsEntry();
         };
-        std::ranges::stable_sort(docs, [&](const auto& a, const auto& b) {
-            const bool fa = first(*a), fb = first(*b);
-            return fa != fb ? fa : a->Key.Text() < b->Key.Text();
-        });
+        if (docs.size() > 1)
+            std::ranges::stable_sort(docs, [&](const auto& a, const auto& b) {
+                const bool fa = first(*a), fb = first(*b);
+                return fa != fb ? fa : a->Key.Text() < b->Key.Text();
+            });
         bool done = false;
         for (const auto& doc : docs) {
             if (!doc->NameScore)
@@ -403,55 +490,63 @@ WikiIndexSearch::Categorize(const std::vector<Subject>& subjects, const WikiSear
             texts.push_back(Entry{WikiSearchCategory::Text, &subject, best, *best->TextScore, {}, {}});
     }
 
-    // The sort key of the resolved title is made once per entry, not once per comparison.
-    std::vector<std::string> sortKeys;
-    sortKeys.reserve(names.size());
-    for (auto& entry : names)
-        sortKeys.push_back(Resolve(rules, *entry.Of->Info, request).SortKey);
-    std::vector<std::size_t> order(names.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::ranges::stable_sort(order, [&](std::size_t ia, std::size_t ib) {
-        const auto& a = names[ia];
-        const auto& b = names[ib];
-        if (a.Name->Rank != b.Name->Rank)
-            return a.Name->Rank > b.Name->Rank;
-        if (!SameScore(a.Score, b.Score))
-            return ScoreAbove(a.Score, b.Score);
-        const auto la = Contracts::Names::Utf16Text::UnitsOfValidUtf8(a.Name->Display);
-        const auto lb = Contracts::Names::Utf16Text::UnitsOfValidUtf8(b.Name->Display);
-        if (la != lb)
-            return la < lb;
-        if (sortKeys[ia] != sortKeys[ib])
-            return sortKeys[ia] < sortKeys[ib];
-        return a.DokumentId() < b.DokumentId();
-    });
-    std::vector<Entry> sortedNames;
-    sortedNames.reserve(names.size());
-    for (const auto i : order)
-        sortedNames.push_back(std::move(names[i]));
-
-    std::vector<std::pair<Entry, std::string>> keyedIngredients;
-    for (auto& entry : ingredients) {
-        auto key = Contracts::Names::NameText::SortKey(entry.Of->Info->Title.value_or(""), "text");
-        keyedIngredients.emplace_back(std::move(entry), std::move(key));
+    // The keys of each entry are made once. The sort key of the resolved title is made only when two
+    // entries tie on everything before it, and only the front that is asked for is sorted, so a query
+    // with ten thousand hits resolves few titles.
+    std::vector<std::size_t> units;
+    std::vector<std::int64_t> ids;
+    units.reserve(names.size());
+    ids.reserve(names.size());
+    for (const auto& entry : names) {
+        units.push_back(Contracts::Names::Utf16Text::UnitsOfValidUtf8(entry.Name->Display));
+        ids.push_back(entry.DokumentId());
     }
-    std::ranges::stable_sort(keyedIngredients, [](const auto& a, const auto& b) {
-        if (!SameScore(a.first.Score, b.first.Score))
-            return ScoreAbove(a.first.Score, b.first.Score);
-        if (a.second != b.second)
-            return a.second < b.second;
-        return a.first.DokumentId() < b.first.DokumentId();
-    });
-    ingredients.clear();
-    for (auto& [entry, key] : keyedIngredients)
-        ingredients.push_back(std::move(entry));
+    std::vector<std::optional<std::string>> sortKeys(names.size());
+    const auto sortKey = [&](std::size_t i) -> const std::string& {
+        if (!sortKeys[i])
+            sortKeys[i] = Resolve(rules, *names[i].Of->Info, request).SortKey;
+        return *sortKeys[i];
+    };
+    const auto nameOrder =
+        SortedFront(names.size(), depth.Of(WikiSearchCategory::Names), [&](std::size_t ia, std::size_t ib) {
+            const auto& a = names[ia];
+            const auto& b = names[ib];
+            if (a.Name->Rank != b.Name->Rank)
+                return a.Name->Rank > b.Name->Rank ? -1 : 1;
+            if (const int c = HigherScoreFirst(a.Score, b.Score))
+                return c;
+            if (const int c = Ascending(units[ia], units[ib]))
+                return c;
+            if (const int c = sortKey(ia).compare(sortKey(ib)))
+                return c;
+            return Ascending(ids[ia], ids[ib]);
+        });
+    auto sortedNames = InOrder(names, nameOrder);
 
-    std::ranges::stable_sort(texts, [](const Entry& a, const Entry& b) {
-        if (!SameScore(a.Score, b.Score))
-            return ScoreAbove(a.Score, b.Score);
-        return a.DokumentId() < b.DokumentId();
-    });
+    std::vector<std::optional<std::string>> titleKeys(ingredients.size());
+    const auto titleKey = [&](std::size_t i) -> const std::string& {
+        if (!titleKeys[i])
+            titleKeys[i] =
+                Contracts::Names::NameText::SortKey(ingredients[i].Of->Info->Title.value_or(""), "text");
+        return *titleKeys[i];
+    };
+    const auto ingredientOrder = SortedFront(
+        ingredients.size(), depth.Of(WikiSearchCategory::Ingredients), [&](std::size_t ia, std::size_t ib) {
+            if (const int c = HigherScoreFirst(ingredients[ia].Score, ingredients[ib].Score))
+                return c;
+            if (const int c = titleKey(ia).compare(titleKey(ib)))
+                return c;
+            return Ascending(ingredients[ia].DokumentId(), ingredients[ib].DokumentId());
+        });
+    ingredients = InOrder(ingredients, ingredientOrder);
+
+    const auto textOrder =
+        SortedFront(texts.size(), depth.Of(WikiSearchCategory::Text), [&](std::size_t ia, std::size_t ib) {
+            if (const int c = HigherScoreFirst(texts[ia].Score, texts[ib].Score))
+                return c;
+            return Ascending(texts[ia].DokumentId(), texts[ib].DokumentId());
+        });
+    texts = InOrder(texts, textOrder);
 
     std::vector<std::pair<std::vector<Entry>, WikiSearchCategory>> result;
     result.emplace_back(std::move(sortedNames), WikiSearchCategory::Names);
@@ -632,7 +727,7 @@ WikiSearchResult WikiIndexSearch::Search(const WikiSearchRequest& request, const
 
     const auto subjects = Subjects(order, request, *rules, context);
     const auto nameQuery = WikiSearchQuery::Parse(indexQuery.Text());
-    auto categories = Categorize(subjects, nameQuery, request, *rules, all, context);
+    auto categories = Categorize(subjects, nameQuery, request, *rules, all, context, SortDepth::For(request));
     Velmora::Core::ThrowIfStopRequested(stop);
 
     const auto take = std::clamp(request.Take, 0, 200);

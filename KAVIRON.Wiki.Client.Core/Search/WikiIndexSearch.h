@@ -13,11 +13,13 @@
 #include <Velmora.Search/SearchResult.h>
 #include <atomic>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -47,7 +49,7 @@ public:
         std::optional<float> TextScore;
         bool InText = false;
     };
-    using DocMap = std::map<std::string, std::shared_ptr<Doc>, std::less<>>;
+    using DocMap = std::unordered_map<std::string, std::shared_ptr<Doc>>;
 
     struct Subject {
         std::shared_ptr<const WikiSearchSubject> Info;
@@ -78,6 +80,18 @@ public:
         std::int64_t DokumentId() const;
     };
 
+    /// How many entries at the front of each category must stand in their final order. A page needs
+    /// only the front it shows; counts need no order at all; the list of all keys needs the whole order.
+    struct SortDepth {
+        std::size_t Names = std::numeric_limits<std::size_t>::max();
+        std::size_t Ingredients = std::numeric_limits<std::size_t>::max();
+        std::size_t Text = std::numeric_limits<std::size_t>::max();
+
+        /// The depths that the request's page and keys need.
+        static SortDepth For(const WikiSearchRequest& request);
+        std::size_t Of(WikiSearchCategory category) const;
+    };
+
     explicit WikiIndexSearch(SourceList sources);
 
     /// Throws OperationCanceled when `stop` ends it; a shelf whose queries fail adds an error and the
@@ -96,10 +110,12 @@ public:
                                          const IWikiSearchContext& context);
     std::shared_ptr<const WikiSearchRules> Rules(const IWikiSearchContext& context) const;
 
+    /// Each category holds all its entries; the first `depth` of them are in their final order, the
+    /// rest follow in no particular order. The front is exactly that of sorting the whole category.
     static std::vector<std::pair<std::vector<Entry>, WikiSearchCategory>>
     Categorize(const std::vector<Subject>& subjects, const Contracts::Names::WikiSearchQuery& nameQuery,
                const WikiSearchRequest& request, const WikiSearchRules& rules, bool all,
-               const IWikiSearchContext& context);
+               const IWikiSearchContext& context, const SortDepth& depth);
     static std::vector<WikiSearchHit> Hits(const std::vector<Entry>& page, const IWikiSearchContext& context,
                                            const Contracts::Names::WikiSearchIndexQuery& indexQuery,
                                            const WikiSearchRequest& request, const WikiSearchRules& rules,

@@ -208,6 +208,19 @@ WikiSearchRules::IngredientName WikiSearchRules::Ingredient(const std::string& t
     return made;
 }
 
+std::shared_ptr<const WikiSearchName> WikiSearchRules::Keyword(const std::string& term) const {
+    {
+        std::scoped_lock lock(keywordMutex_);
+        if (const auto found = keywords_.find(term); found != keywords_.end())
+            return found->second;
+    }
+    auto made = std::make_shared<const WikiSearchName>(WikiSearchName::Of(term, "text"));
+    std::scoped_lock lock(keywordMutex_);
+    if (keywords_.size() > MaxIngredients)
+        keywords_.clear();
+    return keywords_.try_emplace(term, std::move(made)).first->second;
+}
+
 std::size_t WikiSearchRules::CachedIngredients() const {
     std::scoped_lock lock(ingredientMutex_);
     return ingredients_.size();

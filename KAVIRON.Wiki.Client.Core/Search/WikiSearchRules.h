@@ -61,6 +61,9 @@ public:
     std::shared_ptr<const PreparedNames> Names(const std::shared_ptr<const WikiSearchSubject>& subject) const;
     std::shared_ptr<const NameValues> Values(const std::shared_ptr<const WikiSearchSubject>& subject) const;
     IngredientName Ingredient(const std::string& text) const;
+    /// A stored keyword term prepared for ranking (normalisation "text"), cached by its text like the
+    /// ingredients, so that a search meets the same term of a thousand documents prepared once.
+    std::shared_ptr<const Contracts::Names::WikiSearchName> Keyword(const std::string& term) const;
 
     const Contracts::Settings::WikiCatalog& Catalog() const { return catalog_; }
     const Contracts::Names::NameResolver& Resolver() const { return resolver_; }
@@ -99,6 +102,9 @@ private:
     mutable SubjectCache<NameValues> values_;
     mutable std::mutex ingredientMutex_;
     mutable std::unordered_map<std::string, IngredientName> ingredients_;
+    mutable std::mutex keywordMutex_;
+    mutable std::unordered_map<std::string, std::shared_ptr<const Contracts::Names::WikiSearchName>>
+        keywords_;
 };
 
 } // namespace KAVIRON::Wiki::Client::Core::Search
