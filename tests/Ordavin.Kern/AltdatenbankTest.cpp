@@ -1,3 +1,4 @@
+#include "StummerServer.h"
 #include "TestAltdatenbank.h"
 
 #include <Ordavin.Kern/Altdaten/AltWerte.h>
@@ -5,14 +6,10 @@
 #include <Ordavin.Kern/Altdaten/Altdatenbank.h>
 #include <Velmora.Core/Cancellation.h>
 #include <algorithm>
-#include <arpa/inet.h>
 #include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
@@ -26,27 +23,7 @@ LocalDateTime Um(year_month_day tag, hours h = hours(0), minutes m = minutes(0),
     return LocalDateTime{local_days{tag}.time_since_epoch()} + h + m + s + us;
 }
 
-// A loopback port that accepts connections (the kernel does) and never answers.
-class StummerServer {
-public:
-    StummerServer() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in adresse{};
-        adresse.sin_family = AF_INET;
-        adresse.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&adresse), sizeof adresse);
-        ::listen(fd_, 16);
-        socklen_t laenge = sizeof adresse;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&adresse), &laenge);
-        port_ = ntohs(adresse.sin_port);
-    }
-    ~StummerServer() { ::close(fd_); }
-    int Port() const { return port_; }
-
-private:
-    int fd_;
-    int port_ = 0;
-};
+using Ordavin::Kern::Test::StummerServer;
 
 TEST(AltZugang, StandardIstDerZugangVonSorvenic) {
     EXPECT_EQ(AltZugang::Standard(),

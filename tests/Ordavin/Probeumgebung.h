@@ -1,17 +1,14 @@
 #pragma once
 
 #include "Ordavin/Arbeitsumgebung.h"
+#include "StummerServer.h"
 #include "TemporaererOrdner.h"
 
 #include <Ordavin.Kern/Sicherheit/IGeheimnisschutz.h>
-#include <arpa/inet.h>
 #include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace Ordavin::Tests {
 
@@ -48,27 +45,7 @@ public:
     std::condition_variable cv;
 };
 
-/// A loopback port that accepts connections and never answers.
-class StummerServer {
-public:
-    StummerServer() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in adresse{};
-        adresse.sin_family = AF_INET;
-        adresse.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&adresse), sizeof adresse);
-        ::listen(fd_, 16);
-        socklen_t laenge = sizeof adresse;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&adresse), &laenge);
-        port_ = ntohs(adresse.sin_port);
-    }
-    ~StummerServer() { ::close(fd_); }
-    int Port() const { return port_; }
-
-private:
-    int fd_;
-    int port_ = 0;
-};
+using Kern::Test::StummerServer;
 
 /// A loopback port where nothing listens.
 inline int FreierPort() {

@@ -35,6 +35,17 @@ struct AbbruchFreigeben {
     void operator()(PGcancel* abbruch) const { PQfreeCancel(abbruch); }
 };
 
+// Runs a blocking call of the client; a stop meanwhile asks the server to cancel the running command.
+template <typename F> PGresult* MitAbbruch(PGconn* verbindung, const std::stop_token& stop, F aufruf) {
+    std::unique_ptr<PGcancel, AbbruchFreigeben> abbruch(PQgetCancel(verbindung));
+    std::stop_callback beiAbbruch(stop, [&] {
+        char puffer[256];
+        if (abbruch)
+            PQcancel(abbruch.get(), puffer, sizeof puffer);
+    });
+    return aufruf();
+}
+
 } // namespace
 
 PgVerbindungsangaben::PgVerbindungsangaben(std::initializer_list<Eintrag> eintraege) {
@@ -178,17 +189,8 @@ PgVerbindung PgVerbindung::Oeffnen(const PgVerbindungsangaben& angaben, std::sto
 PgErgebnis PgVerbindung::Ausfuehren(std::string_view befehl, std::stop_token stop) {
     Velmora::Core::ThrowIfStopRequested(stop);
     const std::string text(befehl);
-    std::unique_ptr<PGcancel, AbbruchFreigeben> abbruch(PQgetCancel(verbindung_.get()));
-    PGresult* ergebnis = nullptr;
-    {
-        std::stop_callback beiAbbruch(stop, [&] {
-            char puffer[256];
-            if (abbruch)
-                PQcancel(abbruch.get(), puffer, sizeof puffer);
-        });
-        ergebnis = PQexec(verbindung_.get(), text.c_str());
-    }
-    return Pruefen(ergebnis, stop);
+    return Pruefen(
+        MitAbbruch(verbindung_.get(), stop, [&] { return PQexec(verbindung_.get(), text.c_str()); }), stop);
 }
 
 PgErgebnis PgVerbindung::Ausfuehren(std::string_view befehl,
@@ -199,18 +201,13 @@ PgErgebnis PgVerbindung::Ausfuehren(std::string_view befehl,
     std::vector<const char*> werte;
     for (const auto& wert : parameter)
         werte.push_back(wert ? wert->c_str() : nullptr);
-    std::unique_ptr<PGcancel, AbbruchFreigeben> abbruch(PQgetCancel(verbindung_.get()));
-    PGresult* ergebnis = nullptr;
-    {
-        std::stop_callback beiAbbruch(stop, [&] {
-            char puffer[256];
-            if (abbruch)
-                PQcancel(abbruch.get(), puffer, sizeof puffer);
-        });
-        ergebnis = PQexecParams(verbindung_.get(), text.c_str(), static_cast<int>(werte.size()), nullptr,
-                                werte.data(), nullptr, nullptr, 0);
-    }
-    return Pruefen(ergebnis, stop);
+    return Pruefen(MitAbbruch(verbindung_.get(), stop,
+                              [&] {
+                                  return PQexecParams(verbindung_.get(), text.c_str(),
+                                                      static_cast<int>(werte.size()), nullptr, werte.data(),
+                                                      nullptr, nullptr, 0);
+                              }),
+                   stop);
 }
 
 PgErgebnis PgVerbindung::Pruefen(pg_result* roh, const std::stop_token& stop) {
