@@ -56,4 +56,10 @@ std::string Instant(Velmora::Core::Instant instant) {
     return DateTime(std::chrono::year_month_day(day), TimeOfDay(seconds)) + " +00:00";
 }
 
+std::string LocalDateTime(Velmora::Core::LocalDateTime reading) {
+    const auto day = std::chrono::floor<std::chrono::days>(reading);
+    const auto seconds = std::chrono::floor<std::chrono::seconds>(reading - day);
+    return DateTime(std::chrono::year_month_day(day), TimeOfDay(seconds));
+}
+
 } // namespace Velmora::Core::GermanFormat

@@ -35,4 +35,7 @@ std::string DateTime(std::chrono::year_month_day date, TimeOfDay time);
 /// "dd.MM.yyyy HH:mm:ss +00:00": an instant shown in UTC with its offset.
 std::string Instant(Velmora::Core::Instant instant);
 
+/// "dd.MM.yyyy HH:mm:ss": a reading without a time zone.
+std::string LocalDateTime(Velmora::Core::LocalDateTime reading);
+
 } // namespace Velmora::Core::GermanFormat

@@ -18,8 +18,12 @@ std::string TimeText(TimeOfDay time) {
 }
 
 std::string InstantText(Instant instant) {
-    const auto day = std::chrono::floor<std::chrono::days>(instant);
-    const auto sinceMidnight = instant - day;
+    return LocalDateTimeText(LocalDateTime{instant.time_since_epoch()}) + "Z";
+}
+
+std::string LocalDateTimeText(LocalDateTime reading) {
+    const auto day = std::chrono::floor<std::chrono::days>(reading);
+    const auto sinceMidnight = reading - day;
     const auto seconds = std::chrono::floor<std::chrono::seconds>(sinceMidnight);
     std::string text = DateText(std::chrono::year_month_day(day)) + "T" + TimeText(TimeOfDay(seconds));
     // Seven fraction digits (100 ns), trailing zeros dropped.
@@ -32,7 +36,7 @@ std::string InstantText(Instant instant) {
             fraction.pop_back();
         text += fraction;
     }
-    return text + "Z";
+    return text;
 }
 
 } // namespace Velmora::Core::Json

@@ -101,6 +101,7 @@ inline void PrintValue(std::string& out, const Dezimal& v) { out += GermanFormat
 inline void PrintValue(std::string& out, std::chrono::year_month_day v) { out += GermanFormat::Date(v); }
 inline void PrintValue(std::string& out, TimeOfDay v) { out += GermanFormat::ShortTime(v); }
 inline void PrintValue(std::string& out, Instant v) { out += GermanFormat::Instant(v); }
+inline void PrintValue(std::string& out, LocalDateTime v) { out += GermanFormat::LocalDateTime(v); }
 // Byte blocks (a logo) show what they are, never their bytes.
 inline void PrintValue(std::string& out, const std::vector<std::uint8_t>&) { out += "Bytes"; }
 template <NamedEnum E> void PrintValue(std::string& out, E v) { out += EnumName(v); }
@@ -156,6 +157,8 @@ std::string DateText(std::chrono::year_month_day date);
 std::string TimeText(TimeOfDay time);
 /// "yyyy-MM-ddTHH:mm:ss", a point and up to seven fraction digits without trailing zeros, then "Z".
 std::string InstantText(Instant instant);
+/// The same without the "Z": a reading without a time zone.
+std::string LocalDateTimeText(LocalDateTime reading);
 
 inline void WriteJsonValue(JsonWriter& w, std::string_view v) { w.String(v); }
 inline void WriteJsonValue(JsonWriter& w, const std::string& v) { w.String(v); }
@@ -171,6 +174,7 @@ inline void WriteJsonValue(JsonWriter& w, const Dezimal& v) { w.Decimal(v); }
 inline void WriteJsonValue(JsonWriter& w, std::chrono::year_month_day v) { w.String(DateText(v)); }
 inline void WriteJsonValue(JsonWriter& w, TimeOfDay v) { w.String(TimeText(v)); }
 inline void WriteJsonValue(JsonWriter& w, Instant v) { w.String(InstantText(v)); }
+inline void WriteJsonValue(JsonWriter& w, LocalDateTime v) { w.String(LocalDateTimeText(v)); }
 // Enumerations travel as their numbers unless a type says otherwise.
 template <typename E>
     requires std::is_enum_v<E>

@@ -9,6 +9,10 @@ namespace Velmora::Core {
 /// A moment in UTC. Microseconds reach from year 1 to 9999, which stored dates need.
 using Instant = std::chrono::sys_time<std::chrono::microseconds>;
 
+/// A date and time of day as a clock on the wall reads it, without a time zone (a database's
+/// "timestamp"), to the microsecond.
+using LocalDateTime = std::chrono::local_time<std::chrono::microseconds>;
+
 /// The zero instant, 0001-01-01T00:00:00Z: what a record holds before it has a real time.
 inline constexpr Instant ZeroInstant{std::chrono::sys_days{std::chrono::year{1} / 1 / 1}};
 

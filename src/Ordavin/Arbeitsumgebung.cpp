@@ -1,6 +1,7 @@
 #include "Arbeitsumgebung.h"
 
 #include <Ordavin.Kern/Bibliothek/WikiBibliothek.h>
+#include <Ordavin.Kern/Diagnose/Testregal.h>
 #include <Ordavin.Kern/Einstellungen/ArbeitsplatzSpeicher.h>
 #include <Ordavin.Kern/Plattform/Systemfehler.h>
 #include <Ordavin.Kern/Sicherheit/Geheimnisschutz.h>
@@ -80,6 +81,9 @@ std::shared_ptr<Arbeitsumgebung> Arbeitsumgebung::Erstellen() {
     auto umgebung =
         std::make_shared<Arbeitsumgebung>(std::move(einstellungen), std::move(schutz), std::move(fabrik));
     umgebung->einstellungsfehler_ = std::move(einstellungsfehler);
+    umgebung->TestregalbauerSetzen([](const std::filesystem::path& ordner, int release) {
+        return std::filesystem::path(Kern::Diagnose::Testregal::Bauen(ordner.string(), release));
+    });
     return umgebung;
 }
 

@@ -2,7 +2,9 @@
 #include "Probeumgebung.h"
 #include "TestDatenbank.h"
 
+#include <KAVIRON.Wiki.Client.Core/Regale/RegalReader.h>
 #include <Ordavin.Kern/Bibliothek/WikiBibliothek.h>
+#include <Ordavin.Kern/Diagnose/Testregal.h>
 #include <Ordavin.Kern/Einstellungen/ArbeitsplatzSpeicher.h>
 #include <QFutureWatcher>
 #include <RegalGenerator.h>
@@ -303,6 +305,53 @@ TEST(Arbeitsumgebung, JederBibliotheksstartErhaeltDieselbeZukunft) {
     EXPECT_EQ(probe.umgebung->BibliothekStarten().isFinished(), true);
     EXPECT_EQ(probe.erstellteBibliotheken, 1);
     EXPECT_EQ(probe.bibliothek->gestartet.load(), 1);
+}
+
+// An empty library that takes every shelf handed to it and notes which.
+class EinspielendeBibliothek : public Probebibliothek {
+public:
+    std::optional<std::string> RegalEinspielen(const std::filesystem::path& datei, std::stop_token) override {
+        eingespielt.push_back(datei);
+        return std::nullopt;
+    }
+    std::vector<std::filesystem::path> eingespielt;
+};
+
+TEST(Arbeitsumgebung, ImTestbetriebBautDerStartDasTestregalInsArbeitsordnerUndSpieltEsEin) {
+    const Kern::Test::TemporaererOrdner ordner;
+    const Kern::Test::Umgebungsvariable testordner("ORDAVIN_TESTORDNER", ordner.Pfad().string());
+    const auto regal = ordner.Pfad() / "Testregal" / "ordavin-test-1.regal";
+
+    // Without ORDAVIN_TESTREGAL nothing is built.
+    {
+        const Kern::Test::Umgebungsvariable aus("ORDAVIN_TESTREGAL", "0");
+        const auto umgebung = Arbeitsumgebung::Erstellen();
+        umgebung->BibliothekStarten().waitForFinished();
+        EXPECT_FALSE(std::filesystem::exists(regal));
+    }
+
+    // The program's own work environment builds the test shelf in its workstation folder.
+    const Kern::Test::Umgebungsvariable an("ORDAVIN_TESTREGAL", "1");
+    {
+        const auto umgebung = Arbeitsumgebung::Erstellen();
+        EXPECT_EQ(umgebung->Arbeitsordner(), ordner.Pfad());
+        umgebung->BibliothekStarten().waitForFinished();
+        ASSERT_TRUE(std::filesystem::exists(regal));
+        EXPECT_EQ(KAVIRON::Wiki::Client::Core::Regale::RegalReader::Oeffnen(regal.string())->Manifest().Code,
+                  "ordavin-test");
+        umgebung->Dispose().get();
+    }
+
+    // An empty library receives it.
+    auto bibliothek = std::make_shared<EinspielendeBibliothek>();
+    Arbeitsumgebung umgebung(
+        {}, std::make_shared<Probeschutz>(), [&] { return bibliothek; }, nullptr,
+        ordner.Pfad() / "arbeitsplatz.json");
+    umgebung.TestregalbauerSetzen([](const std::filesystem::path& o, int release) {
+        return std::filesystem::path(Kern::Diagnose::Testregal::Bauen(o.string(), release));
+    });
+    umgebung.BibliothekStarten().waitForFinished();
+    EXPECT_EQ(bibliothek->eingespielt, std::vector<std::filesystem::path>{regal});
 }
 
 TEST(Arbeitsumgebung, DasSchliessenErzeugtKeineBibliothekUndSperrtDieDatenbank) {

@@ -11,9 +11,6 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace Ordavin::Tests {
 

@@ -80,3 +80,14 @@ TEST(Record, JsonFormComesFromTheSameDescription) {
     EXPECT_EQ(Velmora::Core::Json::InstantText(sys_days(2024y / May / 1d) + 12h + 500ms), "2024-05-01T12:00:00.5Z");
     EXPECT_EQ(Velmora::Core::Json::InstantText(Velmora::Core::ZeroInstant), "0001-01-01T00:00:00Z");
 }
+
+TEST(Record, AReadingWithoutTimeZoneKeepsItsFractionInJsonAndPrintsToTheSecond) {
+    using namespace std::chrono;
+    const Velmora::Core::LocalDateTime reading{local_days{2024y / March / 5d} + 9h + 30min + 15s + 250000us};
+    EXPECT_EQ(Velmora::Core::Json::LocalDateTimeText(reading), "2024-03-05T09:30:15.25");
+    EXPECT_EQ(Velmora::Core::Json::LocalDateTimeText(Velmora::Core::LocalDateTime{local_days{1y / 1 / 1d}}),
+              "0001-01-01T00:00:00");
+    std::string text;
+    Velmora::Core::Printing::PrintValue(text, reading);
+    EXPECT_EQ(text, "05.03.2024 09:30:15");
+}
