@@ -3,6 +3,7 @@
 #include <KAVIRON.Wiki.Client.Core/Library/ShelfLibrary.h>
 #include <KAVIRON.Wiki.Client.Core/Regale/RegalReader.h>
 #include <KAVIRON.Wiki.Client.Core/Search/WikiShelfSearch.h>
+#include <Ordavin.Kern/Bibliothek/WikiBibliothek.h>
 #include <Ordavin.Kern/Diagnose/Testregal.h>
 #include <Regalliste.h>
 #include <filesystem>
@@ -111,6 +112,31 @@ TEST(Testregal, PinyinUndHanziFindenDangguiZuerst) {
         EXPECT_EQ(ergebnis.Hits[0].Key.DokumentId(), 1001);
     }
     bibliothek->Dispose();
+}
+
+TEST(Testregal, DieRezepturKommtAlsRohdrogeMitFuenfZeilenUndEinerWarnungInsRezept) {
+    const TemporaererOrdner ordner;
+    const auto pfad = Testregal::Bauen((ordner.Pfad() / "bau").string(), 1);
+    Ordavin::Kern::Bibliothek::BibliotheksOptionen optionen;
+    optionen.Datenordner = (ordner.Pfad() / "Bibliothek").string();
+    Ordavin::Kern::Bibliothek::WikiBibliothek bibliothek(std::move(optionen));
+    bibliothek.Starten({});
+    ASSERT_EQ(bibliothek.RegalEinspielen(pfad, {}), std::nullopt);
+    EXPECT_FALSE(bibliothek.Stand().Leer());
+
+    const auto uebernahme =
+        bibliothek.FuerRezept(2001, Ordavin::Kern::Modell::Darreichungsform::Rohdroge, true);
+    ASSERT_TRUE(uebernahme);
+    ASSERT_EQ(uebernahme->Positionen.size(), 5u);
+    EXPECT_NE(uebernahme->Positionen[0].Name.find("Dāngguī"), std::string::npos)
+        << uebernahme->Positionen[0].Name;
+    EXPECT_EQ(uebernahme->Positionen[0].Menge, Dezimal(9));
+    EXPECT_EQ(uebernahme->Positionen[0].Einheit, "g");
+    // The caution of Chuānxiōng (1003) is the one warning.
+    ASSERT_EQ(uebernahme->Warnungen.size(), 1u);
+    EXPECT_NE(uebernahme->Warnungen[0].find("Nicht in der Schwangerschaft."), std::string::npos)
+        << uebernahme->Warnungen[0];
+    bibliothek.Dispose();
 }
 
 } // namespace
