@@ -21,9 +21,9 @@ TEST(Symbole, SechsundsiebzigEindeutigeNamenMitIhrenKaesten) {
         EXPECT_TRUE(breiten.contains(eintrag.breite)) << eintrag.name;
         namen.insert(eintrag.name);
     }
-    EXPECT_EQ(Symbole::eintraege().size(), 76u);
-    EXPECT_EQ(namen.size(), 76u);
-    EXPECT_EQ(Symbole::namen().size(), 76);
+    EXPECT_EQ(Symbole::eintraege().size(), 77u);
+    EXPECT_EQ(namen.size(), 77u);
+    EXPECT_EQ(Symbole::namen().size(), 77);
     EXPECT_EQ(Symbole::namen().constFirst(), QStringLiteral("fa-prescription"));
 }
 
