@@ -16,7 +16,8 @@ namespace Ordavin::Dialoge {
 const DialogFenster::Ansichten& DialogFenster::Programmansichten() {
     // Each dialog of the program adds its row here as it joins the program.
     static const Ansichten ansichten{
-        {&ViewModels::DruckViewModel::staticMetaObject, QUrl(QStringLiteral("qrc:/Ordavin/Views/DruckAnsicht.qml"))},
+        {&ViewModels::DruckViewModel::staticMetaObject,
+         QUrl(QStringLiteral("qrc:/Ordavin/Views/DruckAnsicht.qml"))},
     };
     return ansichten;
 }

@@ -1,5 +1,6 @@
 #include "DruckViewModel.h"
 
+#include "Fortsetzung.h"
 #include "Ordavin/Arbeitsumgebung.h"
 #include "Ordavin/Dialoge/IDialoge.h"
 
@@ -151,28 +152,28 @@ QFuture<void> DruckViewModel::laden() {
     }
     auto ende = std::make_shared<QPromise<void>>();
     ende->start();
-    QtConcurrent::run([db, id = m_rezept.DrucklayoutId] { return Druckvorlage::Laden(db.get(), id, {}); })
-        .then(this,
-              [this, abfrage, startfehler, ende](QFuture<Druckvorlage> geladen) {
-                  Druckvorlage vorlage = Druckvorlage::Fest();
-                  try {
-                      vorlage = geladen.result();
-                  } catch (...) {
-                  }
-                  vorlagenFuellen(std::move(vorlage));
-                  vorschau().then(this, [this, abfrage, startfehler, ende] {
-                      druckerEintragen(abfrage, startfehler);
-                      ende->finish();
-                  });
-              });
+    auto vorlage = QtConcurrent::run(
+        [db, id = m_rezept.DrucklayoutId] { return Druckvorlage::Laden(db.get(), id, {}); });
+    danach(this, vorlage, [this, abfrage, startfehler, ende](QFuture<Druckvorlage> geladen) {
+        Druckvorlage vorlage = Druckvorlage::Fest();
+        try {
+            vorlage = geladen.result();
+        } catch (...) {
+        }
+        vorlagenFuellen(std::move(vorlage));
+        // The printers are shown only after the first preview.
+        vorschau([this, abfrage, startfehler, ende] {
+            druckerEintragen(abfrage, startfehler);
+            ende->finish();
+        });
+    });
     return ende->future();
 }
 
 void DruckViewModel::vorlagenFuellen(Kern::Druck::Druckvorlage vorlage) {
     m_vorlage = std::move(vorlage);
     std::vector<std::unique_ptr<VorlageZeile>> zeilen;
-    zeilen.push_back(std::make_unique<VorlageZeile>(
-        VorlageEintrag{std::nullopt, "Standardvorlage (fest)"}));
+    zeilen.push_back(std::make_unique<VorlageZeile>(VorlageEintrag{std::nullopt, "Standardvorlage (fest)"}));
     for (const auto& layout : m_vorlage.Alle)
         zeilen.push_back(std::make_unique<VorlageZeile>(
             VorlageEintrag{layout, layout.Standard ? layout.Name + " (Standard)" : layout.Name}));
@@ -227,29 +228,36 @@ void DruckViewModel::druckerEintragen(QFuture<std::vector<Kern::Druck::Drucker>>
     setLaedtDrucker(false);
 }
 
-QFuture<void> DruckViewModel::vorschau() {
+void DruckViewModel::vorschau(std::function<void()> danachNoch) {
     const int nummer = ++m_vorschauNummer;
     setLaedtVorschau(true);
     setFehler(std::nullopt);
-    return QtConcurrent::run([darstellung = m_darstellung, rezept = m_rezept, behandler = m_behandler,
-                              vorlage = m_vorlage] { return darstellung(rezept, behandler, vorlage); })
-        .then(this, [this, nummer](QFuture<std::vector<QImage>> ergebnis) {
-            // Only the newest request may touch the pages, the error and the loading flag.
-            if (nummer != m_vorschauNummer)
-                return;
-            try {
-                setSeiten(ergebnis.result());
-            } catch (...) {
-                const auto fehler = ursache(std::current_exception());
-                setSeiten({});
-                if (const auto druckfehler = DruckFehler::Finde(fehler))
-                    setFehler(qtext(druckfehler->what()));
-                else
-                    setFehler(QStringLiteral("Die Vorschau ließ sich nicht erstellen (") +
-                              Befehl::meldungAus(fehler) + QStringLiteral("). Drucken geht trotzdem."));
-            }
-            setLaedtVorschau(false);
-        });
+    auto bilder =
+        QtConcurrent::run([darstellung = m_darstellung, rezept = m_rezept, behandler = m_behandler,
+                           vorlage = m_vorlage] { return darstellung(rezept, behandler, vorlage); });
+    danach(this, bilder, [this, nummer, danachNoch](QFuture<std::vector<QImage>> ergebnis) {
+        vorschauZeigen(nummer, ergebnis);
+        if (danachNoch)
+            danachNoch();
+    });
+}
+
+void DruckViewModel::vorschauZeigen(int nummer, QFuture<std::vector<QImage>> ergebnis) {
+    // Only the newest request may touch the pages, the error and the loading flag.
+    if (nummer != m_vorschauNummer)
+        return;
+    try {
+        setSeiten(ergebnis.result());
+    } catch (...) {
+        const auto fehler = ursache(std::current_exception());
+        setSeiten({});
+        if (const auto druckfehler = DruckFehler::Finde(fehler))
+            setFehler(qtext(druckfehler->what()));
+        else
+            setFehler(QStringLiteral("Die Vorschau ließ sich nicht erstellen (") +
+                      Befehl::meldungAus(fehler) + QStringLiteral("). Drucken geht trotzdem."));
+    }
+    setLaedtVorschau(false);
 }
 
 void DruckViewModel::setSeiten(std::vector<QImage> seiten) {
@@ -271,7 +279,7 @@ void DruckViewModel::vorlageGewechselt() {
     emit vorschaubreiteChanged();
     formatPruefen();
     if (!m_laedtVorlage)
-        vorschau();
+        vorschau({});
 }
 
 void DruckViewModel::setAusgewaehlterDrucker(DruckerZeile* zeile) {
@@ -302,7 +310,7 @@ void DruckViewModel::faecherLaden() {
         // Without trays the printer's own setting stays the only choice.
         return;
     }
-    abfrage.then(this, [this, drucker, name](QFuture<Druckerfaehigkeiten> ergebnis) {
+    danach(this, abfrage, [this, drucker, name](QFuture<Druckerfaehigkeiten> ergebnis) {
         // A result for a printer no longer chosen (the same row, not an equal one) is dropped.
         if (!drucker || drucker != m_ausgewaehlterDrucker)
             return;
@@ -414,40 +422,43 @@ QFuture<void> DruckViewModel::drucken() {
     } catch (...) {
         vorbereitet = gescheitert<std::optional<Rezept>>(std::current_exception());
     }
-    vorbereitet.then(this, [this, auftrag, ende, scheitern](QFuture<std::optional<Rezept>> ergebnis) mutable {
-        std::optional<Rezept> rezept;
-        std::shared_ptr<Kern::Druck::IDruckweg> weg;
-        try {
-            rezept = ergebnis.result();
-            if (rezept)
-                weg = m_umgebung->Druckweg();
-        } catch (...) {
-            scheitern(std::current_exception());
-            return;
-        }
-        if (!rezept) {
-            // Saving did not succeed; the editor has said why.
-            setArbeitet(false);
-            ende->finish();
-            return;
-        }
-        auftrag.Titel = Kern::Dokumente::Rezeptdateien::Drucktitel(*rezept);
-        QtConcurrent::run([weg, auftrag, rezept = *rezept, behandler = m_behandler, vorlage = m_vorlage] {
-            const Kern::Druck::RezeptDokument dokument(rezept, behandler, vorlage);
-            weg->Drucken(auftrag, dokument, {});
-        }).then(this, [this, auftrag, ende, scheitern](QFuture<void> gedruckt) {
-            try {
-                gedruckt.waitForFinished();
-            } catch (...) {
-                scheitern(std::current_exception());
-                return;
-            }
-            merken(auftrag.Drucker, auftrag.Fach);
-            setArbeitet(false);
-            ende->finish();
-            emit schliessen(true);
-        });
-    });
+    danach(this, vorbereitet,
+           [this, auftrag, ende, scheitern](QFuture<std::optional<Rezept>> ergebnis) mutable {
+               std::optional<Rezept> rezept;
+               std::shared_ptr<Kern::Druck::IDruckweg> weg;
+               try {
+                   rezept = ergebnis.result();
+                   if (rezept)
+                       weg = m_umgebung->Druckweg();
+               } catch (...) {
+                   scheitern(std::current_exception());
+                   return;
+               }
+               if (!rezept) {
+                   // Saving did not succeed; the editor has said why.
+                   setArbeitet(false);
+                   ende->finish();
+                   return;
+               }
+               auftrag.Titel = Kern::Dokumente::Rezeptdateien::Drucktitel(*rezept);
+               auto druck = QtConcurrent::run(
+                   [weg, auftrag, rezept = *rezept, behandler = m_behandler, vorlage = m_vorlage] {
+                       const Kern::Druck::RezeptDokument dokument(rezept, behandler, vorlage);
+                       weg->Drucken(auftrag, dokument, {});
+                   });
+               danach(this, druck, [this, auftrag, ende, scheitern](QFuture<void> gedruckt) {
+                   try {
+                       gedruckt.waitForFinished();
+                   } catch (...) {
+                       scheitern(std::current_exception());
+                       return;
+                   }
+                   merken(auftrag.Drucker, auftrag.Fach);
+                   setArbeitet(false);
+                   ende->finish();
+                   emit schliessen(true);
+               });
+           });
     return ende->future();
 }
 
@@ -467,60 +478,62 @@ QFuture<void> DruckViewModel::alsPdfSpeichern() {
         setArbeitet(false);
         ende->finish();
     };
-    m_dialoge
-        .PdfSpeichern(QStringLiteral("Rezept als PDF speichern"),
-                      qtext(Kern::Dokumente::Rezeptdateien::Anhangname(m_rezept)))
-        .then(this, [this, ende, scheitern](QFuture<std::optional<QString>> gewaehlt) {
-            std::optional<QString> pfad;
-            try {
-                pfad = gewaehlt.result();
-            } catch (...) {
-            }
-            if (!pfad || m_arbeitet) {
-                ende->finish();
-                return;
-            }
-            setArbeitet(true);
-            setFehler(std::nullopt);
-            QFuture<std::optional<Rezept>> vorbereitet;
-            try {
-                vorbereitet = m_vorbereiten();
-            } catch (...) {
-                vorbereitet = gescheitert<std::optional<Rezept>>(std::current_exception());
-            }
-            vorbereitet.then(this, [this, ende, scheitern,
-                                    ziel = pfad->toStdString()](QFuture<std::optional<Rezept>> ergebnis) {
-                std::optional<Rezept> rezept;
-                try {
-                    rezept = ergebnis.result();
-                } catch (...) {
-                    scheitern(std::current_exception());
-                    return;
-                }
-                if (!rezept) {
-                    setArbeitet(false);
-                    ende->finish();
-                    return;
-                }
-                QtConcurrent::run([ziel, rezept = *rezept, behandler = m_behandler, vorlage = m_vorlage] {
-                    Kern::Druck::PdfEinrichtung::Einrichten();
-                    const Kern::Druck::RezeptDokument dokument(rezept, behandler, vorlage);
-                    const QByteArray pdf = dokument.Dokument().Pdf();
-                    // Through a temporary file: a failed write leaves a file that was there.
-                    Velmora::Core::WriteFileAtomically(ziel, std::string_view(pdf.constData(), pdf.size()));
-                }).then(this, [this, ende, scheitern](QFuture<void> geschrieben) {
-                    try {
-                        geschrieben.waitForFinished();
-                    } catch (...) {
-                        scheitern(std::current_exception());
-                        return;
-                    }
-                    setArbeitet(false);
-                    ende->finish();
-                    emit schliessen(true);
-                });
-            });
-        });
+    auto wahl = m_dialoge.PdfSpeichern(QStringLiteral("Rezept als PDF speichern"),
+                                       qtext(Kern::Dokumente::Rezeptdateien::Anhangname(m_rezept)));
+    danach(this, wahl, [this, ende, scheitern](QFuture<std::optional<QString>> gewaehlt) {
+        std::optional<QString> pfad;
+        try {
+            pfad = gewaehlt.result();
+        } catch (...) {
+        }
+        if (!pfad || m_arbeitet) {
+            ende->finish();
+            return;
+        }
+        setArbeitet(true);
+        setFehler(std::nullopt);
+        QFuture<std::optional<Rezept>> vorbereitet;
+        try {
+            vorbereitet = m_vorbereiten();
+        } catch (...) {
+            vorbereitet = gescheitert<std::optional<Rezept>>(std::current_exception());
+        }
+        danach(this, vorbereitet,
+               [this, ende, scheitern, ziel = pfad->toStdString()](QFuture<std::optional<Rezept>> ergebnis) {
+                   std::optional<Rezept> rezept;
+                   try {
+                       rezept = ergebnis.result();
+                   } catch (...) {
+                       scheitern(std::current_exception());
+                       return;
+                   }
+                   if (!rezept) {
+                       setArbeitet(false);
+                       ende->finish();
+                       return;
+                   }
+                   auto schreiben = QtConcurrent::run(
+                       [ziel, rezept = *rezept, behandler = m_behandler, vorlage = m_vorlage] {
+                           Kern::Druck::PdfEinrichtung::Einrichten();
+                           const Kern::Druck::RezeptDokument dokument(rezept, behandler, vorlage);
+                           const QByteArray pdf = dokument.Dokument().Pdf();
+                           // Through a temporary file: a failed write leaves a file that was there.
+                           Velmora::Core::WriteFileAtomically(ziel,
+                                                              std::string_view(pdf.constData(), pdf.size()));
+                       });
+                   danach(this, schreiben, [this, ende, scheitern](QFuture<void> geschrieben) {
+                       try {
+                           geschrieben.waitForFinished();
+                       } catch (...) {
+                           scheitern(std::current_exception());
+                           return;
+                       }
+                       setArbeitet(false);
+                       ende->finish();
+                       emit schliessen(true);
+                   });
+               });
+    });
     return ende->future();
 }
 

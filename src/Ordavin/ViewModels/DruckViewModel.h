@@ -70,9 +70,9 @@ public:
     /// Yields the prescription to print (the editor saves it first), or none to stop quietly.
     using Vorbereitung = std::function<QFuture<std::optional<Kern::Modell::Rezept>>()>;
     /// Renders the preview pages of a prescription with a template; runs on the thread pool.
-    using Darstellung = std::function<std::vector<QImage>(
-        const Kern::Modell::Rezept&, const std::optional<Kern::Modell::Behandler>&,
-        const Kern::Druck::Druckvorlage&)>;
+    using Darstellung = std::function<std::vector<QImage>(const Kern::Modell::Rezept&,
+                                                          const std::optional<Kern::Modell::Behandler>&,
+                                                          const Kern::Druck::Druckvorlage&)>;
 
     static constexpr int VorschauDpi = 110;
 
@@ -150,13 +150,17 @@ private:
     QObject* ausgewaehlteVorlageObjekt() const { return m_ausgewaehlteVorlage; }
     void setAusgewaehlteVorlageObjekt(QObject* o) { setAusgewaehlteVorlage(qobject_cast<VorlageZeile*>(o)); }
     QObject* ausgewaehlterDruckerObjekt() const { return m_ausgewaehlterDrucker; }
-    void setAusgewaehlterDruckerObjekt(QObject* o) { setAusgewaehlterDrucker(qobject_cast<DruckerZeile*>(o)); }
+    void setAusgewaehlterDruckerObjekt(QObject* o) {
+        setAusgewaehlterDrucker(qobject_cast<DruckerZeile*>(o));
+    }
     QObject* ausgewaehltesFachObjekt() const { return m_ausgewaehltesFach; }
     void setAusgewaehltesFachObjekt(QObject* o) { setAusgewaehltesFach(qobject_cast<FachZeile*>(o)); }
     QVariant exemplareWert() const;
     void setExemplareWert(const QVariant& wert);
 
-    QFuture<void> vorschau();
+    /// Starts a preview; `danachNoch` runs once it has been shown or dropped.
+    void vorschau(std::function<void()> danachNoch);
+    void vorschauZeigen(int nummer, QFuture<std::vector<QImage>> ergebnis);
     void vorlageGewechselt();
     void faecherLaden();
     void formatPruefen();
