@@ -11,6 +11,10 @@ Item {
 
     required property DruckViewModel vm
 
+    DruckEintraege {
+        id: eintraege
+    }
+
     Shortcut {
         sequences: ["Return", "Enter"]
         enabled: ansicht.vm.kannDrucken
@@ -89,12 +93,15 @@ Item {
                                 objectName: "blatt"
                                 klassen: "blatt"
                                 padding: 0
+                                width: ansicht.vm.vorschaubreite
+                                height: seite.seitenverhaeltnis > 0 ? width / seite.seitenverhaeltnis : 0
                                 anchors.horizontalCenter: parent.horizontalCenter
 
                                 Bild {
+                                    id: seite
+
                                     bild: blatt.modelData
-                                    width: ansicht.vm.vorschaubreite
-                                    height: implicitHeight
+                                    anchors.fill: parent
                                 }
                             }
                         }
@@ -137,7 +144,7 @@ Item {
                             objectName: "Vorlagenwahl"
                             model: ansicht.vm.vorlagen
                             gewaehlt: ansicht.vm.ausgewaehlteVorlage
-                            eintragVorlage: namenszeile
+                            eintragVorlage: eintraege.name
                             enabled: !ansicht.vm.arbeitet
                             Layout.fillWidth: true
                             onGewaehltWird: (eintrag) => ansicht.vm.ausgewaehlteVorlage = eintrag
@@ -153,7 +160,7 @@ Item {
                         objectName: "Druckerwahl"
                         model: ansicht.vm.druckerliste
                         gewaehlt: ansicht.vm.ausgewaehlterDrucker
-                        eintragVorlage: druckerzeile
+                        eintragVorlage: eintraege.drucker
                         platzhalter: "Kein Drucker"
                         enabled: !ansicht.vm.arbeitet
                         Layout.fillWidth: true
@@ -177,7 +184,7 @@ Item {
                         objectName: "Fachwahl"
                         model: ansicht.vm.faecher
                         gewaehlt: ansicht.vm.ausgewaehltesFach
-                        eintragVorlage: namenszeile
+                        eintragVorlage: eintraege.name
                         enabled: !ansicht.vm.arbeitet
                         Layout.fillWidth: true
                         onGewaehltWird: (eintrag) => ansicht.vm.ausgewaehltesFach = eintrag
@@ -287,66 +294,6 @@ Item {
                     text: "Drucken"
                     enabled: ansicht.vm.kannDrucken
                     onClicked: ansicht.vm.druckenCommand.execute()
-                }
-            }
-        }
-    }
-
-    Component {
-        id: namenszeile
-
-        OAuswahlEintrag {
-            id: namenseintrag
-
-            readonly property VorlageZeile vorlage: namenseintrag.eintrag as VorlageZeile
-            readonly property FachZeile fach: namenseintrag.eintrag as FachZeile
-
-            implicitWidth: namenstext.implicitWidth
-            implicitHeight: namenstext.implicitHeight
-
-            OText {
-                id: namenstext
-
-                text: namenseintrag.vorlage ? namenseintrag.vorlage.name
-                                            : (namenseintrag.fach ? namenseintrag.fach.name : "")
-                elide: Text.ElideRight
-                width: namenseintrag.width
-                anchors.verticalCenter: parent.verticalCenter
-            }
-        }
-    }
-
-    Component {
-        id: druckerzeile
-
-        OAuswahlEintrag {
-            id: druckereintrag
-
-            readonly property DruckerZeile drucker: druckereintrag.eintrag as DruckerZeile
-
-            implicitWidth: druckertext.implicitWidth + marke.implicitWidth + 8
-            implicitHeight: Math.max(druckertext.implicitHeight, marke.implicitHeight)
-
-            RowLayout {
-                anchors.fill: parent
-                spacing: 8
-
-                OText {
-                    id: druckertext
-
-                    text: druckereintrag.drucker ? druckereintrag.drucker.bezeichnung : ""
-                    elide: Text.ElideRight
-                    Layout.fillWidth: true
-                    Layout.alignment: Qt.AlignVCenter
-                }
-
-                OChip {
-                    id: marke
-
-                    objectName: "standardmarke"
-                    text: "Standard"
-                    visible: druckereintrag.drucker ? druckereintrag.drucker.standard : false
-                    Layout.alignment: Qt.AlignVCenter
                 }
             }
         }
