@@ -13,7 +13,7 @@ namespace {
 using namespace Ordavin::Themes;
 using Ordavin::Tests::Probefenster;
 
-TEST(Symbole, SechsundsiebzigEindeutigeNamenMitIhrenKaesten) {
+TEST(Symbole, SiebenundsiebzigEindeutigeNamenMitIhrenKaesten) {
     const std::set<int> breiten{320, 384, 448, 512, 576, 640};
     std::set<std::string_view> namen;
     for (const auto& eintrag : Symbole::eintraege()) {
