@@ -46,7 +46,7 @@ Druck::Druckvorlage Vorlage() {
 
 /// Positions for that many pages of the standard layout.
 int Positionen(int seiten) {
-    return seiten == 1 ? 12 : 75;
+    return seiten == 1 ? 12 : 58;
 }
 
 double P95(const std::vector<double>& werte) {
