@@ -55,6 +55,12 @@ double P95(const std::vector<double>& werte) {
     return sortiert[static_cast<std::size_t>(0.95 * static_cast<double>(sortiert.size() - 1) + 0.5)];
 }
 
+/// One and three pages, one preview per repetition, so that the p95 row is that of single previews.
+void Einzeln(benchmark::internal::Benchmark* b) {
+    b->Arg(1)->Arg(3)->Iterations(1)->Repetitions(40)->ComputeStatistics("p95", P95)->ReportAggregatesOnly();
+    b->Unit(benchmark::kMillisecond);
+}
+
 void BM_Vorschau(benchmark::State& state) {
     const auto rezept = Rezept(Positionen(static_cast<int>(state.range(0))));
     const auto vorlage = Vorlage();
@@ -67,14 +73,7 @@ void BM_Vorschau(benchmark::State& state) {
             Ordavin::ViewModels::DruckViewModel::Vorschaubilder(rezept, std::nullopt, vorlage));
     state.counters["Seiten"] = static_cast<double>(seiten.size());
 }
-BENCHMARK(BM_Vorschau)
-    ->Arg(1)
-    ->Arg(3)
-    ->Iterations(1)
-    ->Repetitions(40)
-    ->ComputeStatistics("p95", P95)
-    ->ReportAggregatesOnly()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Vorschau)->Apply(Einzeln);
 
 // The same document rendered to pictures only: no PNG round trip.
 void BM_BlossGerendert(benchmark::State& state) {
@@ -85,14 +84,7 @@ void BM_BlossGerendert(benchmark::State& state) {
     for (auto _ : state)
         benchmark::DoNotOptimize(d.Bilder(Ordavin::ViewModels::DruckViewModel::VorschauDpi));
 }
-BENCHMARK(BM_BlossGerendert)
-    ->Arg(1)
-    ->Arg(3)
-    ->Iterations(1)
-    ->Repetitions(40)
-    ->ComputeStatistics("p95", P95)
-    ->ReportAggregatesOnly()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BlossGerendert)->Apply(Einzeln);
 
 } // namespace
 

@@ -46,14 +46,18 @@ RowLayout {
         return text + feld.einheit;
     }
 
-    // A number, undefined for an empty field, NaN for what is no number yet ("-", ",").
-    function lesen(text: string): var {
+    // The typed text without the unit and the white space around it.
+    function ohneEinheit(text: string): string {
         var rein = text.trim();
         var einheit = feld.einheit.trim();
         if (einheit !== "" && rein.endsWith(einheit))
             rein = rein.slice(0, rein.length - einheit.length).trim();
-        if (rein === "")
-            return undefined;
+        return rein;
+    }
+
+    // The number of a text that is not empty, NaN for what is no number (yet): "-", ",", "1a".
+    function lesen(text: string): real {
+        var rein = feld.ohneEinheit(text);
         // Digits with at most one decimal separator (only where the format has decimals) and a sign
         // in front where negative numbers are allowed.
         var ziffern = 0;
@@ -64,9 +68,7 @@ RowLayout {
                 ziffern++;
             else if ((zeichen === "," || zeichen === ".") && feld.stellen > 0 && trenner === 0)
                 trenner++;
-            else if (zeichen === "-" && i === 0 && feld.minimum < 0)
-                continue;
-            else
+            else if (zeichen !== "-" || i !== 0 || feld.minimum >= 0)
                 return NaN;
         }
         if (ziffern === 0)
@@ -109,10 +111,12 @@ RowLayout {
         Layout.fillWidth: true
         Layout.minimumWidth: 40
         onTextEdited: {
-            var zahl = feld.lesen(textfeld.text);
-            if (zahl === undefined)
+            if (feld.ohneEinheit(textfeld.text) === "") {
                 feld.geaendert(undefined);
-            else if (!isNaN(zahl))
+                return;
+            }
+            var zahl = feld.lesen(textfeld.text);
+            if (!isNaN(zahl))
                 feld.geaendert(feld.begrenzt(zahl));
         }
         onEditingFinished: feld.anzeigen()

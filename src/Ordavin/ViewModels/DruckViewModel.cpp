@@ -161,10 +161,18 @@ QFuture<void> DruckViewModel::laden() {
         } catch (...) {
         }
         vorlagenFuellen(std::move(vorlage));
-        // The printers are shown only after the first preview.
+        // The printers are shown only after the first preview, and the query is awaited without
+        // blocking the window.
         vorschau([this, abfrage, startfehler, ende] {
-            druckerEintragen(abfrage, startfehler);
-            ende->finish();
+            if (startfehler) {
+                druckerEintragen({}, startfehler);
+                ende->finish();
+                return;
+            }
+            danach(this, abfrage, [this, ende](QFuture<std::vector<Kern::Druck::Drucker>> drucker) {
+                druckerEintragen(drucker, nullptr);
+                ende->finish();
+            });
         });
     });
     return ende->future();
@@ -411,54 +419,19 @@ QFuture<void> DruckViewModel::drucken() {
 
     auto ende = std::make_shared<QPromise<void>>();
     ende->start();
-    const auto scheitern = [this, ende](std::exception_ptr fehler) {
-        setFehler(druckfehlerText(fehler, QStringLiteral("Der Druck ging nicht ("), QStringLiteral(").")));
-        setArbeitet(false);
-        ende->finish();
-    };
-    QFuture<std::optional<Rezept>> vorbereitet;
-    try {
-        vorbereitet = m_vorbereiten();
-    } catch (...) {
-        vorbereitet = gescheitert<std::optional<Rezept>>(std::current_exception());
-    }
-    danach(this, vorbereitet,
-           [this, auftrag, ende, scheitern](QFuture<std::optional<Rezept>> ergebnis) mutable {
-               std::optional<Rezept> rezept;
-               std::shared_ptr<Kern::Druck::IDruckweg> weg;
-               try {
-                   rezept = ergebnis.result();
-                   if (rezept)
-                       weg = m_umgebung->Druckweg();
-               } catch (...) {
-                   scheitern(std::current_exception());
-                   return;
-               }
-               if (!rezept) {
-                   // Saving did not succeed; the editor has said why.
-                   setArbeitet(false);
-                   ende->finish();
-                   return;
-               }
-               auftrag.Titel = Kern::Dokumente::Rezeptdateien::Drucktitel(*rezept);
-               auto druck = QtConcurrent::run(
-                   [weg, auftrag, rezept = *rezept, behandler = m_behandler, vorlage = m_vorlage] {
-                       const Kern::Druck::RezeptDokument dokument(rezept, behandler, vorlage);
-                       weg->Drucken(auftrag, dokument, {});
-                   });
-               danach(this, druck, [this, auftrag, ende, scheitern](QFuture<void> gedruckt) {
-                   try {
-                       gedruckt.waitForFinished();
-                   } catch (...) {
-                       scheitern(std::current_exception());
-                       return;
-                   }
-                   merken(auftrag.Drucker, auftrag.Fach);
-                   setArbeitet(false);
-                   ende->finish();
-                   emit schliessen(true);
-               });
-           });
+    mitVorbereitetemRezept(
+        ende,
+        [umgebung = m_umgebung, auftrag, behandler = m_behandler, vorlage = m_vorlage](const Rezept& rezept) {
+            auto mitTitel = auftrag;
+            mitTitel.Titel = Kern::Dokumente::Rezeptdateien::Drucktitel(rezept);
+            const Kern::Druck::RezeptDokument dokument(rezept, behandler, vorlage);
+            umgebung->Druckweg()->Drucken(mitTitel, dokument, {});
+        },
+        [this](std::exception_ptr fehler) {
+            setFehler(
+                druckfehlerText(fehler, QStringLiteral("Der Druck ging nicht ("), QStringLiteral(").")));
+        },
+        [this, auftrag] { merken(auftrag.Drucker, auftrag.Fach); });
     return ende->future();
 }
 
@@ -467,20 +440,9 @@ QFuture<void> DruckViewModel::alsPdfSpeichern() {
         return QtFuture::makeReadyFuture();
     auto ende = std::make_shared<QPromise<void>>();
     ende->start();
-    const auto scheitern = [this, ende](std::exception_ptr fehler) {
-        fehler = ursache(fehler);
-        if (istEinAblagefehler(fehler))
-            setFehler(QStringLiteral("Das PDF ließ sich dort nicht ablegen (") + Befehl::meldungAus(fehler) +
-                      QStringLiteral("). Bitte einen anderen Ordner wählen."));
-        else
-            setFehler(druckfehlerText(fehler, QStringLiteral("Das PDF ließ sich nicht erstellen ("),
-                                      QStringLiteral(").")));
-        setArbeitet(false);
-        ende->finish();
-    };
     auto wahl = m_dialoge.PdfSpeichern(QStringLiteral("Rezept als PDF speichern"),
                                        qtext(Kern::Dokumente::Rezeptdateien::Anhangname(m_rezept)));
-    danach(this, wahl, [this, ende, scheitern](QFuture<std::optional<QString>> gewaehlt) {
+    danach(this, wahl, [this, ende](QFuture<std::optional<QString>> gewaehlt) {
         std::optional<QString> pfad;
         try {
             pfad = gewaehlt.result();
@@ -492,49 +454,73 @@ QFuture<void> DruckViewModel::alsPdfSpeichern() {
         }
         setArbeitet(true);
         setFehler(std::nullopt);
-        QFuture<std::optional<Rezept>> vorbereitet;
-        try {
-            vorbereitet = m_vorbereiten();
-        } catch (...) {
-            vorbereitet = gescheitert<std::optional<Rezept>>(std::current_exception());
-        }
-        danach(this, vorbereitet,
-               [this, ende, scheitern, ziel = pfad->toStdString()](QFuture<std::optional<Rezept>> ergebnis) {
-                   std::optional<Rezept> rezept;
-                   try {
-                       rezept = ergebnis.result();
-                   } catch (...) {
-                       scheitern(std::current_exception());
-                       return;
-                   }
-                   if (!rezept) {
-                       setArbeitet(false);
-                       ende->finish();
-                       return;
-                   }
-                   auto schreiben = QtConcurrent::run(
-                       [ziel, rezept = *rezept, behandler = m_behandler, vorlage = m_vorlage] {
-                           Kern::Druck::PdfEinrichtung::Einrichten();
-                           const Kern::Druck::RezeptDokument dokument(rezept, behandler, vorlage);
-                           const QByteArray pdf = dokument.Dokument().Pdf();
-                           // Through a temporary file: a failed write leaves a file that was there.
-                           Velmora::Core::WriteFileAtomically(ziel,
-                                                              std::string_view(pdf.constData(), pdf.size()));
-                       });
-                   danach(this, schreiben, [this, ende, scheitern](QFuture<void> geschrieben) {
-                       try {
-                           geschrieben.waitForFinished();
-                       } catch (...) {
-                           scheitern(std::current_exception());
-                           return;
-                       }
-                       setArbeitet(false);
-                       ende->finish();
-                       emit schliessen(true);
-                   });
-               });
+        mitVorbereitetemRezept(
+            ende,
+            [ziel = pfad->toStdString(), behandler = m_behandler, vorlage = m_vorlage](const Rezept& rezept) {
+                Kern::Druck::PdfEinrichtung::Einrichten();
+                const Kern::Druck::RezeptDokument dokument(rezept, behandler, vorlage);
+                const QByteArray pdf = dokument.Dokument().Pdf();
+                // Through a temporary file: a failed write leaves a file that was there.
+                Velmora::Core::WriteFileAtomically(ziel, std::string_view(pdf.constData(), pdf.size()));
+            },
+            [this](std::exception_ptr fehler) {
+                fehler = ursache(fehler);
+                if (istEinAblagefehler(fehler))
+                    setFehler(QStringLiteral("Das PDF ließ sich dort nicht ablegen (") +
+                              Befehl::meldungAus(fehler) +
+                              QStringLiteral("). Bitte einen anderen Ordner wählen."));
+                else
+                    setFehler(druckfehlerText(fehler, QStringLiteral("Das PDF ließ sich nicht erstellen ("),
+                                              QStringLiteral(").")));
+            },
+            {});
     });
     return ende->future();
+}
+
+void DruckViewModel::mitVorbereitetemRezept(std::shared_ptr<QPromise<void>> ende,
+                                            std::function<void(const Rezept&)> arbeit,
+                                            std::function<void(std::exception_ptr)> scheitern,
+                                            std::function<void()> erfolg) {
+    const auto beenden = [this, ende] {
+        setArbeitet(false);
+        ende->finish();
+    };
+    QFuture<std::optional<Rezept>> vorbereitet;
+    try {
+        vorbereitet = m_vorbereiten();
+    } catch (...) {
+        vorbereitet = gescheitert<std::optional<Rezept>>(std::current_exception());
+    }
+    danach(this, vorbereitet, [=, this](QFuture<std::optional<Rezept>> ergebnis) {
+        std::optional<Rezept> rezept;
+        try {
+            rezept = ergebnis.result();
+        } catch (...) {
+            scheitern(std::current_exception());
+            beenden();
+            return;
+        }
+        if (!rezept) {
+            // Nothing to print (saving did not succeed and the editor has said why): stop quietly.
+            beenden();
+            return;
+        }
+        auto lauf = QtConcurrent::run([arbeit, rezept = *rezept] { arbeit(rezept); });
+        danach(this, lauf, [=, this](QFuture<void> fertig) {
+            try {
+                fertig.waitForFinished();
+            } catch (...) {
+                scheitern(std::current_exception());
+                beenden();
+                return;
+            }
+            if (erfolg)
+                erfolg();
+            beenden();
+            emit schliessen(true);
+        });
+    });
 }
 
 void DruckViewModel::merken(const std::string& drucker, const std::optional<std::string>& fach) {

@@ -14,6 +14,7 @@
 #include <QFuture>
 #include <QImage>
 #include <QPointer>
+#include <QPromise>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 #include <exception>
@@ -168,6 +169,13 @@ private:
     void vorlagenFuellen(Kern::Druck::Druckvorlage vorlage);
     QFuture<void> drucken();
     QFuture<void> alsPdfSpeichern();
+    /// The end of a print or PDF run: awaits `vorbereiten`, runs `arbeit` with the prescription on the
+    /// thread pool, then `erfolg` and closes with true. A failure goes to `scheitern`; no prescription
+    /// ends quietly. `Arbeitet` is false again and `ende` finished in every case.
+    void mitVorbereitetemRezept(std::shared_ptr<QPromise<void>> ende,
+                                std::function<void(const Kern::Modell::Rezept&)> arbeit,
+                                std::function<void(std::exception_ptr)> scheitern,
+                                std::function<void()> erfolg);
     void merken(const std::string& drucker, const std::optional<std::string>& fach);
     void setDruckerhinweis(std::optional<QString> hinweis);
     void setLaedtVorschau(bool wert) { setzen(m_laedtVorschau, wert, &DruckViewModel::laedtVorschauChanged); }
