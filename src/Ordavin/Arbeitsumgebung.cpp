@@ -49,11 +49,12 @@ Arbeitsumgebung::Arbeitsumgebung(Einstellungen_t einstellungen,
                                  std::shared_ptr<const Kern::Sicherheit::IGeheimnisschutz> schutz,
                                  Bibliotheksfabrik bibliothekErstellen,
                                  std::shared_ptr<Kern::Datenbank::Datenbank> datenbank,
-                                 std::optional<std::filesystem::path> einstellungsdatei)
+                                 std::optional<std::filesystem::path> einstellungsdatei,
+                                 std::shared_ptr<Kern::Druck::IDruckweg> druckweg)
     : einstellungen_(std::make_shared<const Einstellungen_t>(std::move(einstellungen))),
       schutz_(std::move(schutz)), bibliothekErstellen_(std::move(bibliothekErstellen)),
       einstellungsdatei_(std::move(einstellungsdatei)), datenbank_(std::move(datenbank)),
-      datenbankErmittelt_(datenbank_ != nullptr) {
+      datenbankErmittelt_(datenbank_ != nullptr), druckweg_(std::move(druckweg)) {
     if (!bibliothekErstellen_)
         throw std::invalid_argument("valueFactory");
     if (!schutz_)
@@ -112,6 +113,14 @@ std::shared_ptr<Kern::Bibliothek::IBibliothek> Arbeitsumgebung::Bibliothek() {
         bibliothekDa_.store(true, std::memory_order_release);
     });
     return bibliothek_;
+}
+
+std::shared_ptr<Kern::Druck::IDruckweg> Arbeitsumgebung::Druckweg() {
+    std::call_once(druckwegEinmal_, [this] {
+        if (!druckweg_)
+            druckweg_ = Kern::Druck::Druckwege::FuerDiesenRechner();
+    });
+    return druckweg_;
 }
 
 std::optional<std::string> Arbeitsumgebung::Praxisschluessel() const {

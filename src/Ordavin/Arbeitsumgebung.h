@@ -2,6 +2,7 @@
 
 #include <Ordavin.Kern/Altdaten/AltKonfiguration.h>
 #include <Ordavin.Kern/Datenbank/Datenbank.h>
+#include <Ordavin.Kern/Druck/Druckweg.h>
 #include <Ordavin.Kern/Einstellungen/ArbeitsplatzEinstellungen.h>
 #include <Ordavin.Kern/Einstellungen/Einrichtungscode.h>
 #include <Ordavin.Kern/Sicherheit/IGeheimnisschutz.h>
@@ -38,12 +39,13 @@ public:
 
     /// `bibliothekErstellen` is required (std::invalid_argument naming "valueFactory" otherwise). A
     /// `datenbank` given here counts as opened; `einstellungsdatei` none saves to the workstation's
-    /// default settings file.
+    /// default settings file. A `druckweg` given here replaces the spooler of this computer.
     Arbeitsumgebung(Einstellungen_t einstellungen,
                     std::shared_ptr<const Kern::Sicherheit::IGeheimnisschutz> schutz,
                     Bibliotheksfabrik bibliothekErstellen,
                     std::shared_ptr<Kern::Datenbank::Datenbank> datenbank = nullptr,
-                    std::optional<std::filesystem::path> einstellungsdatei = std::nullopt);
+                    std::optional<std::filesystem::path> einstellungsdatei = std::nullopt,
+                    std::shared_ptr<Kern::Druck::IDruckweg> druckweg = nullptr);
     Arbeitsumgebung(const Arbeitsumgebung&) = delete;
     Arbeitsumgebung& operator=(const Arbeitsumgebung&) = delete;
     ~Arbeitsumgebung();
@@ -71,6 +73,10 @@ public:
 
     /// The library, created on first read, once also under concurrent first reads.
     std::shared_ptr<Kern::Bibliothek::IBibliothek> Bibliothek();
+
+    /// The printing path: the one given to the constructor, else this computer's, created on the first
+    /// read and at most once. A failure to create it reaches the caller; the next read tries again.
+    std::shared_ptr<Kern::Druck::IDruckweg> Druckweg();
 
     /// The practice key kept for this workstation, opened anew at every read; none when no key is
     /// stored or it does not open for this user.
@@ -135,6 +141,9 @@ private:
     std::atomic<bool> bibliothekDa_{false};
     std::optional<QFuture<void>> bibliotheksstart_;
     Testregalbauer testregalBauen_;
+
+    std::once_flag druckwegEinmal_;
+    std::shared_ptr<Kern::Druck::IDruckweg> druckweg_;
 
     std::once_flag arbeitsordnerEinmal_;
     std::filesystem::path arbeitsordner_;

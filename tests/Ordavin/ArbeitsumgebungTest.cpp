@@ -444,3 +444,35 @@ TEST(Arbeitsumgebung, DieBibliothekSpieltImTestbetriebDasTestregalEinUndSchliess
 }
 
 } // namespace
+
+namespace {
+
+// A printing path that never prints; the work environment only holds it.
+class StillerDruckweg : public Ordavin::Kern::Druck::IDruckweg {
+public:
+    std::vector<Ordavin::Kern::Druck::Drucker> Drucker() override { return {}; }
+    Ordavin::Kern::Druck::Druckerfaehigkeiten Faehigkeiten(std::string_view) override { return {}; }
+    void Drucken(const Ordavin::Kern::Druck::Druckauftrag&, const Ordavin::Kern::Druck::RezeptDokument&,
+                 std::stop_token) override {}
+};
+
+TEST(Arbeitsumgebung, DerDruckwegEntstehtEinmalUndEinGegebenerErsetztDenDesRechners) {
+    auto gegeben = std::make_shared<StillerDruckweg>();
+    Ordavin::Tests::Probeumgebung mitWeg({}, nullptr, gegeben);
+    EXPECT_EQ(mitWeg.umgebung->Druckweg(), gegeben);
+
+    Ordavin::Tests::Probeumgebung ohneWeg;
+    std::vector<std::shared_ptr<Ordavin::Kern::Druck::IDruckweg>> gelesen(8);
+    std::vector<std::thread> leser;
+    for (auto& ziel : gelesen)
+        leser.emplace_back([&ohneWeg, &ziel] { ziel = ohneWeg.umgebung->Druckweg(); });
+    for (auto& t : leser)
+        t.join();
+    ASSERT_NE(gelesen[0], nullptr);
+    EXPECT_NE(gelesen[0], gegeben);
+    for (const auto& weg : gelesen)
+        EXPECT_EQ(weg, gelesen[0]);
+    EXPECT_EQ(ohneWeg.umgebung->Druckweg(), gelesen[0]);
+}
+
+} // namespace

@@ -26,12 +26,15 @@ public:
     bool antwortJa = false;
     bool kopierenGelingt = true;
     bool meldungOffenLassen = false;
+    /// What the PDF save picker answers; none is a cancel.
+    std::optional<QString> pdfPfad;
     std::vector<std::shared_ptr<QPromise<void>>> offeneMeldungen;
     std::deque<std::optional<QString>> pfade;
 
     QFuture<bool> Fragen(const QString& titel, const QString& text, const QString& ja,
                          const std::optional<QString>& nein) override {
-        aufrufe.push_back({QStringLiteral("Fragen"), titel, text + " [" + ja + "|" + nein.value_or("") + "]"});
+        aufrufe.push_back(
+            {QStringLiteral("Fragen"), titel, text + " [" + ja + "|" + nein.value_or("") + "]"});
         return QtFuture::makeReadyFuture(antwortJa);
     }
     QFuture<void> Melden(const QString& titel, const QString& text) override {
@@ -61,7 +64,10 @@ public:
     QFuture<std::optional<QString>> OrdnerWaehlen(const QString&, const std::optional<QString>&) override {
         return nichts();
     }
-    QFuture<std::optional<QString>> PdfSpeichern(const QString&, const QString&) override { return nichts(); }
+    QFuture<std::optional<QString>> PdfSpeichern(const QString& titel, const QString& vorschlag) override {
+        aufrufe.push_back({QStringLiteral("PdfSpeichern"), titel, vorschlag});
+        return QtFuture::makeReadyFuture(pdfPfad);
+    }
     QFuture<std::optional<QString>> DateiSpeichern(const QString& titel, const QString& vorschlag,
                                                    const QString& endung,
                                                    const std::optional<QString>& filtername) override {

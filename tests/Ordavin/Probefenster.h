@@ -7,7 +7,6 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QString>
-
 #include <memory>
 
 namespace Ordavin::Tests {

@@ -79,14 +79,16 @@ struct Probeumgebung {
     int erstellteBibliotheken = 0;
     std::shared_ptr<Arbeitsumgebung> umgebung;
 
-    explicit Probeumgebung(Kern::Einstellungen::ArbeitsplatzEinstellungen einstellungen = {}) {
+    explicit Probeumgebung(Kern::Einstellungen::ArbeitsplatzEinstellungen einstellungen = {},
+                           std::shared_ptr<Kern::Datenbank::Datenbank> datenbank = nullptr,
+                           std::shared_ptr<Kern::Druck::IDruckweg> druckweg = nullptr) {
         umgebung = std::make_shared<Arbeitsumgebung>(
             std::move(einstellungen), std::make_shared<Probeschutz>(),
             [this] {
                 ++erstellteBibliotheken;
                 return bibliothek;
             },
-            nullptr, datei);
+            std::move(datenbank), datei, std::move(druckweg));
     }
 };
 

@@ -13,7 +13,7 @@ namespace {
 using namespace Ordavin::Themes;
 using Ordavin::Tests::Probefenster;
 
-TEST(Symbole, SechsundsiebzigEindeutigeNamenMitIhrenKaesten) {
+TEST(Symbole, SiebenundsiebzigEindeutigeNamenMitIhrenKaesten) {
     const std::set<int> breiten{320, 384, 448, 512, 576, 640};
     std::set<std::string_view> namen;
     for (const auto& eintrag : Symbole::eintraege()) {
@@ -21,9 +21,9 @@ TEST(Symbole, SechsundsiebzigEindeutigeNamenMitIhrenKaesten) {
         EXPECT_TRUE(breiten.contains(eintrag.breite)) << eintrag.name;
         namen.insert(eintrag.name);
     }
-    EXPECT_EQ(Symbole::eintraege().size(), 76u);
-    EXPECT_EQ(namen.size(), 76u);
-    EXPECT_EQ(Symbole::namen().size(), 76);
+    EXPECT_EQ(Symbole::eintraege().size(), 77u);
+    EXPECT_EQ(namen.size(), 77u);
+    EXPECT_EQ(Symbole::namen().size(), 77);
     EXPECT_EQ(Symbole::namen().constFirst(), QStringLiteral("fa-prescription"));
 }
 

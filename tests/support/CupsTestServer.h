@@ -1,9 +1,14 @@
 #pragma once
 
+#include <chrono>
 #include <cstdlib>
+#include <cups/cups.h>
 #include <gtest/gtest.h>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 // How tests reach the CUPS spooler that scripts/test starts (scripts/servers/cups): its address and
 // its two queues. libcups finds the spooler through CUPS_SERVER, which the macro below sets for the
@@ -28,6 +33,59 @@ inline std::string DruckerFaecher() {
 /// The queue that prints into a file.
 inline std::string DruckerDatei() {
     return Umgebungswert("ORDAVIN_TEST_DRUCKER_DATEI").value_or("");
+}
+
+struct IppLoeschen {
+    void operator()(ipp_t* ipp) const { ippDelete(ipp); }
+};
+using Ipp = std::unique_ptr<ipp_t, IppLoeschen>;
+
+inline std::string DruckerUri(const std::string& name) {
+    return "ipp://localhost/printers/" + name;
+}
+
+/// The spooler's kept attributes of the newest job with that title on that printer, as text.
+inline std::map<std::string, std::string> Jobattribute(const std::string& drucker, const std::string& titel) {
+    ipp_t* anfrage = ippNewRequest(IPP_OP_GET_JOBS);
+    ippAddString(anfrage, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                 DruckerUri(drucker).c_str());
+    ippAddString(anfrage, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ippAddString(anfrage, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "all");
+    ippAddString(anfrage, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "all");
+    Ipp antwort(cupsDoRequest(CUPS_HTTP_DEFAULT, anfrage, "/"));
+    std::map<std::string, std::string> gefunden;
+    std::map<std::string, std::string> job;
+    const auto abschliessen = [&] {
+        if (job["job-name"] == titel)
+            gefunden = job;
+        job.clear();
+    };
+    for (ipp_attribute_t* a = ippFirstAttribute(antwort.get()); a; a = ippNextAttribute(antwort.get())) {
+        if (!ippGetName(a)) {
+            abschliessen();
+            continue;
+        }
+        if (ippGetGroupTag(a) != IPP_TAG_JOB)
+            continue;
+        char text[1024];
+        ippAttributeString(a, text, sizeof text);
+        job[ippGetName(a)] = text;
+    }
+    abschliessen();
+    return gefunden;
+}
+
+/// Waits at most five seconds for the job with that title to reach a state.
+inline std::string Jobzustand(const std::string& drucker, const std::string& titel,
+                              const std::string& erwartet) {
+    std::string zustand;
+    for (int i = 0; i < 50; ++i) {
+        zustand = Jobattribute(drucker, titel)["job-state"];
+        if (zustand == erwartet)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return zustand;
 }
 
 } // namespace Ordavin::Test

@@ -1,6 +1,7 @@
 #include "DialogFenster.h"
 
 #include "Ordavin/ViewModels/DialogViewModel.h"
+#include "Ordavin/ViewModels/DruckViewModel.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -14,7 +15,10 @@ namespace Ordavin::Dialoge {
 
 const DialogFenster::Ansichten& DialogFenster::Programmansichten() {
     // Each dialog of the program adds its row here as it joins the program.
-    static const Ansichten ansichten;
+    static const Ansichten ansichten{
+        {&ViewModels::DruckViewModel::staticMetaObject,
+         QUrl(QStringLiteral("qrc:/Ordavin/Views/DruckAnsicht.qml"))},
+    };
     return ansichten;
 }
 

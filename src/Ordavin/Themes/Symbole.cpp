@@ -12,7 +12,7 @@ namespace Ordavin::Themes {
 namespace {
 
 // The drawings, in the order in which the icons are listed.
-constexpr std::array<Symboleintrag, 76> Eintraege{{
+constexpr std::array<Symboleintrag, 77> Eintraege{{
     {"fa-prescription", 448,
      "M72,488L72,40L216,40a112,112 0 0 1 0,224L72,264M184,264L408,488M408,312L232,488",
      ""},
@@ -116,6 +116,9 @@ constexpr std::array<Symboleintrag, 76> Eintraege{{
      ""},
     {"fa-chevron-down", 448,
      "M40,160L224,344L408,160",
+     ""},
+    {"fa-chevron-up", 448,
+     "M40,352L224,168L408,352",
      ""},
     {"fa-user-doctor", 448,
      "M128,128a96,96 0 1 0 192,0a96,96 0 1 0 -192,0ZM40,472C40,376 120,304 224,304C328,304 408,376 408,472"

@@ -24,14 +24,10 @@ namespace {
 
 // What the tests do to the spooler besides printing: queues of their own (so that a paused or
 // rejecting queue never meets a parallel test), and the attributes the spooler kept of a job.
-struct IppLoeschen {
-    void operator()(ipp_t* ipp) const { ippDelete(ipp); }
-};
-using Ipp = std::unique_ptr<ipp_t, IppLoeschen>;
-
-std::string DruckerUri(const std::string& name) {
-    return "ipp://localhost/printers/" + name;
-}
+using Ordavin::Test::DruckerUri;
+using Ordavin::Test::Ipp;
+using Ordavin::Test::Jobattribute;
+using Ordavin::Test::Jobzustand;
 
 ipp_status_t Verwalten(ipp_op_t operation, const std::string& name,
                        std::map<std::string, std::string> texte = {}) {
@@ -64,49 +60,6 @@ public:
 private:
     std::string name_;
 };
-
-/// The spooler's kept attributes of the newest job with that title on that printer, as text.
-std::map<std::string, std::string> Jobattribute(const std::string& drucker, const std::string& titel) {
-    ipp_t* anfrage = ippNewRequest(IPP_OP_GET_JOBS);
-    ippAddString(anfrage, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
-                 DruckerUri(drucker).c_str());
-    ippAddString(anfrage, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-    ippAddString(anfrage, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "all");
-    ippAddString(anfrage, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "all");
-    Ipp antwort(cupsDoRequest(CUPS_HTTP_DEFAULT, anfrage, "/"));
-    std::map<std::string, std::string> gefunden;
-    std::map<std::string, std::string> job;
-    const auto abschliessen = [&] {
-        if (job["job-name"] == titel)
-            gefunden = job;
-        job.clear();
-    };
-    for (ipp_attribute_t* a = ippFirstAttribute(antwort.get()); a; a = ippNextAttribute(antwort.get())) {
-        if (!ippGetName(a)) {
-            abschliessen();
-            continue;
-        }
-        if (ippGetGroupTag(a) != IPP_TAG_JOB)
-            continue;
-        char text[1024];
-        ippAttributeString(a, text, sizeof text);
-        job[ippGetName(a)] = text;
-    }
-    abschliessen();
-    return gefunden;
-}
-
-/// Waits at most five seconds for the job with that title to reach a state.
-std::string Jobzustand(const std::string& drucker, const std::string& titel, const std::string& erwartet) {
-    std::string zustand;
-    for (int i = 0; i < 50; ++i) {
-        zustand = Jobattribute(drucker, titel)["job-state"];
-        if (zustand == erwartet)
-            break;
-        std::this_thread::sleep_for(100ms);
-    }
-    return zustand;
-}
 
 RezeptDokument Rezept() {
     return RezeptDokument(Ordavin::Kern::Modell::Rezept{});
