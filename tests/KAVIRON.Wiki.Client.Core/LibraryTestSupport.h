@@ -3,7 +3,9 @@
 #include "ShelfStoreTestSupport.h"
 
 #include <KAVIRON.Wiki.Client.Core/Library/LibraryShelf.h>
+#include <KAVIRON.Wiki.Client.Core/Library/LibrarySnapshot.h>
 #include <KAVIRON.Wiki.Client.Core/Regale/RegalReader.h>
+#include <KAVIRON.Wiki.Client.Core/Search/WikiIndexSearch.h>
 #include <RegalGenerator.h>
 #include <Velmora.Selbstupdate/Uhr.h>
 #include <chrono>
@@ -110,6 +112,27 @@ OpenShelf(const std::filesystem::path& path, const std::string& code, std::int32
     return std::make_shared<KAVIRON::Wiki::Client::Core::Library::LibraryShelf>(
         KAVIRON::Wiki::Client::Core::Regale::ShelfFile{code, number, path.string()},
         KAVIRON::Wiki::Client::Core::Regale::RegalReader::Oeffnen(path.string()));
+}
+
+/// A snapshot of the shelf files given as (path, code), each opened as release 1.
+inline std::shared_ptr<KAVIRON::Wiki::Client::Core::Library::LibrarySnapshot>
+SnapshotOf(const std::vector<std::pair<std::filesystem::path, std::string>>& shelves) {
+    using KAVIRON::Wiki::Client::Core::Library::LibrarySnapshot;
+    LibrarySnapshot::ShelfList list;
+    for (const auto& [path, code] : shelves)
+        list.push_back(OpenShelf(path, code, 1));
+    return std::make_shared<LibrarySnapshot>(
+        1, std::move(list), std::vector<KAVIRON::Wiki::Client::Core::Library::LibraryProblem>{},
+        Velmora::Core::Instant{});
+}
+
+/// The index search over the shelves of a snapshot.
+inline KAVIRON::Wiki::Client::Core::Search::WikiIndexSearch
+SearchOver(const KAVIRON::Wiki::Client::Core::Library::LibrarySnapshot& snapshot) {
+    std::vector<KAVIRON::Wiki::Client::Core::Search::WikiSearchSource> sources;
+    for (const auto& shelf : snapshot.Shelves())
+        sources.push_back({shelf->File().Code, shelf->Search()});
+    return KAVIRON::Wiki::Client::Core::Search::WikiIndexSearch([sources] { return sources; });
 }
 
 } // namespace RegalTests

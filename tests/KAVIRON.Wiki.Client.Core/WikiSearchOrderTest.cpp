@@ -66,17 +66,9 @@ protected:
     static void TearDownTestSuite() { delete folder_; }
 
     static std::shared_ptr<LibrarySnapshot> Snapshot() {
-        return std::make_shared<LibrarySnapshot>(
-            1, LibrarySnapshot::ShelfList{OpenShelf(first_, "first", 1), OpenShelf(second_, "second", 1)},
-            std::vector<KAVIRON::Wiki::Client::Core::Library::LibraryProblem>{}, Velmora::Core::Instant{});
+        return SnapshotOf({{first_, "first"}, {second_, "second"}});
     }
-
-    static WikiIndexSearch Over(const LibrarySnapshot& snapshot) {
-        std::vector<WikiSearchSource> sources;
-        for (const auto& shelf : snapshot.Shelves())
-            sources.push_back({shelf->File().Code, shelf->Search()});
-        return WikiIndexSearch([sources] { return sources; });
-    }
+    static WikiIndexSearch Over(const LibrarySnapshot& snapshot) { return SearchOver(snapshot); }
 
     static inline TempFolder* folder_ = nullptr;
     static inline std::filesystem::path first_;

@@ -45,17 +45,9 @@ protected:
     static void TearDownTestSuite() { delete folder_; }
 
     std::shared_ptr<LibrarySnapshot> Snapshot() const {
-        return std::make_shared<LibrarySnapshot>(
-            1, LibrarySnapshot::ShelfList{OpenShelf(alpha_, "alpha", 1), OpenShelf(beta_, "beta", 1)},
-            std::vector<KAVIRON::Wiki::Client::Core::Library::LibraryProblem>{}, Velmora::Core::Instant{});
+        return SnapshotOf({{alpha_, "alpha"}, {beta_, "beta"}});
     }
-
-    static WikiIndexSearch Over(const LibrarySnapshot& snapshot) {
-        std::vector<WikiSearchSource> sources;
-        for (const auto& shelf : snapshot.Shelves())
-            sources.push_back({shelf->File().Code, shelf->Search()});
-        return WikiIndexSearch([sources] { return sources; });
-    }
+    static WikiIndexSearch Over(const LibrarySnapshot& snapshot) { return SearchOver(snapshot); }
 
     static inline TempFolder* folder_ = nullptr;
     static inline std::filesystem::path alpha_;
