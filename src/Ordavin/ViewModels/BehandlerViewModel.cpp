@@ -179,8 +179,8 @@ QFuture<std::optional<Kern::Modell::Behandler>> BehandlerViewModel::zusammenbaue
         konto->AbsenderName = Leer(m_absenderName);
         konto->AbsenderAdresse = m_absenderAdresse.trimmed().toStdString();
     }
-    // A password is taken as typed: blanks are part of it.
-    if (!konto || m_kennwort.isEmpty()) {
+    // A password is taken as typed: blanks are part of it, and the practice key is made sure of for it.
+    if (m_kennwort.isEmpty()) {
         satz.Smtp = std::move(konto);
         return QtFuture::makeReadyFuture(Ergebnisart(std::move(satz)));
     }
@@ -207,7 +207,8 @@ QFuture<std::optional<Kern::Modell::Behandler>> BehandlerViewModel::zusammenbaue
                        setFehler(qtext(*ergebnis.schluesselfehler));
                        ende->addResult(Ergebnisart());
                    } else {
-                       konto->KennwortVerschluesselt = std::move(ergebnis.kennwort);
+                       if (konto)
+                           konto->KennwortVerschluesselt = std::move(ergebnis.kennwort);
                        satz.Smtp = std::move(konto);
                        ende->addResult(Ergebnisart(std::move(satz)));
                    }
