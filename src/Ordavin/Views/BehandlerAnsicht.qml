@@ -210,6 +210,7 @@ Item {
                                 text: "Port"
                                 klassen: "ueberschrift"
                                 Layout.preferredWidth: 140
+                                Layout.maximumWidth: 140
                             }
 
                             OTextfeld {
@@ -227,7 +228,9 @@ Item {
                                 maximum: 65535
                                 schritt: 1
                                 format: "0"
+                                Layout.fillWidth: false
                                 Layout.preferredWidth: 140
+                                Layout.maximumWidth: 140
                                 onGeaendert: (wert) => ansicht.vm.port = wert
                             }
                         }
