@@ -25,7 +25,6 @@ using Kern::Einstellungen::ArbeitsplatzSpeicher;
 using Kern::Einstellungen::DatenbankZugang;
 using namespace std::chrono_literals;
 
-
 TEST(Arbeitsumgebung, EineUnlesbareEinstellungsdateiHaeltDenStartNichtAufUndWirdBenannt) {
     const Kern::Test::TemporaererOrdner ordner;
     const Kern::Test::Umgebungsvariable testordner("ORDAVIN_TESTORDNER", ordner.Pfad().string());
@@ -239,7 +238,8 @@ TEST(Arbeitsumgebung, OhneZugangScheitertSicherstellenUndDieAnderenSchluesselweg
     try {
         probe.umgebung->PraxisschluesselSicherstellen({});
         FAIL() << "keine Ausnahme";
-    } catch (const std::logic_error& e) {
+    } catch (const Kern::Sicherheit::PraxisschluesselFehler& e) {
+        // The dialogs catch this one type for every practice-key message.
         EXPECT_EQ(std::string(e.what()), Arbeitsumgebung::NichtVerbundenMeldung);
     }
     EXPECT_EQ(probe.umgebung->PraxisschluesselStand({}), std::nullopt);
@@ -310,6 +310,12 @@ TEST(Arbeitsumgebung, JederBibliotheksstartErhaeltDieselbeZukunft) {
 // An empty library that takes every shelf handed to it and notes which.
 class EinspielendeBibliothek : public Probebibliothek {
 public:
+    // Loaded and without shelves: only such a library counts as empty.
+    Kern::Bibliothek::BibliotheksStand Stand() const override {
+        Kern::Bibliothek::BibliotheksStand stand;
+        stand.Geladen = true;
+        return stand;
+    }
     std::optional<std::string> RegalEinspielen(const std::filesystem::path& datei, std::stop_token) override {
         eingespielt.push_back(datei);
         return std::nullopt;

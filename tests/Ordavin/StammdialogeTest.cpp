@@ -384,7 +384,7 @@ TEST(TextbausteinViewModel, BehaeltZeilenumbruecheInnenUndLaesstEineLeereGruppeW
     vm.setText("\n 2 x täglich\n\n1 Beutel lösen  \n");
     vm.setGruppe("  ");
     EXPECT_EQ(vm.zusammenbauen(),
-              (Textbaustein{std::nullopt, "2 x täglich\n\n1 Beutel lösen", std::nullopt}));
+              (Textbaustein{std::nullopt, "2 x täglich\n\n1 Beutel lösen", std::nullopt, std::nullopt}));
     EXPECT_FALSE(vm.hatFehler());
 
     TextbausteinViewModel alt(probe.umgebung, Textbaustein{"id7", "Alt", "Gruppe", 9});

@@ -220,6 +220,16 @@ QFuture<std::optional<Kern::Modell::Behandler>> BehandlerViewModel::zusammenbaue
     return ende->future();
 }
 
+std::pair<QFuture<void>, std::function<void()>> BehandlerViewModel::arbeitBeginnen() {
+    setArbeitet(true);
+    auto ende = std::make_shared<QPromise<void>>();
+    ende->start();
+    return {ende->future(), [this, ende] {
+                setArbeitet(false);
+                ende->finish();
+            }};
+}
+
 QFuture<void> BehandlerViewModel::speichern() {
     if (m_arbeitet)
         return QtFuture::makeReadyFuture();
@@ -232,13 +242,7 @@ QFuture<void> BehandlerViewModel::speichern() {
     }
     if (!db)
         return QtFuture::makeReadyFuture();
-    setArbeitet(true);
-    auto ende = std::make_shared<QPromise<void>>();
-    ende->start();
-    const auto beenden = [this, ende] {
-        setArbeitet(false);
-        ende->finish();
-    };
+    auto [ende, beenden] = arbeitBeginnen();
     danach(this, zusammenbauen(), [this, db, beenden](QFuture<std::optional<Behandler>> gebaut) {
         std::optional<Behandler> satz;
         try {
@@ -264,20 +268,14 @@ QFuture<void> BehandlerViewModel::speichern() {
             beenden();
         });
     });
-    return ende->future();
+    return ende;
 }
 
 QFuture<void> BehandlerViewModel::testnachricht() {
     setErfolg(std::nullopt);
     if (m_arbeitet)
         return QtFuture::makeReadyFuture();
-    setArbeitet(true);
-    auto ende = std::make_shared<QPromise<void>>();
-    ende->start();
-    const auto beenden = [this, ende] {
-        setArbeitet(false);
-        ende->finish();
-    };
+    auto [ende, beenden] = arbeitBeginnen();
     danach(this, zusammenbauen(), [this, beenden](QFuture<std::optional<Behandler>> gebaut) {
         try {
             const auto satz = gebaut.result();
@@ -324,7 +322,7 @@ QFuture<void> BehandlerViewModel::testnachricht() {
             beenden();
         }
     });
-    return ende->future();
+    return ende;
 }
 
 } // namespace Ordavin::ViewModels

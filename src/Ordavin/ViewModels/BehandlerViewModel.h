@@ -9,9 +9,11 @@
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace Ordavin {
 class Arbeitsumgebung;
@@ -146,6 +148,8 @@ private:
         setzen(m_arbeitet, wert, &BehandlerViewModel::arbeitetChanged,
                &BehandlerViewModel::darfSchliessenChanged);
     }
+    /// Enters the busy state; the step it returns leaves it again and ends the returned future.
+    std::pair<QFuture<void>, std::function<void()>> arbeitBeginnen();
     QFuture<void> speichern();
     QFuture<void> testnachricht();
 
