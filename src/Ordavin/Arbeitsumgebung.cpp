@@ -160,7 +160,7 @@ void Arbeitsumgebung::SchluesselMerken(const std::string& schluessel) {
 std::string Arbeitsumgebung::PraxisschluesselSicherstellen(std::stop_token stop) {
     const auto db = Datenbank();
     if (!db)
-        throw std::logic_error(NichtVerbundenMeldung);
+        throw Kern::Sicherheit::PraxisschluesselFehler(NichtVerbundenMeldung);
     auto [schluessel, neu] =
         PraxisschluesselAbgleich::Sicherstellen(*db, Praxisschluessel(), Einstellungen().Name(), stop);
     if (neu)

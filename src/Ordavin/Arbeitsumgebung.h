@@ -5,6 +5,7 @@
 #include <Ordavin.Kern/Druck/Druckweg.h>
 #include <Ordavin.Kern/Einstellungen/ArbeitsplatzEinstellungen.h>
 #include <Ordavin.Kern/Einstellungen/Einrichtungscode.h>
+#include <Ordavin.Kern/Mail/MailVersand.h>
 #include <Ordavin.Kern/Sicherheit/IGeheimnisschutz.h>
 #include <Ordavin.Kern/Sicherheit/PraxisschluesselAbgleich.h>
 #include <QFuture>
@@ -36,6 +37,8 @@ public:
     using Testregalbauer =
         std::function<std::filesystem::path(const std::filesystem::path& ordner, int release)>;
     using AltKonfigurationsquelle = std::function<std::optional<Kern::Altdaten::AltKonfiguration>()>;
+    /// Makes the mail sender for a practice key (none on a workstation without one).
+    using Versandfabrik = std::function<Kern::Mail::MailVersand(std::optional<std::string> praxisschluessel)>;
 
     /// `bibliothekErstellen` is required (std::invalid_argument naming "valueFactory" otherwise). A
     /// `datenbank` given here counts as opened; `einstellungsdatei` none saves to the workstation's
@@ -90,7 +93,7 @@ public:
     void EinstellungenUebernehmen(const Einstellungen_t& neu);
 
     /// The practice key in force; a key this call created for the practice is kept for this
-    /// workstation. Throws std::logic_error without database access, and the practice-key errors.
+    /// workstation. Throws PraxisschluesselFehler without database access and when the keys do not fit.
     std::string PraxisschluesselSicherstellen(std::stop_token stop);
     /// How this workstation's key compares with the practice's; none without database access and when
     /// the comparison fails. A cancellation reaches the caller.
@@ -121,6 +124,14 @@ public:
     /// Where the predecessor's settings on this computer come from: by default the file of Sorvenic;
     /// tests put in their own, and empty means there are none.
     AltKonfigurationsquelle AltKonfigurationLesen = &Kern::Altdaten::AltKonfiguration::Lesen;
+
+    /// A new mail sender bound to the practice key as it is stored at this moment.
+    Kern::Mail::MailVersand Versand() const { return VersandErstellen(Praxisschluessel()); }
+    /// How `Versand` makes its sender: by default with the system's certificate authorities and the
+    /// sender's own time limit; tests put in their own.
+    Versandfabrik VersandErstellen = [](std::optional<std::string> schluessel) {
+        return Kern::Mail::MailVersand(std::move(schluessel));
+    };
 
 private:
     void SchluesselMerken(const std::string& schluessel);

@@ -25,7 +25,6 @@ using Kern::Einstellungen::ArbeitsplatzSpeicher;
 using Kern::Einstellungen::DatenbankZugang;
 using namespace std::chrono_literals;
 
-
 TEST(Arbeitsumgebung, EineUnlesbareEinstellungsdateiHaeltDenStartNichtAufUndWirdBenannt) {
     const Kern::Test::TemporaererOrdner ordner;
     const Kern::Test::Umgebungsvariable testordner("ORDAVIN_TESTORDNER", ordner.Pfad().string());
@@ -239,7 +238,8 @@ TEST(Arbeitsumgebung, OhneZugangScheitertSicherstellenUndDieAnderenSchluesselweg
     try {
         probe.umgebung->PraxisschluesselSicherstellen({});
         FAIL() << "keine Ausnahme";
-    } catch (const std::logic_error& e) {
+    } catch (const Kern::Sicherheit::PraxisschluesselFehler& e) {
+        // The dialogs catch this one type for every practice-key message.
         EXPECT_EQ(std::string(e.what()), Arbeitsumgebung::NichtVerbundenMeldung);
     }
     EXPECT_EQ(probe.umgebung->PraxisschluesselStand({}), std::nullopt);
@@ -307,8 +307,7 @@ TEST(Arbeitsumgebung, JederBibliotheksstartErhaeltDieselbeZukunft) {
     EXPECT_EQ(probe.bibliothek->gestartet.load(), 1);
 }
 
-// An empty library that takes every shelf handed to it and notes which.
-/// A library that has loaded and holds no shelf yet.
+// An empty library (loaded, no shelf) that takes every shelf handed to it and notes which.
 class EinspielendeBibliothek : public Probebibliothek {
 public:
     Kern::Bibliothek::BibliotheksStand Stand() const override {

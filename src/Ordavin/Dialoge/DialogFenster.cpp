@@ -1,7 +1,10 @@
 #include "DialogFenster.h"
 
+#include "Ordavin/ViewModels/BehandlerViewModel.h"
 #include "Ordavin/ViewModels/DialogViewModel.h"
 #include "Ordavin/ViewModels/DruckViewModel.h"
+#include "Ordavin/ViewModels/EmpfaengerViewModel.h"
+#include "Ordavin/ViewModels/TextbausteinViewModel.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -18,6 +21,12 @@ const DialogFenster::Ansichten& DialogFenster::Programmansichten() {
     static const Ansichten ansichten{
         {&ViewModels::DruckViewModel::staticMetaObject,
          QUrl(QStringLiteral("qrc:/Ordavin/Views/DruckAnsicht.qml"))},
+        {&ViewModels::BehandlerViewModel::staticMetaObject,
+         QUrl(QStringLiteral("qrc:/Ordavin/Views/BehandlerAnsicht.qml"))},
+        {&ViewModels::EmpfaengerViewModel::staticMetaObject,
+         QUrl(QStringLiteral("qrc:/Ordavin/Views/EmpfaengerAnsicht.qml"))},
+        {&ViewModels::TextbausteinViewModel::staticMetaObject,
+         QUrl(QStringLiteral("qrc:/Ordavin/Views/TextbausteinAnsicht.qml"))},
     };
     return ansichten;
 }
