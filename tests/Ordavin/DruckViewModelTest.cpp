@@ -413,6 +413,8 @@ TEST(DruckViewModel, NurDieNeuesteVorschauZeigtIhrErgebnis) {
     dialog.darstellung->scheitern(2, std::make_exception_ptr(std::runtime_error("zu spät")));
     dialog.vorlageWaehlen("Gross");
     EXPECT_TRUE(dialog.vm->laedtVorschau());
+    // Renders are numbered as they reach the render step; the pool may start a later one first.
+    ASSERT_TRUE(warten([&] { return dialog.darstellung->aufrufe() == 2; }));
     dialog.vorlageWaehlen("Quer");
     EXPECT_EQ(dialog.vm->vorschaubreite(), 600);
     ASSERT_TRUE(warten([&] { return !dialog.vm->laedtVorschau(); }));
