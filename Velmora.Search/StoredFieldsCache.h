@@ -18,10 +18,10 @@ namespace Velmora::Search {
 /// Safe to use from any thread.
 class StoredFieldsCache {
 public:
-    /// Bound on the entries; the cache empties itself when a new entry would pass it. A capped query
-    /// reads 10,001 rows, so the four queries of one search fit, and a shelf of ten thousand articles
-    /// holds about 60 MB here at most.
-    static constexpr std::size_t MaxEntries = 40'000;
+    /// Bound on the entries; the cache empties itself when a new entry would pass it. An entry of a
+    /// library shelf (about 80 bytes of JSON, five values) takes about 1.9 KB, so the bound is about
+    /// 38 MB per index file; a shelf of ten thousand articles (12,500 documents) fills at most 24 MB.
+    static constexpr std::size_t MaxEntries = 20'000;
 
     using Fields = std::shared_ptr<const SearchResult::FieldMap>;
 
