@@ -50,13 +50,11 @@ struct Interrupt {
 
 /// The stored document: a JSON object, or null for none. Anything else is not a stored document, and
 /// the file that holds it is damaged.
-SearchResult::FieldMap ParseStoredFields(const std::optional<std::string>& data, std::int64_t id,
+SearchResult::FieldMap ParseStoredFields(std::string_view data, std::int64_t id,
                                          const std::string& databasePath) {
     SearchResult::FieldMap fields;
-    if (!data)
-        return fields;
     try {
-        auto parsed = Core::ReadJson(*data);
+        auto parsed = Core::ReadJson(data);
         if (parsed.IsNull())
             return fields;
         if (!parsed.IsObject())
@@ -65,8 +63,8 @@ SearchResult::FieldMap ParseStoredFields(const std::optional<std::string>& data,
             fields.insert_or_assign(std::move(name), std::move(value));
     } catch (const Core::JsonReadError& error) {
         throw SearchIndexFormatException("The stored data of document " + std::to_string(id) +
-                                             " in the index file '" + databasePath + "' is damaged: " +
-                                             error.what(),
+                                             " in the index file '" + databasePath +
+                                             "' is damaged: " + error.what(),
                                          databasePath, std::current_exception());
     }
     return fields;
@@ -232,9 +230,9 @@ std::shared_ptr<SearchEngine> SearchEngine::Open(std::string databasePath,
 SearchEngine::SearchEngine(Key, std::string databasePath, std::vector<FieldConfig> fields,
                            std::string documentType)
     : databasePath_(std::move(databasePath)), configuredFields_(std::move(fields)),
-      documentType_(std::move(documentType)),
-      settings_{databasePath_, SqliteOpenMode::ReadOnly, true,
-                std::chrono::duration_cast<std::chrono::milliseconds>(StatementBusyWait)} {
+      documentType_(std::move(documentType)), settings_{databasePath_, SqliteOpenMode::ReadOnly, true,
+                                                        std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                            StatementBusyWait)} {
     if (!FileExists(databasePath_))
         throw FileNotFound("Search index not found at: " + databasePath_, databasePath_);
     try {
@@ -312,8 +310,8 @@ std::vector<SearchResult> SearchEngine::Execute(const QueryPlan& plan, std::stop
             std::vector<SearchResult> results;
             results.reserve(page.size());
             for (auto& row : page) {
-                SearchResult result(static_cast<std::uint32_t>(row.DocId), row.Score, std::move(row.Data),
-                                    std::move(row.Key));
+                auto result = SearchResult::OverSharedFields(static_cast<std::uint32_t>(row.DocId), row.Score,
+                                                             std::move(row.Data), std::move(row.Key));
                 const auto found = snippets.find(row.DocId);
                 results.push_back(found == snippets.end() ? std::move(result)
                                                           : result.WithSnippets(found->second));
@@ -367,6 +365,18 @@ BoundQuery SearchEngine::Bind(const QueryPlan& plan, const SqliteConnection& con
     return BoundQuery{plan, std::move(current), std::move(snippetColumns)};
 }
 
+std::shared_ptr<const SearchResult::FieldMap> SearchEngine::StoredFields(const SqliteStatement& statement,
+                                                                         int column, std::int64_t id) const {
+    const auto data = statement.TextView(column);
+    if (!data)
+        return nullptr;
+    if (auto cached = storedFields_.Find(id, *data))
+        return cached;
+    auto parsed = std::make_shared<const SearchResult::FieldMap>(ParseStoredFields(*data, id, databasePath_));
+    storedFields_.Store(id, *data, parsed);
+    return parsed;
+}
+
 void SearchEngine::AddQueryParameters(SqliteStatement& statement, const BoundQuery& bound) {
     statement.Bind("@query", std::string_view(bound.Plan.MatchExpression));
     if (bound.Plan.MinScore > 0)
@@ -412,8 +422,8 @@ SearchEngine::ReadRankedPage(const SqliteConnection& connection, const BoundQuer
         const std::int64_t id = statement.Int64(0);
         if (position < skip || !IsDocumentId(id))
             continue;
-        rows.push_back(PageRow{id, static_cast<float>(statement.Double(1)),
-                               ParseStoredFields(statement.Text(2), id, databasePath_), statement.Text(3)});
+        rows.push_back(PageRow{id, static_cast<float>(statement.Double(1)), StoredFields(statement, 2, id),
+                               statement.Text(3)});
     }
     return rows;
 }
@@ -437,8 +447,8 @@ std::vector<SearchEngine::PageRow> SearchEngine::ReadJoinedPage(const SqliteConn
         const std::int64_t id = statement.Int64(0);
         if (!IsDocumentId(id))
             continue;
-        rows.push_back(PageRow{id, static_cast<float>(statement.Double(1)),
-                               ParseStoredFields(statement.Text(2), id, databasePath_), statement.Text(3)});
+        rows.push_back(PageRow{id, static_cast<float>(statement.Double(1)), StoredFields(statement, 2, id),
+                               statement.Text(3)});
     }
     return rows;
 }
@@ -461,6 +471,7 @@ void SearchEngine::Dispose() {
         }
     }
     ClearPool();
+    storedFields_.Clear();
 }
 
 } // namespace Velmora::Search

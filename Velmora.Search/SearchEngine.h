@@ -6,6 +6,7 @@
 #include "Velmora.Search/SearchResult.h"
 #include "Velmora.Search/SqliteConnection.h"
 #include "Velmora.Search/SqliteConnectionSettings.h"
+#include "Velmora.Search/StoredFieldsCache.h"
 
 #include <atomic>
 #include <chrono>
@@ -38,7 +39,7 @@ public:
     struct PageRow {
         std::int64_t DocId = 0;
         float Score = 0;
-        SearchResult::FieldMap Data;
+        std::shared_ptr<const SearchResult::FieldMap> Data;
         std::optional<std::string> Key;
     };
 
@@ -100,6 +101,9 @@ private:
                                                        const BoundQuery& bound, std::int64_t skip,
                                                        std::int64_t end) const;
     std::vector<PageRow> ReadJoinedPage(const SqliteConnection& connection, const BoundQuery& bound) const;
+    /// The parsed stored data of a row, from the cache while the file holds the same text.
+    std::shared_ptr<const SearchResult::FieldMap> StoredFields(const SqliteStatement& statement, int column,
+                                                               std::int64_t id) const;
     static void AddQueryParameters(SqliteStatement& statement, const BoundQuery& bound);
     std::map<std::int64_t, SnippetInfo> ReadSnippets(const SqliteConnection& connection,
                                                      const BoundQuery& bound,
@@ -122,6 +126,7 @@ private:
     // Replaced without the lock by a query that finds the file's schema changed: readers see the old
     // or a new schema whole, never a mix.
     std::atomic<std::shared_ptr<const ReaderSchema>> schema_;
+    mutable StoredFieldsCache storedFields_;
 };
 
 } // namespace Velmora::Search

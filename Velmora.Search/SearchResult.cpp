@@ -21,6 +21,19 @@ SearchResult::SearchResult(std::uint32_t id, float score, FieldMap fields, std::
       fields_(std::make_shared<const FieldMap>(std::move(fields))), snippets_(NoSnippets()),
       matched_(NoMatches()) {}
 
+SearchResult SearchResult::OverSharedFields(std::uint32_t id, float score,
+                                            std::shared_ptr<const FieldMap> fields,
+                                            std::optional<std::string> key) {
+    if (!fields)
+        return SearchResult(id, score, FieldMap(), std::move(key));
+    return SearchResult(SharedFields{}, id, score, std::move(fields), std::move(key));
+}
+
+SearchResult::SearchResult(SharedFields, std::uint32_t id, float score,
+                           std::shared_ptr<const FieldMap> fields, std::optional<std::string> key)
+    : id_(id), score_(score), key_(std::move(key)), fields_(std::move(fields)), snippets_(NoSnippets()),
+      matched_(NoMatches()) {}
+
 SearchResult SearchResult::WithSnippets(const SnippetInfo& snippets) const {
     SearchResult result = *this;
     result.snippets_ = std::make_shared<const SnippetMap>(snippets.Snippets);

@@ -50,6 +50,10 @@ public:
 
     SearchResult(std::uint32_t id, float score, FieldMap fields,
                  std::optional<std::string> key = std::nullopt);
+    /// A hit over stored fields that other hits of the same document share; they never change.
+    static SearchResult OverSharedFields(std::uint32_t id, float score,
+                                         std::shared_ptr<const FieldMap> fields,
+                                         std::optional<std::string> key = std::nullopt);
 
     /// The document id: the row id in the full-text table and the doc_id in the data table.
     std::uint32_t Id() const { return id_; }
@@ -82,6 +86,10 @@ private:
     template <typename T>
     static constexpr bool IsText =
         std::is_same_v<T, std::string> || std::is_same_v<T, std::optional<std::string>>;
+
+    struct SharedFields {};
+    SearchResult(SharedFields, std::uint32_t id, float score, std::shared_ptr<const FieldMap> fields,
+                 std::optional<std::string> key);
 
     static void CheckTypeInfo(bool present);
     static bool HoldsEmbeddedJson(const Core::JsonValue& value);

@@ -108,11 +108,18 @@ double SqliteStatement::Double(int column) const {
 }
 
 std::optional<std::string> SqliteStatement::Text(int column) const {
+    const auto text = TextView(column);
+    if (!text)
+        return std::nullopt;
+    return std::string(*text);
+}
+
+std::optional<std::string_view> SqliteStatement::TextView(int column) const {
     if (IsNull(column))
         return std::nullopt;
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_.get(), column));
     const int bytes = sqlite3_column_bytes(statement_.get(), column);
-    return text ? std::string(text, static_cast<std::size_t>(bytes)) : std::string();
+    return text ? std::string_view(text, static_cast<std::size_t>(bytes)) : std::string_view();
 }
 
 } // namespace Velmora::Search

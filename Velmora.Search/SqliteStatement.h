@@ -40,6 +40,8 @@ public:
     double Double(int column) const;
     /// The column in its text form (numbers as SQLite writes them); nothing for NULL.
     std::optional<std::string> Text(int column) const;
+    /// The same text without a copy; valid until the statement steps, resets or is finalised.
+    std::optional<std::string_view> TextView(int column) const;
 
 private:
     int Index(std::string_view name) const;

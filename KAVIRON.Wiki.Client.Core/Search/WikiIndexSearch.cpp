@@ -685,11 +685,19 @@ WikiSearchResult WikiIndexSearch::Search(const WikiSearchRequest& request, const
         if (all)
             kinds = {Fts::Names, Fts::Ingredients, Fts::Text, Fts::TextOnly};
         std::vector<std::future<std::vector<SearchResult>>> running;
-        for (const auto kind : kinds)
-            running.push_back(Velmora::Core::ThreadPool::Shared().Submit(
-                [engine = source.Engine, kind, &indexQuery, stop](std::stop_token) {
-                    return Find(*engine, kind, indexQuery, stop);
-                }));
+        if (kinds.size() == 1) {
+            // A single query gains nothing from the pool: it runs here and spares the hop to another thread.
+            std::packaged_task<std::vector<SearchResult>()> task(
+                [&] { return Find(*source.Engine, kinds.front(), indexQuery, stop); });
+            running.push_back(task.get_future());
+            task();
+        } else {
+            for (const auto kind : kinds)
+                running.push_back(Velmora::Core::ThreadPool::Shared().Submit(
+                    [engine = source.Engine, kind, &indexQuery, stop](std::stop_token) {
+                        return Find(*engine, kind, indexQuery, stop);
+                    }));
+        }
         // Every query of the shelf ends before its results are read or the search moves on.
         std::vector<std::optional<std::vector<SearchResult>>> results(kinds.size());
         std::exception_ptr firstFailure;

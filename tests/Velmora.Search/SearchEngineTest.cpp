@@ -5,6 +5,7 @@
 #include <Velmora.Search/SearchIndexException.h>
 #include <Velmora.Search/SqliteConnectionPool.h>
 #include <Velmora.Search/SqliteError.h>
+#include <Velmora.Search/StoredFieldsCache.h>
 #include <Velmora.Search/UsageErrors.h>
 #include <algorithm>
 #include <fstream>
@@ -470,9 +471,49 @@ TEST_F(Engine, OlderFilesWithoutKeyColumnAndRowsOutsideTheIdRange) {
         } catch (const SearchIndexFormatException& error) {
             EXPECT_EQ(error.DatabasePath(), path_);
             EXPECT_TRUE(error.Inner() != nullptr);
-            EXPECT_TRUE(std::string(error.what()).starts_with("The stored data of document 8 in the index file '" +
-                                                              path_ + "' is damaged: "))
+            EXPECT_TRUE(std::string(error.what())
+                            .starts_with("The stored data of document 8 in the index file '" + path_ +
+                                         "' is damaged: "))
                 << error.what();
         }
     }
+}
+
+TEST_F(Engine, StoredDataIsParsedOnceAndAnewWhenTheFileHoldsOtherData) {
+    WriteIndex(path_, {{"a", "ginseng", "root"}, {"b", "other", "ginseng"}});
+    engine_ = OpenEngine(path_);
+    const auto first = engine_->Find().Match("ginseng").Run();
+    const auto again = engine_->Find().Match("ginseng").Run();
+    ASSERT_EQ(Keys(again), (std::vector<std::string>{"a", "b"}));
+    // The second query serves the fields parsed by the first.
+    EXPECT_EQ(&again[0].Fields(), &first[0].Fields());
+    EXPECT_EQ(again[1].Get("n", SearchFieldJsonContext::Int64()), 1);
+
+    // Another process rewrites a document's data while the engine stays open: never the old fields.
+    RawDb(path_).Exec("UPDATE documents SET data = '{\"n\":42}' WHERE doc_id = 2");
+    const auto changed = engine_->Find().Match("ginseng").Run();
+    EXPECT_EQ(changed[1].Get("n", SearchFieldJsonContext::Int64()), 42);
+    EXPECT_FALSE(changed[1].HasField("t"));
+    EXPECT_EQ(&changed[0].Fields(), &first[0].Fields());
+    auto writer = TitleAndBody(path_).Build();
+    Write(*writer, {{"a", "ginseng", "root"}, {"c", "x", "y"}});
+    writer->Dispose();
+    EXPECT_EQ(engine_->Find().Match("ginseng").Run()[0].Get("n", SearchFieldJsonContext::Int64()), 0);
+    RawDb(path_).Exec("UPDATE documents SET data = '{\"n\":7}' WHERE doc_id = 1");
+    EXPECT_EQ(engine_->Find().Match("ginseng").Run()[0].Get("n", SearchFieldJsonContext::Int64()), 7);
+}
+
+TEST(StoredFieldsCache, EmptiesItselfInsteadOfPassingItsBound) {
+    StoredFieldsCache cache;
+    const auto fields = std::make_shared<const SearchResult::FieldMap>();
+    for (std::size_t id = 0; id < StoredFieldsCache::MaxEntries; ++id)
+        cache.Store(static_cast<std::int64_t>(id), "{}", fields);
+    EXPECT_EQ(cache.Count(), StoredFieldsCache::MaxEntries);
+    EXPECT_EQ(cache.Find(0, "{}"), fields);
+    EXPECT_EQ(cache.Find(0, "{ }"), nullptr);
+    cache.Store(0, "{\"n\":1}", fields);
+    EXPECT_EQ(cache.Count(), StoredFieldsCache::MaxEntries);
+    cache.Store(-1, "{}", fields);
+    EXPECT_EQ(cache.Count(), 1u);
+    EXPECT_EQ(cache.Find(1, "{}"), nullptr);
 }
