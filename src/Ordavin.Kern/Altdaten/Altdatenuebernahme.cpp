@@ -302,6 +302,7 @@ UebernahmeErgebnis Altdatenuebernahme::Ausfuehren(const Fortschritt& fortschritt
     }
     const auto m = neueRezepte.size();
     for (std::size_t i = 0; i < m; i += Stapel) {
+        Velmora::Core::ThrowIfStopRequested(stop);
         const auto n = std::min(i + Stapel, m);
         datenbank_.Rezepte().Uebernehmen({neueRezepte.begin() + static_cast<std::ptrdiff_t>(i),
                                           neueRezepte.begin() + static_cast<std::ptrdiff_t>(n)},
@@ -333,11 +334,13 @@ UebernahmeErgebnis Altdatenuebernahme::Ausfuehren(const Fortschritt& fortschritt
         eintrag.AltOid = alt.Oid;
         neuerVersand.push_back(std::move(eintrag));
     }
-    for (std::size_t i = 0; i < neuerVersand.size(); i += Stapel)
+    for (std::size_t i = 0; i < neuerVersand.size(); i += Stapel) {
+        Velmora::Core::ThrowIfStopRequested(stop);
         datenbank_.Versand().Uebernehmen({neuerVersand.begin() + static_cast<std::ptrdiff_t>(i),
                                           neuerVersand.begin() +
                                               static_cast<std::ptrdiff_t>(std::min(i + Stapel, neuerVersand.size()))},
                                          stop);
+    }
 
     // 6. Favourites: matched against the library when it is there, else marked for checking.
     melden("Favoriten", 80);
