@@ -2,6 +2,7 @@
 
 #include "Ordavin/ViewModels/DialogViewModel.h"
 #include "Ordavin/ViewModels/DruckViewModel.h"
+#include "Ordavin/ViewModels/UebernahmeViewModel.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -18,6 +19,8 @@ const DialogFenster::Ansichten& DialogFenster::Programmansichten() {
     static const Ansichten ansichten{
         {&ViewModels::DruckViewModel::staticMetaObject,
          QUrl(QStringLiteral("qrc:/Ordavin/Views/DruckAnsicht.qml"))},
+        {&ViewModels::UebernahmeViewModel::staticMetaObject,
+         QUrl(QStringLiteral("qrc:/Ordavin/Views/UebernahmeAnsicht.qml"))},
     };
     return ansichten;
 }

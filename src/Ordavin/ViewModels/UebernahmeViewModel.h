@@ -22,7 +22,7 @@ namespace Ordavin::ViewModels {
 /// The dialog "Daten aus Sorvenic übernehmen": the access to Sorvenic's database, a check that counts
 /// what it holds, and the take-over with its progress and summary. Taking over twice does no harm:
 /// what came over before is skipped.
-class UebernahmeViewModel : public DialogViewModel {
+class UebernahmeViewModel : public Ordavin::ViewModels::DialogViewModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Dialoge entstehen in C++.")
