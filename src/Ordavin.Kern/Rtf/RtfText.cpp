@@ -5,6 +5,10 @@
 #include <Velmora.Blocks/Regex.h>
 #include <Velmora.Core/Text.h>
 #include <algorithm>
+#include <stdexcept>
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+#include <unicode/utf8.h>
 #include <charconv>
 #include <string>
 #include <unordered_map>
@@ -61,9 +65,48 @@ int HexWert(char16_t a, char16_t b) {
     return -1;
 }
 
-std::string_view StartGetrimmt(std::string_view text) {
-    const auto ganz = Text::Trim(text);
-    return text.substr(static_cast<std::size_t>(ganz.data() - text.data()));
+/// Leading white space (the Unicode property) of UTF-8 text; the rest is never scanned.
+std::size_t FuehrendesLeer(std::string_view text) {
+    const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto laenge = static_cast<std::int32_t>(text.size());
+    std::int32_t i = 0;
+    while (i < laenge) {
+        std::int32_t naechstes = i;
+        UChar32 c = 0;
+        U8_NEXT(s, naechstes, laenge, c);
+        if (c < 0 || !u_isUWhiteSpace(c))
+            break;
+        i = naechstes;
+    }
+    return static_cast<std::size_t>(i);
+}
+
+std::string_view StartGetrimmt(std::string_view text) { return text.substr(FuehrendesLeer(text)); }
+
+/// UTF-16 of UTF-8 in one pass; a broken sequence becomes U+FFFD.
+std::u16string AlsUtf16(std::string_view text) {
+    std::u16string ziel(text.size() + 1, u'\0');
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t laenge = 0;
+    u_strFromUTF8WithSub(ziel.data(), static_cast<int32_t>(ziel.size()), &laenge, text.data(),
+                         static_cast<int32_t>(text.size()), 0xFFFD, nullptr, &status);
+    if (U_FAILURE(status))
+        throw std::runtime_error(u_errorName(status));
+    ziel.resize(static_cast<std::size_t>(laenge));
+    return ziel;
+}
+
+/// UTF-8 of UTF-16 in one pass; a lone surrogate becomes U+FFFD.
+std::string AlsUtf8(std::u16string_view text) {
+    std::string ziel(text.size() * 3 + 1, '\0');
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t laenge = 0;
+    u_strToUTF8WithSub(ziel.data(), static_cast<int32_t>(ziel.size()), &laenge, text.data(),
+                       static_cast<int32_t>(text.size()), 0xFFFD, nullptr, &status);
+    if (U_FAILURE(status))
+        throw std::runtime_error(u_errorName(status));
+    ziel.resize(static_cast<std::size_t>(laenge));
+    return ziel;
 }
 
 } // namespace
@@ -368,17 +411,19 @@ std::string RtfText::Umwandeln(const std::optional<std::string>& text) {
 }
 
 std::string RtfText::Umwandeln(std::string_view eingabe) {
-    // Broken UTF-8 reads as U+FFFD, so that neither the reader nor the fallback's patterns refuse it.
-    const auto text = Text::ToValidUtf8(eingabe);
-    if (Text::Trim(text).empty())
+    const auto leer = FuehrendesLeer(eingabe);
+    if (leer == eingabe.size())
         return {};
-    const auto getrimmt = StartGetrimmt(text);
-    if (getrimmt.starts_with("{\\rtf")) {
+    if (eingabe.substr(leer).starts_with("{\\rtf")) {
         try {
-            Leser leser(Text::ToUtf16(getrimmt));
-            return Aufraeumen(Text::FromUtf16(leser.Lesen()));
+            // Broken UTF-8 reads as U+FFFD; the reader counts in UTF-16 code units.
+            Leser leser(AlsUtf16(eingabe.substr(leer)));
+            return Aufraeumen(AlsUtf8(leser.Lesen()));
         } catch (...) {
         }
+        // The fallback's patterns refuse broken UTF-8.
+        const auto text = Text::ToValidUtf8(eingabe);
+        const auto getrimmt = StartGetrimmt(text);
         try {
             return Aufraeumen(Notbehelf(getrimmt));
         } catch (...) {
@@ -386,6 +431,7 @@ std::string RtfText::Umwandeln(std::string_view eingabe) {
             return Aufraeumen(getrimmt);
         }
     }
+    const auto text = Text::ToValidUtf8(eingabe);
     std::string einfach;
     einfach.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
