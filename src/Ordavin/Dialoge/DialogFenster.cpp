@@ -5,6 +5,7 @@
 #include "Ordavin/ViewModels/DruckViewModel.h"
 #include "Ordavin/ViewModels/EmpfaengerViewModel.h"
 #include "Ordavin/ViewModels/TextbausteinViewModel.h"
+#include "Ordavin/ViewModels/UebernahmeViewModel.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -27,6 +28,8 @@ const DialogFenster::Ansichten& DialogFenster::Programmansichten() {
          QUrl(QStringLiteral("qrc:/Ordavin/Views/EmpfaengerAnsicht.qml"))},
         {&ViewModels::TextbausteinViewModel::staticMetaObject,
          QUrl(QStringLiteral("qrc:/Ordavin/Views/TextbausteinAnsicht.qml"))},
+        {&ViewModels::UebernahmeViewModel::staticMetaObject,
+         QUrl(QStringLiteral("qrc:/Ordavin/Views/UebernahmeAnsicht.qml"))},
     };
     return ansichten;
 }
