@@ -852,7 +852,8 @@ QFuture<void> EinrichtungViewModel::DatenbankrechnerStarten() {
     // The survey asks the system (service, installed servers, free ports), so it runs on the pool.
     return QtConcurrent::run([umgebung = m_umgebung] { return umgebung->DatenbankrechnerVorlageLesen(); })
         .then(Rueckweg(),
-              [this, seite = QPointer<EinrichtungViewModel>(this), titel](QFuture<DatenbankrechnerVorlage> lauf) {
+              [this, seite = QPointer<EinrichtungViewModel>(this),
+               titel](QFuture<DatenbankrechnerVorlage> lauf) {
                   if (!seite)
                       throw SeiteGeschlossen();
                   Ausgang(lauf);
@@ -863,11 +864,12 @@ QFuture<void> EinrichtungViewModel::DatenbankrechnerStarten() {
                   if (!starter)
                       return Fertig();
                   auto* dialog = new DatenbankrechnerViewModel(m_umgebung, m_dialoge, std::move(starter),
-                                                               vorlage.Vorhanden, vorlage.DienstDa, vorlage.Port,
-                                                               std::nullopt, {}, this);
+                                                               vorlage.Vorhanden, vorlage.DienstDa,
+                                                               vorlage.Port, std::nullopt, {}, this);
                   return m_dialoge.Fenster(dialog)
                       .then(Rueckweg(),
-                            [this, seite, dialog = QPointer<DatenbankrechnerViewModel>(dialog)](QFuture<bool> fenster) {
+                            [this, seite,
+                             dialog = QPointer<DatenbankrechnerViewModel>(dialog)](QFuture<bool> fenster) {
                                 if (!seite)
                                     throw SeiteGeschlossen();
                                 const bool fertig = dialog && dialog->fertig();
@@ -879,7 +881,8 @@ QFuture<void> EinrichtungViewModel::DatenbankrechnerStarten() {
                                 DatenbankFelderLaden();
                                 setIstVerbunden(true);
                                 setPruefungOk(true);
-                                setPruefergebnis(QStringLiteral("Verbunden. Die Datenbank läuft auf diesem Rechner."));
+                                setPruefergebnis(
+                                    QStringLiteral("Verbunden. Die Datenbank läuft auf diesem Rechner."));
                                 return SchluesselstandLaden()
                                     .then(Rueckweg(),
                                           [this, seite] {
