@@ -310,6 +310,11 @@ TEST(Arbeitsumgebung, JederBibliotheksstartErhaeltDieselbeZukunft) {
 // An empty library that takes every shelf handed to it and notes which.
 class EinspielendeBibliothek : public Probebibliothek {
 public:
+    Kern::Bibliothek::BibliotheksStand Stand() const override {
+        Kern::Bibliothek::BibliotheksStand stand;
+        stand.Geladen = true;
+        return stand;
+    }
     std::optional<std::string> RegalEinspielen(const std::filesystem::path& datei, std::stop_token) override {
         eingespielt.push_back(datei);
         return std::nullopt;
