@@ -1,8 +1,8 @@
 #include "DatenbankrechnerFehler.h"
 #include "MongoProgramm.h"
+#include "Paketdatei.h"
 
 #include <Velmora.Core/FileDescriptor.h>
-#include <Velmora.Selbstupdate/Paket/Sha256.h>
 #include <archive.h>
 #include <archive_entry.h>
 #include <cerrno>
@@ -18,9 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using Velmora::Core::FileDescriptor;
 
-[[noreturn]] void Dateifehler(const char* was, const fs::path& datei, int fehler) {
-    throw fs::filesystem_error(was, datei, std::error_code(fehler, std::generic_category()));
-}
+using Paketdatei::Dateifehler;
 
 struct ArchivFrei {
     void operator()(archive* a) const { archive_read_free(a); }
@@ -50,21 +48,8 @@ std::string KopierenUndPruefen(const fs::path& paketdatei, const FileDescriptor&
         Dateifehler("MongoDB-Paket nicht lesbar", paketdatei, errno);
     if (!S_ISREG(info.st_mode))
         Dateifehler("MongoDB-Paket nicht lesbar", paketdatei, EINVAL);
-    Velmora::Selbstupdate::Paket::Sha256Hasher summe;
-    std::vector<char> puffer(65536);
-    for (;;) {
-        const auto n = ::read(quelle.Get(), puffer.data(), puffer.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            Dateifehler("MongoDB-Paket nicht lesbar", paketdatei, errno);
-        }
-        if (n == 0)
-            break;
-        summe.Add(puffer.data(), static_cast<std::size_t>(n));
-        kopie.WriteAll(std::span<const char>(puffer.data(), static_cast<std::size_t>(n)));
-    }
-    return summe.Hex();
+    return Paketdatei::Durchlesen(quelle.Get(), paketdatei,
+                                  [&](std::span<const char> block) { kopie.WriteAll(block); }, {});
 }
 
 bool IstServerprogramm(archive_entry* eintrag) {

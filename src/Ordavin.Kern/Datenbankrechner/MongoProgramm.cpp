@@ -1,6 +1,7 @@
 #include "MongoProgramm.h"
 
 #include "DatenbankrechnerFehler.h"
+#include "Paketdatei.h"
 
 #include <Velmora.Core/Cancellation.h>
 #include <Velmora.Core/FileDescriptor.h>
@@ -31,9 +32,7 @@ DatenbankrechnerFehler Ladefehler(const std::string& grund) {
                                   "). Ist dieser Rechner mit dem Internet verbunden?");
 }
 
-[[noreturn]] void Dateifehler(const char* was, const fs::path& datei, int fehler) {
-    throw fs::filesystem_error(was, datei, std::error_code(fehler, std::generic_category()));
-}
+using Paketdatei::Dateifehler;
 
 // One download: the answer's status is known before the first byte is written, the body goes through
 // a buffer of 64 KiB into the partial file and through the digest, and no more than the package's size
@@ -236,21 +235,7 @@ std::string MongoProgramm::Pruefsumme(const fs::path& datei, std::stop_token sto
     const Velmora::Core::FileDescriptor fd(::open(datei.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.Get() < 0)
         Dateifehler("MongoDB-Paket nicht lesbar", datei, errno);
-    Paket::Sha256Hasher summe;
-    std::vector<char> puffer(Puffergroesse);
-    for (;;) {
-        Velmora::Core::ThrowIfStopRequested(stop);
-        const auto n = ::read(fd.Get(), puffer.data(), puffer.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            Dateifehler("MongoDB-Paket nicht lesbar", datei, errno);
-        }
-        if (n == 0)
-            break;
-        summe.Add(puffer.data(), static_cast<std::size_t>(n));
-    }
-    return summe.Hex();
+    return Paketdatei::Durchlesen(fd.Get(), datei, {}, stop);
 }
 
 } // namespace Ordavin::Kern::Datenbankrechner
