@@ -9,7 +9,8 @@
 #include <Ordavin.Kern/Plattform/Rechnername.h>
 #include <Ordavin.Kern/Sicherheit/PraxisschluesselAbgleich.h>
 #include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QPromise>
+#include <QThreadPool>
 #include <filesystem>
 
 namespace Ordavin::ViewModels {
@@ -256,14 +257,25 @@ QFuture<void> DatenbankrechnerViewModel::Einrichten() {
         setSchritt(QStringLiteral("MongoDB ") + Q(m_paket.Version) + QStringLiteral(" wird geladen …"));
         setMitFortschritt(true);
     }
-    return QtConcurrent::run([lauf] { lauf->Ausfuehren(); })
-        .then(Rueckweg(), [dialog = QPointer<DatenbankrechnerViewModel>(this)] {
-            if (!dialog)
-                return;
-            dialog->setArbeitet(false);
-            dialog->setMitFortschritt(false);
-            dialog->setSchritt(std::nullopt);
+    // The end of the run goes the same way as its changes, after them; only then is the run over.
+    auto versprechen = std::make_shared<QPromise<void>>();
+    versprechen->start();
+    auto zukunft = versprechen->future();
+    QThreadPool::globalInstance()->start([lauf, versprechen] {
+        try {
+            lauf->Ausfuehren();
+        } catch (...) {
+            lauf->Fehler(
+                QStringLiteral("Die Einrichtung brach ab. Ein neuer Versuch ist ohne Schaden möglich."));
+        }
+        lauf->Zeigen([](DatenbankrechnerViewModel& d) {
+            d.setArbeitet(false);
+            d.setMitFortschritt(false);
+            d.setSchritt(std::nullopt);
         });
+        QMetaObject::invokeMethod(Rueckweg(), [versprechen] { versprechen->finish(); });
+    });
+    return zukunft;
 }
 
 } // namespace Ordavin::ViewModels
