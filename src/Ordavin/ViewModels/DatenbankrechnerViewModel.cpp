@@ -8,9 +8,9 @@
 #include <Ordavin.Kern/Datenbankrechner/DatenbankrechnerFehler.h>
 #include <Ordavin.Kern/Plattform/Rechnername.h>
 #include <Ordavin.Kern/Sicherheit/PraxisschluesselAbgleich.h>
+#include <QCoreApplication>
 #include <QPointer>
-#include <QPromise>
-#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 #include <filesystem>
 
 namespace Ordavin::ViewModels {
@@ -257,25 +257,16 @@ QFuture<void> DatenbankrechnerViewModel::Einrichten() {
         setSchritt(QStringLiteral("MongoDB ") + Q(m_paket.Version) + QStringLiteral(" wird geladen …"));
         setMitFortschritt(true);
     }
-    // The end of the run goes the same way as its changes, after them; only then is the run over.
-    auto versprechen = std::make_shared<QPromise<void>>();
-    versprechen->start();
-    auto zukunft = versprechen->future();
-    QThreadPool::globalInstance()->start([lauf, versprechen] {
-        try {
-            lauf->Ausfuehren();
-        } catch (...) {
-            lauf->Fehler(
-                QStringLiteral("Die Einrichtung brach ab. Ein neuer Versuch ist ohne Schaden möglich."));
-        }
-        lauf->Zeigen([](DatenbankrechnerViewModel& d) {
-            d.setArbeitet(false);
-            d.setMitFortschritt(false);
-            d.setSchritt(std::nullopt);
+    return QtConcurrent::run([lauf] { lauf->Ausfuehren(); })
+        .then(Rueckweg(), [dialog = QPointer<DatenbankrechnerViewModel>(this)] {
+            // The run's changes were posted before its end; they are shown first, in their order.
+            QCoreApplication::sendPostedEvents(Rueckweg());
+            if (!dialog)
+                return;
+            dialog->setArbeitet(false);
+            dialog->setMitFortschritt(false);
+            dialog->setSchritt(std::nullopt);
         });
-        QMetaObject::invokeMethod(Rueckweg(), [versprechen] { versprechen->finish(); });
-    });
-    return zukunft;
 }
 
 } // namespace Ordavin::ViewModels

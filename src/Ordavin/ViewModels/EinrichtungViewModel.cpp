@@ -14,8 +14,6 @@
 #include <Ordavin.Kern/Sicherung/SicherungsFehler.h>
 #include <QException>
 #include <QPointer>
-#include <QPromise>
-#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <Velmora.Core/Cancellation.h>
 #include <Velmora.Core/GermanFormat.h>
@@ -850,75 +848,49 @@ bool EinrichtungViewModel::kannDatenbankrechner() const {
 QFuture<void> EinrichtungViewModel::DatenbankrechnerStarten() {
     if (!m_umgebung->Starter || !m_umgebung->DatenbankrechnerVorlageLesen)
         return Fertig();
-    // The survey asks the system (service, installed servers, free ports), so it runs on the pool; it
-    // comes back by a posted call, which Qt 6.4 never loses, unlike a continuation attached to a run
-    // that may end at that very moment.
-    auto ende = std::make_shared<QPromise<void>>();
-    ende->start();
-    auto zukunft = ende->future();
-    const auto schluss = [ende](std::exception_ptr fehler) {
-        if (fehler)
-            ende->setException(fehler);
-        ende->finish();
-    };
-    QThreadPool::globalInstance()->start(
-        [this, seite = QPointer<EinrichtungViewModel>(this), schluss, umgebung = m_umgebung] {
-            std::optional<DatenbankrechnerVorlage> vorlage;
-            std::exception_ptr fehler;
-            try {
-                vorlage = umgebung->DatenbankrechnerVorlageLesen();
-            } catch (...) {
-                fehler = std::current_exception();
-            }
-            QMetaObject::invokeMethod(Rueckweg(), [this, seite, schluss, vorlage, fehler] {
-                if (!seite || fehler) {
-                    schluss(fehler);
-                    return;
-                }
-                DatenbankrechnerOeffnen(*vorlage).then(Rueckweg(), [schluss](QFuture<void> lauf) {
-                    try {
-                        Ausgang(lauf);
-                        schluss(nullptr);
-                    } catch (...) {
-                        schluss(std::current_exception());
-                    }
-                });
-            });
-        });
-    return zukunft;
-}
-
-QFuture<void> EinrichtungViewModel::DatenbankrechnerOeffnen(const DatenbankrechnerVorlage& vorlage) {
     const QString titel = QStringLiteral("Diesen Rechner zur Datenbank machen");
-    if (vorlage.Fehler)
-        return m_dialoge.Melden(titel, Q(*vorlage.Fehler));
-    auto starter = m_umgebung->Starter();
-    if (!starter)
-        return Fertig();
-    auto* dialog = new DatenbankrechnerViewModel(m_umgebung, m_dialoge, std::move(starter), vorlage.Vorhanden,
-                                                 vorlage.DienstDa, vorlage.Port, std::nullopt, {}, this);
-    return m_dialoge.Fenster(dialog)
+    // The survey asks the system (service, installed servers, free ports), so it runs on the pool.
+    return QtConcurrent::run([umgebung = m_umgebung] { return umgebung->DatenbankrechnerVorlageLesen(); })
         .then(Rueckweg(),
               [this, seite = QPointer<EinrichtungViewModel>(this),
-               dialog = QPointer<DatenbankrechnerViewModel>(dialog)](QFuture<bool> fenster) {
+               titel](QFuture<DatenbankrechnerVorlage> lauf) {
                   if (!seite)
                       throw SeiteGeschlossen();
-                  const bool fertig = dialog && dialog->fertig();
-                  if (dialog)
-                      dialog->deleteLater();
-                  Ausgang(fenster);
-                  if (!fertig)
+                  Ausgang(lauf);
+                  const auto vorlage = lauf.result();
+                  if (vorlage.Fehler)
+                      return m_dialoge.Melden(titel, Q(*vorlage.Fehler));
+                  auto starter = m_umgebung->Starter();
+                  if (!starter)
                       return Fertig();
-                  DatenbankFelderLaden();
-                  setIstVerbunden(true);
-                  setPruefungOk(true);
-                  setPruefergebnis(QStringLiteral("Verbunden. Die Datenbank läuft auf diesem Rechner."));
-                  return SchluesselstandLaden()
+                  auto* dialog = new DatenbankrechnerViewModel(m_umgebung, m_dialoge, std::move(starter),
+                                                               vorlage.Vorhanden, vorlage.DienstDa,
+                                                               vorlage.Port, std::nullopt, {}, this);
+                  return m_dialoge.Fenster(dialog)
                       .then(Rueckweg(),
-                            [this, seite] {
+                            [this, seite,
+                             dialog = QPointer<DatenbankrechnerViewModel>(dialog)](QFuture<bool> fenster) {
                                 if (!seite)
                                     throw SeiteGeschlossen();
-                                return SicherungsstandLaden();
+                                const bool fertig = dialog && dialog->fertig();
+                                if (dialog)
+                                    dialog->deleteLater();
+                                Ausgang(fenster);
+                                if (!fertig)
+                                    return Fertig();
+                                DatenbankFelderLaden();
+                                setIstVerbunden(true);
+                                setPruefungOk(true);
+                                setPruefergebnis(
+                                    QStringLiteral("Verbunden. Die Datenbank läuft auf diesem Rechner."));
+                                return SchluesselstandLaden()
+                                    .then(Rueckweg(),
+                                          [this, seite] {
+                                              if (!seite)
+                                                  throw SeiteGeschlossen();
+                                              return SicherungsstandLaden();
+                                          })
+                                    .unwrap();
                             })
                       .unwrap();
               })

@@ -19,7 +19,6 @@
 
 namespace Ordavin {
 class Arbeitsumgebung;
-struct DatenbankrechnerVorlage;
 }
 namespace Ordavin::Dialoge {
 class IDialoge;
@@ -374,7 +373,6 @@ private:
     }
 
     void GdtVomVorgaengerUebernehmen();
-    QFuture<void> DatenbankrechnerOeffnen(const DatenbankrechnerVorlage& vorlage);
     QFuture<void> Waehlen(const QString& titel, const QString& feld, const QString& vorgabe,
                           void (EinrichtungViewModel::*setzer)(const QString&));
     /// The workstation's name for the manifest of a backup.
