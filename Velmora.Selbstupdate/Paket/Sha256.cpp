@@ -1,7 +1,6 @@
 #include "Sha256.h"
 
 #include <Velmora.Core/Text.h>
-
 #include <cerrno>
 #include <fcntl.h>
 #include <memory>
@@ -13,39 +12,6 @@
 namespace Velmora::Selbstupdate::Paket {
 namespace {
 
-struct DigestFree {
-    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-};
-
-class Hasher {
-public:
-    Hasher() : context_(EVP_MD_CTX_new()) {
-        if (!context_ || EVP_DigestInit_ex(context_.get(), EVP_sha256(), nullptr) != 1)
-            throw std::bad_alloc();
-    }
-    void Add(const void* data, std::size_t size) {
-        if (EVP_DigestUpdate(context_.get(), data, size) != 1)
-            throw std::runtime_error("SHA-256 nicht berechenbar");
-    }
-    std::string Hex() {
-        unsigned char digest[EVP_MAX_MD_SIZE];
-        unsigned int length = 0;
-        if (EVP_DigestFinal_ex(context_.get(), digest, &length) != 1)
-            throw std::runtime_error("SHA-256 nicht berechenbar");
-        static constexpr char Digits[] = "0123456789abcdef";
-        std::string hex;
-        hex.reserve(length * 2);
-        for (unsigned int i = 0; i < length; ++i) {
-            hex += Digits[digest[i] >> 4];
-            hex += Digits[digest[i] & 0x0F];
-        }
-        return hex;
-    }
-
-private:
-    std::unique_ptr<EVP_MD_CTX, DigestFree> context_;
-};
-
 [[noreturn]] void Fail(const std::filesystem::path& file) {
     throw std::filesystem::filesystem_error("Prüfsumme nicht berechenbar", file,
                                             std::error_code(errno, std::generic_category()));
@@ -53,20 +19,49 @@ private:
 
 } // namespace
 
+void Sha256Hasher::Free::operator()(evp_md_ctx_st* context) const {
+    EVP_MD_CTX_free(context);
+}
+
+Sha256Hasher::Sha256Hasher() : context_(EVP_MD_CTX_new()) {
+    if (!context_ || EVP_DigestInit_ex(context_.get(), EVP_sha256(), nullptr) != 1)
+        throw std::bad_alloc();
+}
+
+void Sha256Hasher::Add(const void* data, std::size_t size) {
+    if (EVP_DigestUpdate(context_.get(), data, size) != 1)
+        throw std::runtime_error("SHA-256 nicht berechenbar");
+}
+
+std::string Sha256Hasher::Hex() {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(context_.get(), digest, &length) != 1)
+        throw std::runtime_error("SHA-256 nicht berechenbar");
+    static constexpr char Digits[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(length * 2);
+    for (unsigned int i = 0; i < length; ++i) {
+        hex += Digits[digest[i] >> 4];
+        hex += Digits[digest[i] & 0x0F];
+    }
+    return hex;
+}
+
 std::string Sha256Hex(std::span<const std::uint8_t> bytes) {
-    Hasher hasher;
+    Sha256Hasher hasher;
     hasher.Add(bytes.data(), bytes.size());
     return hasher.Hex();
 }
 
 std::string Sha256Hex(std::string_view bytes) {
-    Hasher hasher;
+    Sha256Hasher hasher;
     hasher.Add(bytes.data(), bytes.size());
     return hasher.Hex();
 }
 
 std::string Sha256HexOfDescriptor(int fd, const std::filesystem::path& nameForErrors) {
-    Hasher hasher;
+    Sha256Hasher hasher;
     char buffer[1 << 16];
     off_t offset = 0;
     for (;;) {

@@ -2,11 +2,29 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 
+struct evp_md_ctx_st;
+
 namespace Velmora::Selbstupdate::Paket {
+
+/// SHA-256 over bytes handed in piece by piece, for data that passes by as a stream.
+class Sha256Hasher {
+public:
+    Sha256Hasher();
+    void Add(const void* data, std::size_t size);
+    /// The digest as 64 lower-case hexadecimal digits; once.
+    std::string Hex();
+
+private:
+    struct Free {
+        void operator()(evp_md_ctx_st* context) const;
+    };
+    std::unique_ptr<evp_md_ctx_st, Free> context_;
+};
 
 /// SHA-256 as 64 lower-case hexadecimal digits.
 std::string Sha256Hex(std::span<const std::uint8_t> bytes);

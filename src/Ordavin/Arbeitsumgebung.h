@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DatenbankrechnerVorlage.h"
+
 #include <Ordavin.Kern/Altdaten/AltKonfiguration.h>
 #include <Ordavin.Kern/Datenbank/Datenbank.h>
 #include <Ordavin.Kern/Druck/Druckweg.h>
@@ -24,6 +26,7 @@ namespace Ordavin {
 namespace Kern::Bibliothek {
 class IBibliothek;
 }
+class IDatenbankrechnerStarter;
 
 /// What every view model reaches the workstation and the practice through: the workstation settings
 /// and their saving, the user's protector, the practice database (opened on first use, opened anew
@@ -132,6 +135,12 @@ public:
     Versandfabrik VersandErstellen = [](std::optional<std::string> schluessel) {
         return Kern::Mail::MailVersand(std::move(schluessel));
     };
+
+    /// Gives the starter of the elevated database-machine run; while empty, the settings page does not
+    /// offer to make this computer the database machine.
+    std::function<std::shared_ptr<IDatenbankrechnerStarter>()> Starter;
+    /// Surveys this computer for the database-machine dialog.
+    std::function<DatenbankrechnerVorlage()> DatenbankrechnerVorlageLesen;
 
 private:
     void SchluesselMerken(const std::string& schluessel);

@@ -1,5 +1,6 @@
 #include "EinrichtungViewModel.h"
 
+#include "DatenbankrechnerViewModel.h"
 #include "Fehlertext.h"
 #include "Ordavin/Arbeitsumgebung.h"
 #include "Ordavin/Dialoge/IDialoge.h"
@@ -166,6 +167,7 @@ EinrichtungViewModel::EinrichtungViewModel(std::shared_ptr<Arbeitsumgebung> umge
         setSicherungMeldung(meldung);
     };
     m_pruefenBefehl = Befehl::async([this] { return Pruefen(); }, pruefFehler, {}, this);
+    m_datenbankrechnerBefehl = Befehl::async([this] { return DatenbankrechnerStarten(); }, fehler, {}, this);
     m_importWaehlenBefehl = Befehl::async([this] { return ImportWaehlen(); }, fehler, {}, this);
     m_exportWaehlenBefehl = Befehl::async([this] { return ExportWaehlen(); }, fehler, {}, this);
     m_speichernBefehl = Befehl::sync([this] { Speichern(); }, fehler, {}, this);
@@ -837,6 +839,62 @@ QFuture<void> EinrichtungViewModel::Aktivieren() {
     }
     // The window neither waits for the activation nor looks at its outcome: a failure ends here.
     return lauf.onFailed([] {});
+}
+
+bool EinrichtungViewModel::kannDatenbankrechner() const {
+    return static_cast<bool>(m_umgebung->Starter);
+}
+
+QFuture<void> EinrichtungViewModel::DatenbankrechnerStarten() {
+    if (!m_umgebung->Starter || !m_umgebung->DatenbankrechnerVorlageLesen)
+        return Fertig();
+    const QString titel = QStringLiteral("Diesen Rechner zur Datenbank machen");
+    // The survey asks the system (service, installed servers, free ports), so it runs on the pool.
+    return QtConcurrent::run([umgebung = m_umgebung] { return umgebung->DatenbankrechnerVorlageLesen(); })
+        .then(Rueckweg(),
+              [this, seite = QPointer<EinrichtungViewModel>(this),
+               titel](QFuture<DatenbankrechnerVorlage> lauf) {
+                  if (!seite)
+                      throw SeiteGeschlossen();
+                  Ausgang(lauf);
+                  const auto vorlage = lauf.result();
+                  if (vorlage.Fehler)
+                      return m_dialoge.Melden(titel, Q(*vorlage.Fehler));
+                  auto starter = m_umgebung->Starter();
+                  if (!starter)
+                      return Fertig();
+                  auto* dialog = new DatenbankrechnerViewModel(m_umgebung, m_dialoge, std::move(starter),
+                                                               vorlage.Vorhanden, vorlage.DienstDa,
+                                                               vorlage.Port, std::nullopt, {}, this);
+                  return m_dialoge.Fenster(dialog)
+                      .then(Rueckweg(),
+                            [this, seite,
+                             dialog = QPointer<DatenbankrechnerViewModel>(dialog)](QFuture<bool> fenster) {
+                                if (!seite)
+                                    throw SeiteGeschlossen();
+                                const bool fertig = dialog && dialog->fertig();
+                                if (dialog)
+                                    dialog->deleteLater();
+                                Ausgang(fenster);
+                                if (!fertig)
+                                    return Fertig();
+                                DatenbankFelderLaden();
+                                setIstVerbunden(true);
+                                setPruefungOk(true);
+                                setPruefergebnis(
+                                    QStringLiteral("Verbunden. Die Datenbank läuft auf diesem Rechner."));
+                                return SchluesselstandLaden()
+                                    .then(Rueckweg(),
+                                          [this, seite] {
+                                              if (!seite)
+                                                  throw SeiteGeschlossen();
+                                              return SicherungsstandLaden();
+                                          })
+                                    .unwrap();
+                            })
+                      .unwrap();
+              })
+        .unwrap();
 }
 
 } // namespace Ordavin::ViewModels

@@ -110,6 +110,10 @@ class EinrichtungViewModel : public Ordavin::ViewModels::ViewModel, public ISeit
     Q_PROPERTY(bool sicherungMeldungOk READ sicherungMeldungOk NOTIFY sicherungMeldungOkChanged FINAL)
     Q_PROPERTY(bool sichertGerade READ sichertGerade NOTIFY sichertGeradeChanged FINAL)
 
+    Q_PROPERTY(bool kannDatenbankrechner READ kannDatenbankrechner CONSTANT FINAL)
+    Q_PROPERTY(Ordavin::ViewModels::Befehl* datenbankrechnerStartenCommand READ datenbankrechnerStartenCommand
+                   CONSTANT FINAL)
+
     Q_PROPERTY(Ordavin::ViewModels::Befehl* pruefenCommand READ pruefenCommand CONSTANT FINAL)
     Q_PROPERTY(Ordavin::ViewModels::Befehl* importWaehlenCommand READ importWaehlenCommand CONSTANT FINAL)
     Q_PROPERTY(Ordavin::ViewModels::Befehl* exportWaehlenCommand READ exportWaehlenCommand CONSTANT FINAL)
@@ -235,6 +239,9 @@ public:
     bool sicherungMeldungOk() const { return m_sicherungMeldungOk; }
     bool sichertGerade() const { return m_sichertGerade; }
 
+    /// The work environment can start the elevated run that makes this computer the database machine.
+    bool kannDatenbankrechner() const;
+    Befehl* datenbankrechnerStartenCommand() const { return m_datenbankrechnerBefehl; }
     Befehl* pruefenCommand() const { return m_pruefenBefehl; }
     Befehl* importWaehlenCommand() const { return m_importWaehlenBefehl; }
     Befehl* exportWaehlenCommand() const { return m_exportWaehlenBefehl; }
@@ -275,6 +282,9 @@ public:
     QFuture<void> SicherungsstandLaden();
     QFuture<void> JetztSichern();
     QFuture<void> Zurueckspielen();
+    /// Opens the database-machine dialog; after a finished run the page shows the new access as
+    /// connected and reloads the key and backup state.
+    QFuture<void> DatenbankrechnerStarten();
 
     /// The practice key taken over from a setup code, until the next save.
     const std::optional<std::string>& UebernommenerSchluessel() const { return m_uebernommenerSchluessel; }
@@ -409,6 +419,7 @@ private:
     bool m_sicherungMeldungOk = false;
     bool m_sichertGerade = false;
 
+    Befehl* m_datenbankrechnerBefehl;
     Befehl* m_pruefenBefehl;
     Befehl* m_importWaehlenBefehl;
     Befehl* m_exportWaehlenBefehl;

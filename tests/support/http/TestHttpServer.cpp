@@ -240,12 +240,14 @@ void TestHttpServer::Beantworten(int verbindung, const std::stop_token& stop) {
     }
     std::string status;
     std::string zusatz;
+    bool mitLaenge = true;
     std::string_view koerper;
     if (fest) {
         status = std::to_string(fest->status) + " " + Statustext(fest->status);
         for (const auto& zeile : fest->kopfzeilen)
             zusatz += zeile + "\r\n";
         koerper = fest->koerper;
+        mitLaenge = !fest->ohneLaenge;
     } else if (!inhalt) {
         const std::string antwort =
             "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\nConnection: close\r\n\r\nnot found";
@@ -274,9 +276,8 @@ void TestHttpServer::Beantworten(int verbindung, const std::stop_token& stop) {
         zusatz += "Accept-Ranges: bytes\r\n";
         koerper = std::string_view(*inhalt).substr(von);
     }
-    const std::string antwort = "HTTP/1.1 " + status +
-                                "\r\nContent-Length: " + std::to_string(koerper.size()) + "\r\n" + zusatz +
-                                "Connection: close\r\n\r\n";
+    const std::string laenge = mitLaenge ? "Content-Length: " + std::to_string(koerper.size()) + "\r\n" : "";
+    const std::string antwort = "HTTP/1.1 " + status + "\r\n" + laenge + zusatz + "Connection: close\r\n\r\n";
     if (!SendeGanz(verbindung, antwort.data(), antwort.size()))
         return;
     if (stocken) {

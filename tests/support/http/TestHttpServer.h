@@ -42,8 +42,10 @@ public:
     struct Antwort {
         int status = 200;
         std::string koerper;
-        /// Further whole header lines ("Name: value"); Content-Length is added.
+        /// Further whole header lines ("Name: value"); Content-Length is added unless `ohneLaenge`.
         std::vector<std::string> kopfzeilen;
+        /// Sends no Content-Length: the end of the connection ends the body.
+        bool ohneLaenge = false;
     };
     void Antworte(const std::string& pfad, Antwort antwort);
 

@@ -1,0 +1,119 @@
+#include "MongoProgramm.h"
+
+#include <Ordavin.Kern/Plattform/ProzessLaeufer.h>
+#include <algorithm>
+#include <charconv>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace Ordavin::Kern::Datenbankrechner {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::chrono::seconds Versionsgrenze{10};
+
+// The places an installed server lies: the vendor's Debian package, then tar installations under /opt.
+std::vector<fs::path> Kandidaten(const fs::path& wurzel) {
+    std::vector<fs::path> kandidaten{wurzel / "usr" / "bin" / "mongod"};
+    std::error_code kein;
+    std::vector<fs::path> ordner;
+    for (fs::directory_iterator it(wurzel / "opt", kein), ende; !kein && it != ende; it.increment(kein))
+        ordner.push_back(it->path());
+    std::sort(ordner.begin(), ordner.end());
+    for (const auto& o : ordner)
+        kandidaten.push_back(o / "bin" / "mongod");
+    return kandidaten;
+}
+
+std::vector<int> Zahlen(const std::string& version) {
+    std::vector<int> zahlen;
+    std::size_t von = 0;
+    while (von <= version.size()) {
+        const auto punkt = std::min(version.find('.', von), version.size());
+        int zahl = 0;
+        const auto* anfang = version.data() + von;
+        const auto* ende = version.data() + punkt;
+        if (anfang == ende || std::from_chars(anfang, ende, zahl).ptr != ende)
+            return {};
+        zahlen.push_back(zahl);
+        von = punkt + 1;
+    }
+    return zahlen;
+}
+
+} // namespace
+
+std::optional<std::string> MongoProgramm::VersionAus(std::string_view ausgabe) {
+    constexpr std::string_view Marke = "db version v";
+    const auto stelle = ausgabe.find(Marke);
+    if (stelle == std::string_view::npos)
+        return std::nullopt;
+    auto rest = ausgabe.substr(stelle + Marke.size());
+    rest = rest.substr(0, std::min(rest.find_first_of(" \t\r\n-+"), rest.size()));
+    const std::string version(rest);
+    const auto zahlen = Zahlen(version);
+    if (zahlen.size() < 2 || zahlen.size() > 4)
+        return std::nullopt;
+    return version;
+}
+
+std::optional<VorhandenesMongo> MongoProgramm::VorhandeneInstallation(const fs::path& wurzel,
+                                                                      Plattform::IProzessLaeufer* laeufer) {
+    Plattform::ProzessLaeufer eigener;
+    auto& lauf = laeufer ? *laeufer : static_cast<Plattform::IProzessLaeufer&>(eigener);
+    std::optional<VorhandenesMongo> gewaehlt;
+    std::vector<int> gewaehlteZahlen;
+    for (const auto& kandidat : Kandidaten(wurzel)) {
+        // Only what the set-up would take is offered, and nothing else is run.
+        if (!IstVorhandeneInstallation(kandidat, wurzel))
+            continue;
+        std::string ausgabe;
+        try {
+            ausgabe = lauf.Ausfuehren(kandidat, {"--version"}, Versionsgrenze).Ausgabe;
+        } catch (const Plattform::ProzessNichtGestartet&) {
+            continue;
+        } catch (const Plattform::ProzessZeitueberschreitung&) {
+            continue;
+        }
+        const auto version = VersionAus(ausgabe);
+        if (!version)
+            continue;
+        const auto zahlen = Zahlen(*version);
+        if (zahlen.front() < 8)
+            continue;
+        if (!gewaehlt || zahlen > gewaehlteZahlen) {
+            gewaehlt = VorhandenesMongo{kandidat.string(), *version};
+            gewaehlteZahlen = zahlen;
+        }
+    }
+    return gewaehlt;
+}
+
+bool MongoProgramm::IstVorhandeneInstallation(const fs::path& pfad, const fs::path& wurzel) {
+    std::error_code kein;
+    const auto echt = fs::canonical(pfad, kein);
+    if (kein)
+        return false;
+    const auto basis = fs::canonical(wurzel, kein);
+    if (kein)
+        return false;
+    const auto relativ = echt.lexically_relative(basis);
+    std::vector<std::string> teile;
+    for (const auto& teil : relativ)
+        teile.push_back(teil.string());
+    const bool paketort = teile == std::vector<std::string>{"usr", "bin", "mongod"};
+    const bool optort = teile.size() == 4 && teile[0] == "opt" && teile[1] != ".." && teile[1] != "." &&
+                        teile[2] == "bin" && teile[3] == "mongod";
+    if (!paketort && !optort)
+        return false;
+    struct stat info {};
+    if (::lstat(echt.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    if (info.st_uid != 0 && info.st_uid != ::geteuid())
+        return false;
+    return (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+} // namespace Ordavin::Kern::Datenbankrechner
