@@ -194,8 +194,9 @@ TEST(MongoProgramm, HerunterladenFaelle) {
             EXPECT_EQ(Lesen(ziel), paketinhalt);
         } else {
             EXPECT_TRUE(fehler.starts_with(fall.fehler)) << fehler;
-            if (fall.fehler.ends_with("("))
+            if (fall.fehler.ends_with("(")) {
                 EXPECT_TRUE(fehler.ends_with("). Ist dieser Rechner mit dem Internet verbunden?")) << fehler;
+            }
             // A failed attempt leaves the target as it was.
             EXPECT_EQ(fs::exists(ziel) ? std::optional(Lesen(ziel)) : std::nullopt, vorher);
         }
