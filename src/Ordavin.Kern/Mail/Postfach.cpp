@@ -134,7 +134,7 @@ private:
         return adresse;
     }
 
-    // [display-name] "<" addr-spec ">"; the name is words (atoms, quoted strings) and full stops, as
+    // [display-name] "<" address ">"; the name is words (atoms, quoted strings) and full stops, as
     // mail programs write "Dr. Muster".
     std::optional<Mail::Postfach> MitNamen() {
         if (!Zwischenraum())
