@@ -113,8 +113,9 @@ struct Umgebung {
 
     ~Umgebung() {
         try {
-            Altdaten::PgVerbindung::Oeffnen(server, {}).Ausfuehren(
-                "DROP DATABASE IF EXISTS " + Altdaten::PgBezeichner(altname) + " WITH (FORCE)", {});
+            Altdaten::PgVerbindung::Oeffnen(server, {})
+                .Ausfuehren("DROP DATABASE IF EXISTS " + Altdaten::PgBezeichner(altname) + " WITH (FORCE)",
+                            {});
         } catch (...) {
         }
         try {
@@ -140,17 +141,23 @@ double BlankKopieren(const Umgebung& u) {
     }
     schluessel.push_back(nullptr);
     werte.push_back(nullptr);
-    std::unique_ptr<PGconn, void (*)(PGconn*)> pg(PQconnectdbParams(schluessel.data(), werte.data(), 0), &PQfinish);
+    std::unique_ptr<PGconn, void (*)(PGconn*)> pg(PQconnectdbParams(schluessel.data(), werte.data(), 0),
+                                                  &PQfinish);
     if (PQstatus(pg.get()) != CONNECTION_OK)
         throw std::runtime_error(PQerrorMessage(pg.get()));
     const auto verbindung = Datenbank::Datenbank::Client(u.mongoUri);
     const auto sitzung = verbindung->Ausleihen();
     for (const char* tabelle : Tabellen) {
-        const std::string abfrage = "SELECT * FROM " + Altdaten::PgBezeichner(tabelle) + " WHERE \"GCRecord\" IS NULL";
+        const std::string abfrage =
+            "SELECT * FROM " + Altdaten::PgBezeichner(tabelle) + " WHERE \"GCRecord\" IS NULL";
+        const auto lesen = Uhr::now();
         std::unique_ptr<PGresult, void (*)(PGresult*)> ergebnis(PQexec(pg.get(), abfrage.c_str()), &PQclear);
         if (PQresultStatus(ergebnis.get()) != PGRES_TUPLES_OK)
             throw std::runtime_error(PQerrorMessage(pg.get()));
-        mongoc_collection_t* sammlung = mongoc_client_get_collection(sitzung.Client(), u.blankname.c_str(), tabelle);
+        const double sekunden = std::chrono::duration<double>(Uhr::now() - lesen).count();
+        std::fprintf(stderr, "  bare read of %-17s %8.3f s\n", tabelle, sekunden);
+        mongoc_collection_t* sammlung =
+            mongoc_client_get_collection(sitzung.Client(), u.blankname.c_str(), tabelle);
         // A vector of bson_t pointers would drop the type's alignment attribute; the driver only reads them.
         std::vector<BsonDokument> stapel;
         std::vector<const void*> zeiger;
@@ -170,8 +177,8 @@ double BlankKopieren(const Umgebung& u) {
             BsonDokument d;
             for (int s = 0; s < spalten; ++s)
                 if (!PQgetisnull(ergebnis.get(), z, s))
-                    bson_append_utf8(d.get(), PQfname(ergebnis.get(), s), -1, PQgetvalue(ergebnis.get(), z, s),
-                                     PQgetlength(ergebnis.get(), z, s));
+                    bson_append_utf8(d.get(), PQfname(ergebnis.get(), s), -1,
+                                     PQgetvalue(ergebnis.get(), z, s), PQgetlength(ergebnis.get(), z, s));
             stapel.push_back(std::move(d));
             if (stapel.size() == 500)
                 schreiben();
@@ -188,10 +195,12 @@ struct Laufzeit {
     Altdaten::UebernahmeErgebnis ergebnis;
 };
 
-Laufzeit Uebernehmen(const Umgebung& u, const Datenbank::Datenbank& praxis, Bibliothek::IBibliothek& bibliothek) {
+Laufzeit Uebernehmen(const Umgebung& u, const Datenbank::Datenbank& praxis,
+                     Bibliothek::IBibliothek& bibliothek) {
     static const std::string schluessel = Sicherheit::Praxisschluessel::Neu();
     Altdaten::Altdatenbank altdatenbank(u.Zugang());
-    Altdaten::Altdatenuebernahme uebernahme(altdatenbank, praxis, &bibliothek, [] { return schluessel; }, "PC-Bench");
+    Altdaten::Altdatenuebernahme uebernahme(
+        altdatenbank, praxis, &bibliothek, [] { return schluessel; }, "PC-Bench");
     Laufzeit lauf;
     const auto beginn = Uhr::now();
     auto schritt = beginn;
@@ -216,8 +225,8 @@ Laufzeit Uebernehmen(const Umgebung& u, const Datenbank::Datenbank& praxis, Bibl
 }
 
 void Zeigen(const char* name, const Laufzeit& lauf) {
-    std::fprintf(stderr, "%s: %.2f s, %.0f rows/s, %d new, %d known\n", name, lauf.gesamt, Zeilen / lauf.gesamt,
-                 lauf.ergebnis.Neu(), lauf.ergebnis.SchonDa);
+    std::fprintf(stderr, "%s: %.2f s, %.0f rows/s, %d new, %d known\n", name, lauf.gesamt,
+                 Zeilen / lauf.gesamt, lauf.ergebnis.Neu(), lauf.ergebnis.SchonDa);
     for (const auto& [schritt, sekunden] : lauf.schritte)
         std::fprintf(stderr, "  %-24s %8.3f s\n", schritt.c_str(), sekunden);
 }
@@ -247,7 +256,8 @@ const Messung& Messen() {
         optionen.Datenordner = (u.ordner / "Bibliothek").string();
         Bibliothek::WikiBibliothek bibliothek(std::move(optionen));
         bibliothek.Starten({});
-        if (auto fehler = bibliothek.RegalEinspielen(Diagnose::Testregal::Bauen((u.ordner / "bau").string(), 1), {}))
+        if (auto fehler =
+                bibliothek.RegalEinspielen(Diagnose::Testregal::Bauen((u.ordner / "bau").string(), 1), {}))
             throw std::runtime_error(*fehler);
         {
             const Datenbank::Datenbank praxis(u.Praxis());
@@ -257,6 +267,7 @@ const Messung& Messen() {
         }
         bibliothek.Dispose();
         std::fprintf(stderr, "bare copy: %.2f s, %.0f rows/s\n", m.blank, Zeilen / m.blank);
+        std::fprintf(stderr, "(the reads above are part of the bare copy)\n");
         Zeigen("first run", m.erster);
         Zeigen("second run", m.zweiter);
         return m;
@@ -277,8 +288,16 @@ void ZweiterLauf(benchmark::State& state) {
         Setzen(state, m.zweiter.gesamt, m.erster.gesamt);
 }
 
-BENCHMARK(ErsterLauf)->Name("Uebernahme/erster_Lauf_gegen_Blankkopie")->Iterations(1)->Repetitions(1)->UseManualTime();
-BENCHMARK(ZweiterLauf)->Name("Uebernahme/zweiter_Lauf_gegen_ersten")->Iterations(1)->Repetitions(1)->UseManualTime();
+BENCHMARK(ErsterLauf)
+    ->Name("Uebernahme/erster_Lauf_gegen_Blankkopie")
+    ->Iterations(1)
+    ->Repetitions(1)
+    ->UseManualTime();
+BENCHMARK(ZweiterLauf)
+    ->Name("Uebernahme/zweiter_Lauf_gegen_ersten")
+    ->Iterations(1)
+    ->Repetitions(1)
+    ->UseManualTime();
 
 } // namespace
 
@@ -287,8 +306,9 @@ int main(int argc, char** argv) {
     for (const char* variable : {"ORDAVIN_TEST_POSTGRES", "ORDAVIN_TEST_MONGO_URI"}) {
         const char* wert = std::getenv(variable);
         if (wert == nullptr || *wert == '\0') {
-            std::fprintf(stderr, "ordavin_uebernahme_bench: %s is not set: start the %s server with "
-                                 "scripts/servers/%s start DIR and export the lines it prints\n",
+            std::fprintf(stderr,
+                         "ordavin_uebernahme_bench: %s is not set: start the %s server with "
+                         "scripts/servers/%s start DIR and export the lines it prints\n",
                          variable, variable[13] == 'P' ? "PostgreSQL" : "MongoDB-protocol",
                          variable[13] == 'P' ? "postgresql" : "secantusdb");
             return 2;
