@@ -264,6 +264,17 @@ const Messung& Messen() {
             m.blank = BlankKopieren(u);
             m.erster = Uebernehmen(u, praxis, bibliothek);
             m.zweiter = Uebernehmen(u, praxis, bibliothek);
+            // The two halves of the prescriptions' step when all are known: reading the old rows and
+            // looking up the old numbers already taken over.
+            auto beginn = Uhr::now();
+            Altdaten::Altdatenbank altdatenbank(u.Zugang());
+            const auto alte = altdatenbank.Rezepte({}).size();
+            const double lesen = std::chrono::duration<double>(Uhr::now() - beginn).count();
+            beginn = Uhr::now();
+            const auto bekannte = Datenbank::Altnummern::Lesen(praxis.Rezepte().Sammlung(), {}).size();
+            const double nachschlagen = std::chrono::duration<double>(Uhr::now() - beginn).count();
+            std::fprintf(stderr, "reading %zu old prescriptions: %.3f s; looking up %zu known ones: %.3f s\n",
+                         alte, lesen, bekannte, nachschlagen);
         }
         bibliothek.Dispose();
         std::fprintf(stderr, "bare copy: %.2f s, %.0f rows/s\n", m.blank, Zeilen / m.blank);
