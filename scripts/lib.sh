@@ -22,6 +22,33 @@ wait_for_port() {
     return 1
 }
 
+# The test servers of scripts/servers, each started with its state in one folder. Each prints NAME=VALUE
+# lines that tell the programs where it listens; they are exported. start_servers STATE [NAME…] starts the
+# named servers (all without names); stop_servers STATE ends those started.
+ORDAVIN_STARTED_SERVERS=()
+start_servers() {
+    local state=$1 server name line
+    shift
+    local names=("$@")
+    [ ${#names[@]} -gt 0 ] || mapfile -t names < <(ls "$ORDAVIN_ROOT/scripts/servers")
+    for name in "${names[@]}"; do
+        server=$ORDAVIN_ROOT/scripts/servers/$name
+        ORDAVIN_STARTED_SERVERS+=("$name")
+        while IFS= read -r line; do
+            [ -n "$line" ] && export "${line?}"
+        done < <("$server" start "$state" || echo "ORDAVIN_SERVER_FAILED=$name")
+        [ -z "${ORDAVIN_SERVER_FAILED:-}" ] || die "test server $ORDAVIN_SERVER_FAILED did not start"
+    done
+}
+
+stop_servers() {
+    local state=$1 name
+    for name in "${ORDAVIN_STARTED_SERVERS[@]}"; do
+        "$ORDAVIN_ROOT/scripts/servers/$name" stop "$state" || true
+    done
+    ORDAVIN_STARTED_SERVERS=()
+}
+
 die() {
     echo "error: $*" >&2
     exit 1
