@@ -5,7 +5,9 @@
 #include <Ordavin/ViewModels/DrucklayoutViewModel.h>
 #include <QBuffer>
 #include <QFile>
+#include <QPointer>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <Velmora.Core/Record.h>
 #include <Velmora.PrintDesigner.Core/Dsl/LayoutScriptJsonSerializer.h>
 #include <algorithm>
@@ -43,9 +45,28 @@ std::optional<Dezimal> D(std::string_view text) {
     return Dezimal::Parse(text);
 }
 
+/// The scripted dialogs with a picture picker that answers from `pfade` too and records its title.
+struct Designerdialoge : Probedialoge {
+    /// The picker fails with this, as a broken desktop portal would.
+    std::optional<std::string> wahlFehler;
+
+    QFuture<std::optional<QString>> BildWaehlen(const QString& titel) override {
+        aufrufe.push_back({QStringLiteral("BildWaehlen"), titel, {}});
+        if (wahlFehler)
+            return QtFuture::makeExceptionalFuture<std::optional<QString>>(
+                std::make_exception_ptr(std::runtime_error(*wahlFehler)));
+        std::optional<QString> pfad;
+        if (!pfade.empty()) {
+            pfad = pfade.front();
+            pfade.pop_front();
+        }
+        return QtFuture::makeReadyFuture(pfad);
+    }
+};
+
 /// A designer on a header script of the test data, with its structure list built as loading builds it.
 struct Designer {
-    Probedialoge dialoge;
+    Designerdialoge dialoge;
     DrucklayoutViewModel vm;
 
     explicit Designer(const char* kopf) : Designer(Gespeichert(Datei(kopf))) {}
@@ -1162,8 +1183,153 @@ TEST(DrucklayoutViewModel, InThePageAreaNoCommandOrHandlerChangesAnything) {
     EXPECT_EQ(hinweis.count(), 0);
     EXPECT_EQ(bild.count(), 0);
     EXPECT_FALSE(d.vm.hatFehler());
-    EXPECT_TRUE(d.dialoge.aufrufe.empty());
-    EXPECT_EQ(d.dialoge.pfade.size(), 1u) << "no picture was asked for";
+    EXPECT_TRUE(d.dialoge.aufrufe.empty()) << "no question and no picture were asked for";
+}
+
+// ---- uploading a picture ------------------------------------------------------------------------------
+
+/// A file of the test's own folder with these bytes.
+QString Bilddatei(const QTemporaryDir& ordner, const char* name, const QByteArray& bytes) {
+    const auto pfad = ordner.filePath(QString::fromLatin1(name));
+    QFile datei(pfad);
+    EXPECT_TRUE(datei.open(QIODevice::WriteOnly));
+    datei.write(bytes);
+    return pfad;
+}
+
+QByteArray Png(int groesse, QColor farbe) {
+    QImage bild(groesse, groesse, QImage::Format_RGB32);
+    bild.fill(farbe);
+    QByteArray png;
+    QBuffer puffer(&png);
+    puffer.open(QIODevice::WriteOnly);
+    bild.save(&puffer, "PNG");
+    return png;
+}
+
+/// A file that starts like a PNG and is padded to the size.
+QByteArray PngKopf(qsizetype groesse) {
+    QByteArray bytes("\x89PNG\r\n\x1a\n", 8);
+    bytes.append(groesse - bytes.size(), '\0');
+    return bytes;
+}
+
+void Hochladen(Designer& d) {
+    d.vm.bildHochladenCommand()->execute();
+    ASSERT_TRUE(warten([&] { return !d.vm.bildHochladenCommand()->running(); }));
+}
+
+TEST(DrucklayoutViewModel, UploadingTakesAPngOrJpegOfUpToTwoMebibytes) {
+    QTemporaryDir ordner;
+    const QString zuGross =
+        QStringLiteral("Das Bild ist größer als 2 MB. Bitte eine kleinere Fassung wählen.");
+    const QString keinBild =
+        QStringLiteral("Das ist kein PNG- oder JPEG-Bild. Bitte ein Bild als PNG oder JPEG wählen.");
+    struct Fall {
+        const char* name;
+        QByteArray bytes;
+        std::optional<QString> fehler;
+        std::optional<QColor> bild;
+    };
+    const Fall faelle[] = {
+        {"kleines PNG", Png(3, Qt::blue), std::nullopt, QColor(Qt::blue)},
+        {"genau 2 MiB", PngKopf(2'097'152), std::nullopt, std::nullopt},
+        {"ein Byte mehr", PngKopf(2'097'153), zuGross, std::nullopt},
+        {"GIF", QByteArray("GIF89a\x01\x00\x01\x00", 10), keinBild, std::nullopt},
+        {"JPEG-Kopf", QByteArray("\xff\xd8\xff\xe0", 4), std::nullopt, std::nullopt},
+    };
+    for (const auto& fall : faelle) {
+        SCOPED_TRACE(fall.name);
+        Designer d("designer-bloecke.json");
+        d.waehle("Bild");
+        d.vm.setFehler(QStringLiteral("alt"));
+        const auto skript = d.skript();
+        const auto anfragen = d.vm.vorschauanfragen();
+        auto* zeile = d.vm.auswahl();
+        const QPointer<StrukturEintrag> alteZeile(zeile);
+        const auto knoten = d.knoten();
+        d.dialoge.pfade.push_back(Bilddatei(ordner, fall.name, fall.bytes));
+        Hochladen(d);
+        ASSERT_EQ(d.dialoge.aufrufe.size(), 1u);
+        EXPECT_EQ(d.dialoge.aufrufe[0].titel, QStringLiteral("Bild für die Druckvorlage wählen"));
+        EXPECT_EQ(d.vm.fehler(), fall.fehler);
+        if (fall.fehler) {
+            EXPECT_EQ(d.skript(), skript);
+            EXPECT_EQ(d.vm.auswahl(), zeile);
+            EXPECT_TRUE(d.vm.istPraxislogo());
+            EXPECT_EQ(d.vm.vorschauanfragen(), anfragen);
+            continue;
+        }
+        const auto inhalt = LayoutScriptBearbeitung::Inhalt(d.knoten());
+        ASSERT_TRUE(inhalt->ByteValue);
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(inhalt->ByteValue->data()),
+                             static_cast<qsizetype>(inhalt->ByteValue->size())),
+                  fall.bytes);
+        EXPECT_EQ(inhalt->TextValue, "");
+        EXPECT_FALSE(d.vm.istPraxislogo());
+        EXPECT_TRUE(d.vm.istEigenesBild());
+        EXPECT_EQ(d.vm.hatEigenesBild(), fall.bild.has_value()) << "bytes that do not decode show no picture";
+        if (fall.bild) {
+            EXPECT_EQ(d.vm.eigenesBild()->pixelColor(1, 1), *fall.bild);
+        }
+        EXPECT_TRUE(alteZeile.isNull()) << "the line was replaced";
+        EXPECT_EQ(d.knoten(), knoten);
+        EXPECT_EQ(d.vm.auswahl()->text(), QStringLiteral("Bild (hochgeladen)"));
+        EXPECT_EQ(d.vm.vorschauanfragen(), anfragen + 1)
+            << "the upload writes once, the logo switch not again";
+    }
+}
+
+TEST(DrucklayoutViewModel, AnEndlessFileIsRefusedAsTooLargeWithoutBeingReadWhole) {
+    Designer d("designer-bloecke.json");
+    d.waehle("Bild");
+    const auto skript = d.skript();
+    // Reading it whole before the size test would never end.
+    d.dialoge.pfade.push_back(QStringLiteral("/dev/zero"));
+    d.vm.bildHochladenCommand()->execute();
+    ASSERT_TRUE(warten([&] { return !d.vm.bildHochladenCommand()->running(); }, 10000));
+    EXPECT_EQ(d.vm.fehlerText(),
+              QStringLiteral("Das Bild ist größer als 2 MB. Bitte eine kleinere Fassung wählen."));
+    EXPECT_EQ(d.skript(), skript);
+}
+
+TEST(DrucklayoutViewModel, AFailureTheUploadDoesNotExpectShowsInFehler) {
+    Designer d("designer-bloecke.json");
+    d.waehle("Bild");
+    d.dialoge.wahlFehler = "Die Dateiauswahl ist nicht erreichbar.";
+    Hochladen(d);
+    EXPECT_EQ(d.vm.fehler(), QStringLiteral("Die Dateiauswahl ist nicht erreichbar."));
+    EXPECT_TRUE(d.vm.bildHochladenCommand()->canExecute()) << "the command can run again";
+}
+
+TEST(DrucklayoutViewModel, UploadingStopsQuietlyWithoutAPictureBlockOrAFile) {
+    QTemporaryDir ordner;
+    Designer d("designer-bloecke.json");
+    d.dialoge.pfade.push_back(Bilddatei(ordner, "logo.png", Png(2, Qt::red)));
+    d.waehle("Text", "Praxis");
+    const auto skript = d.skript();
+    Hochladen(d);
+    EXPECT_TRUE(d.dialoge.aufrufe.empty()) << "a text block asks for no picture";
+    d.waehle("Bild");
+    d.dialoge.pfade = {std::nullopt};
+    Hochladen(d);
+    EXPECT_EQ(d.dialoge.aufrufe.size(), 1u);
+    EXPECT_EQ(d.skript(), skript);
+    EXPECT_FALSE(d.vm.hatFehler());
+}
+
+TEST(DrucklayoutViewModel, AnUnreadablePictureFileIsReportedInFehler) {
+    QTemporaryDir ordner;
+    Designer d("designer-bloecke.json");
+    d.waehle("Bild");
+    const auto skript = d.skript();
+    d.dialoge.pfade.push_back(ordner.filePath(QStringLiteral("fehlt.png")));
+    Hochladen(d);
+    ASSERT_TRUE(d.vm.hatFehler());
+    EXPECT_TRUE(d.vm.fehlerText().startsWith(QStringLiteral("Das Bild ließ sich nicht lesen (")))
+        << d.vm.fehlerText().toStdString();
+    EXPECT_TRUE(d.vm.fehlerText().endsWith(QStringLiteral(").")));
+    EXPECT_EQ(d.skript(), skript);
 }
 
 } // namespace

@@ -885,7 +885,61 @@ void DrucklayoutViewModel::FarbeWaehlen(const Farbvorschlag* vorschlag) {
 }
 
 QFuture<void> DrucklayoutViewModel::BildHochladen() {
-    return QtFuture::makeReadyFuture();
+    if (!aktuellesSkript())
+        return QtFuture::makeReadyFuture();
+    setFehler(std::nullopt);
+    if (!istBild())
+        return QtFuture::makeReadyFuture();
+    auto ende = std::make_shared<QPromise<void>>();
+    ende->start();
+    // Whatever fails beyond the reader's own refusals ends the command's future and reaches `fehler`.
+    const auto scheitern = [ende] {
+        ende->setException(std::current_exception());
+        ende->finish();
+    };
+    danach(this, m_dialoge.BildWaehlen(QStringLiteral("Bild für die Druckvorlage wählen")),
+           [this, ende, scheitern](QFuture<std::optional<QString>> gewaehlt) {
+               try {
+                   const auto pfad = gewaehlt.result();
+                   if (!pfad) {
+                       ende->finish();
+                       return;
+                   }
+                   const Bildleser::Texte texte{
+                       QStringLiteral("Das Bild ist größer als 2 MB. Bitte eine kleinere Fassung wählen."),
+                       QStringLiteral(
+                           "Das ist kein PNG- oder JPEG-Bild. Bitte ein Bild als PNG oder JPEG wählen.")};
+                   danach(this, Bildleser::LesenImHintergrund(*pfad, texte),
+                          [this, ende, scheitern](QFuture<Bildleser::Ergebnis> gelesen) {
+                              try {
+                                  bildUebernehmen(gelesen.result());
+                                  ende->finish();
+                              } catch (...) {
+                                  scheitern();
+                              }
+                          });
+               } catch (...) {
+                   scheitern();
+               }
+           });
+    return ende->future();
+}
+
+void DrucklayoutViewModel::bildUebernehmen(const Bildleser::Ergebnis& gelesen) {
+    if (!gelesen.bytes) {
+        setFehler(gelesen.fehler);
+        return;
+    }
+    if (const auto inhalt = LayoutScriptBearbeitung::Inhalt(Block()); inhalt && inhalt->Type == Typ::Image) {
+        inhalt->ByteValue = std::vector<std::uint8_t>(gelesen.bytes->begin(), gelesen.bytes->end());
+        inhalt->TextValue = "";
+    }
+    // The upload itself stands for the own picture; the logo handler must not undo it.
+    m_laedtAuswahl = true;
+    setIstPraxislogo(false);
+    m_laedtAuswahl = false;
+    setEigenesBild(gelesen.bild.isNull() ? std::nullopt : std::optional(gelesen.bild));
+    Geaendert();
 }
 
 // ---- helpers -------------------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Befehl.h"
+#include "Bildleser.h"
 #include "DialogViewModel.h"
 #include "Farbvorschlag.h"
 #include "Objektliste.h"
@@ -145,8 +146,6 @@ public:
     using Dezimal = Velmora::Core::Dezimal;
     using Knoten = Velmora::PrintDesigner::Core::LayoutScriptBearbeitung::Node;
     using Typ = Velmora::PrintDesigner::Core::Dsl::LayoutCommandType;
-
-    static constexpr std::int64_t GroessteBilddatei = 2 * 1024 * 1024;
 
     /// `layout` none designs a new proposal. Reads nothing from the database.
     DrucklayoutViewModel(std::shared_ptr<Arbeitsumgebung> umgebung, Dialoge::IDialoge& dialoge,
@@ -410,6 +409,8 @@ private:
     void editorenLaden(StrukturEintrag* zeile);
     void setHinweis(const std::optional<QString>& wert);
     void setEigenesBild(const std::optional<QImage>& wert);
+    /// The end of an upload: the refusal in `fehler`, or the bytes in the selected picture block.
+    void bildUebernehmen(const Bildleser::Ergebnis& gelesen);
     /// Stores an optional decimal of a block setting: none removes the setting.
     void setzeEinstellung(const Knoten& block, Typ typ, const std::optional<Dezimal>& wert);
     /// Sets or removes a setting without a value.
