@@ -522,6 +522,16 @@ void DrucklayoutViewModel::setHinweis(const std::optional<QString>& wert) {
 
 // ---- change handlers -----------------------------------------------------------------------------------
 
+void DrucklayoutViewModel::amBlock(const std::function<void(const Knoten&)>& aenderung) {
+    if (m_laedtAuswahl)
+        return;
+    const auto block = Block();
+    if (!block)
+        return;
+    aenderung(block);
+    Geaendert();
+}
+
 void DrucklayoutViewModel::setzeEinstellung(const Knoten& block, Typ typ,
                                             const std::optional<Dezimal>& wert) {
     if (wert)
@@ -566,46 +576,26 @@ void DrucklayoutViewModel::OnSpaltenbreiteChanged() {
 }
 
 void DrucklayoutViewModel::OnBlockTextChanged() {
-    if (m_laedtAuswahl)
-        return;
-    const auto block = Block();
-    if (!block)
-        return;
-    const auto inhalt = LayoutScriptBearbeitung::Inhalt(block);
-    if (inhalt && inhalt->Type == Typ::Text)
-        inhalt->TextValue = m_blockText.value_or(QString()).toStdString();
-    Geaendert();
+    amBlock([&](const Knoten& block) {
+        const auto inhalt = LayoutScriptBearbeitung::Inhalt(block);
+        if (inhalt && inhalt->Type == Typ::Text)
+            inhalt->TextValue = m_blockText.value_or(QString()).toStdString();
+    });
 }
 
 void DrucklayoutViewModel::OnSchriftgroesseChanged() {
-    if (m_laedtAuswahl)
-        return;
-    const auto block = Block();
-    if (!block)
-        return;
-    setzeEinstellung(block, Typ::FontSize, m_schriftgroesse);
-    Geaendert();
+    amBlock([&](const Knoten& block) { setzeEinstellung(block, Typ::FontSize, m_schriftgroesse); });
 }
 
 void DrucklayoutViewModel::OnFettChanged() {
-    if (m_laedtAuswahl)
-        return;
-    const auto block = Block();
-    if (!block)
-        return;
-    LayoutScriptBearbeitung::Entfernen(block, Typ::SemiBold);
-    schalteEinstellung(block, Typ::Bold, m_fett);
-    Geaendert();
+    amBlock([&](const Knoten& block) {
+        LayoutScriptBearbeitung::Entfernen(block, Typ::SemiBold);
+        schalteEinstellung(block, Typ::Bold, m_fett);
+    });
 }
 
 void DrucklayoutViewModel::OnKursivChanged() {
-    if (m_laedtAuswahl)
-        return;
-    const auto block = Block();
-    if (!block)
-        return;
-    schalteEinstellung(block, Typ::Italic, m_kursiv);
-    Geaendert();
+    amBlock([&](const Knoten& block) { schalteEinstellung(block, Typ::Italic, m_kursiv); });
 }
 
 void DrucklayoutViewModel::OnFarbeChanged() {
@@ -627,73 +617,43 @@ void DrucklayoutViewModel::OnFarbeChanged() {
 }
 
 void DrucklayoutViewModel::OnAusrichtungIndexChanged() {
-    if (m_laedtAuswahl)
-        return;
-    const auto block = Block();
-    if (!block)
-        return;
-    const auto ausrichtung = m_ausrichtungIndex == 1   ? Typ::AlignCenter
-                             : m_ausrichtungIndex == 2 ? Typ::AlignRight
-                                                       : Typ::AlignLeft;
-    LayoutScriptBearbeitung::SetzeEine(block, ausrichtung, LayoutScriptBearbeitung::Ausrichtungen());
-    Geaendert();
+    amBlock([&](const Knoten& block) {
+        const auto ausrichtung = m_ausrichtungIndex == 1   ? Typ::AlignCenter
+                                 : m_ausrichtungIndex == 2 ? Typ::AlignRight
+                                                           : Typ::AlignLeft;
+        LayoutScriptBearbeitung::SetzeEine(block, ausrichtung, LayoutScriptBearbeitung::Ausrichtungen());
+    });
 }
 
 void DrucklayoutViewModel::OnAbstandObenChanged() {
-    if (m_laedtAuswahl)
-        return;
-    const auto block = Block();
-    if (!block)
-        return;
-    setzeEinstellung(block, Typ::PaddingTop, m_abstandOben);
-    Geaendert();
+    amBlock([&](const Knoten& block) { setzeEinstellung(block, Typ::PaddingTop, m_abstandOben); });
 }
 
 void DrucklayoutViewModel::OnAbstandUntenChanged() {
-    if (m_laedtAuswahl)
-        return;
-    const auto block = Block();
-    if (!block)
-        return;
-    setzeEinstellung(block, Typ::PaddingBottom, m_abstandUnten);
-    Geaendert();
+    amBlock([&](const Knoten& block) { setzeEinstellung(block, Typ::PaddingBottom, m_abstandUnten); });
 }
 
 void DrucklayoutViewModel::OnLeerAusblendenChanged() {
-    if (m_laedtAuswahl)
-        return;
-    const auto block = Block();
-    if (!block)
-        return;
-    schalteEinstellung(block, Typ::CollapseIfEmpty, m_leerAusblenden);
-    Geaendert();
+    amBlock([&](const Knoten& block) { schalteEinstellung(block, Typ::CollapseIfEmpty, m_leerAusblenden); });
 }
 
 void DrucklayoutViewModel::OnSeitenregelIndexChanged() {
-    if (m_laedtAuswahl)
-        return;
-    const auto block = Block();
-    if (!block)
-        return;
-    const auto regel = m_seitenregelIndex == 1   ? std::optional(Typ::ShowOnce)
-                       : m_seitenregelIndex == 2 ? std::optional(Typ::SkipOnce)
-                                                 : std::nullopt;
-    LayoutScriptBearbeitung::SetzeSeitenregel(block, regel);
-    Geaendert();
+    amBlock([&](const Knoten& block) {
+        const auto regel = m_seitenregelIndex == 1   ? std::optional(Typ::ShowOnce)
+                           : m_seitenregelIndex == 2 ? std::optional(Typ::SkipOnce)
+                                                     : std::nullopt;
+        LayoutScriptBearbeitung::SetzeSeitenregel(block, regel);
+    });
 }
 
 void DrucklayoutViewModel::OnBedingungChanged() {
-    if (m_laedtAuswahl)
-        return;
-    const auto block = Block();
-    if (!block)
-        return;
-    const auto bedingung = m_bedingung.value_or(QString());
-    if (bedingung.trimmed().isEmpty())
-        LayoutScriptBearbeitung::Entfernen(block, Typ::ShowIf);
-    else
-        LayoutScriptBearbeitung::Einstellung(block, Typ::ShowIf)->TextValue = bedingung.toStdString();
-    Geaendert();
+    amBlock([&](const Knoten& block) {
+        const auto bedingung = m_bedingung.value_or(QString());
+        if (bedingung.trimmed().isEmpty())
+            LayoutScriptBearbeitung::Entfernen(block, Typ::ShowIf);
+        else
+            LayoutScriptBearbeitung::Einstellung(block, Typ::ShowIf)->TextValue = bedingung.toStdString();
+    });
 }
 
 void DrucklayoutViewModel::OnIstPraxislogoChanged() {
@@ -712,25 +672,15 @@ void DrucklayoutViewModel::OnIstPraxislogoChanged() {
 }
 
 void DrucklayoutViewModel::OnBildhoeheChanged() {
-    if (m_laedtAuswahl)
-        return;
-    const auto block = Block();
-    if (!block)
-        return;
-    setzeEinstellung(block, Typ::Height, m_bildhoehe);
-    Geaendert();
+    amBlock([&](const Knoten& block) { setzeEinstellung(block, Typ::Height, m_bildhoehe); });
 }
 
 void DrucklayoutViewModel::OnLinienstaerkeChanged() {
-    if (m_laedtAuswahl)
-        return;
-    const auto block = Block();
-    if (!block)
-        return;
-    const auto inhalt = LayoutScriptBearbeitung::Inhalt(block);
-    if (inhalt && inhalt->Type == Typ::Line)
-        LayoutScriptBearbeitung::SetzeLinienstaerke(inhalt, AlsDouble(m_linienstaerke));
-    Geaendert();
+    amBlock([&](const Knoten& block) {
+        const auto inhalt = LayoutScriptBearbeitung::Inhalt(block);
+        if (inhalt && inhalt->Type == Typ::Line)
+            LayoutScriptBearbeitung::SetzeLinienstaerke(inhalt, AlsDouble(m_linienstaerke));
+    });
 }
 
 // ---- structure commands --------------------------------------------------------------------------------

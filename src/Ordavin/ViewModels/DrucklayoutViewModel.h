@@ -20,6 +20,7 @@
 #include <Velmora.PrintDesigner.Core/Dsl/LayoutScriptDocument.h>
 #include <Velmora.PrintDesigner.Core/LayoutScriptBearbeitung.h>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -411,6 +412,9 @@ private:
     void setEigenesBild(const std::optional<QImage>& wert);
     /// The end of an upload: the refusal in `fehler`, or the bytes in the selected picture block.
     void bildUebernehmen(const Bildleser::Ergebnis& gelesen);
+    /// The frame of the block editors' handlers: nothing while the editors are loaded or without a selected
+    /// block; after the change the selected line is refreshed and a preview planned.
+    void amBlock(const std::function<void(const Knoten&)>& aenderung);
     /// Stores an optional decimal of a block setting: none removes the setting.
     void setzeEinstellung(const Knoten& block, Typ typ, const std::optional<Dezimal>& wert);
     /// Sets or removes a setting without a value.
