@@ -61,4 +61,16 @@ void Objektliste::objektAnhaengen(std::unique_ptr<QObject> eintrag) {
     emit anzahlChanged();
 }
 
+void Objektliste::objektErsetzen(int zeile, std::unique_ptr<QObject> eintrag) {
+    if (zeile < 0 || zeile >= anzahl())
+        return;
+    auto*& platz = m_eintraege[static_cast<std::size_t>(zeile)];
+    // The old row lives until the event loop runs again, as views may still hold it.
+    platz->deleteLater();
+    eintrag->setParent(this);
+    platz = eintrag.release();
+    const auto stelle = index(zeile);
+    emit dataChanged(stelle, stelle, {EintragRolle});
+}
+
 } // namespace Ordavin::ViewModels

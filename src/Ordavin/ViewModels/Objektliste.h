@@ -3,7 +3,6 @@
 #include <QAbstractListModel>
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
-
 #include <memory>
 #include <vector>
 
@@ -39,6 +38,8 @@ signals:
 protected:
     void objekteErsetzen(std::vector<std::unique_ptr<QObject>> eintraege);
     void objektAnhaengen(std::unique_ptr<QObject> eintrag);
+    /// Puts a new row object in place of one; the other rows stay the same objects.
+    void objektErsetzen(int zeile, std::unique_ptr<QObject> eintrag);
 
 private:
     std::vector<QObject*> m_eintraege;
@@ -61,6 +62,7 @@ public:
     }
 
     void anhaengen(std::unique_ptr<Zeile> zeile) { objektAnhaengen(std::move(zeile)); }
+    void ersetzen(int stelle, std::unique_ptr<Zeile> zeile) { objektErsetzen(stelle, std::move(zeile)); }
 };
 
 } // namespace Ordavin::ViewModels
