@@ -120,7 +120,8 @@ public:
     EigenerServer(std::filesystem::path ordner, std::int32_t port) : ordner_(std::move(ordner)), port_(port) {}
     EigenerServer(const EigenerServer&) = delete;
     EigenerServer& operator=(const EigenerServer&) = delete;
-    ~EigenerServer() { Anhalten(); }
+    // At the end its data are no longer needed.
+    ~EigenerServer() { Anhalten(SIGKILL); }
 
     /// False when the script could not start it.
     bool Starten(bool anmeldung) {
@@ -130,12 +131,13 @@ public:
         return std::system(befehl.c_str()) == 0;
     }
 
-    void Anhalten() {
+    /// SIGTERM lets it close its storage, so that a restart finds the data.
+    void Anhalten(int signal = SIGTERM) {
         std::ifstream datei(ordner_ / "secantusdb" / "pid");
         pid_t pid = 0;
         if (!(datei >> pid) || pid <= 0)
             return;
-        ::kill(pid, SIGTERM);
+        ::kill(pid, signal);
         for (int i = 0; i < 200 && ::kill(pid, 0) == 0; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         ::kill(pid, SIGKILL);
@@ -166,6 +168,9 @@ struct Probemaschine {
     std::filesystem::path Programm = Ordner.Pfad() / "ordavin";
     Aufzeichner Befehle;
     bool Konto = false;
+    bool Administrator = true;
+    /// The port of the job and of the server, when the test has one.
+    std::int32_t Port = 27018;
     std::vector<Db::DatenbankrechnerLage::Netzkarte> Karten = {
         {{"10.0.75.1"}, false, {"10.0.75.0/24"}},
         {{"192.168.1.20"}, true, {"192.168.1.0/24"}},
@@ -185,7 +190,7 @@ struct Probemaschine {
         teile.Orte = Orte;
         teile.System = System;
         teile.Befehle = &Befehle;
-        teile.IstAdministrator = [] { return true; };
+        teile.IstAdministrator = [this] { return Administrator; };
         teile.Netzkarten = [this] { return Karten; };
         teile.KontoVorhanden = [this] { return Konto; };
         teile.Paket = Paket;
