@@ -35,17 +35,23 @@ std::vector<std::string> Namen(const std::vector<DatenbankrechnerSchritt>& schri
 }
 
 const std::vector<std::string> Erstlauf = {
-    "Ordner anlegen",         "Datenbankprogramm übernehmen",       "Dienst einrichten",
-    "Dienst starten",         "Benutzer einrichten",                "Zugang geschützt ablegen",
-    "Firewall für das Praxisnetz öffnen", "Nächtliche Sicherung einplanen", "Sicherung ausprobieren",
+    "Ordner anlegen",
+    "Datenbankprogramm übernehmen",
+    "Dienst einrichten",
+    "Dienst starten",
+    "Benutzer einrichten",
+    "Zugang geschützt ablegen",
+    "Firewall für das Praxisnetz öffnen",
+    "Nächtliche Sicherung einplanen",
+    "Sicherung ausprobieren",
 };
 
 // The accounts as the server lists them: name → "role@db" of each role.
 std::map<std::string, std::vector<std::string>> Konten(const EigenerServer& server,
                                                        const std::optional<std::string>& benutzer = {},
                                                        const std::optional<std::string>& kennwort = {}) {
-    const auto antwort = nlohmann::json::parse(
-        server.Befehl(R"({"usersInfo": 1})", benutzer, kennwort).AlsJson());
+    const auto antwort =
+        nlohmann::json::parse(server.Befehl(R"({"usersInfo": 1})", benutzer, kennwort).AlsJson());
     std::map<std::string, std::vector<std::string>> konten;
     for (const auto& konto : antwort.at("users")) {
         auto& rollen = konten[konto.at("user").get<std::string>()];
@@ -120,7 +126,8 @@ TEST(DatenbankrechnerEinrichtung, FirstRunMakesTheMachineAndARefreshKeepsPortAnd
     // Another machine's key does not open it.
     Ordavin::Kern::Plattform::Systemorte fremd = m.System;
     fremd.Rechnerschluessel = m.Ordner.Pfad() / "fremd" / "rechner.schluessel";
-    Ordavin::Kern::Plattform::Datenschutz(fremd.Rechnerschluessel, Ordavin::Kern::Plattform::Datenschutz::Bereich::Rechner)
+    Ordavin::Kern::Plattform::Datenschutz(fremd.Rechnerschluessel,
+                                          Ordavin::Kern::Plattform::Datenschutz::Bereich::Rechner)
         .Schuetzen(std::vector<std::uint8_t>{1}, Zugangsentropie);
     EXPECT_EQ(DatenbankrechnerEinrichtung::ZugangLesen(m.Orte, fremd), std::nullopt);
 
@@ -150,11 +157,11 @@ TEST(DatenbankrechnerEinrichtung, FirstRunMakesTheMachineAndARefreshKeepsPortAnd
     m.Konto = true;
     m.Befehle.Fehlend = {"firewall-cmd"};
     m.Befehle.Antworten["ufw status"] = {"Status: active", 0};
-    m.Befehle.Antworten["ufw show added"] = {
-        "Added user rules (see 'ufw status' for running firewall):\n"
-        "ufw allow 22/tcp\n"
-        "ufw allow proto tcp from 192.168.7.0/24 to any port " + std::to_string(port) + " comment 'Ordavin Datenbank'",
-        0};
+    m.Befehle.Antworten["ufw show added"] = {"Added user rules (see 'ufw status' for running firewall):\n"
+                                             "ufw allow 22/tcp\n"
+                                             "ufw allow proto tcp from 192.168.7.0/24 to any port " +
+                                                 std::to_string(port) + " comment 'Ordavin Datenbank'",
+                                             0};
     DatenbankrechnerEinrichtung auffrischen(m.Teile());
     const auto zweiter = auffrischen.Ausfuehren(m.Auftrag(port == 27018 ? 27019 : 27018), m.Programm);
     ASSERT_TRUE(zweiter.Ok) << zweiter.Fehler.value_or("");
@@ -196,11 +203,10 @@ void Durchspielen(const Fall& fall, const std::optional<std::int32_t>& serverpor
     DatenbankrechnerEinrichtung einrichtung(m.Teile(fall.Wartegrenze));
     const auto ergebnis = einrichtung.Ausfuehren(auftrag, m.Programm);
     // "$ROOT" and "$PORT" in the expected message stand for the run's root folder and port.
-    const auto fehler =
-        fall.Fehler ? std::optional(Ordavin::Kern::Test::Ersetzt(
-                          Ordavin::Kern::Test::Ersetzt(*fall.Fehler, "$ROOT", m.Orte.Ordner), "$PORT",
-                          std::to_string(m.Port)))
-                    : std::nullopt;
+    const auto fehler = fall.Fehler ? std::optional(Ordavin::Kern::Test::Ersetzt(
+                                          Ordavin::Kern::Test::Ersetzt(*fall.Fehler, "$ROOT", m.Orte.Ordner),
+                                          "$PORT", std::to_string(m.Port)))
+                                    : std::nullopt;
     EXPECT_EQ(ergebnis.Fehler, fehler);
     EXPECT_EQ(ergebnis.Ok, !fehler);
     EXPECT_EQ(Namen(ergebnis.Schritte), fall.Schritte);
@@ -220,15 +226,18 @@ void BisZumDienst(Probemaschine& m) {
     m.Befehle.Antworten["systemctl daemon-reload"] = {"kaputt", 1};
 }
 
-const std::vector<std::string> BisDienst = {"Ordner anlegen", "Datenbankprogramm übernehmen", "Dienst einrichten"};
+const std::vector<std::string> BisDienst = {"Ordner anlegen", "Datenbankprogramm übernehmen",
+                                            "Dienst einrichten"};
 const std::string DienstFehler = "systemctl meldet Fehler 1: kaputt";
 
 } // namespace
 
 TEST(DatenbankrechnerEinrichtung, EdgeCasesBeforeTheServerRuns) {
     const std::vector<Fall> faelle = {
-        {"port 80", [](Probemaschine&, DatenbankrechnerAuftrag& a) { a.Port = 80; },
-         "Port 80 geht nicht. Bitte einen Port zwischen 1024 und 65535 wählen.", {},
+        {"port 80",
+         [](Probemaschine&, DatenbankrechnerAuftrag& a) { a.Port = 80; },
+         "Port 80 geht nicht. Bitte einen Port zwischen 1024 und 65535 wählen.",
+         {},
          [](Probemaschine& m, const DatenbankrechnerErgebnis&) {
              EXPECT_TRUE(m.Befehle.Zeilen.empty());
              EXPECT_FALSE(fs::exists(m.Orte.Ordner));
@@ -256,18 +265,23 @@ TEST(DatenbankrechnerEinrichtung, EdgeCasesBeforeTheServerRuns) {
              Dateischreiben(m.System.Unitordner / "ordavin-datenbank.service", "[Unit]\n");
              BisZumDienst(m);
          },
-         DienstFehler, {"Ordner anlegen", "Dienst anhalten", "Datenbankprogramm übernehmen", "Dienst auffrischen"},
+         DienstFehler,
+         {"Ordner anlegen", "Dienst anhalten", "Datenbankprogramm übernehmen", "Dienst auffrischen"},
          [](Probemaschine& m, const DatenbankrechnerErgebnis&) {
              EXPECT_EQ(m.Befehle.Zeilen.at(2), "systemctl stop ordavin-datenbank.service");
          }},
-        {"not root", [](Probemaschine& m, DatenbankrechnerAuftrag&) { m.Administrator = false; },
-         std::string(DatenbankrechnerEinrichtung::KeinAdministrator), {}, {}},
+        {"not root",
+         [](Probemaschine& m, DatenbankrechnerAuftrag&) { m.Administrator = false; },
+         std::string(DatenbankrechnerEinrichtung::KeinAdministrator),
+         {},
+         {}},
         {"root folder is a link",
          [](Probemaschine& m, DatenbankrechnerAuftrag&) {
              fs::create_directories(m.Ordner.Pfad() / "anderswo");
              fs::create_directory_symlink(m.Ordner.Pfad() / "anderswo", m.Orte.Ordner);
          },
-         "„$ROOT“ ist eine Verknüpfung auf einen anderen Ort. So wird nichts eingerichtet - bitte den Support "
+         "„$ROOT“ ist eine Verknüpfung auf einen anderen Ort. So wird nichts eingerichtet - bitte den "
+         "Support "
          "anrufen.",
          {"Ordner anlegen"},
          [](Probemaschine& m, const DatenbankrechnerErgebnis&) {
@@ -289,23 +303,36 @@ TEST(DatenbankrechnerEinrichtung, EdgeCasesBeforeTheServerRuns) {
          }},
         {"a missing command",
          [](Probemaschine& m, DatenbankrechnerAuftrag&) { m.Befehle.Fehlend.push_back("useradd"); },
-         "Unerwarteter Fehler: useradd: No such file or directory", BisDienst, {}},
+         "Unerwarteter Fehler: useradd: No such file or directory",
+         BisDienst,
+         {}},
         {"a required command fails",
-         [](Probemaschine& m, DatenbankrechnerAuftrag&) { m.Befehle.Antworten["chmod 0700 " + m.Orte.Ordner] = {"nein", 2}; },
-         "chmod meldet Fehler 2: nein", {"Ordner anlegen"}, {}},
+         [](Probemaschine& m, DatenbankrechnerAuftrag&) {
+             m.Befehle.Antworten["chmod 0700 " + m.Orte.Ordner] = {"nein", 2};
+         },
+         "chmod meldet Fehler 2: nein",
+         {"Ordner anlegen"},
+         {}},
         {"package missing",
-         [](Probemaschine& m, DatenbankrechnerAuftrag& a) { a.Quellpfad = (m.Ordner.Pfad() / "fehlt.tgz").string(); },
+         [](Probemaschine& m, DatenbankrechnerAuftrag& a) {
+             a.Quellpfad = (m.Ordner.Pfad() / "fehlt.tgz").string();
+         },
          "Das MongoDB-Paket fehlt. Bitte den Assistenten noch einmal starten.",
-         {"Ordner anlegen", "Datenbankprogramm übernehmen"}, {}},
+         {"Ordner anlegen", "Datenbankprogramm übernehmen"},
+         {}},
         {"package with another digest",
          [](Probemaschine& m, DatenbankrechnerAuftrag&) { m.Paket.Sha256 = std::string(64, 'a'); },
          "Das MongoDB-Paket ist nicht das erwartete (Prüfsumme stimmt nicht). Es wird nicht eingerichtet.",
          {"Ordner anlegen", "Datenbankprogramm übernehmen"},
-         [](Probemaschine& m, const DatenbankrechnerErgebnis&) { EXPECT_FALSE(fs::exists(m.Orte.Mongod())); }},
+         [](Probemaschine& m, const DatenbankrechnerErgebnis&) {
+             EXPECT_FALSE(fs::exists(m.Orte.Mongod()));
+         }},
         {"kept program missing",
          [](Probemaschine&, DatenbankrechnerAuftrag& a) { a.Quelle = MongoQuelle::Behalten; },
-         "Das eingerichtete Datenbankprogramm fehlt. Bitte den Support anrufen - die Daten bleiben unverändert.",
-         {"Ordner anlegen", "Datenbankprogramm übernehmen"}, {}},
+         "Das eingerichtete Datenbankprogramm fehlt. Bitte den Support anrufen - die Daten bleiben "
+         "unverändert.",
+         {"Ordner anlegen", "Datenbankprogramm übernehmen"},
+         {}},
         {"installed program outside the installed places",
          [](Probemaschine& m, DatenbankrechnerAuftrag& a) {
              Dateischreiben(m.Ordner.Pfad() / "mongod", Ordavin::Kern::Test::MongodSkript("8.2.1"));
@@ -314,7 +341,8 @@ TEST(DatenbankrechnerEinrichtung, EdgeCasesBeforeTheServerRuns) {
          },
          "Das vorhandene MongoDB-Programm wurde nicht gefunden (erwartet als „/usr/bin/mongod“ oder "
          "„/opt/…/bin/mongod“).",
-         {"Ordner anlegen", "Datenbankprogramm übernehmen"}, {}},
+         {"Ordner anlegen", "Datenbankprogramm übernehmen"},
+         {}},
         {"installed program is copied and asked for its version",
          [](Probemaschine& m, DatenbankrechnerAuftrag& a) {
              const auto mongod = m.Ordner.Pfad() / "opt" / "mongodb" / "bin" / "mongod";
@@ -344,10 +372,11 @@ TEST(DatenbankrechnerEinrichtung, EdgeCasesBeforeTheServerRuns) {
 }
 
 TEST(DatenbankrechnerEinrichtung, AServiceThatDoesNotComeUpEndsTheRunWithTheServerLogOrTheOutput) {
-    const std::vector<std::string> bisStart = {"Ordner anlegen", "Datenbankprogramm übernehmen", "Dienst einrichten",
-                                               "Dienst starten"};
+    const std::vector<std::string> bisStart = {"Ordner anlegen", "Datenbankprogramm übernehmen",
+                                               "Dienst einrichten", "Dienst starten"};
     const auto startFehlt = [](Probemaschine& m) {
-        m.Befehle.Antworten["systemctl start ordavin-datenbank.service"] = {"Job failed. See journalctl -xe.", 1};
+        m.Befehle.Antworten["systemctl start ordavin-datenbank.service"] = {"Job failed. See journalctl -xe.",
+                                                                            1};
     };
     const auto logSchreiben = [](Probemaschine& m) {
         m.Befehle.Wirkungen["systemctl start ordavin-datenbank.service"] = [&m] {
@@ -369,13 +398,14 @@ TEST(DatenbankrechnerEinrichtung, AServiceThatDoesNotComeUpEndsTheRunWithTheServ
              startFehlt(m);
              logSchreiben(m);
          },
-         "Der Datenbankdienst startet nicht. Meldung der Datenbank: Kein Platz auf dem Datenträger", bisStart},
-        {"start fails without a log",
-         [&](Probemaschine& m, DatenbankrechnerAuftrag&) { startFehlt(m); },
+         "Der Datenbankdienst startet nicht. Meldung der Datenbank: Kein Platz auf dem Datenträger",
+         bisStart},
+        {"start fails without a log", [&](Probemaschine& m, DatenbankrechnerAuftrag&) { startFehlt(m); },
          "Der Datenbankdienst startet nicht. Job failed. See journalctl -xe.", bisStart},
         {"started but no answer within the wait limit",
          [&](Probemaschine& m, DatenbankrechnerAuftrag&) { logSchreiben(m); },
-         "Der Datenbankdienst antwortet nicht auf Port $PORT. Meldung der Datenbank: Kein Platz auf dem Datenträger",
+         "Der Datenbankdienst antwortet nicht auf Port $PORT. Meldung der Datenbank: Kein Platz auf dem "
+         "Datenträger",
          bisStart},
         {"started but no answer and no log", [](Probemaschine&, DatenbankrechnerAuftrag&) {},
          "Der Datenbankdienst antwortet nicht auf Port $PORT. ", bisStart},
@@ -413,8 +443,8 @@ TEST(DatenbankrechnerEinrichtung, EdgeCasesAgainstAServerOfItsOwn) {
              fs::create_directories(m.Orte.Ordner);
              DatenbankrechnerZugang::Schreiben(
                  zugang, m.Orte.Zugangsdatei(),
-                 Ordavin::Kern::Plattform::Datenschutz(m.System.Rechnerschluessel,
-                                                       Ordavin::Kern::Plattform::Datenschutz::Bereich::Rechner));
+                 Ordavin::Kern::Plattform::Datenschutz(
+                     m.System.Rechnerschluessel, Ordavin::Kern::Plattform::Datenschutz::Bereich::Rechner));
          },
          std::nullopt, erstlauf,
          [&](Probemaschine& m, const DatenbankrechnerErgebnis& e) {
@@ -423,7 +453,8 @@ TEST(DatenbankrechnerEinrichtung, EdgeCasesAgainstAServerOfItsOwn) {
              EXPECT_EQ(e.Kennwort, kennwort);
              EXPECT_EQ(m.Wie(Dateitext(m.Orte.Konfiguration()), port), Fixture("mongod-27018.cfg"));
              EXPECT_EQ(m.Wie(Dateitext(m.Orte.Firewalldatei()), port), Fixture("firewall-zwei-netze.nft"));
-             EXPECT_EQ(DatenbankrechnerEinrichtung::ZugangLesen(m.Orte, m.System)->AdminKennwort, adminKennwort);
+             EXPECT_EQ(DatenbankrechnerEinrichtung::ZugangLesen(m.Orte, m.System)->AdminKennwort,
+                       adminKennwort);
              EXPECT_TRUE(KannAnmelden(server, "ordavin-admin", adminKennwort));
              EXPECT_TRUE(KannAnmelden(server, "ordavin", kennwort));
          }},
@@ -431,10 +462,13 @@ TEST(DatenbankrechnerEinrichtung, EdgeCasesAgainstAServerOfItsOwn) {
          [&](Probemaschine& m, DatenbankrechnerAuftrag&) {
              m.Befehle.Antworten["systemctl start ordavin-datenbank.service"] = {"Job failed.", 1};
          },
-         std::nullopt, erstlauf, {}},
+         std::nullopt,
+         erstlauf,
+         {}},
         {"an existing workstation account is kept",
          [&](Probemaschine&, DatenbankrechnerAuftrag&) {
-             server.Befehl(R"({"createUser": "ordavin", "pwd": "vorher", "roles": [{"role": "read", "db": "ordavin"}]})");
+             server.Befehl(
+                 R"({"createUser": "ordavin", "pwd": "vorher", "roles": [{"role": "read", "db": "ordavin"}]})");
          },
          std::nullopt, erstlauf,
          [&](Probemaschine&, const DatenbankrechnerErgebnis&) {
@@ -450,11 +484,15 @@ TEST(DatenbankrechnerEinrichtung, EdgeCasesAgainstAServerOfItsOwn) {
                  std::thread([ordner = fs::path(m.Orte.Sicherungen())] {
                      std::this_thread::sleep_for(700ms);
                      Dateischreiben(ordner / "ordavin-2026-03-05-023000.zip.teil", "PK");
-                     fs::rename(ordner / "ordavin-2026-03-05-023000.zip.teil", ordner / "ordavin-2026-03-05-023000.zip");
+                     fs::rename(ordner / "ordavin-2026-03-05-023000.zip.teil",
+                                ordner / "ordavin-2026-03-05-023000.zip");
                  }).detach();
              };
          },
-         std::nullopt, erstlauf, {}, 5s},
+         std::nullopt,
+         erstlauf,
+         {},
+         5s},
         {"a failure line of the test backup fails at once",
          [&](Probemaschine& m, DatenbankrechnerAuftrag&) {
              m.SicherungBeantworten("Keine Verbindung zur Datenbank (Port 27018).");
@@ -468,33 +506,59 @@ TEST(DatenbankrechnerEinrichtung, EdgeCasesAgainstAServerOfItsOwn) {
          [&](Probemaschine& m, DatenbankrechnerAuftrag&) {
              m.Befehle.Wirkungen.erase("systemctl start --no-block ordavin-sicherung.service");
          },
-         "Die nächtliche Sicherung ließ sich nicht ausprobieren (keine Sicherung nach 90 Sekunden). Die Datenbank "
+         "Die nächtliche Sicherung ließ sich nicht ausprobieren (keine Sicherung nach 90 Sekunden). Die "
+         "Datenbank "
          "läuft; bitte den Support anrufen, damit die Sicherung geprüft wird.",
-         erstlauf, {}},
+         erstlauf,
+         {}},
+        {"ufw without a known subnet admits the private ranges, never everything",
+         [&](Probemaschine& m, DatenbankrechnerAuftrag&) {
+             m.Karten.clear();
+             m.Befehle.Fehlend = {"firewall-cmd"};
+             m.Befehle.Antworten["ufw status"] = {"Status: active\n\nTo Action From", 0};
+         },
+         std::nullopt, erstlauf,
+         [&](Probemaschine& m, const DatenbankrechnerErgebnis& e) {
+             EXPECT_TRUE(e.Adressen.empty());
+             const auto text = m.Wie(m.Befehle.Text({}), port);
+             const std::string erwartet =
+                 "ufw status\n"
+                 "ufw show added\n"
+                 "ufw allow proto tcp from 10.0.0.0/8 to any port 27018 comment 'Ordavin Datenbank'\n"
+                 "ufw allow proto tcp from 172.16.0.0/12 to any port 27018 comment 'Ordavin Datenbank'\n"
+                 "ufw allow proto tcp from 192.168.0.0/16 to any port 27018 comment 'Ordavin Datenbank'\n"
+                 "firewall-cmd --state\n";
+             EXPECT_NE(text.find(erwartet), std::string::npos) << text;
+             EXPECT_EQ(m.Wie(Dateitext(m.Orte.Firewalldatei()), port), Fixture("firewall-ohne-netz.nft"));
+         }},
         {"firewalld gets rich rules for the subnets, and those of an earlier run go",
          [&](Probemaschine& m, DatenbankrechnerAuftrag&) {
              m.Befehle.Fehlend = {"ufw"};
              m.Befehle.Antworten["firewall-cmd --state"] = {"running", 0};
              m.Befehle.Antworten["firewall-cmd --permanent --list-rich-rules"] = {
-                 "rule family=\"ipv4\" source address=\"192.168.7.0/24\" port port=\"" + std::to_string(port) +
+                 "rule family=\"ipv4\" source address=\"192.168.7.0/24\" port port=\"" +
+                     std::to_string(port) +
                      "\" protocol=\"tcp\" accept\n"
-                     "rule family=\"ipv4\" source address=\"192.168.7.0/24\" port port=\"22\" protocol=\"tcp\" accept",
+                     "rule family=\"ipv4\" source address=\"192.168.7.0/24\" port port=\"22\" "
+                     "protocol=\"tcp\" accept",
                  0};
          },
          std::nullopt, erstlauf,
          [&](Probemaschine& m, const DatenbankrechnerErgebnis&) {
              const auto text = m.Wie(m.Befehle.Text({}), port);
-             const std::string erwartet =
-                 "ufw status\n"
-                 "firewall-cmd --state\n"
-                 "firewall-cmd --permanent --list-rich-rules\n"
-                 "firewall-cmd --permanent '--remove-rich-rule=rule family=\"ipv4\" source address=\"192.168.7.0/24\" "
-                 "port port=\"27018\" protocol=\"tcp\" accept'\n"
-                 "firewall-cmd --permanent '--add-rich-rule=rule family=\"ipv4\" source address=\"192.168.1.0/24\" "
-                 "port port=\"27018\" protocol=\"tcp\" accept'\n"
-                 "firewall-cmd --permanent '--add-rich-rule=rule family=\"ipv4\" source address=\"10.10.0.0/16\" "
-                 "port port=\"27018\" protocol=\"tcp\" accept'\n"
-                 "firewall-cmd --reload\n";
+             const std::string erwartet = "ufw status\n"
+                                          "firewall-cmd --state\n"
+                                          "firewall-cmd --permanent --list-rich-rules\n"
+                                          "firewall-cmd --permanent '--remove-rich-rule=rule family=\"ipv4\" "
+                                          "source address=\"192.168.7.0/24\" "
+                                          "port port=\"27018\" protocol=\"tcp\" accept'\n"
+                                          "firewall-cmd --permanent '--add-rich-rule=rule family=\"ipv4\" "
+                                          "source address=\"192.168.1.0/24\" "
+                                          "port port=\"27018\" protocol=\"tcp\" accept'\n"
+                                          "firewall-cmd --permanent '--add-rich-rule=rule family=\"ipv4\" "
+                                          "source address=\"10.10.0.0/16\" "
+                                          "port port=\"27018\" protocol=\"tcp\" accept'\n"
+                                          "firewall-cmd --reload\n";
              EXPECT_NE(text.find(erwartet), std::string::npos) << text;
          }},
     };

@@ -72,7 +72,8 @@ public:
     std::vector<std::string> Fehlend = {"ufw", "firewall-cmd"};
     std::map<std::string, std::function<void()>> Wirkungen;
 
-    Db::Befehlsergebnis Ausfuehren(std::string_view programm, const std::vector<std::string>& argumente) override {
+    Db::Befehlsergebnis Ausfuehren(std::string_view programm,
+                                   const std::vector<std::string>& argumente) override {
         std::string zeile(programm);
         for (const auto& a : argumente)
             zeile += " " + (a.find(' ') != std::string::npos ? "'" + a + "'" : a);
@@ -117,7 +118,8 @@ inline std::int32_t FreierTestport() {
 /// them, its data in the test's folder; stopped by its process id.
 class EigenerServer {
 public:
-    EigenerServer(std::filesystem::path ordner, std::int32_t port) : ordner_(std::move(ordner)), port_(port) {}
+    EigenerServer(std::filesystem::path ordner, std::int32_t port)
+        : ordner_(std::move(ordner)), port_(port) {}
     EigenerServer(const EigenerServer&) = delete;
     EigenerServer& operator=(const EigenerServer&) = delete;
     // At the end its data are no longer needed.
@@ -126,8 +128,8 @@ public:
     /// False when the script could not start it.
     bool Starten(bool anmeldung) {
         const std::string skript = std::string(ORDAVIN_TESTDATEN) + "/../../scripts/servers/secantusdb";
-        const std::string befehl = "'" + skript + "' serve '" + ordner_.string() + "' " + std::to_string(port_) +
-                                   (anmeldung ? " --auth" : "") + " >/dev/null 2>&1";
+        const std::string befehl = "'" + skript + "' serve '" + ordner_.string() + "' " +
+                                   std::to_string(port_) + (anmeldung ? " --auth" : "") + " >/dev/null 2>&1";
         return std::system(befehl.c_str()) == 0;
     }
 
@@ -147,7 +149,8 @@ public:
     std::int32_t Port() const { return port_; }
 
     /// A command on "admin", as root when the server requires logins.
-    Kern::Datenbank::BsonDokument Befehl(const std::string& json, const std::optional<std::string>& benutzer = {},
+    Kern::Datenbank::BsonDokument Befehl(const std::string& json,
+                                         const std::optional<std::string>& benutzer = {},
                                          const std::optional<std::string>& kennwort = {}) const {
         const auto uri = Db::DatenbankrechnerEinrichtung::Einstellungen(port_, benutzer, kennwort);
         const Kern::Datenbank::MongoVerbindung verbindung(uri.get());
@@ -180,7 +183,8 @@ struct Probemaschine {
 
     Probemaschine() {
         Dateischreiben(Paketdatei, Tgz(Standardeintraege()));
-        Paket = {"8.3.17", "https://example.invalid/mongodb.tgz", Db::MongoProgramm::Pruefsumme(Paketdatei, {}),
+        Paket = {"8.3.17", "https://example.invalid/mongodb.tgz",
+                 Db::MongoProgramm::Pruefsumme(Paketdatei, {}),
                  static_cast<std::int64_t>(std::filesystem::file_size(Paketdatei))};
         Dateischreiben(Programm, "#!/bin/sh\n# Ordavin\n");
     }
@@ -219,7 +223,8 @@ struct Probemaschine {
                 return;
             }
             Dateischreiben(ordner / "ordavin-2026-03-05-023000.zip", "PK");
-            log << Protokollzeit(jetzt) << " OK ordavin-2026-03-05-023000.zip: 0 Einträge in 0 Sammlungen, 0 KB\n";
+            log << Protokollzeit(jetzt)
+                << " OK ordavin-2026-03-05-023000.zip: 0 Einträge in 0 Sammlungen, 0 KB\n";
         };
     }
 

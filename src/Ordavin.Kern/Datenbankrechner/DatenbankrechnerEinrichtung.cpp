@@ -189,7 +189,8 @@ bool HatNeueSicherung(const fs::path& ordner, std::chrono::system_clock::time_po
             continue;
         const auto geaendert = std::chrono::system_clock::time_point(
             std::chrono::duration_cast<std::chrono::system_clock::duration>(
-                std::chrono::seconds(angaben.st_mtim.tv_sec) + std::chrono::nanoseconds(angaben.st_mtim.tv_nsec)));
+                std::chrono::seconds(angaben.st_mtim.tv_sec) +
+                std::chrono::nanoseconds(angaben.st_mtim.tv_nsec)));
         if (geaendert >= start)
             return true;
     }
@@ -311,15 +312,16 @@ DatenbankrechnerErgebnis DatenbankrechnerEinrichtung::Ausfuehren(const Datenbank
         if (!teile_.IstAdministrator())
             throw DatenbankrechnerFehler(std::string(KeinAdministrator));
         if (auftrag.Aktion == DatenbankrechnerAktion::Entfernen)
-            throw DatenbankrechnerFehler("Das Entfernen ist in dieser Version von Ordavin noch nicht enthalten.");
+            throw DatenbankrechnerFehler(
+                "Das Entfernen ist in dieser Version von Ordavin noch nicht enthalten.");
         return Einrichten(auftrag, programm);
     } catch (const std::exception& fehler) {
         DatenbankrechnerErgebnis ergebnis;
         ergebnis.Schritte = schritte_;
         const bool vorhergesehen = dynamic_cast<const DatenbankrechnerFehler*>(&fehler) != nullptr ||
                                    dynamic_cast<const Sicherung::SicherungsFehler*>(&fehler) != nullptr;
-        ergebnis.Fehler = vorhergesehen ? std::string(fehler.what())
-                                        : "Unerwarteter Fehler: " + std::string(fehler.what());
+        ergebnis.Fehler =
+            vorhergesehen ? std::string(fehler.what()) : "Unerwarteter Fehler: " + std::string(fehler.what());
         return ergebnis;
     }
 }
@@ -385,7 +387,8 @@ void DatenbankrechnerEinrichtung::Schritt(const std::optional<std::string>& name
         schritte_.push_back({*name, true, std::nullopt});
 }
 
-void DatenbankrechnerEinrichtung::Pflicht(std::string_view programm, const std::vector<std::string>& argumente) {
+void DatenbankrechnerEinrichtung::Pflicht(std::string_view programm,
+                                          const std::vector<std::string>& argumente) {
     const auto ergebnis = teile_.Befehle->Ausfuehren(programm, argumente);
     if (ergebnis.Exitcode != 0)
         throw DatenbankrechnerFehler(fs::path(programm).stem().string() + " meldet Fehler " +
@@ -395,9 +398,10 @@ void DatenbankrechnerEinrichtung::Pflicht(std::string_view programm, const std::
 void DatenbankrechnerEinrichtung::OrdnerAnlegen() {
     const fs::path wurzel = teile_.Orte.Ordner;
     if (IstVerknuepfung(wurzel))
-        throw DatenbankrechnerFehler("„" + teile_.Orte.Ordner +
-                                     "“ ist eine Verknüpfung auf einen anderen Ort. So wird nichts eingerichtet - "
-                                     "bitte den Support anrufen.");
+        throw DatenbankrechnerFehler(
+            "„" + teile_.Orte.Ordner +
+            "“ ist eine Verknüpfung auf einen anderen Ort. So wird nichts eingerichtet - "
+            "bitte den Support anrufen.");
     fs::create_directories(wurzel);
     Pflicht("chown", {"-h", "root:root", wurzel.string()});
     Pflicht("chmod", {"0700", wurzel.string()});
@@ -413,7 +417,8 @@ std::string DatenbankrechnerEinrichtung::ProgrammUebernehmen(const Datenbankrech
     switch (auftrag.Quelle) {
     case MongoQuelle::Paket:
         if (!auftrag.Quellpfad || !fs::is_regular_file(*auftrag.Quellpfad, kein))
-            throw DatenbankrechnerFehler("Das MongoDB-Paket fehlt. Bitte den Assistenten noch einmal starten.");
+            throw DatenbankrechnerFehler(
+                "Das MongoDB-Paket fehlt. Bitte den Assistenten noch einmal starten.");
         MongoProgramm::Auspacken(*auftrag.Quellpfad, teile_.Paket, mongod);
         break;
     case MongoQuelle::Vorhanden: {
@@ -429,8 +434,9 @@ std::string DatenbankrechnerEinrichtung::ProgrammUebernehmen(const Datenbankrech
     }
     case MongoQuelle::Behalten:
         if (!fs::exists(mongod, kein))
-            throw DatenbankrechnerFehler("Das eingerichtete Datenbankprogramm fehlt. Bitte den Support anrufen - "
-                                         "die Daten bleiben unverändert.");
+            throw DatenbankrechnerFehler(
+                "Das eingerichtete Datenbankprogramm fehlt. Bitte den Support anrufen - "
+                "die Daten bleiben unverändert.");
         break;
     default:
         break;
@@ -451,8 +457,8 @@ std::string DatenbankrechnerEinrichtung::ProgrammUebernehmen(const Datenbankrech
 void DatenbankrechnerEinrichtung::DienstEinrichten(std::int32_t port) {
     const auto& orte = teile_.Orte;
     if (!teile_.KontoVorhanden())
-        Pflicht("useradd", {"--system", "--user-group", "--no-create-home", "--home-dir", orte.Daten(), "--shell",
-                            "/usr/sbin/nologin", Konto});
+        Pflicht("useradd", {"--system", "--user-group", "--no-create-home", "--home-dir", orte.Daten(),
+                            "--shell", "/usr/sbin/nologin", Konto});
     fs::create_directories(teile_.System.Unitordner);
     Schreiben(teile_.System.Unitordner / DatenbankrechnerOrte::Dienstname, orte.DienstUnit(), 0644);
     Schreiben(orte.Firewalldatei(), DatenbankrechnerOrte::FirewallRegeln(port, Praxisnetze()), 0644);
@@ -598,9 +604,10 @@ void DatenbankrechnerEinrichtung::SicherungAusprobieren() {
             throw DatenbankrechnerFehler("Die Sicherung lief nicht durch: " + *meldung);
         std::this_thread::sleep_for(Wiederholpause);
     }
-    throw DatenbankrechnerFehler("Die nächtliche Sicherung ließ sich nicht ausprobieren (keine Sicherung nach 90 "
-                                 "Sekunden). Die Datenbank läuft; bitte den Support anrufen, damit die Sicherung "
-                                 "geprüft wird.");
+    throw DatenbankrechnerFehler(
+        "Die nächtliche Sicherung ließ sich nicht ausprobieren (keine Sicherung nach 90 "
+        "Sekunden). Die Datenbank läuft; bitte den Support anrufen, damit die Sicherung "
+        "geprüft wird.");
 }
 
 std::optional<std::string> DatenbankrechnerEinrichtung::LetzterProtokollfehler() const {
@@ -613,7 +620,8 @@ std::optional<std::string> DatenbankrechnerEinrichtung::LetzterProtokollfehler()
     while (von < rest.size()) {
         const auto bis = std::min(rest.find('\n', von), rest.size());
         const auto zeile = rest.substr(von, bis - von);
-        if (zeile.find(R"("s":"E")") != std::string_view::npos || zeile.find(R"("s":"F")") != std::string_view::npos)
+        if (zeile.find(R"("s":"E")") != std::string_view::npos ||
+            zeile.find(R"("s":"F")") != std::string_view::npos)
             gefunden = zeile;
         von = bis + 1;
     }
@@ -628,15 +636,17 @@ std::optional<std::string> DatenbankrechnerEinrichtung::LetzterProtokollfehler()
     return "Meldung der Datenbank: " + msg->get<std::string>();
 }
 
-std::optional<DatenbankrechnerZugang> DatenbankrechnerEinrichtung::ZugangLesen(const DatenbankrechnerOrte& orte) {
+std::optional<DatenbankrechnerZugang>
+DatenbankrechnerEinrichtung::ZugangLesen(const DatenbankrechnerOrte& orte) {
     return ZugangLesen(orte, Plattform::Systemorte::Standard());
 }
 
-std::optional<DatenbankrechnerZugang> DatenbankrechnerEinrichtung::ZugangLesen(const DatenbankrechnerOrte& orte,
-                                                                             const Plattform::Systemorte& system) {
-    return DatenbankrechnerZugang::Lesen(orte.Zugangsdatei(),
-                                         Plattform::Datenschutz(system.Rechnerschluessel,
-                                                                Plattform::Datenschutz::Bereich::Rechner));
+std::optional<DatenbankrechnerZugang>
+DatenbankrechnerEinrichtung::ZugangLesen(const DatenbankrechnerOrte& orte,
+                                         const Plattform::Systemorte& system) {
+    return DatenbankrechnerZugang::Lesen(
+        orte.Zugangsdatei(),
+        Plattform::Datenschutz(system.Rechnerschluessel, Plattform::Datenschutz::Bereich::Rechner));
 }
 
 Datenbank::MongoUri DatenbankrechnerEinrichtung::Einstellungen(std::int32_t port,
@@ -674,8 +684,10 @@ bool DatenbankrechnerEinrichtung::IstVerknuepfung(const fs::path& pfad) {
 bool DatenbankrechnerEinrichtung::PortAntwortet(std::int32_t port, std::chrono::milliseconds spanne) {
     const auto frist = std::chrono::steady_clock::now() + spanne;
     for (;;) {
-        const auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(frist - std::chrono::steady_clock::now());
-        if (Verbinden(port, std::clamp(rest, std::chrono::milliseconds(100), std::chrono::milliseconds(1000))))
+        const auto rest =
+            std::chrono::duration_cast<std::chrono::milliseconds>(frist - std::chrono::steady_clock::now());
+        if (Verbinden(port,
+                      std::clamp(rest, std::chrono::milliseconds(100), std::chrono::milliseconds(1000))))
             return true;
         std::this_thread::sleep_for(Wiederholpause);
         if (std::chrono::steady_clock::now() >= frist)
@@ -683,8 +695,9 @@ bool DatenbankrechnerEinrichtung::PortAntwortet(std::int32_t port, std::chrono::
     }
 }
 
-std::optional<std::string> DatenbankrechnerEinrichtung::LetzteSicherungsmeldung(
-    const DatenbankrechnerOrte& orte, std::chrono::system_clock::time_point start) {
+std::optional<std::string>
+DatenbankrechnerEinrichtung::LetzteSicherungsmeldung(const DatenbankrechnerOrte& orte,
+                                                     std::chrono::system_clock::time_point start) {
     const auto text = Protokollende::Lesen(orte.Sicherungsprotokoll());
     if (!text)
         return std::nullopt;
