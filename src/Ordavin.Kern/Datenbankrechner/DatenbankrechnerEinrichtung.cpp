@@ -20,6 +20,7 @@
 #include <openssl/rand.h>
 #include <poll.h>
 #include <pwd.h>
+#include <sstream>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -233,41 +234,6 @@ std::optional<bool> Verbinden(std::int32_t port, std::chrono::milliseconds grenz
     throw std::system_error(fehler, std::generic_category(), "connect");
 }
 
-// The earlier run's ufw rules of the server, in the form "ufw show added" lists them.
-std::vector<std::vector<std::string>> UfwRegeln(std::string_view ausgabe) {
-    const std::string ende = " comment '" + std::string(UfwKommentar) + "'";
-    std::vector<std::vector<std::string>> regeln;
-    std::size_t von = 0;
-    while (von < ausgabe.size()) {
-        const auto bis = std::min(ausgabe.find('\n', von), ausgabe.size());
-        auto zeile = ausgabe.substr(von, bis - von);
-        von = bis + 1;
-        if (!zeile.starts_with("ufw allow ") || !zeile.ends_with(ende))
-            continue;
-        zeile = zeile.substr(4, zeile.size() - 4 - ende.size());
-        std::vector<std::string> argumente{"delete"};
-        std::size_t wort = 0;
-        while (wort < zeile.size()) {
-            const auto leer = std::min(zeile.find(' ', wort), zeile.size());
-            if (leer > wort)
-                argumente.emplace_back(zeile.substr(wort, leer - wort));
-            wort = leer + 1;
-        }
-        regeln.push_back(std::move(argumente));
-    }
-    return regeln;
-}
-
-std::string ReicheRegel(const std::string& netz, std::int32_t port) {
-    return "rule family=\"ipv4\" source address=\"" + netz + "\" port port=\"" + std::to_string(port) +
-           "\" protocol=\"tcp\" accept";
-}
-
-bool IstUnsereReicheRegel(std::string_view regel, std::int32_t port) {
-    return regel.starts_with("rule family=\"ipv4\" source address=\"") &&
-           regel.ends_with("\" port port=\"" + std::to_string(port) + "\" protocol=\"tcp\" accept");
-}
-
 std::vector<std::string> Zeilen(std::string_view text) {
     std::vector<std::string> zeilen;
     std::size_t von = 0;
@@ -281,6 +247,32 @@ std::vector<std::string> Zeilen(std::string_view text) {
         von = bis + 1;
     }
     return zeilen;
+}
+
+// The earlier run's ufw rules of the server, in the form "ufw show added" lists them.
+std::vector<std::vector<std::string>> UfwRegeln(std::string_view ausgabe) {
+    const std::string ende = " comment '" + std::string(UfwKommentar) + "'";
+    std::vector<std::vector<std::string>> regeln;
+    for (const auto& zeile : Zeilen(ausgabe)) {
+        if (!zeile.starts_with("ufw allow ") || !zeile.ends_with(ende))
+            continue;
+        std::vector<std::string> argumente{"delete"};
+        std::istringstream woerter(zeile.substr(4, zeile.size() - 4 - ende.size()));
+        for (std::string wort; woerter >> wort;)
+            argumente.push_back(wort);
+        regeln.push_back(std::move(argumente));
+    }
+    return regeln;
+}
+
+std::string ReicheRegel(const std::string& netz, std::int32_t port) {
+    return "rule family=\"ipv4\" source address=\"" + netz + "\" port port=\"" + std::to_string(port) +
+           "\" protocol=\"tcp\" accept";
+}
+
+bool IstUnsereReicheRegel(std::string_view regel, std::int32_t port) {
+    return regel.starts_with("rule family=\"ipv4\" source address=\"") &&
+           regel.ends_with("\" port port=\"" + std::to_string(port) + "\" protocol=\"tcp\" accept");
 }
 
 } // namespace
@@ -381,6 +373,9 @@ void DatenbankrechnerEinrichtung::Schritt(const std::optional<std::string>& name
         aktion();
     } catch (const std::exception& fehler) {
         schritte_.push_back({name.value_or("Vorbereiten"), false, std::string(fehler.what())});
+        throw;
+    } catch (...) {
+        schritte_.push_back({name.value_or("Vorbereiten"), false, "unbekannte Ausnahme"});
         throw;
     }
     if (name)
