@@ -272,7 +272,9 @@ TEST(DatenbankrechnerEinrichtung, EdgeCasesBeforeTheServerRuns) {
          }},
         {"not root",
          [](Probemaschine& m, DatenbankrechnerAuftrag&) { m.Administrator = false; },
-         std::string(DatenbankrechnerEinrichtung::KeinAdministrator),
+         "Für diesen Schritt braucht Ordavin Administratorrechte. Bitte bei der Abfrage des Systems das "
+         "Kennwort "
+         "eines Administrators eingeben.",
          {},
          {}},
         {"root folder is a link",

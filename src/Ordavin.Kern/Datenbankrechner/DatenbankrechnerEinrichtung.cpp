@@ -46,6 +46,10 @@ const std::string FremdeBenutzer =
     "Die Datenbank auf diesem Rechner hat schon Benutzer, aber ihr Zugang fehlt (zugang.dat). Bitte den "
     "Support anrufen - die Daten bleiben unverändert.";
 
+bool KontoDa() {
+    return ::getpwnam(Konto.c_str()) != nullptr;
+}
+
 // The server refuses a login as a client error of the driver, not as the server's code 18.
 bool AnmeldungAbgelehnt(const MongoFehler& fehler) {
     return (fehler.Domaene() == MONGOC_ERROR_CLIENT && fehler.Code() == MONGOC_ERROR_CLIENT_AUTHENTICATE) ||
@@ -282,7 +286,7 @@ Einrichtungsteile Einrichtungsteile::FuerDiesenRechner(ISystembefehle& befehle) 
     teile.Befehle = &befehle;
     teile.IstAdministrator = &DatenbankrechnerEinrichtung::IstAdministrator;
     teile.Netzkarten = &DatenbankrechnerLage::Karten;
-    teile.KontoVorhanden = [] { return ::getpwnam(Konto.c_str()) != nullptr; };
+    teile.KontoVorhanden = &KontoDa;
     return teile;
 }
 
@@ -294,7 +298,7 @@ DatenbankrechnerEinrichtung::DatenbankrechnerEinrichtung(Einrichtungsteile teile
     if (!teile_.Netzkarten)
         teile_.Netzkarten = &DatenbankrechnerLage::Karten;
     if (!teile_.KontoVorhanden)
-        teile_.KontoVorhanden = [] { return ::getpwnam(Konto.c_str()) != nullptr; };
+        teile_.KontoVorhanden = &KontoDa;
 }
 
 DatenbankrechnerErgebnis DatenbankrechnerEinrichtung::Ausfuehren(const DatenbankrechnerAuftrag& auftrag,
@@ -314,6 +318,11 @@ DatenbankrechnerErgebnis DatenbankrechnerEinrichtung::Ausfuehren(const Datenbank
                                    dynamic_cast<const Sicherung::SicherungsFehler*>(&fehler) != nullptr;
         ergebnis.Fehler =
             vorhergesehen ? std::string(fehler.what()) : "Unerwarteter Fehler: " + std::string(fehler.what());
+        return ergebnis;
+    } catch (...) {
+        DatenbankrechnerErgebnis ergebnis;
+        ergebnis.Schritte = schritte_;
+        ergebnis.Fehler = "Unerwarteter Fehler: unbekannte Ausnahme";
         return ergebnis;
     }
 }
