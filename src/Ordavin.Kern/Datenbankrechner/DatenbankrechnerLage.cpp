@@ -10,11 +10,11 @@
 namespace Ordavin::Kern::Datenbankrechner {
 namespace {
 
-using Karten = std::vector<DatenbankrechnerLage::Netzkarte>;
+using Kartenliste = std::vector<DatenbankrechnerLage::Netzkarte>;
 
 // Where some card has a gateway, only those cards lead into the practice network; the others are
 // host-only or virtual networks.
-std::vector<const DatenbankrechnerLage::Netzkarte*> Gewaehlt(const Karten& karten) {
+std::vector<const DatenbankrechnerLage::Netzkarte*> Gewaehlt(const Kartenliste& karten) {
     const bool gateway =
         std::any_of(karten.begin(), karten.end(), [](const auto& k) { return k.MitGateway; });
     std::vector<const DatenbankrechnerLage::Netzkarte*> gewaehlt;
@@ -27,14 +27,6 @@ std::vector<const DatenbankrechnerLage::Netzkarte*> Gewaehlt(const Karten& karte
 void Anfuegen(std::vector<std::string>& liste, const std::string& wert) {
     if (std::find(liste.begin(), liste.end(), wert) == liste.end())
         liste.push_back(wert);
-}
-
-// Without the routes the choice between the cards cannot be made: then no card at all.
-Karten SystemKarten() {
-    const auto gateways = Plattform::Netzwerk::Gatewayschnittstellen();
-    if (!gateways)
-        return {};
-    return DatenbankrechnerLage::Netzkarten(Plattform::Netzwerk::Schnittstellenadressen(), *gateways);
 }
 
 } // namespace
@@ -54,12 +46,20 @@ std::int32_t DatenbankrechnerLage::FreierPort(std::int32_t start,
                                  " ist keiner frei. Bitte den Support anrufen.");
 }
 
+// Without the routes the choice between the cards cannot be made: then no card at all.
+std::vector<DatenbankrechnerLage::Netzkarte> DatenbankrechnerLage::Karten() {
+    const auto gateways = Plattform::Netzwerk::Gatewayschnittstellen();
+    if (!gateways)
+        return {};
+    return Netzkarten(Plattform::Netzwerk::Schnittstellenadressen(), *gateways);
+}
+
 std::vector<std::string> DatenbankrechnerLage::Adressen() {
-    return AdressenWaehlen(SystemKarten());
+    return AdressenWaehlen(Karten());
 }
 
 std::vector<std::string> DatenbankrechnerLage::Netze() {
-    return NetzeWaehlen(SystemKarten());
+    return NetzeWaehlen(Karten());
 }
 
 std::vector<std::string> DatenbankrechnerLage::AdressenWaehlen(const std::vector<Netzkarte>& karten) {
@@ -84,7 +84,7 @@ std::vector<DatenbankrechnerLage::Netzkarte>
 DatenbankrechnerLage::Netzkarten(const std::vector<Plattform::Netzwerk::Schnittstellenadresse>& adressen,
                                  const std::set<std::string>& mitGateway) {
     std::vector<std::string> namen;
-    Karten karten;
+    Kartenliste karten;
     for (const auto& adresse : adressen) {
         if ((adresse.Merkmale & IFF_UP) == 0 || (adresse.Merkmale & IFF_RUNNING) == 0 ||
             (adresse.Merkmale & IFF_LOOPBACK) != 0)

@@ -37,6 +37,10 @@ public:
     static std::int32_t FreierPort(std::int32_t start,
                                    const std::optional<std::set<std::int32_t>>& belegt = {});
 
+    /// The cards of this computer's interfaces; none when the system's network information cannot be
+    /// read.
+    static std::vector<Netzkarte> Karten();
+
     /// The IPv4 addresses under which the practice network reaches this computer; empty when the
     /// system's network information cannot be read.
     static std::vector<std::string> Adressen();

@@ -194,12 +194,17 @@ Sicherungsunits DatenbankrechnerOrte::SicherungsUnits(std::string_view programm)
     return units;
 }
 
+std::vector<std::string> DatenbankrechnerOrte::Praxisnetze(const std::vector<std::string>& subnetze) {
+    if (!subnetze.empty())
+        return subnetze;
+    return {"10.0.0.0/8", "172.16.0.0/12", "192.168.0.0/16"};
+}
+
 std::string DatenbankrechnerOrte::FirewallRegeln(std::int32_t port,
                                                  const std::vector<std::string>& subnetze) {
     if (port < 1 || port > 65535)
         throw std::invalid_argument("Ungültiger Port für die Firewall: " + std::to_string(port));
-    static const std::vector<std::string> privat = {"10.0.0.0/8", "172.16.0.0/12", "192.168.0.0/16"};
-    const auto& netze = subnetze.empty() ? privat : subnetze;
+    const auto netze = Praxisnetze(subnetze);
     for (const auto& netz : netze)
         if (!IstIpv4Netz(netz))
             throw std::invalid_argument("Ungültiges Netz für die Firewall: " + netz);

@@ -66,6 +66,9 @@ struct DatenbankrechnerOrte {
     /// ("a.b.c.d/n"); with no subnet the private IPv4 ranges stand in. Throws std::invalid_argument
     /// for a port outside 1–65535 or a subnet of another form.
     static std::string FirewallRegeln(std::int32_t port, const std::vector<std::string>& subnetze);
+    /// The networks the server is open to: the subnets, or with none the private IPv4 ranges, never
+    /// every network.
+    static std::vector<std::string> Praxisnetze(const std::vector<std::string>& subnetze);
 
     /// The text as a YAML single-quoted scalar.
     static std::string Yaml(std::string_view text);

@@ -1,0 +1,731 @@
+#include "DatenbankrechnerEinrichtung.h"
+
+#include "DatenbankrechnerFehler.h"
+#include "MongoProgramm.h"
+#include "Protokollende.h"
+
+#include <Ordavin.Kern/Datenbank/BsonDokument.h>
+#include <Ordavin.Kern/Datenbank/MongoVerbindung.h>
+#include <Ordavin.Kern/Plattform/Rechnername.h>
+#include <Ordavin.Kern/Sicherung/SicherungsFehler.h>
+#include <Velmora.Core/AtomicFile.h>
+#include <Velmora.Core/Base64.h>
+#include <Velmora.Core/Text.h>
+#include <Velmora.Selbstupdate/Paket/Installation.h>
+#include <array>
+#include <cerrno>
+#include <ctime>
+#include <netinet/in.h>
+#include <nlohmann/json.hpp>
+#include <openssl/rand.h>
+#include <poll.h>
+#include <pwd.h>
+#include <sstream>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
+
+namespace Ordavin::Kern::Datenbankrechner {
+namespace {
+
+namespace fs = std::filesystem;
+using Datenbank::BsonDokument;
+using Datenbank::MongoFehler;
+using namespace std::chrono_literals;
+
+constexpr auto Wiederholpause = 500ms;
+const std::string Dienst(DatenbankrechnerOrte::Dienstname);
+const std::string Konto(DatenbankrechnerOrte::Konto);
+const std::string DienstKonto = Konto + ":" + Konto;
+const std::string RootDienst = "root:" + Konto;
+constexpr std::string_view UfwKommentar = "Ordavin Datenbank";
+
+const std::string FremdeBenutzer =
+    "Die Datenbank auf diesem Rechner hat schon Benutzer, aber ihr Zugang fehlt (zugang.dat). Bitte den "
+    "Support anrufen - die Daten bleiben unverändert.";
+
+bool KontoDa() {
+    return ::getpwnam(Konto.c_str()) != nullptr;
+}
+
+// The server refuses a login as a client error of the driver, not as the server's code 18.
+bool AnmeldungAbgelehnt(const MongoFehler& fehler) {
+    return (fehler.Domaene() == MONGOC_ERROR_CLIENT && fehler.Code() == MONGOC_ERROR_CLIENT_AUTHENTICATE) ||
+           (fehler.Domaene() == MONGOC_ERROR_SERVER && fehler.Code() == 18);
+}
+
+bool SchonBenutzer(const MongoFehler& fehler) {
+    return AnmeldungAbgelehnt(fehler) ||
+           (fehler.Domaene() == MONGOC_ERROR_SERVER && (fehler.Code() == 13 || fehler.Code() == 51003));
+}
+
+BsonDokument Rolle(std::string_view rolle, std::string_view datenbank) {
+    BsonDokument dokument;
+    BSON_APPEND_UTF8(dokument.get(), "role", std::string(rolle).c_str());
+    BSON_APPEND_UTF8(dokument.get(), "db", std::string(datenbank).c_str());
+    return dokument;
+}
+
+BsonDokument NeuerBenutzer(const std::string& name, const std::string& kennwort,
+                           const std::vector<BsonDokument>& rollen) {
+    BsonDokument befehl;
+    BSON_APPEND_UTF8(befehl.get(), "createUser", name.c_str());
+    BSON_APPEND_UTF8(befehl.get(), "pwd", kennwort.c_str());
+    bson_t liste;
+    BSON_APPEND_ARRAY_BEGIN(befehl.get(), "roles", &liste);
+    for (std::size_t i = 0; i < rollen.size(); ++i)
+        BSON_APPEND_DOCUMENT(&liste, std::to_string(i).c_str(), rollen[i].get());
+    bson_append_array_end(befehl.get(), &liste);
+    return befehl;
+}
+
+BsonDokument Befehl(const char* name, std::string_view wert) {
+    BsonDokument befehl;
+    BSON_APPEND_UTF8(befehl.get(), name, std::string(wert).c_str());
+    return befehl;
+}
+
+// Each part of the accounts' set-up has a client of its own, closed at the end of that part.
+BsonDokument AufAdmin(std::int32_t port, const std::optional<std::string>& benutzer,
+                      const std::optional<std::string>& kennwort, const BsonDokument& befehl,
+                      const std::stop_token& stop) {
+    const auto uri = DatenbankrechnerEinrichtung::Einstellungen(port, benutzer, kennwort);
+    const Datenbank::MongoVerbindung verbindung(uri.get());
+    return verbindung.Befehl("admin", befehl, stop);
+}
+
+bool OhneBenutzer(const BsonDokument& antwort) {
+    bson_iter_t it;
+    bson_iter_t liste;
+    if (!bson_iter_init_find(&it, antwort.get(), "users") || !BSON_ITER_HOLDS_ARRAY(&it) ||
+        !bson_iter_recurse(&it, &liste))
+        return true;
+    return !bson_iter_next(&liste);
+}
+
+void Schreiben(const fs::path& datei, std::string_view text, unsigned modus) {
+    Velmora::Core::WriteFileAtomically(datei, text, ".tmp", modus);
+}
+
+// A link in the folder's place is removed, never followed; then the folder is made.
+void OrdnerOhneVerknuepfung(const fs::path& ordner) {
+    if (DatenbankrechnerEinrichtung::IstVerknuepfung(ordner))
+        fs::remove(ordner);
+    fs::create_directory(ordner);
+}
+
+// A link of the version folder stays a link when it points to a neighbour inside; any other is
+// copied as what it points to, so that the copy depends on nothing the practice's users can change.
+bool InnererVerweis(const fs::path& ziel) {
+    if (ziel.is_absolute())
+        return false;
+    for (const auto& teil : ziel)
+        if (teil == "..")
+            return false;
+    return true;
+}
+
+void OrdnerKopieren(const fs::path& quelle, const fs::path& ziel, const fs::path& ausser) {
+    for (auto it = fs::recursive_directory_iterator(quelle); it != fs::recursive_directory_iterator(); ++it) {
+        const auto relativ = it->path().lexically_relative(quelle);
+        if (relativ == ausser)
+            continue;
+        const auto neu = ziel / relativ;
+        const auto status = it->symlink_status();
+        if (fs::is_symlink(status)) {
+            const auto verweis = fs::read_symlink(it->path());
+            if (InnererVerweis(verweis))
+                fs::create_symlink(verweis, neu);
+            else if (fs::is_regular_file(it->path()))
+                fs::copy_file(it->path(), neu);
+        } else if (fs::is_directory(status)) {
+            fs::create_directory(neu);
+        } else if (fs::is_regular_file(status)) {
+            fs::copy_file(it->path(), neu);
+        } else {
+            continue;
+        }
+        if (!fs::is_symlink(fs::symlink_status(neu)))
+            fs::permissions(neu, fs::perms::group_write | fs::perms::others_write, fs::perm_options::remove);
+    }
+}
+
+// The time of a log line's "yyyy-MM-dd HH:mm:ss", local.
+std::optional<std::chrono::system_clock::time_point> Zeitstempel(std::string_view zeile) {
+    constexpr std::string_view Form = "dddd-dd-dd dd:dd:dd";
+    if (zeile.size() < Form.size())
+        return std::nullopt;
+    for (std::size_t i = 0; i < Form.size(); ++i)
+        if (Form[i] == 'd' ? (zeile[i] < '0' || zeile[i] > '9') : zeile[i] != Form[i])
+            return std::nullopt;
+    const auto zahl = [&](std::size_t von, std::size_t laenge) {
+        int wert = 0;
+        for (std::size_t i = von; i < von + laenge; ++i)
+            wert = wert * 10 + (zeile[i] - '0');
+        return wert;
+    };
+    std::tm teile{};
+    teile.tm_year = zahl(0, 4) - 1900;
+    teile.tm_mon = zahl(5, 2) - 1;
+    teile.tm_mday = zahl(8, 2);
+    teile.tm_hour = zahl(11, 2);
+    teile.tm_min = zahl(14, 2);
+    teile.tm_sec = zahl(17, 2);
+    teile.tm_isdst = -1;
+    const std::tm eingabe = teile;
+    const auto zeit = std::mktime(&teile);
+    // mktime moves impossible dates (the 31st of April) on; such a text is no time stamp.
+    if (zeit == static_cast<std::time_t>(-1) || teile.tm_mday != eingabe.tm_mday ||
+        teile.tm_mon != eingabe.tm_mon || teile.tm_min != eingabe.tm_min || teile.tm_sec != eingabe.tm_sec)
+        return std::nullopt;
+    return std::chrono::system_clock::from_time_t(zeit);
+}
+
+bool HatNeueSicherung(const fs::path& ordner, std::chrono::system_clock::time_point start) {
+    std::error_code kein;
+    for (fs::directory_iterator it(ordner, kein), ende; !kein && it != ende; it.increment(kein)) {
+        const auto name = it->path().filename().string();
+        if (!name.starts_with("ordavin-") || !name.ends_with(".zip") || !it->is_regular_file(kein))
+            continue;
+        struct stat angaben {};
+        if (::stat(it->path().c_str(), &angaben) != 0)
+            continue;
+        const auto geaendert = std::chrono::system_clock::time_point(
+            std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                std::chrono::seconds(angaben.st_mtim.tv_sec) +
+                std::chrono::nanoseconds(angaben.st_mtim.tv_nsec)));
+        if (geaendert >= start)
+            return true;
+    }
+    return false;
+}
+
+// One attempt; none when it should be tried again.
+std::optional<bool> Verbinden(std::int32_t port, std::chrono::milliseconds grenze) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        throw std::system_error(errno, std::generic_category(), "socket");
+    struct Schliessen {
+        int fd;
+        ~Schliessen() { ::close(fd); }
+    } schliessen{fd};
+    sockaddr_in adresse{};
+    adresse.sin_family = AF_INET;
+    adresse.sin_port = htons(static_cast<std::uint16_t>(port));
+    adresse.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int fehler = 0;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&adresse), sizeof adresse) == 0)
+        return true;
+    fehler = errno;
+    if (fehler == EINPROGRESS) {
+        pollfd warten{fd, POLLOUT, 0};
+        const int bereit = ::poll(&warten, 1, static_cast<int>(std::max<std::int64_t>(grenze.count(), 1)));
+        if (bereit < 0)
+            throw std::system_error(errno, std::generic_category(), "poll");
+        if (bereit == 0)
+            return std::nullopt;
+        socklen_t laenge = sizeof fehler;
+        if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &fehler, &laenge) != 0)
+            throw std::system_error(errno, std::generic_category(), "getsockopt");
+        if (fehler == 0)
+            return true;
+    }
+    if (fehler == ECONNREFUSED || fehler == ENETUNREACH || fehler == EHOSTUNREACH || fehler == ETIMEDOUT ||
+        fehler == ECONNRESET || fehler == EINTR)
+        return std::nullopt;
+    throw std::system_error(fehler, std::generic_category(), "connect");
+}
+
+std::vector<std::string> Zeilen(std::string_view text) {
+    std::vector<std::string> zeilen;
+    std::size_t von = 0;
+    while (von < text.size()) {
+        const auto bis = std::min(text.find('\n', von), text.size());
+        auto zeile = text.substr(von, bis - von);
+        if (!zeile.empty() && zeile.back() == '\r')
+            zeile.remove_suffix(1);
+        if (!zeile.empty())
+            zeilen.emplace_back(zeile);
+        von = bis + 1;
+    }
+    return zeilen;
+}
+
+// The earlier run's ufw rules of the server, in the form "ufw show added" lists them.
+std::vector<std::vector<std::string>> UfwRegeln(std::string_view ausgabe) {
+    const std::string ende = " comment '" + std::string(UfwKommentar) + "'";
+    std::vector<std::vector<std::string>> regeln;
+    for (const auto& zeile : Zeilen(ausgabe)) {
+        if (!zeile.starts_with("ufw allow ") || !zeile.ends_with(ende))
+            continue;
+        std::vector<std::string> argumente{"delete"};
+        std::istringstream woerter(zeile.substr(4, zeile.size() - 4 - ende.size()));
+        for (std::string wort; woerter >> wort;)
+            argumente.push_back(wort);
+        regeln.push_back(std::move(argumente));
+    }
+    return regeln;
+}
+
+std::string ReicheRegel(const std::string& netz, std::int32_t port) {
+    return "rule family=\"ipv4\" source address=\"" + netz + "\" port port=\"" + std::to_string(port) +
+           "\" protocol=\"tcp\" accept";
+}
+
+bool IstUnsereReicheRegel(std::string_view regel, std::int32_t port) {
+    return regel.starts_with("rule family=\"ipv4\" source address=\"") &&
+           regel.ends_with("\" port port=\"" + std::to_string(port) + "\" protocol=\"tcp\" accept");
+}
+
+} // namespace
+
+Einrichtungsteile Einrichtungsteile::FuerDiesenRechner(ISystembefehle& befehle) {
+    Einrichtungsteile teile;
+    teile.Befehle = &befehle;
+    teile.IstAdministrator = &DatenbankrechnerEinrichtung::IstAdministrator;
+    teile.Netzkarten = &DatenbankrechnerLage::Karten;
+    teile.KontoVorhanden = &KontoDa;
+    return teile;
+}
+
+DatenbankrechnerEinrichtung::DatenbankrechnerEinrichtung(Einrichtungsteile teile) : teile_(std::move(teile)) {
+    if (!teile_.Befehle)
+        throw std::invalid_argument("Die Einrichtung braucht einen Läufer der Systembefehle.");
+    if (!teile_.IstAdministrator)
+        teile_.IstAdministrator = &IstAdministrator;
+    if (!teile_.Netzkarten)
+        teile_.Netzkarten = &DatenbankrechnerLage::Karten;
+    if (!teile_.KontoVorhanden)
+        teile_.KontoVorhanden = &KontoDa;
+}
+
+DatenbankrechnerErgebnis DatenbankrechnerEinrichtung::Ausfuehren(const DatenbankrechnerAuftrag& auftrag,
+                                                                 const fs::path& programm) {
+    schritte_.clear();
+    try {
+        if (!teile_.IstAdministrator())
+            throw DatenbankrechnerFehler(std::string(KeinAdministrator));
+        if (auftrag.Aktion == DatenbankrechnerAktion::Entfernen)
+            throw DatenbankrechnerFehler(
+                "Das Entfernen ist in dieser Version von Ordavin noch nicht enthalten.");
+        return Einrichten(auftrag, programm);
+    } catch (const std::exception& fehler) {
+        DatenbankrechnerErgebnis ergebnis;
+        ergebnis.Schritte = schritte_;
+        const bool vorhergesehen = dynamic_cast<const DatenbankrechnerFehler*>(&fehler) != nullptr ||
+                                   dynamic_cast<const Sicherung::SicherungsFehler*>(&fehler) != nullptr;
+        ergebnis.Fehler =
+            vorhergesehen ? std::string(fehler.what()) : "Unerwarteter Fehler: " + std::string(fehler.what());
+        return ergebnis;
+    } catch (...) {
+        DatenbankrechnerErgebnis ergebnis;
+        ergebnis.Schritte = schritte_;
+        ergebnis.Fehler = "Unerwarteter Fehler: unbekannte Ausnahme";
+        return ergebnis;
+    }
+}
+
+DatenbankrechnerErgebnis DatenbankrechnerEinrichtung::Einrichten(const DatenbankrechnerAuftrag& auftrag,
+                                                                 const fs::path& programm) {
+    const auto alt = ZugangLesen(teile_.Orte, teile_.System);
+    const bool dienstDa = DatenbankrechnerLage::DienstVorhanden(teile_.System);
+    const std::int32_t port = alt ? alt->Port : auftrag.Port;
+    if (port < 1024 || port > 65535)
+        throw DatenbankrechnerFehler("Port " + std::to_string(port) +
+                                     " geht nicht. Bitte einen Port zwischen 1024 und 65535 wählen.");
+    std::string version;
+
+    Schritt("Ordner anlegen", [&] { OrdnerAnlegen(); });
+    // The service is stopped before its program is replaced; without a service there is nothing to stop.
+    Schritt(dienstDa ? std::optional<std::string>("Dienst anhalten") : std::nullopt, [&] {
+        if (dienstDa)
+            teile_.Befehle->Ausfuehren("systemctl", {"stop", Dienst});
+    });
+    Schritt("Datenbankprogramm übernehmen", [&] { version = ProgrammUebernehmen(auftrag, port); });
+    Schritt(dienstDa ? "Dienst auffrischen" : "Dienst einrichten", [&] { DienstEinrichten(port); });
+    Schritt("Dienst starten", [&] { DienstStarten(port); });
+
+    DatenbankrechnerZugang zugang;
+    if (alt) {
+        zugang = *alt;
+    } else {
+        zugang.Port = port;
+        zugang.AdminKennwort = Kennwort();
+        zugang.Kennwort = Kennwort();
+    }
+    Schritt("Benutzer einrichten", [&] { BenutzerEinrichten(zugang, !alt); });
+    Schritt("Zugang geschützt ablegen", [&] { ZugangAblegen(zugang); });
+    Schritt("Firewall für das Praxisnetz öffnen", [&] { FirewallOeffnen(port); });
+    Schritt("Nächtliche Sicherung einplanen", [&] { SicherungEinplanen(programm); });
+    Schritt("Sicherung ausprobieren", [&] { SicherungAusprobieren(); });
+
+    DatenbankrechnerErgebnis ergebnis;
+    ergebnis.Ok = true;
+    ergebnis.Schritte = schritte_;
+    if (auto name = Plattform::Rechnername(); !name.empty())
+        ergebnis.Rechner = std::move(name);
+    ergebnis.Adressen = DatenbankrechnerLage::AdressenWaehlen(teile_.Netzkarten());
+    ergebnis.Port = port;
+    ergebnis.Benutzer = zugang.Benutzer;
+    ergebnis.Kennwort = zugang.Kennwort;
+    ergebnis.Version = version;
+    ergebnis.WarSchonDa = alt.has_value();
+    ergebnis.Sicherungsordner = teile_.Orte.Sicherungen();
+    return ergebnis;
+}
+
+void DatenbankrechnerEinrichtung::Schritt(const std::optional<std::string>& name,
+                                          const std::function<void()>& aktion) {
+    try {
+        aktion();
+    } catch (const std::exception& fehler) {
+        schritte_.push_back({name.value_or("Vorbereiten"), false, std::string(fehler.what())});
+        throw;
+    } catch (...) {
+        schritte_.push_back({name.value_or("Vorbereiten"), false, "unbekannte Ausnahme"});
+        throw;
+    }
+    if (name)
+        schritte_.push_back({*name, true, std::nullopt});
+}
+
+void DatenbankrechnerEinrichtung::Pflicht(std::string_view programm,
+                                          const std::vector<std::string>& argumente) {
+    const auto ergebnis = teile_.Befehle->Ausfuehren(programm, argumente);
+    if (ergebnis.Exitcode != 0)
+        throw DatenbankrechnerFehler(fs::path(programm).stem().string() + " meldet Fehler " +
+                                     std::to_string(ergebnis.Exitcode) + ": " + ergebnis.Ausgabe);
+}
+
+void DatenbankrechnerEinrichtung::OrdnerAnlegen() {
+    const fs::path wurzel = teile_.Orte.Ordner;
+    if (IstVerknuepfung(wurzel))
+        throw DatenbankrechnerFehler(
+            "„" + teile_.Orte.Ordner +
+            "“ ist eine Verknüpfung auf einen anderen Ort. So wird nichts eingerichtet - "
+            "bitte den Support anrufen.");
+    fs::create_directories(wurzel);
+    Pflicht("chown", {"-h", "root:root", wurzel.string()});
+    Pflicht("chmod", {"0700", wurzel.string()});
+    for (const auto& ordner : {teile_.Orte.Programmordner(), teile_.Orte.Daten(), teile_.Orte.Protokoll(),
+                               teile_.Orte.Sicherungen()})
+        OrdnerOhneVerknuepfung(ordner);
+}
+
+std::string DatenbankrechnerEinrichtung::ProgrammUebernehmen(const DatenbankrechnerAuftrag& auftrag,
+                                                             std::int32_t port) {
+    const fs::path mongod = teile_.Orte.Mongod();
+    std::error_code kein;
+    switch (auftrag.Quelle) {
+    case MongoQuelle::Paket:
+        if (!auftrag.Quellpfad || !fs::is_regular_file(*auftrag.Quellpfad, kein))
+            throw DatenbankrechnerFehler(
+                "Das MongoDB-Paket fehlt. Bitte den Assistenten noch einmal starten.");
+        MongoProgramm::Auspacken(*auftrag.Quellpfad, teile_.Paket, mongod);
+        break;
+    case MongoQuelle::Vorhanden: {
+        if (!auftrag.Quellpfad ||
+            !MongoProgramm::IstVorhandeneInstallation(*auftrag.Quellpfad, teile_.Installationswurzel))
+            throw DatenbankrechnerFehler("Das vorhandene MongoDB-Programm wurde nicht gefunden (erwartet als "
+                                         "„/usr/bin/mongod“ oder „/opt/…/bin/mongod“).");
+        const fs::path neu = mongod.string() + ".neu";
+        fs::copy_file(fs::canonical(*auftrag.Quellpfad), neu, fs::copy_options::overwrite_existing);
+        fs::permissions(neu, static_cast<fs::perms>(0755));
+        fs::rename(neu, mongod);
+        break;
+    }
+    case MongoQuelle::Behalten:
+        if (!fs::exists(mongod, kein))
+            throw DatenbankrechnerFehler(
+                "Das eingerichtete Datenbankprogramm fehlt. Bitte den Support anrufen - "
+                "die Daten bleiben unverändert.");
+        break;
+    default:
+        break;
+    }
+
+    std::string version;
+    try {
+        const auto antwort = teile_.Befehle->Ausfuehren(mongod.string(), {"--version"});
+        if (antwort.Exitcode == 0)
+            version = MongoProgramm::VersionAus(antwort.Ausgabe).value_or("");
+    } catch (const std::exception&) {
+        // A program that does not answer has no version to show; the service start tells whether it runs.
+    }
+    Schreiben(teile_.Orte.Konfiguration(), teile_.Orte.KonfigurationText(port), 0640);
+    return version;
+}
+
+void DatenbankrechnerEinrichtung::DienstEinrichten(std::int32_t port) {
+    const auto& orte = teile_.Orte;
+    if (!teile_.KontoVorhanden())
+        Pflicht("useradd", {"--system", "--user-group", "--no-create-home", "--home-dir", orte.Daten(),
+                            "--shell", "/usr/sbin/nologin", Konto});
+    fs::create_directories(teile_.System.Unitordner);
+    Schreiben(teile_.System.Unitordner / DatenbankrechnerOrte::Dienstname, orte.DienstUnit(), 0644);
+    Schreiben(orte.Firewalldatei(), DatenbankrechnerOrte::FirewallRegeln(port, Praxisnetze()), 0644);
+    Pflicht("systemctl", {"daemon-reload"});
+    Pflicht("systemctl", {"enable", Dienst});
+    // The server reads its program and configuration as its group, and owns only its data and log.
+    Pflicht("chown", {"-h", RootDienst, orte.Ordner});
+    Pflicht("chmod", {"0750", orte.Ordner});
+    Pflicht("chown", {"-h", RootDienst, orte.Programmordner()});
+    Pflicht("chmod", {"0750", orte.Programmordner()});
+    Pflicht("chmod", {"0755", orte.Mongod()});
+    Pflicht("chown", {"-h", RootDienst, orte.Konfiguration()});
+    Pflicht("chmod", {"0640", orte.Konfiguration()});
+    for (const auto& ordner : {orte.Daten(), orte.Protokoll()}) {
+        Pflicht("chown", {"-R", "-h", DienstKonto, ordner});
+        Pflicht("chmod", {"0700", ordner});
+    }
+    Pflicht("chown", {"-h", "root:root", orte.Sicherungen()});
+    Pflicht("chmod", {"0700", orte.Sicherungen()});
+}
+
+void DatenbankrechnerEinrichtung::DienstStarten(std::int32_t port) {
+    const auto start = teile_.Befehle->Ausfuehren("systemctl", {"start", Dienst});
+    if (start.Exitcode != 0 && !PortAntwortet(port, 2s))
+        throw DatenbankrechnerFehler("Der Datenbankdienst startet nicht. " +
+                                     LetzterProtokollfehler().value_or(start.Ausgabe));
+    if (!PortAntwortet(port, teile_.Wartegrenze))
+        throw DatenbankrechnerFehler("Der Datenbankdienst antwortet nicht auf Port " + std::to_string(port) +
+                                     ". " + LetzterProtokollfehler().value_or(""));
+}
+
+void DatenbankrechnerEinrichtung::BenutzerEinrichten(const DatenbankrechnerZugang& zugang, bool neu,
+                                                     std::stop_token stop) {
+    const BsonDokument status = BsonDokument::AusJson(R"({"connectionStatus": 1})");
+    if (!neu) {
+        try {
+            AufAdmin(zugang.Port, zugang.AdminBenutzer, zugang.AdminKennwort, status, stop);
+        } catch (const MongoFehler& fehler) {
+            if (!AnmeldungAbgelehnt(fehler))
+                throw;
+            neu = true;
+        }
+    }
+    if (neu) {
+        try {
+            std::vector<BsonDokument> rollen;
+            rollen.push_back(Rolle("root", "admin"));
+            AufAdmin(zugang.Port, std::nullopt, std::nullopt,
+                     NeuerBenutzer(zugang.AdminBenutzer, zugang.AdminKennwort, rollen), stop);
+        } catch (const MongoFehler& fehler) {
+            if (SchonBenutzer(fehler))
+                throw DatenbankrechnerFehler(FremdeBenutzer, std::current_exception());
+            throw;
+        }
+    }
+    const auto uri = Einstellungen(zugang.Port, zugang.AdminBenutzer, zugang.AdminKennwort);
+    const Datenbank::MongoVerbindung verbindung(uri.get());
+    const auto benutzer = verbindung.Befehl("admin", Befehl("usersInfo", zugang.Benutzer), stop);
+    if (OhneBenutzer(benutzer)) {
+        std::vector<BsonDokument> rollen;
+        rollen.push_back(Rolle("readWrite", zugang.Datenbankname));
+        rollen.push_back(Rolle("dbAdmin", zugang.Datenbankname));
+        verbindung.Befehl("admin", NeuerBenutzer(zugang.Benutzer, zugang.Kennwort, rollen), stop);
+    }
+}
+
+void DatenbankrechnerEinrichtung::ZugangAblegen(const DatenbankrechnerZugang& zugang) {
+    const auto datei = teile_.Orte.Zugangsdatei();
+    DatenbankrechnerZugang::Schreiben(zugang, datei, Rechnerschutz());
+    Pflicht("chown", {"-h", "root:root", datei});
+    Pflicht("chmod", {"0600", datei});
+}
+
+void DatenbankrechnerEinrichtung::FirewallOeffnen(std::int32_t port) {
+    auto& befehle = *teile_.Befehle;
+    const std::string tabelle(DatenbankrechnerOrte::Firewalltabelle);
+    befehle.Ausfuehren("nft", {"delete", "table", "inet", tabelle});
+    Pflicht("nft", {"-f", teile_.Orte.Firewalldatei()});
+
+    // An accept of our table does not outweigh a drop of another firewall: each one gets its own rule.
+    const auto netze = Praxisnetze();
+    const auto antwort = [&](std::string_view programm, const std::vector<std::string>& argumente) {
+        try {
+            return std::optional<Befehlsergebnis>(befehle.Ausfuehren(programm, argumente));
+        } catch (const std::exception&) {
+            return std::optional<Befehlsergebnis>(); // not installed: nothing of it can block the port
+        }
+    };
+    const auto ufw = antwort("ufw", {"status"});
+    if (ufw && ufw->Exitcode == 0 && ufw->Ausgabe.find("Status: active") != std::string::npos) {
+        if (const auto alte = antwort("ufw", {"show", "added"}))
+            for (const auto& regel : UfwRegeln(alte->Ausgabe))
+                befehle.Ausfuehren("ufw", regel);
+        for (const auto& netz : netze)
+            Pflicht("ufw", {"allow", "proto", "tcp", "from", netz, "to", "any", "port", std::to_string(port),
+                            "comment", std::string(UfwKommentar)});
+    }
+    const auto firewalld = antwort("firewall-cmd", {"--state"});
+    if (firewalld && firewalld->Exitcode == 0 && Velmora::Core::Text::Trim(firewalld->Ausgabe) == "running") {
+        if (const auto alte = antwort("firewall-cmd", {"--permanent", "--list-rich-rules"}))
+            for (const auto& regel : Zeilen(alte->Ausgabe))
+                if (IstUnsereReicheRegel(regel, port))
+                    befehle.Ausfuehren("firewall-cmd", {"--permanent", "--remove-rich-rule=" + regel});
+        for (const auto& netz : netze)
+            Pflicht("firewall-cmd", {"--permanent", "--add-rich-rule=" + ReicheRegel(netz, port)});
+        Pflicht("firewall-cmd", {"--reload"});
+    }
+}
+
+void DatenbankrechnerEinrichtung::SicherungEinplanen(const fs::path& programm) {
+    const auto kopie = SicherungsprogrammKopieren(programm);
+    const auto units = DatenbankrechnerOrte::SicherungsUnits(kopie.string());
+    fs::create_directories(teile_.System.Unitordner);
+    Schreiben(teile_.System.Unitordner / DatenbankrechnerOrte::Sicherungstimer, units.Timer, 0644);
+    Schreiben(teile_.System.Unitordner / DatenbankrechnerOrte::Sicherungsdienst, units.Dienst, 0644);
+    Pflicht("systemctl", {"daemon-reload"});
+    Pflicht("systemctl", {"enable", "--now", std::string(DatenbankrechnerOrte::Sicherungstimer)});
+}
+
+fs::path DatenbankrechnerEinrichtung::SicherungsprogrammKopieren(const fs::path& programm) {
+    const fs::path ordner = teile_.Orte.Sicherungsprogrammordner();
+    fs::remove_all(ordner);
+    fs::create_directory(ordner);
+    fs::permissions(ordner, static_cast<fs::perms>(0755));
+    const fs::path kopie = teile_.Orte.Sicherungsprogramm();
+    // The installed program folder is writable by the practice's group; root runs only its own copy,
+    // with the libraries that lie beside the program.
+    if (const auto installation = Velmora::Selbstupdate::Paket::Installation::Find(programm))
+        OrdnerKopieren(installation->VersionFolder(), ordner, installation->Program);
+    fs::copy_file(programm, kopie, fs::copy_options::overwrite_existing);
+    fs::permissions(kopie, static_cast<fs::perms>(0755));
+    return kopie;
+}
+
+void DatenbankrechnerEinrichtung::SicherungAusprobieren() {
+    const auto start = std::chrono::system_clock::now() - 2s;
+    Pflicht("systemctl", {"start", "--no-block", std::string(DatenbankrechnerOrte::Sicherungsdienst)});
+    const auto frist = std::chrono::steady_clock::now() + teile_.Wartegrenze;
+    while (std::chrono::steady_clock::now() < frist) {
+        if (HatNeueSicherung(teile_.Orte.Sicherungen(), start))
+            return;
+        if (const auto meldung = LetzteSicherungsmeldung(teile_.Orte, start))
+            throw DatenbankrechnerFehler("Die Sicherung lief nicht durch: " + *meldung);
+        std::this_thread::sleep_for(Wiederholpause);
+    }
+    throw DatenbankrechnerFehler(
+        "Die nächtliche Sicherung ließ sich nicht ausprobieren (keine Sicherung nach 90 "
+        "Sekunden). Die Datenbank läuft; bitte den Support anrufen, damit die Sicherung "
+        "geprüft wird.");
+}
+
+std::optional<std::string> DatenbankrechnerEinrichtung::LetzterProtokollfehler() const {
+    const auto text = Protokollende::Lesen(fs::path(teile_.Orte.Protokoll()) / "mongod.log");
+    if (!text)
+        return std::nullopt;
+    std::string_view rest(*text);
+    std::optional<std::string_view> gefunden;
+    std::size_t von = 0;
+    while (von < rest.size()) {
+        const auto bis = std::min(rest.find('\n', von), rest.size());
+        const auto zeile = rest.substr(von, bis - von);
+        if (zeile.find(R"("s":"E")") != std::string_view::npos ||
+            zeile.find(R"("s":"F")") != std::string_view::npos)
+            gefunden = zeile;
+        von = bis + 1;
+    }
+    if (!gefunden)
+        return std::nullopt;
+    const auto json = nlohmann::json::parse(*gefunden, nullptr, false);
+    if (json.is_discarded() || !json.is_object())
+        return std::nullopt;
+    const auto msg = json.find("msg");
+    if (msg == json.end() || !msg->is_string())
+        return std::nullopt;
+    return "Meldung der Datenbank: " + msg->get<std::string>();
+}
+
+std::optional<DatenbankrechnerZugang>
+DatenbankrechnerEinrichtung::ZugangLesen(const DatenbankrechnerOrte& orte) {
+    return ZugangLesen(orte, Plattform::Systemorte::Standard());
+}
+
+std::optional<DatenbankrechnerZugang>
+DatenbankrechnerEinrichtung::ZugangLesen(const DatenbankrechnerOrte& orte,
+                                         const Plattform::Systemorte& system) {
+    return DatenbankrechnerZugang::Lesen(
+        orte.Zugangsdatei(),
+        Plattform::Datenschutz(system.Rechnerschluessel, Plattform::Datenschutz::Bereich::Rechner));
+}
+
+Datenbank::MongoUri DatenbankrechnerEinrichtung::Einstellungen(std::int32_t port,
+                                                               const std::optional<std::string>& benutzer,
+                                                               const std::optional<std::string>& kennwort) {
+    Datenbank::Verbindungsangaben angaben;
+    angaben.Server = "127.0.0.1";
+    angaben.Port = port;
+    angaben.Benutzer = benutzer;
+    angaben.Kennwort = kennwort;
+    angaben.Anmeldedatenbank = "admin";
+    auto uri = angaben.Einstellungen();
+    // The server may still be starting its storage after the service came up.
+    mongoc_uri_set_option_as_int32(uri.get(), MONGOC_URI_SERVERSELECTIONTIMEOUTMS, 10000);
+    mongoc_uri_set_option_as_int32(uri.get(), MONGOC_URI_CONNECTTIMEOUTMS, 10000);
+    return uri;
+}
+
+std::string DatenbankrechnerEinrichtung::Kennwort() {
+    std::array<std::uint8_t, 24> bytes{};
+    if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1)
+        throw std::runtime_error("Der Zufallsgenerator des Systems gibt keine Zahlen.");
+    return Velmora::Core::Base64::EncodeUrl(bytes);
+}
+
+bool DatenbankrechnerEinrichtung::IstAdministrator() {
+    return ::geteuid() == 0;
+}
+
+bool DatenbankrechnerEinrichtung::IstVerknuepfung(const fs::path& pfad) {
+    struct stat angaben {};
+    return ::lstat(pfad.c_str(), &angaben) == 0 && S_ISLNK(angaben.st_mode);
+}
+
+bool DatenbankrechnerEinrichtung::PortAntwortet(std::int32_t port, std::chrono::milliseconds spanne) {
+    const auto frist = std::chrono::steady_clock::now() + spanne;
+    for (;;) {
+        const auto rest =
+            std::chrono::duration_cast<std::chrono::milliseconds>(frist - std::chrono::steady_clock::now());
+        if (Verbinden(port,
+                      std::clamp(rest, std::chrono::milliseconds(100), std::chrono::milliseconds(1000))))
+            return true;
+        std::this_thread::sleep_for(Wiederholpause);
+        if (std::chrono::steady_clock::now() >= frist)
+            return false;
+    }
+}
+
+std::optional<std::string>
+DatenbankrechnerEinrichtung::LetzteSicherungsmeldung(const DatenbankrechnerOrte& orte,
+                                                     std::chrono::system_clock::time_point start) {
+    const auto text = Protokollende::Lesen(orte.Sicherungsprotokoll());
+    if (!text)
+        return std::nullopt;
+    std::string_view rest(*text);
+    while (!rest.empty() && (rest.back() == '\n' || rest.back() == '\r'))
+        rest.remove_suffix(1);
+    const auto anfang = rest.rfind('\n');
+    auto zeile = anfang == std::string_view::npos ? rest : rest.substr(anfang + 1);
+    const auto zeit = Zeitstempel(zeile);
+    if (zeile.size() < 20 || !zeit || *zeit < start)
+        return std::nullopt;
+    constexpr std::string_view Marke = "FEHLER ";
+    const auto stelle = zeile.find(Marke);
+    if (stelle == std::string_view::npos)
+        return std::nullopt;
+    return std::string(zeile.substr(stelle + Marke.size()));
+}
+
+Plattform::Datenschutz DatenbankrechnerEinrichtung::Rechnerschutz() const {
+    return Plattform::Datenschutz(teile_.System.Rechnerschluessel, Plattform::Datenschutz::Bereich::Rechner);
+}
+
+std::vector<std::string> DatenbankrechnerEinrichtung::Praxisnetze() const {
+    return DatenbankrechnerOrte::Praxisnetze(DatenbankrechnerLage::NetzeWaehlen(teile_.Netzkarten()));
+}
+
+} // namespace Ordavin::Kern::Datenbankrechner

@@ -1,0 +1,239 @@
+#pragma once
+
+#include "Mongopaketbau.h"
+#include "TemporaererOrdner.h"
+
+#include <Ordavin.Kern/Datenbank/BsonDokument.h>
+#include <Ordavin.Kern/Datenbank/MongoVerbindung.h>
+#include <Ordavin.Kern/Datenbankrechner/DatenbankrechnerEinrichtung.h>
+#include <Ordavin.Kern/Datenbankrechner/MongoProgramm.h>
+#include <Ordavin.Kern/Datenbankrechner/Systembefehle.h>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <ctime>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <netinet/in.h>
+#include <sstream>
+#include <string>
+#include <sys/socket.h>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+// A database machine on a temporary root for the set-up's tests: the places, a recorder of the system
+// commands with scripted answers, the server package, and a MongoDB-protocol server of the test's own.
+namespace Ordavin::Kern::Test {
+
+namespace Db = Ordavin::Kern::Datenbankrechner;
+
+inline std::string Dateitext(const std::filesystem::path& datei) {
+    std::ifstream ein(datei, std::ios::binary);
+    std::ostringstream text;
+    text << ein.rdbuf();
+    return text.str();
+}
+
+inline void Dateischreiben(const std::filesystem::path& datei, const std::string& text) {
+    std::filesystem::create_directories(datei.parent_path());
+    std::ofstream(datei, std::ios::binary) << text;
+}
+
+inline std::string Ersetzt(std::string text, const std::string& alt, const std::string& neu) {
+    for (auto stelle = text.find(alt); !alt.empty() && stelle != std::string::npos;
+         stelle = text.find(alt, stelle + neu.size()))
+        text.replace(stelle, alt.size(), neu);
+    return text;
+}
+
+/// "yyyy-MM-dd HH:mm:ss" of a time, local.
+inline std::string Protokollzeit(std::chrono::system_clock::time_point zeit) {
+    const auto t = std::chrono::system_clock::to_time_t(zeit);
+    std::tm teile{};
+    ::localtime_r(&t, &teile);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &teile);
+    return text;
+}
+
+/// Records every command as one line and answers from a script; nothing reaches the system, except
+/// the server program under the test's root asked for its version.
+class Aufzeichner : public Db::ISystembefehle {
+public:
+    /// Gives the answer of a command line, or none for the default (exit 0, no output).
+    using Antwort = std::function<std::optional<Db::Befehlsergebnis>(const std::string& zeile)>;
+
+    std::vector<std::string> Zeilen;
+    std::map<std::string, Db::Befehlsergebnis> Antworten;
+    /// Commands that are not installed.
+    std::vector<std::string> Fehlend = {"ufw", "firewall-cmd"};
+    std::map<std::string, std::function<void()>> Wirkungen;
+
+    Db::Befehlsergebnis Ausfuehren(std::string_view programm,
+                                   const std::vector<std::string>& argumente) override {
+        std::string zeile(programm);
+        for (const auto& a : argumente)
+            zeile += " " + (a.find(' ') != std::string::npos ? "'" + a + "'" : a);
+        Zeilen.push_back(zeile);
+        for (const auto& fehlt : Fehlend)
+            if (programm == fehlt)
+                throw std::system_error(ENOENT, std::generic_category(), std::string(programm));
+        if (const auto wirkung = Wirkungen.find(zeile); wirkung != Wirkungen.end())
+            wirkung->second();
+        if (const auto antwort = Antworten.find(zeile); antwort != Antworten.end())
+            return antwort->second;
+        if (programm.find('/') != std::string_view::npos)
+            return Db::Systembefehle().Ausfuehren(programm, argumente);
+        return {};
+    }
+
+    /// The lines with the test's places written as on a real machine.
+    std::string Text(const std::vector<std::pair<std::string, std::string>>& ersetzungen) const {
+        std::string text;
+        for (const auto& zeile : Zeilen)
+            text += zeile + "\n";
+        for (const auto& [alt, neu] : ersetzungen)
+            text = Ersetzt(text, alt, neu);
+        return text;
+    }
+};
+
+/// A free TCP port on loopback (free at the moment of asking).
+inline std::int32_t FreierTestport() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in adresse{};
+    adresse.sin_family = AF_INET;
+    adresse.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<const sockaddr*>(&adresse), sizeof adresse);
+    socklen_t laenge = sizeof adresse;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&adresse), &laenge);
+    ::close(fd);
+    return ntohs(adresse.sin_port);
+}
+
+/// The test's own MongoDB-protocol server (scripts/servers/secantusdb serve), without logins or with
+/// them, its data in the test's folder; stopped by its process id.
+class EigenerServer {
+public:
+    EigenerServer(std::filesystem::path ordner, std::int32_t port)
+        : ordner_(std::move(ordner)), port_(port) {}
+    EigenerServer(const EigenerServer&) = delete;
+    EigenerServer& operator=(const EigenerServer&) = delete;
+    // At the end its data are no longer needed.
+    ~EigenerServer() { Anhalten(SIGKILL); }
+
+    /// False when the script could not start it.
+    bool Starten(bool anmeldung) {
+        const std::string skript = std::string(ORDAVIN_TESTDATEN) + "/../../scripts/servers/secantusdb";
+        const std::string befehl = "'" + skript + "' serve '" + ordner_.string() + "' " +
+                                   std::to_string(port_) + (anmeldung ? " --auth" : "") + " >/dev/null 2>&1";
+        return std::system(befehl.c_str()) == 0;
+    }
+
+    /// SIGTERM lets it close its storage, so that a restart finds the data.
+    void Anhalten(int signal = SIGTERM) {
+        std::ifstream datei(ordner_ / "secantusdb" / "pid");
+        pid_t pid = 0;
+        if (!(datei >> pid) || pid <= 0)
+            return;
+        ::kill(pid, signal);
+        for (int i = 0; i < 200 && ::kill(pid, 0) == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ::kill(pid, SIGKILL);
+        std::filesystem::remove(ordner_ / "secantusdb" / "pid");
+    }
+
+    std::int32_t Port() const { return port_; }
+
+    /// A command on "admin", as root when the server requires logins.
+    Kern::Datenbank::BsonDokument Befehl(const std::string& json,
+                                         const std::optional<std::string>& benutzer = {},
+                                         const std::optional<std::string>& kennwort = {}) const {
+        const auto uri = Db::DatenbankrechnerEinrichtung::Einstellungen(port_, benutzer, kennwort);
+        const Kern::Datenbank::MongoVerbindung verbindung(uri.get());
+        return verbindung.Befehl("admin", Kern::Datenbank::BsonDokument::AusJson(json), {});
+    }
+
+private:
+    std::filesystem::path ordner_;
+    std::int32_t port_;
+};
+
+/// A temporary machine: root, units folder, machine key, package, program, and the set-up's parts.
+struct Probemaschine {
+    TemporaererOrdner Ordner;
+    Db::DatenbankrechnerOrte Orte{(Ordner.Pfad() / "Ordavin-Datenbank").string()};
+    Plattform::Systemorte System{Ordner.Pfad() / "Systemd", Ordner.Pfad() / "schutz" / "rechner.schluessel"};
+    std::filesystem::path Paketdatei = Ordner.Pfad() / "mongodb.tgz";
+    std::filesystem::path Programm = Ordner.Pfad() / "ordavin";
+    Aufzeichner Befehle;
+    bool Konto = false;
+    bool Administrator = true;
+    /// The port of the job and of the server, when the test has one.
+    std::int32_t Port = 27018;
+    std::vector<Db::DatenbankrechnerLage::Netzkarte> Karten = {
+        {{"10.0.75.1"}, false, {"10.0.75.0/24"}},
+        {{"192.168.1.20"}, true, {"192.168.1.0/24"}},
+        {{"10.10.3.4"}, true, {"10.10.0.0/16"}},
+    };
+    Db::MongoPaket Paket;
+
+    Probemaschine() {
+        Dateischreiben(Paketdatei, Tgz(Standardeintraege()));
+        Paket = {"8.3.17", "https://example.invalid/mongodb.tgz",
+                 Db::MongoProgramm::Pruefsumme(Paketdatei, {}),
+                 static_cast<std::int64_t>(std::filesystem::file_size(Paketdatei))};
+        Dateischreiben(Programm, "#!/bin/sh\n# Ordavin\n");
+    }
+
+    Db::Einrichtungsteile Teile(std::chrono::milliseconds wartegrenze = std::chrono::seconds(1)) {
+        Db::Einrichtungsteile teile;
+        teile.Orte = Orte;
+        teile.System = System;
+        teile.Befehle = &Befehle;
+        teile.IstAdministrator = [this] { return Administrator; };
+        teile.Netzkarten = [this] { return Karten; };
+        teile.KontoVorhanden = [this] { return Konto; };
+        teile.Paket = Paket;
+        teile.Installationswurzel = Ordner.Pfad();
+        teile.Wartegrenze = wartegrenze;
+        return teile;
+    }
+
+    Db::DatenbankrechnerAuftrag Auftrag(std::int32_t port) const {
+        Db::DatenbankrechnerAuftrag auftrag;
+        auftrag.Port = port;
+        auftrag.Quelle = Db::MongoQuelle::Paket;
+        auftrag.Quellpfad = Paketdatei.string();
+        return auftrag;
+    }
+
+    /// The nightly run's stand-in: the start of the backup service writes an archive and a log line
+    /// (or only a failure line).
+    void SicherungBeantworten(const std::optional<std::string>& fehler = {}) {
+        Befehle.Wirkungen["systemctl start --no-block ordavin-sicherung.service"] = [this, fehler] {
+            const auto jetzt = std::chrono::system_clock::now();
+            const std::filesystem::path ordner = Orte.Sicherungen();
+            std::ofstream log(ordner / "protokoll.txt", std::ios::app | std::ios::binary);
+            if (fehler) {
+                log << Protokollzeit(jetzt) << " FEHLER " << *fehler << "\n";
+                return;
+            }
+            Dateischreiben(ordner / "ordavin-2026-03-05-023000.zip", "PK");
+            log << Protokollzeit(jetzt)
+                << " OK ordavin-2026-03-05-023000.zip: 0 Einträge in 0 Sammlungen, 0 KB\n";
+        };
+    }
+
+    /// The recorded commands and written files as on a real machine with the standard root and port.
+    std::string Wie(const std::string& text, std::int32_t port) const {
+        auto ergebnis = Ersetzt(text, Orte.Ordner, "/opt/Ordavin-Datenbank");
+        ergebnis = Ersetzt(ergebnis, Programm.string(), "/opt/Ordavin/1.0.0/ordavin");
+        return Ersetzt(ergebnis, std::to_string(port), "27018");
+    }
+};
+
+} // namespace Ordavin::Kern::Test
