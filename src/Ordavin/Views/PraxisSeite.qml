@@ -263,14 +263,19 @@ Item {
                                 bottomPadding: 8
                                 visible: seite.vm !== null && seite.vm.hatLogo
 
-                                Bild {
-                                    id: logo
-
-                                    objectName: "logo"
-                                    bild: seite.vm ? seite.vm.logo : undefined
-                                    // Scaled to fit 220 by 64, the aspect kept.
-                                    width: logo.seitenverhaeltnis > 0 ? Math.min(220, 64 * logo.seitenverhaeltnis) : 0
+                                Item {
                                     implicitWidth: logo.width
+                                    implicitHeight: logo.height
+
+                                    // At its own size, or smaller to fit 220 by 64 with the aspect kept.
+                                    Bild {
+                                        id: logo
+
+                                        objectName: "logo"
+                                        bild: seite.vm ? seite.vm.logo : undefined
+                                        width: logo.seitenverhaeltnis > 0
+                                               ? Math.min(logo.implicitWidth, 220, 64 * logo.seitenverhaeltnis) : 0
+                                    }
                                 }
                             }
 

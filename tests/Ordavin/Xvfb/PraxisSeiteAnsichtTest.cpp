@@ -110,6 +110,34 @@ TEST(PraxisSeiteAnsicht, DerPdfVerweisIstOhneOrdnerGesperrtUndBehaeltSeinenHaken
     EXPECT_EQ(seite.vm.pdfOrdner(), QStringLiteral("/srv/rezepte/x"));
 }
 
+TEST(PraxisSeiteAnsicht, DasLogoErscheintInSeinerGroesseOderKleinerBisHoechstens220Mal64) {
+    OffeneSeite seite({1100, 800});
+    ASSERT_TRUE(seite.fenster.geladen()) << seite.fenster.fehler().toStdString();
+    const struct {
+        QSize bild;
+        QSizeF gezeigt;
+    } faelle[] = {{{40, 20}, {40, 20}},
+                  {{480, 120}, {220, 55}},
+                  {{100, 400}, {16, 64}},
+                  {{300, 64}, {220, 220 * 64 / 300.0}}};
+    for (const auto& fall : faelle) {
+        SCOPED_TRACE(fall.bild.width());
+        QImage bild(fall.bild, QImage::Format_RGB32);
+        bild.fill(Qt::darkCyan);
+        QByteArray bytes;
+        QBuffer puffer(&bytes);
+        puffer.open(QIODevice::WriteOnly);
+        bild.save(&puffer, "PNG");
+        seite.vm.LogoSetzen(bytes);
+        seite.ruhen();
+        auto* logo = seite.element("logo");
+        EXPECT_NEAR(logo->width(), fall.gezeigt.width(), 0.5);
+        EXPECT_NEAR(logo->height(), fall.gezeigt.height(), 0.5);
+        EXPECT_TRUE(seite.element("logoRahmen")->isVisible());
+        EXPECT_NEAR(seite.element("logoRahmen")->width(), fall.gezeigt.width() + 16, 0.5);
+    }
+}
+
 TEST(PraxisSeiteAnsicht, DerInhaltBleibtLinksUndHoechstens760BreitKopfUndFussBleibenStehen) {
     for (const int breite : {1600, 700}) {
         SCOPED_TRACE(breite);
