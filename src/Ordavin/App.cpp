@@ -4,6 +4,7 @@
 #include "Dialoge/Dialoge.h"
 #include "Signalempfaenger.h"
 #include "ViewModels/EinrichtungViewModel.h"
+#include "ViewModels/PraxisSeiteViewModel.h"
 #include "ViewModels/RezeptViewModel.h"
 #include "ViewModels/UpdateViewModel.h"
 #include "ViewModels/VerwaltungViewModel.h"
@@ -214,8 +215,12 @@ QQuickWindow* App::VerwaltungFensterErstellen(bool mitUpdates, const Aufruf& auf
             if (fenster)
                 NeuesRezeptAusVerwaltung(fenster, vorlage, std::move(danach));
         };
+        ViewModels::VerwaltungViewModel::Seitenbauer bauer;
+        bauer.praxis = [this, &dialoge](QObject* eltern) -> QObject* {
+            return new ViewModels::PraxisSeiteViewModel(umgebung_, dialoge, eltern);
+        };
         auto* vm = new ViewModels::VerwaltungViewModel(aufruf, *update, dialoge, umgebung_, startseite,
-                                                       std::move(neuesRezept), {}, &f);
+                                                       std::move(neuesRezept), bauer, &f);
         return QVariantMap{{QStringLiteral("vm"), Objekt(vm)}};
     });
 }

@@ -198,6 +198,9 @@ TEST(App, DieSeitenlisteWaehltDieSeiteUndDerInhaltFolgt) {
 
     klicken(fenster, element(fenster, QStringLiteral("seite Einstellungen")));
     EXPECT_TRUE(warten([&] { return element(fenster, QStringLiteral("ServerFeld")) != nullptr; }));
+    // The practice page is the program's own, not the stand-in of pages still to come.
+    klicken(fenster, element(fenster, QStringLiteral("seite Praxis")));
+    EXPECT_TRUE(warten([&] { return element(fenster, QStringLiteral("pdfVerweis")) != nullptr; }));
 
     const auto version = QStringLiteral("Version ") + QString::fromStdString(Programminfo::Version());
     EXPECT_EQ(element(fenster, QStringLiteral("versionszeile"))->property("text").toString(), version);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Ordavin/Dialoge/IDialoge.h"
+#include "Ordavin/ViewModels/DialogViewModel.h"
 
 #include <QFuture>
 #include <QPromise>
@@ -13,7 +14,8 @@ namespace Ordavin::Tests {
 
 /// A dialog service that records what it was asked and answers as the test says. A message stays
 /// open until the test closes it when `meldungOffenLassen` is set. The file pickers answer with the
-/// paths of `pfade` in turn, cancelled once they are used up.
+/// paths of `pfade` in turn, cancelled once they are used up. A dialog window answers with the results of
+/// `fensterErgebnisse` in turn, false once they are used up; `fenster` names the dialogs shown.
 class Probedialoge : public Dialoge::IDialoge {
 public:
     struct Aufruf {
@@ -30,6 +32,8 @@ public:
     std::optional<QString> pdfPfad;
     std::vector<std::shared_ptr<QPromise<void>>> offeneMeldungen;
     std::deque<std::optional<QString>> pfade;
+    std::deque<bool> fensterErgebnisse;
+    std::vector<QString> fenster;
 
     QFuture<bool> Fragen(const QString& titel, const QString& text, const QString& ja,
                          const std::optional<QString>& nein) override {
@@ -60,9 +64,15 @@ public:
                                                  const std::optional<QString>&) override {
         return nichts();
     }
-    QFuture<std::optional<QString>> BildWaehlen(const QString&) override { return nichts(); }
-    QFuture<std::optional<QString>> OrdnerWaehlen(const QString&, const std::optional<QString>&) override {
-        return nichts();
+    QFuture<std::optional<QString>> BildWaehlen(const QString& titel) override {
+        aufrufe.push_back({QStringLiteral("BildWaehlen"), titel, {}});
+        return naechsterPfad();
+    }
+    QFuture<std::optional<QString>> OrdnerWaehlen(const QString& titel,
+                                                  const std::optional<QString>& aktuell) override {
+        aufrufe.push_back(
+            {QStringLiteral("OrdnerWaehlen"), titel, aktuell.value_or(QStringLiteral("<keiner>"))});
+        return naechsterPfad();
     }
     QFuture<std::optional<QString>> PdfSpeichern(const QString& titel, const QString& vorschlag) override {
         aufrufe.push_back({QStringLiteral("PdfSpeichern"), titel, vorschlag});
@@ -82,7 +92,15 @@ public:
                            filtername.value_or("") + " [" + endungen.join('|') + "]"});
         return naechsterPfad();
     }
-    QFuture<bool> Fenster(ViewModels::DialogViewModel*) override { return QtFuture::makeReadyFuture(false); }
+    QFuture<bool> Fenster(ViewModels::DialogViewModel* dialog) override {
+        fenster.push_back(QString::fromLatin1(dialog->metaObject()->className()));
+        bool ergebnis = false;
+        if (!fensterErgebnisse.empty()) {
+            ergebnis = fensterErgebnisse.front();
+            fensterErgebnisse.pop_front();
+        }
+        return QtFuture::makeReadyFuture(ergebnis);
+    }
     QFuture<std::optional<QString>> ZwischenablageLesen() override { return nichts(); }
 
 private:

@@ -13,6 +13,8 @@ Item {
             return "InfoSeite.qml";
         if (vm as EinrichtungViewModel)
             return "EinrichtungAnsicht.qml";
+        if (vm as PraxisSeiteViewModel)
+            return "PraxisSeite.qml";
         if (vm as BaustelleSeiteViewModel)
             return "BaustelleSeite.qml";
         return "";

@@ -1,0 +1,343 @@
+#include "PraxisSeiteViewModel.h"
+
+#include "Bildleser.h"
+#include "Ordavin/Arbeitsumgebung.h"
+#include "Ordavin/Dialoge/IDialoge.h"
+#include "Rueckweg.h"
+#include "UebernahmeViewModel.h"
+
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace Ordavin::ViewModels {
+
+using Kern::Modell::Praxisdaten;
+using Kern::Modell::PraxisEinstellungen;
+
+namespace {
+
+const QString KeineDatenbank =
+    QStringLiteral("Dieser Arbeitsplatz ist noch nicht mit der Datenbank der Praxis "
+                   "verbunden. Bitte unter Einstellungen einrichten.");
+const QString KeineVorgabe = QStringLiteral("keine Vorgabe");
+
+QString Q(const std::optional<std::string>& text) {
+    return text ? QString::fromStdString(*text) : QString();
+}
+
+std::optional<std::string> S(const std::optional<QString>& text) {
+    return text ? std::optional(text->toStdString()) : std::nullopt;
+}
+
+QString ladefehler(std::exception_ptr fehler) {
+    return QStringLiteral("Die Einstellungen der Praxis ließen sich nicht laden (") +
+           Befehl::meldungAus(fehler) +
+           QStringLiteral("). Bitte prüfen, ob die Datenbank der Praxis erreichbar ist.");
+}
+
+QString speicherfehler(std::exception_ptr fehler) {
+    return QStringLiteral("Die Einstellungen ließen sich nicht speichern (") + Befehl::meldungAus(fehler) +
+           QStringLiteral(").");
+}
+
+/// The PDFs go to a folder every workstation reaches by the same name, so only a full path will do.
+bool VollerPfad(const QString& ordner) {
+    return ordner.startsWith(QLatin1Char('/'));
+}
+
+} // namespace
+
+/// What a load found, from the thread pool: the steps that succeeded before a failure.
+struct PraxisSeiteViewModel::Geladen {
+    bool ohneDatenbank = false;
+    std::optional<PraxisEinstellungen> einstellungen;
+    std::optional<std::vector<Kern::Modell::Behandler>> behandler;
+    std::exception_ptr fehler;
+};
+
+PraxisSeiteViewModel::PraxisSeiteViewModel(std::shared_ptr<Arbeitsumgebung> umgebung,
+                                           Dialoge::IDialoge& dialoge, QObject* parent)
+    : ViewModel(parent), m_umgebung(std::move(umgebung)), m_dialoge(dialoge),
+      m_behandler(new Liste<BehandlerWahlZeile>(this)) {
+    const auto fehler = [this](const QString& meldung) { setFehler(meldung); };
+    m_logoWaehlen = Befehl::async([this] { return logoWaehlen(); }, fehler, {}, this);
+    m_logoEntfernen = Befehl::sync([this] { LogoSetzen(std::nullopt); }, fehler, {}, this);
+    m_ordnerWaehlen = Befehl::async([this] { return ordnerWaehlen(); }, fehler, {}, this);
+    m_speichern = Befehl::async([this] { return speichern(); }, fehler, {}, this);
+    m_uebernehmen = Befehl::async([this] { return uebernahmeStarten(); }, fehler, {}, this);
+}
+
+bool PraxisSeiteViewModel::IstPngOderJpeg(const std::optional<QByteArray>& bytes) {
+    return Bildleser::IstPngOderJpeg(bytes);
+}
+
+std::optional<QString> PraxisSeiteViewModel::Leer(const std::optional<QString>& text) {
+    if (!text)
+        return std::nullopt;
+    auto getrimmt = text->trimmed();
+    if (getrimmt.isEmpty())
+        return std::nullopt;
+    return getrimmt;
+}
+
+void PraxisSeiteViewModel::setStandardBehandler(BehandlerWahlZeile* zeile) {
+    if (zeile == m_standardBehandler)
+        return;
+    if (zeile) {
+        bool gefunden = false;
+        for (int i = 0; i < m_behandler->anzahl() && !gefunden; ++i)
+            gefunden = m_behandler->at(i) == zeile;
+        if (!gefunden)
+            return;
+    }
+    // A reload replaces the rows: the new row is taken even when it shows the same choice.
+    m_standardBehandler = zeile;
+    emit standardBehandlerChanged();
+}
+
+void PraxisSeiteViewModel::setDarreichungsform(Darreichungsform form) {
+    setzen(m_darreichungsform, form, &PraxisSeiteViewModel::darreichungsformChanged);
+}
+
+void PraxisSeiteViewModel::setLogo(std::optional<QImage> bild) {
+    if (!bild && !m_logo)
+        return;
+    m_logo = std::move(bild);
+    emit logoChanged();
+}
+
+void PraxisSeiteViewModel::LogoSetzen(const std::optional<QByteArray>& bytes) {
+    // Bytes this workstation cannot decode stay what is stored: another workstation may show them, and
+    // an unrelated save must not erase the practice's logo.
+    m_logobytes = bytes;
+    if (!bytes) {
+        setLogo(std::nullopt);
+        return;
+    }
+    QImage bild;
+    if (bild.loadFromData(*bytes))
+        setLogo(std::move(bild));
+    else
+        setLogo(std::nullopt);
+}
+
+QFuture<void> PraxisSeiteViewModel::Laden() {
+    return QtConcurrent::run([umgebung = m_umgebung] {
+               Geladen geladen;
+               try {
+                   const auto db = umgebung->Datenbank();
+                   if (!db) {
+                       geladen.ohneDatenbank = true;
+                       return geladen;
+                   }
+                   geladen.einstellungen = db->Einstellungen().Laden({});
+                   geladen.behandler = db->Behandler().Alle({});
+               } catch (...) {
+                   geladen.fehler = std::current_exception();
+               }
+               return geladen;
+           })
+        .then(Rueckweg(), [seite = QPointer<PraxisSeiteViewModel>(this)](const Geladen& geladen) {
+            if (!seite)
+                throw SeiteGeschlossen();
+            seite->uebernehmen(geladen);
+        });
+}
+
+void PraxisSeiteViewModel::uebernehmen(const Geladen& geladen) {
+    if (geladen.ohneDatenbank) {
+        setMeldung(KeineDatenbank);
+        return;
+    }
+    if (geladen.einstellungen)
+        m_einstellungen = *geladen.einstellungen;
+    if (geladen.behandler) {
+        std::vector<std::unique_ptr<BehandlerWahlZeile>> zeilen;
+        zeilen.push_back(
+            std::make_unique<BehandlerWahlZeile>(BehandlerWahl{std::nullopt, KeineVorgabe.toStdString()}));
+        for (const auto& b : *geladen.behandler)
+            zeilen.push_back(std::make_unique<BehandlerWahlZeile>(BehandlerWahl{b.Id, b.Name}));
+        // The chosen row goes with the old rows; it is set anew right below.
+        m_standardBehandler = nullptr;
+        m_behandler->ersetzen(std::move(zeilen));
+
+        const auto& e = m_einstellungen;
+        auto id = e.StandardBehandlerId;
+        if (!id) {
+            for (const auto& b : *geladen.behandler) {
+                if (b.Standard) {
+                    id = b.Id;
+                    break;
+                }
+            }
+        }
+        auto* gewaehlt = m_behandler->at(0);
+        for (int i = 0; i < m_behandler->anzahl(); ++i) {
+            if (m_behandler->at(i)->satz().Id == id) {
+                gewaehlt = m_behandler->at(i);
+                break;
+            }
+        }
+        setStandardBehandler(gewaehlt);
+
+        setDarreichungsform(e.StandardDarreichungsform == Darreichungsform::Unbekannt
+                                ? Darreichungsform::Granulat
+                                : e.StandardDarreichungsform);
+        setBefundzeilen(e.GdtBefundzeilen);
+        setPdfOrdner(Q(e.PdfOrdner));
+        setPdfVerweis(e.GdtPdfVerweis);
+        const auto praxis = e.Praxis.value_or(Praxisdaten{});
+        setPraxisname(Q(praxis.Name));
+        setNamenszusatz(Q(praxis.Namenszusatz));
+        setStrasse(Q(praxis.Strasse));
+        setPlz(Q(praxis.Plz));
+        setOrt(Q(praxis.Ort));
+        setTelefon(Q(praxis.Telefon));
+        setFax(Q(praxis.Fax));
+        setEmail(Q(praxis.Email));
+        setWeb(Q(praxis.Web));
+        if (praxis.Logo)
+            LogoSetzen(QByteArray(reinterpret_cast<const char*>(praxis.Logo->data()),
+                                  static_cast<qsizetype>(praxis.Logo->size())));
+        else
+            LogoSetzen(std::nullopt);
+        setMeldung(std::nullopt);
+        setErfolg(std::nullopt);
+    }
+    if (geladen.fehler)
+        setMeldung(ladefehler(geladen.fehler));
+}
+
+QFuture<void> PraxisSeiteViewModel::logoWaehlen() {
+    setFehler(std::nullopt);
+    const Bildleser::Texte texte{
+        QStringLiteral("Das Bild ist größer als 2 MB. Bitte eine kleinere Fassung des Logos wählen."),
+        QStringLiteral("Das ist kein PNG- oder JPEG-Bild. Bitte das Logo als PNG oder JPEG wählen.")};
+    const QPointer<PraxisSeiteViewModel> seite(this);
+    return m_dialoge.BildWaehlen(QStringLiteral("Logo der Praxis wählen"))
+        .then(Rueckweg(),
+              [seite, texte](const std::optional<QString>& pfad) {
+                  if (!seite)
+                      throw SeiteGeschlossen();
+                  if (!pfad)
+                      return QtFuture::makeReadyFuture();
+                  return Bildleser::LesenImHintergrund(*pfad, texte)
+                      .then(Rueckweg(), [seite, texte](const Bildleser::Ergebnis& gelesen) {
+                          if (!seite)
+                              throw SeiteGeschlossen();
+                          if (!gelesen.bytes) {
+                              seite->setFehler(gelesen.fehler);
+                              return;
+                          }
+                          // A file that begins like a picture but does not decode would show nothing
+                          // and print nothing: it is refused, and the logo so far stays.
+                          if (gelesen.bild.isNull()) {
+                              seite->setFehler(texte.keinBild);
+                              return;
+                          }
+                          seite->m_logobytes = gelesen.bytes;
+                          seite->setLogo(gelesen.bild);
+                          seite->setErfolg(QStringLiteral("Logo gewählt – mit „Speichern“ übernehmen."));
+                      });
+              })
+        .unwrap();
+}
+
+QFuture<void> PraxisSeiteViewModel::ordnerWaehlen() {
+    const auto start = hatPdfOrdner() ? std::optional(m_pdfOrdner) : std::nullopt;
+    return m_dialoge.OrdnerWaehlen(QStringLiteral("Ordner für die PDFs der Rezepte"), start)
+        .then(Rueckweg(),
+              [seite = QPointer<PraxisSeiteViewModel>(this)](const std::optional<QString>& ordner) {
+                  if (!seite)
+                      throw SeiteGeschlossen();
+                  if (ordner)
+                      seite->setPdfOrdner(*ordner);
+              });
+}
+
+QFuture<void> PraxisSeiteViewModel::speichern() {
+    setErfolg(std::nullopt);
+    setFehler(std::nullopt);
+
+    const auto ordner = Leer(m_pdfOrdner);
+    const bool ordnerPasst = !ordner || VollerPfad(*ordner);
+    PraxisEinstellungen neu;
+    neu.StandardBehandlerId = m_standardBehandler ? m_standardBehandler->satz().Id : std::nullopt;
+    neu.StandardDarreichungsform = m_darreichungsform;
+    neu.GdtBefundzeilen = m_befundzeilen;
+    neu.PdfOrdner = S(ordner);
+    neu.GdtPdfVerweis = ordner ? m_pdfVerweis : false;
+    Praxisdaten praxis;
+    praxis.Name = S(Leer(m_praxisname));
+    praxis.Namenszusatz = S(Leer(m_namenszusatz));
+    praxis.Strasse = S(Leer(m_strasse));
+    praxis.Plz = S(Leer(m_plz));
+    praxis.Ort = S(Leer(m_ort));
+    praxis.Telefon = S(Leer(m_telefon));
+    praxis.Fax = S(Leer(m_fax));
+    praxis.Email = S(Leer(m_email));
+    praxis.Web = S(Leer(m_web));
+    if (m_logobytes)
+        praxis.Logo = std::vector<std::uint8_t>(m_logobytes->begin(), m_logobytes->end());
+    neu.Praxis = std::move(praxis);
+
+    enum class Ausgang { OhneDatenbank, OrdnerFalsch, Gespeichert };
+    struct Ergebnis {
+        Ausgang ausgang = Ausgang::Gespeichert;
+        std::exception_ptr fehler;
+    };
+    return QtConcurrent::run([umgebung = m_umgebung, neu, ordnerPasst] {
+               Ergebnis ergebnis;
+               try {
+                   const auto db = umgebung->Datenbank();
+                   if (!db)
+                       ergebnis.ausgang = Ausgang::OhneDatenbank;
+                   else if (!ordnerPasst)
+                       ergebnis.ausgang = Ausgang::OrdnerFalsch;
+                   else
+                       db->Einstellungen().Speichern(neu, {});
+               } catch (...) {
+                   ergebnis.fehler = std::current_exception();
+               }
+               return ergebnis;
+           })
+        .then(Rueckweg(), [seite = QPointer<PraxisSeiteViewModel>(this), neu](const Ergebnis& ergebnis) {
+            if (!seite)
+                throw SeiteGeschlossen();
+            // Without database the page's notice already says so from loading.
+            if (ergebnis.ausgang == Ausgang::OhneDatenbank)
+                return;
+            if (ergebnis.ausgang == Ausgang::OrdnerFalsch) {
+                seite->setFehler(QStringLiteral("Bitte den PDF-Ordner mit vollem Pfad angeben (z. B. "
+                                                "/mnt/praxisserver/Rezepte oder /srv/rezepte)."));
+                return;
+            }
+            seite->m_einstellungen = neu;
+            if (ergebnis.fehler) {
+                seite->setFehler(speicherfehler(ergebnis.fehler));
+                return;
+            }
+            seite->setPdfVerweis(neu.GdtPdfVerweis);
+            seite->setErfolg(
+                QStringLiteral("Gespeichert. Gilt ab dem nächsten Rezept an allen Arbeitsplätzen."));
+        });
+}
+
+QFuture<void> PraxisSeiteViewModel::uebernahmeStarten() {
+    auto* dialog = new UebernahmeViewModel(m_umgebung, this);
+    return m_dialoge.Fenster(dialog)
+        .then(Rueckweg(),
+              [seite = QPointer<PraxisSeiteViewModel>(this),
+               dialog = QPointer<UebernahmeViewModel>(dialog)](QFuture<bool> fenster) {
+                  if (dialog)
+                      dialog->deleteLater();
+                  if (!seite)
+                      throw SeiteGeschlossen();
+                  if (!fenster.result())
+                      return QtFuture::makeReadyFuture();
+                  return seite->Laden();
+              })
+        .unwrap();
+}
+
+} // namespace Ordavin::ViewModels
