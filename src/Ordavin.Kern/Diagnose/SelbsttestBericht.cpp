@@ -20,11 +20,15 @@ bool Zahl(std::string_view text, std::size_t von, std::size_t stellen, int& wert
 } // namespace
 
 SelbsttestZeit SelbsttestZeit::Jetzt() {
-    const auto jetzt = std::chrono::floor<std::chrono::microseconds>(std::chrono::system_clock::now());
-    const std::time_t sekunden = std::chrono::system_clock::to_time_t(jetzt);
+    return Ortszeit(std::chrono::floor<std::chrono::microseconds>(std::chrono::system_clock::now()));
+}
+
+SelbsttestZeit SelbsttestZeit::Ortszeit(Velmora::Core::Instant zeitpunkt) {
+    const std::time_t sekunden =
+        std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(zeitpunkt));
     std::tm ortszeit{};
     localtime_r(&sekunden, &ortszeit);
-    return {jetzt,
+    return {zeitpunkt,
             std::chrono::duration_cast<std::chrono::minutes>(std::chrono::seconds(ortszeit.tm_gmtoff))};
 }
 

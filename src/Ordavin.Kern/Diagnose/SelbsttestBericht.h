@@ -21,6 +21,8 @@ struct SelbsttestZeit {
 
     /// Now, with this computer's offset at this moment (TZ honoured).
     static SelbsttestZeit Jetzt();
+    /// The moment with this computer's offset at that moment.
+    static SelbsttestZeit Ortszeit(Velmora::Core::Instant zeitpunkt);
     /// "yyyy-MM-ddTHH:mm:ss", up to seven fraction digits without trailing zeros, then the offset as
     /// "+hh:mm" or "-hh:mm" ("+00:00" for UTC).
     std::string Text() const;

@@ -53,6 +53,19 @@ std::string MitAufraeumen(Schritte schritte, Aufraeumen aufraeumen) {
     return ergebnis;
 }
 
+/// The check never reached a server: nothing was made there, and a clean-up would wait as long again.
+bool KeinServer(const std::exception_ptr& fehler) {
+    if (!fehler)
+        return false;
+    try {
+        std::rethrow_exception(fehler);
+    } catch (const Datenbank::MongoFehler& mongo) {
+        return mongo.Domaene() == MONGOC_ERROR_SERVER_SELECTION;
+    } catch (...) {
+        return false;
+    }
+}
+
 /// The element of that name in the document, which must have that BSON type.
 bson_iter_t Feld(const bson_t& dokument, const char* pfad, bson_type_t typ, const char* typname) {
     bson_iter_t iter;
@@ -160,7 +173,10 @@ std::string Selbsttest::MongoPruefen(const std::string& verbindungstext, std::st
                 bson_iter_init_find(&n, antwort.get(), "n") ? bson_iter_as_int64(&n) : 0;
             return "Schreiben, Index, Ändern, Lesen, Löschen (" + std::to_string(geloescht) + ") gelungen";
         },
-        [&] { sammlung.Verwerfen(stop); });
+        [&] {
+            if (!KeinServer(std::current_exception()))
+                sammlung.Verwerfen(stop);
+        });
 }
 
 std::string Selbsttest::AblagenPruefen(const std::string& verbindungstext, std::stop_token stop) {
