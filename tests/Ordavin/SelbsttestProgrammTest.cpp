@@ -1,12 +1,14 @@
 #include "TemporaererOrdner.h"
 
 #include <QProcess>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -84,81 +86,92 @@ std::vector<std::string> Mit(std::vector<std::string> namen, const std::vector<s
     return namen;
 }
 
-TEST(SelbsttestProgramm, DieVariablenEntscheidenWelchePruefungenLaufen) {
-    const auto mongo = Wert("ORDAVIN_SELBSTTEST_MONGO");
-    const auto smtp = Wert("ORDAVIN_SELBSTTEST_SMTP");
-    const auto postgres = Wert("ORDAVIN_SELBSTTEST_POSTGRES");
-    const std::string ueberspringen = "MongoDB (BsonDocument)";
-    const std::vector<std::string> datenbank{"MongoDB (BsonDocument)",
-                                             "Ablagen (Rezepte, Patienten, Stammdaten)"};
-    const std::string uebernahme = "Übernahme (PostgreSQL lesen)";
-    struct Fall {
-        const char* name;
-        std::vector<std::pair<const char*, QString>> variablen;
-        std::vector<std::string> namen;
-        int code;
-        bool braucht;
-    };
-    const QString leer = QStringLiteral("  \t");
-    const std::vector<Fall> faelle{
-        {"ohne Variablen", {}, Mit(ZehnPruefungen, {ueberspringen}), 1, true},
-        {"nur Leerzeichen",
-         {{"ORDAVIN_SELBSTTEST_MONGO", leer},
-          {"ORDAVIN_SELBSTTEST_SMTP", leer},
-          {"ORDAVIN_SELBSTTEST_POSTGRES", leer}},
-         Mit(ZehnPruefungen, {ueberspringen}),
-         1,
-         true},
-        {"alle drei",
-         {{"ORDAVIN_SELBSTTEST_MONGO", mongo.value_or("")},
-          {"ORDAVIN_SELBSTTEST_SMTP", smtp.value_or("")},
-          {"ORDAVIN_SELBSTTEST_POSTGRES", postgres.value_or("")}},
-         Mit(ZehnPruefungen, Mit(datenbank, {uebernahme})),
-         0,
-         mongo && smtp && postgres},
-        {"nur MongoDB",
-         {{"ORDAVIN_SELBSTTEST_MONGO", mongo.value_or("")}},
-         Mit(ZehnPruefungen, datenbank),
-         0,
-         bool(mongo)},
-        {"nur PostgreSQL",
-         {{"ORDAVIN_SELBSTTEST_POSTGRES", postgres.value_or("")}},
-         Mit(ZehnPruefungen, {ueberspringen, uebernahme}),
-         1,
-         bool(postgres)},
-    };
-    for (const auto& fall : faelle) {
-        SCOPED_TRACE(fall.name);
-        if (!fall.braucht) {
-            std::cout << "übersprungen (" << fall.name << "): die Testserver fehlen\n";
+const std::string Ueberspringen = "MongoDB (BsonDocument)";
+const std::vector<std::string> Datenbankpruefungen{"MongoDB (BsonDocument)",
+                                                   "Ablagen (Rezepte, Patienten, Stammdaten)"};
+const std::string Uebernahme = "Übernahme (PostgreSQL lesen)";
+
+enum class Angabe { Server, Leer };
+
+struct Fall {
+    const char* name;
+    /// The self-test's variables given: the test server's value, or blanks.
+    std::vector<std::pair<const char*, Angabe>> variablen;
+    std::vector<std::string> namen;
+    int code;
+};
+
+void PrintTo(const Fall& fall, std::ostream* aus) {
+    *aus << fall.name;
+}
+
+class SelbsttestProgrammLauf : public testing::TestWithParam<Fall> {};
+
+TEST_P(SelbsttestProgrammLauf, DieVariablenEntscheidenWelchePruefungenLaufen) {
+    const Fall& fall = GetParam();
+    std::vector<std::pair<const char*, QString>> variablen;
+    for (const auto& [name, angabe] : fall.variablen) {
+        if (angabe == Angabe::Leer) {
+            variablen.emplace_back(name, QStringLiteral("  \t"));
             continue;
         }
-        TemporaererOrdner arbeit;
-        const auto datei = arbeit.Pfad() / "bericht.json";
-        const auto lauf = Selbsttest({QString::fromStdString(datei.string())}, fall.variablen, arbeit.Pfad());
-        EXPECT_EQ(lauf.code, fall.code) << lauf.fehlerausgabe;
-        const std::string text = Lesen(datei);
-        ASSERT_FALSE(text.empty());
-        // UTF-8 without a byte-order mark, in the program's escaping: pure ASCII.
-        EXPECT_EQ(text.front(), '{');
-        EXPECT_EQ(text.find_first_of("\xEF\xC3"), std::string::npos);
-        const auto bericht = nlohmann::json::parse(text);
-        EXPECT_EQ(Namen(bericht), fall.namen);
-        EXPECT_EQ(bericht.at("Ok").get<bool>(), fall.code == 0);
-        for (const auto& eintrag : bericht.at("Pruefungen")) {
-            const auto name = eintrag.at("Name").get<std::string>();
-            const auto meldung = eintrag.at("Meldung").get<std::string>();
-            if (name == ueberspringen && fall.code == 1) {
-                EXPECT_EQ(meldung, "übersprungen: ORDAVIN_SELBSTTEST_MONGO ist nicht gesetzt");
-                EXPECT_EQ(eintrag.at("Millisekunden").get<std::int64_t>(), 0);
-                EXPECT_NE(text.find(R"("\u00FCbersprungen: ORDAVIN_SELBSTTEST_MONGO ist nicht gesetzt")"),
-                          std::string::npos);
-            } else {
-                EXPECT_TRUE(eintrag.at("Ok").get<bool>()) << name << ": " << meldung;
-            }
+        const auto wert = Wert(name);
+        if (!wert)
+            GTEST_SKIP() << name << " is not set (scripts/test sets it from its test servers)";
+        variablen.emplace_back(name, *wert);
+    }
+    TemporaererOrdner arbeit;
+    const auto datei = arbeit.Pfad() / "bericht.json";
+    const auto lauf = Selbsttest({QString::fromStdString(datei.string())}, variablen, arbeit.Pfad());
+    EXPECT_EQ(lauf.code, fall.code) << lauf.fehlerausgabe;
+    const std::string text = Lesen(datei);
+    ASSERT_FALSE(text.empty());
+    // UTF-8 without a byte-order mark, in the program's escaping: pure ASCII.
+    EXPECT_EQ(text.front(), '{');
+    EXPECT_TRUE(
+        std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
+    const auto bericht = nlohmann::json::parse(text);
+    EXPECT_EQ(Namen(bericht), fall.namen);
+    EXPECT_EQ(bericht.at("Ok").get<bool>(), fall.code == 0);
+    for (const auto& eintrag : bericht.at("Pruefungen")) {
+        const auto name = eintrag.at("Name").get<std::string>();
+        const auto meldung = eintrag.at("Meldung").get<std::string>();
+        if (name == Ueberspringen && fall.code == 1) {
+            EXPECT_EQ(meldung, "übersprungen: ORDAVIN_SELBSTTEST_MONGO ist nicht gesetzt");
+            EXPECT_EQ(eintrag.at("Millisekunden").get<std::int64_t>(), 0);
+            EXPECT_NE(text.find(R"("\u00FCbersprungen: ORDAVIN_SELBSTTEST_MONGO ist nicht gesetzt")"),
+                      std::string::npos);
+        } else {
+            EXPECT_TRUE(eintrag.at("Ok").get<bool>()) << name << ": " << meldung;
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Faelle, SelbsttestProgrammLauf,
+                         testing::Values(Fall{"OhneVariablen", {}, Mit(ZehnPruefungen, {Ueberspringen}), 1},
+                                         Fall{"NurLeerzeichen",
+                                              {{"ORDAVIN_SELBSTTEST_MONGO", Angabe::Leer},
+                                               {"ORDAVIN_SELBSTTEST_SMTP", Angabe::Leer},
+                                               {"ORDAVIN_SELBSTTEST_POSTGRES", Angabe::Leer}},
+                                              Mit(ZehnPruefungen, {Ueberspringen}),
+                                              1},
+                                         Fall{"AlleDrei",
+                                              {{"ORDAVIN_SELBSTTEST_MONGO", Angabe::Server},
+                                               {"ORDAVIN_SELBSTTEST_SMTP", Angabe::Server},
+                                               {"ORDAVIN_SELBSTTEST_POSTGRES", Angabe::Server}},
+                                              Mit(ZehnPruefungen, Mit(Datenbankpruefungen, {Uebernahme})),
+                                              0},
+                                         Fall{"NurMongo",
+                                              {{"ORDAVIN_SELBSTTEST_MONGO", Angabe::Server}},
+                                              Mit(ZehnPruefungen, Datenbankpruefungen),
+                                              0},
+                                         Fall{"NurPostgres",
+                                              {{"ORDAVIN_SELBSTTEST_POSTGRES", Angabe::Server}},
+                                              Mit(ZehnPruefungen, {Ueberspringen, Uebernahme}),
+                                              1}),
+                         [](const testing::TestParamInfo<Fall>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(SelbsttestProgramm, OhneDateiangabeSchreibtErDieDateiMitDerZeitInDenArbeitsordner) {
     TemporaererOrdner arbeit;

@@ -24,7 +24,8 @@ class Selbsttest {
 public:
     Selbsttest() = delete;
 
-    /// The value of an environment variable the mail check names when it does not send.
+    /// The environment variables whose values the program's self-test start hands in; the mail check
+    /// names its own when it does not send.
     static constexpr std::string_view SmtpVariable = "ORDAVIN_SELBSTTEST_SMTP";
     static constexpr std::string_view MongoVariable = "ORDAVIN_SELBSTTEST_MONGO";
     static constexpr std::string_view PostgresVariable = "ORDAVIN_SELBSTTEST_POSTGRES";

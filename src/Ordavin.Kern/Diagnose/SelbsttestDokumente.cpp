@@ -122,29 +122,6 @@ Kopfskript KopfskriptBauen(const std::string& nachname) {
     return {Serializer::Serialize(neu, true), Velmora::Core::Text::Utf16Length(kopie->Text)};
 }
 
-/// Replaces every occurrence of `alt` in `text`.
-std::string Ersetzt(std::string text, std::string_view alt, std::string_view neu) {
-    for (auto pos = text.find(alt); pos != std::string::npos; pos = text.find(alt, pos + neu.size()))
-        text.replace(pos, alt.size(), neu);
-    return text;
-}
-
-/// "%" and two upper-case hex digits for every byte but letters, digits and "-", "_", ".", "~".
-std::string Prozentkodiert(std::string_view text) {
-    static constexpr char Hex[] = "0123456789ABCDEF";
-    std::string ergebnis;
-    for (const char zeichen : text) {
-        const auto byte = static_cast<unsigned char>(zeichen);
-        if (std::isalnum(byte) && byte < 0x80)
-            ergebnis += zeichen;
-        else if (zeichen == '-' || zeichen == '_' || zeichen == '.' || zeichen == '~')
-            ergebnis += zeichen;
-        else
-            ergebnis += {'%', Hex[byte >> 4], Hex[byte & 0xF]};
-    }
-    return ergebnis;
-}
-
 /// Host and port of "host:port"; the port may stand between blanks and carry a sign.
 std::pair<std::string, std::int32_t> SmtpZiel(const std::string& wert) {
     const auto trenner = wert.find(':');
@@ -220,9 +197,9 @@ std::string Selbsttest::DruckvorlagePruefen() {
         throw SelbsttestFehler("Platzhalter ergaben „" + text + "“");
 
     auto ohnePlatzhalter = vorlage;
-    ohnePlatzhalter.Layout->Fuss =
-        Ersetzt(ohnePlatzhalter.Layout->Fuss.value_or(Druck::Drucklayouts::StandardFuss()), "Patient.Adresse",
-                "Rechnung.Nummer");
+    ohnePlatzhalter.Layout->Fuss = Velmora::Core::Text::ReplaceAll(
+        ohnePlatzhalter.Layout->Fuss.value_or(Druck::Drucklayouts::StandardFuss()), "Patient.Adresse",
+        "Rechnung.Nummer");
     bool gerendert = false;
     try {
         Druck::RezeptDokument(Proberezept(), Probebehandler(), ohnePlatzhalter).Dokument().Pdf();
@@ -253,7 +230,8 @@ std::string Selbsttest::MailPruefen(const std::optional<std::string>& smtp, std:
     Velmora::Core::ThrowIfStopRequested(stop);
     const std::size_t bytes = [&] {
         const std::string nachricht = Mail::MailVersand::Nachricht(auftrag);
-        if (nachricht.find("filename*=UTF-8''" + Prozentkodiert(auftrag.PdfName)) == std::string::npos)
+        if (nachricht.find("filename*=UTF-8''" + Mail::MailVersand::Prozentkodiert(auftrag.PdfName)) ==
+            std::string::npos)
             throw SelbsttestFehler("Der Dateiname des Anhangs steht nicht in UTF-8 in der Nachricht");
         return nachricht.size();
     }();

@@ -1,6 +1,7 @@
 #include "../TemporaererOrdner.h"
 #include "../TestAltdatenbank.h"
 
+#include <FreierPort.h>
 #include <MongoTestServer.h>
 #include <Ordavin.Kern/Datenbank/BsonDokument.h>
 #include <Ordavin.Kern/Datenbank/Datenbank.h>
@@ -10,11 +11,8 @@
 #include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <set>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
@@ -78,22 +76,10 @@ TEST(SelbsttestDienste, DieBeidenDatenbankpruefungenGelingenUndRaeumenAuf) {
               std::set<std::string>());
 }
 
-/// A port on loopback where nothing listens.
-int FreierPort() {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in adresse{};
-    adresse.sin_family = AF_INET;
-    adresse.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(s, reinterpret_cast<sockaddr*>(&adresse), sizeof adresse);
-    socklen_t laenge = sizeof adresse;
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&adresse), &laenge);
-    ::close(s);
-    return ntohs(adresse.sin_port);
-}
-
 TEST(SelbsttestDienste, OhneErreichbarenServerGibtDieDatenbankpruefungNachAchtSekundenAuf) {
     const auto eintrag = Selbsttest::Pruefe("MongoDB", [] {
-        return Selbsttest::MongoPruefen("mongodb://127.0.0.1:" + std::to_string(FreierPort()) + "/", {});
+        return Selbsttest::MongoPruefen(
+            "mongodb://127.0.0.1:" + std::to_string(Ordavin::Test::FreierPort()) + "/", {});
     });
     EXPECT_FALSE(eintrag.Ok);
     EXPECT_TRUE(eintrag.Meldung.starts_with("MongoFehler: ")) << eintrag.Meldung;

@@ -1,6 +1,7 @@
 #include "../TemporaererOrdner.h"
 
 #include <CupsTestServer.h>
+#include <FreierPort.h>
 #include <Ordavin.Kern/Diagnose/Selbsttest.h>
 #include <Ordavin.Kern/Diagnose/SelbsttestFehler.h>
 #include <Ordavin.Kern/Druck/Druckweg.h>
@@ -9,10 +10,7 @@
 #include <Velmora.Core/AtomicFile.h>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <stdexcept>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
@@ -99,22 +97,10 @@ TEST_F(SelbsttestOhneDatenbank, EinSmtpWertOhneDoppelpunktOderMitBuchstabenImPor
     }
 }
 
-/// A port on loopback where nothing listens.
-int FreierPort() {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in adresse{};
-    adresse.sin_family = AF_INET;
-    adresse.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(s, reinterpret_cast<sockaddr*>(&adresse), sizeof adresse);
-    socklen_t laenge = sizeof adresse;
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&adresse), &laenge);
-    ::close(s);
-    return ntohs(adresse.sin_port);
-}
-
 TEST_F(SelbsttestOhneDatenbank, EinMailserverDerAblehntGibtDenDeutschenTextDesVersandeintrags) {
     const auto eintrag = Selbsttest::Pruefe("E-Mail", [] {
-        return Selbsttest::MailPruefen(" 127.0.0.1 : " + std::to_string(FreierPort()) + " ", {});
+        return Selbsttest::MailPruefen(" 127.0.0.1 : " + std::to_string(Ordavin::Test::FreierPort()) + " ",
+                                       {});
     });
     EXPECT_FALSE(eintrag.Ok);
     EXPECT_TRUE(eintrag.Meldung.starts_with("SelbsttestFehler: ")) << eintrag.Meldung;
