@@ -20,14 +20,13 @@
 #include <Velmora.PrintDesigner.Core/LayoutScriptBearbeitung.h>
 #include <Velmora.PrintDesigner.Core/LayoutZwischenablage.h>
 #include <Velmora.Scripting/VelmoraExpression.h>
+#include <Velmora.Selbstupdate/Uhr.h>
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 
 namespace Ordavin::Kern::Diagnose {
 namespace {
@@ -276,8 +275,7 @@ std::string Selbsttest::DruckenPruefen(std::stop_token stop, Druck::IDruckweg* d
                           Druck::RezeptDokument(Proberezept(), Probebehandler(), Druck::Druckvorlage::Fest()),
                           stop);
         // The file may come later than the hand-over; at most a minute is waited for it.
-        std::condition_variable_any nie;
-        std::mutex sperre;
+        const Velmora::Selbstupdate::Systemuhr uhr;
         for (int versuch = 0; versuch < 600; ++versuch) {
             Velmora::Core::ThrowIfStopRequested(stop);
             std::error_code fehler;
@@ -286,8 +284,7 @@ std::string Selbsttest::DruckenPruefen(std::stop_token stop, Druck::IDruckweg* d
                 bytes = 0;
             if (bytes >= Mindestgroesse)
                 break;
-            std::unique_lock lock(sperre);
-            nie.wait_for(lock, stop, std::chrono::milliseconds(100), [] { return false; });
+            uhr.Warten(std::chrono::milliseconds(100), stop);
         }
     }
     ordner.EntfernenWennMoeglich();
