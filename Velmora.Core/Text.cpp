@@ -162,6 +162,12 @@ std::string AsciiLower(std::string_view text) {
     return out;
 }
 
+std::string ReplaceAll(std::string text, std::string_view what, std::string_view with) {
+    for (auto pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + with.size()))
+        text.replace(pos, what.size(), with);
+    return text;
+}
+
 bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size())
         return false;

@@ -50,6 +50,9 @@ std::string_view TrimBytes(std::string_view bytes);
 
 bool IsAsciiLetter(char c);
 std::string AsciiLower(std::string_view text);
+/// The text with every occurrence of `what` replaced by `with`, left to right; a replacement is never
+/// searched again. `what` must not be empty.
+std::string ReplaceAll(std::string text, std::string_view what, std::string_view with);
 /// Compares ASCII letters without regard to case; every other byte must be equal.
 bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b);
 

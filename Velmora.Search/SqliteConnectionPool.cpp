@@ -67,6 +67,15 @@ void SqliteConnectionPool::Clear(std::string_view dataSource) {
     // Closed outside the lock: closing may flush a file.
 }
 
+void SqliteConnectionPool::ClearAll() {
+    std::map<Key, std::vector<SqliteHandle>> closing;
+    {
+        const std::lock_guard lock(mutex_);
+        closing.swap(idle_);
+    }
+    // Closed outside the lock, as above.
+}
+
 std::size_t SqliteConnectionPool::IdleCount(const SqliteConnectionSettings& settings) {
     const std::lock_guard lock(mutex_);
     const auto found = idle_.find(KeyOf(settings));

@@ -31,6 +31,8 @@ public:
     void Return(const SqliteConnectionSettings& settings, SqliteHandle handle);
     /// Closes every idle connection to the file.
     void Clear(std::string_view dataSource);
+    /// Closes every idle connection, whatever its file.
+    void ClearAll();
     std::size_t IdleCount(const SqliteConnectionSettings& settings);
 
 private:

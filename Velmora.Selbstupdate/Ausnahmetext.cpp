@@ -41,13 +41,17 @@ std::exception_ptr InnereAusnahme(const std::exception_ptr& ausnahme) {
     }
 }
 
-std::string AusnahmeText(const std::exception_ptr& ausnahme) {
+std::string AusnahmeTyp(const std::exception& ausnahme) {
+    return Lesbar(typeid(ausnahme).name());
+}
+
+std::string AusnahmeText(const std::exception_ptr& ausnahme, std::string_view trenner) {
     std::string text;
     // A chain is short; the limit only guards against one that refers to itself.
     int tiefe = 0;
     for (auto aktuell = ausnahme; aktuell && tiefe < 16; aktuell = InnereAusnahme(aktuell), ++tiefe) {
         if (!text.empty())
-            text += " ---> ";
+            text += trenner;
         text += Einzeln(aktuell);
     }
     return text;

@@ -3,16 +3,21 @@
 #include "App.h"
 #include "Arbeitsumgebung.h"
 #include "Bildreihe.h"
+#include "Programminfo.h"
 #include "Startmessung.h"
 #include "Themes/Thema.h"
 
+#include <Ordavin.Kern/Diagnose/Selbsttest.h>
 #include <Ordavin.Kern/Update/OrdavinSelbstupdate.h>
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QQmlEngine>
+#include <Velmora.Core/AtomicFile.h>
+#include <Velmora.Selbstupdate/Ausnahmetext.h>
 #include <Velmora.Selbstupdate/Paket/StartupBuilder.h>
 #include <Velmora.Selbstupdate/Selbstaktualisierung.h>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -28,6 +33,22 @@ using Velmora::Selbstupdate::Selbstaktualisierung;
 Kern::Befehlszeile::Aufruf& AktuellerAufruf() {
     static Kern::Befehlszeile::Aufruf aufruf = Kern::Befehlszeile::Aufruf::Leer();
     return aufruf;
+}
+
+/// The value of an environment variable; none when it is not set.
+std::optional<std::string> Umgebungswert(std::string_view name) {
+    const char* wert = std::getenv(std::string(name).c_str());
+    return wert ? std::optional<std::string>(wert) : std::nullopt;
+}
+
+/// "selbsttest-yyyyMMdd-HHmmss.json" in the working folder, by the local time now.
+std::filesystem::path SelbsttestDateiJetzt() {
+    const std::time_t jetzt = std::time(nullptr);
+    std::tm ortszeit{};
+    localtime_r(&jetzt, &ortszeit);
+    char name[64];
+    std::strftime(name, sizeof name, "selbsttest-%Y%m%d-%H%M%S.json", &ortszeit);
+    return std::filesystem::absolute(name);
 }
 
 /// A job that a later version of the program brings; until then it says so and fails.
@@ -147,8 +168,33 @@ std::optional<int> Program::OhneFenster(const Kern::Befehlszeile::Aufruf& aufruf
     return std::nullopt;
 }
 
-int Program::SelbsttestAusfuehren(const Kern::Befehlszeile::Aufruf&) {
-    return NochNichtEnthalten("Der Selbsttest");
+int Program::SelbsttestAusfuehren(const Kern::Befehlszeile::Aufruf& aufruf) {
+    using Kern::Diagnose::Selbsttest;
+    const std::filesystem::path datei =
+        aufruf.Ergebnisdatei ? std::filesystem::path(*aufruf.Ergebnisdatei) : SelbsttestDateiJetzt();
+    try {
+        const auto mongo = Umgebungswert(Selbsttest::MongoVariable);
+        const auto smtp = Umgebungswert(Selbsttest::SmtpVariable);
+        const auto postgres = Umgebungswert(Selbsttest::PostgresVariable);
+        // The prescription pages are drawn with the fonts of a Gui application; no window is ever shown.
+        static int argc = 3;
+        static char* argv[] = {const_cast<char*>("ordavin"), const_cast<char*>("-platform"),
+                               const_cast<char*>("offscreen"), nullptr};
+        const QGuiApplication anwendung(argc, argv);
+        const auto bericht = Selbsttest::Ausfuehren(mongo, smtp, Programminfo::Version(), {}, postgres);
+        Velmora::Core::WriteFileAtomically(datei, Selbsttest::AlsJson(bericht));
+        return bericht.Ok ? 0 : 1;
+    } catch (...) {
+        const std::string text =
+            "Selbsttest abgebrochen: " + Velmora::Selbstupdate::AusnahmeText(std::current_exception(), "\n");
+        try {
+            Velmora::Core::WriteFileAtomically(datei, text);
+        } catch (...) {
+            // Where the report cannot be written, the reason still reaches whoever started the run.
+            std::cerr << text << std::endl;
+        }
+        return 2;
+    }
 }
 
 int Program::Main(int argc, char** argv) {

@@ -18,9 +18,9 @@ TEST(Program, JedeArtOhneFensterEndetMitIhremCode) {
         Startart art;
         std::optional<int> code;
     };
-    // The jobs without a window that later versions bring report that they are missing and fail.
+    // The jobs without a window that later versions bring report that they are missing and fail. The
+    // self-test runs as a program of its own (SelbsttestProgrammTest).
     const std::vector<Fall> faelle{
-        {{"--selbsttest"}, Startart::Selbsttest, 1},
         {{"--sicherung"}, Startart::Sicherung, 1},
         {{"--gdt", "a.gdt", "--sicherung"}, Startart::Sicherung, 1},
         {{"--datenbankrechner", "auftrag.json"}, Startart::Datenbankrechner, 1},

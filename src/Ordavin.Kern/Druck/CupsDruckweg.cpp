@@ -356,10 +356,10 @@ std::vector<Druck::Drucker> CupsDruckweg::Drucker() {
         // Instances are the user's saved option sets of a queue, not printers of their own.
         if (ziel.instance || !ziel.name || !*ziel.name)
             continue;
-        const char* geraet = cupsGetOption("device-uri", ziel.num_options, ziel.options);
-        liste.push_back(
-            {ziel.name, ziel.name, ziel.is_default != 0,
-             VirtuelleDrucker::Ist(geraet ? std::optional<std::string_view>(geraet) : std::nullopt)});
+        const char* uri = cupsGetOption("device-uri", ziel.num_options, ziel.options);
+        const auto geraet = uri ? std::optional<std::string_view>(uri) : std::nullopt;
+        liste.push_back({ziel.name, ziel.name, ziel.is_default != 0, VirtuelleDrucker::Ist(geraet),
+                         VirtuelleDrucker::IstPdf(geraet)});
     }
     cupsFreeDests(anzahl, ziele);
     std::stable_sort(liste.begin(), liste.end(), [](const Druck::Drucker& a, const Druck::Drucker& b) {

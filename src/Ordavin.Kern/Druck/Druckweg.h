@@ -23,6 +23,8 @@ struct Drucker {
     bool Standard = false;
     /// The printer puts nothing on paper (it writes a file or discards the job).
     bool Virtuell = false;
+    /// The printer writes PDF files (a "cups-pdf:" device).
+    bool Pdf = false;
 
     bool operator==(const Drucker&) const = default;
 
@@ -101,7 +103,7 @@ template <> struct RecordDescription<Ordavin::Kern::Druck::Drucker> {
     static constexpr std::string_view Name = "Drucker";
     static constexpr auto Members =
         std::tuple{Member("Name", &D::Name), Member("Anzeige", &D::Anzeige), Member("Standard", &D::Standard),
-                   Member("Virtuell", &D::Virtuell)};
+                   Member("Virtuell", &D::Virtuell), Member("Pdf", &D::Pdf)};
 };
 
 template <> struct RecordDescription<Ordavin::Kern::Druck::Druckerfach> {

@@ -17,4 +17,9 @@ bool VirtuelleDrucker::Ist(const std::optional<std::string_view>& geraet) {
     return uri == "/dev/null";
 }
 
+bool VirtuelleDrucker::IstPdf(const std::optional<std::string_view>& geraet) {
+    return geraet &&
+           Velmora::Core::Text::AsciiLower(Velmora::Core::Text::Trim(*geraet)).starts_with("cups-pdf:");
+}
+
 } // namespace Ordavin::Kern::Druck

@@ -37,30 +37,6 @@ bool EnthaeltStarttls(std::string_view text) {
     return Velmora::Core::Text::AsciiLower(text).find("starttls") != std::string::npos;
 }
 
-std::string Ersetzen(std::string text, std::string_view was, std::string_view womit) {
-    for (auto pos = text.find(was); pos != std::string::npos; pos = text.find(was, pos + womit.size()))
-        text.replace(pos, was.size(), womit);
-    return text;
-}
-
-// RFC 3986 unreserved characters stay, every other UTF-8 byte becomes "%" and two upper-case digits.
-std::string Prozentkodiert(std::string_view text) {
-    static constexpr char Ziffern[] = "0123456789ABCDEF";
-    std::string kodiert;
-    for (const char c : text) {
-        const auto b = static_cast<unsigned char>(c);
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-            c == '.' || c == '_' || c == '~') {
-            kodiert += c;
-        } else {
-            kodiert += '%';
-            kodiert += Ziffern[b >> 4];
-            kodiert += Ziffern[b & 0x0F];
-        }
-    }
-    return kodiert;
-}
-
 // Base64 in lines of 76 characters, each ended by CR LF.
 std::string Base64Zeilen(std::string_view bytes) {
     const std::string kodiert = Velmora::Core::Base64::Encode(bytes);
@@ -182,7 +158,7 @@ std::string MailVersand::Umschreiben(std::string_view name) {
         {"ä", "ae"}, {"ö", "oe"}, {"ü", "ue"}, {"Ä", "Ae"}, {"Ö", "Oe"}, {"Ü", "Ue"}, {"ß", "ss"},
     };
     for (const auto& [umlaut, ersatz] : Umlaute)
-        text = Ersetzen(std::move(text), umlaut, ersatz);
+        text = Velmora::Core::Text::ReplaceAll(std::move(text), umlaut, ersatz);
     const bool ascii =
         std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     if (!ascii) {
@@ -374,6 +350,23 @@ Modell::Versandeintrag MailVersand::Senden(const Mailauftrag& auftrag, std::stop
     } catch (const std::exception& fehler) {
         return gescheitert(Meldung(fehler, behandler));
     }
+}
+
+std::string MailVersand::Prozentkodiert(std::string_view text) {
+    static constexpr char Ziffern[] = "0123456789ABCDEF";
+    std::string kodiert;
+    for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+            c == '.' || c == '_' || c == '~') {
+            kodiert += c;
+        } else {
+            kodiert += '%';
+            kodiert += Ziffern[b >> 4];
+            kodiert += Ziffern[b & 0x0F];
+        }
+    }
+    return kodiert;
 }
 
 } // namespace Ordavin::Kern::Mail

@@ -50,6 +50,10 @@ public:
     /// The German text for a failure of the SMTP conversation.
     static std::string Meldung(const std::exception& fehler, const Modell::Behandler& behandler);
 
+    /// The bytes of UTF-8 text as an RFC 2231 value: letters, digits and "-", ".", "_", "~" stay, every
+    /// other byte becomes "%" and two upper-case hexadecimal digits.
+    static std::string Prozentkodiert(std::string_view text);
+
     /// A header line whose value is written as it stands: `art` ": " `wert` "; " `parameter` CR LF.
     static std::string Unveraendert(std::string_view art, std::string_view wert, std::string_view parameter);
 

@@ -101,8 +101,18 @@ TEST(CupsDruckweg, ListetDenStandarddruckerZuerstUndErkenntDieDateiwarteschlange
     EXPECT_FALSE(datei->Standard);
     EXPECT_TRUE(datei->Virtuell);
     EXPECT_EQ(datei->Text(), Ordavin::Test::DruckerDatei());
+    EXPECT_FALSE(datei->Pdf);
     EXPECT_EQ(Velmora::Core::ToPrintable(*datei), "Drucker { Name = " + datei->Name + ", Anzeige = " +
-                                                      datei->Name + ", Standard = False, Virtuell = True }");
+                                                      datei->Name +
+                                                      ", Standard = False, Virtuell = True, Pdf = False }");
+    // The PDF printer, where the spooler could set one up, writes files and is known as such.
+    if (const auto pdfName = Ordavin::Test::Umgebungswert("ORDAVIN_TEST_DRUCKER_PDF")) {
+        const auto pdf = std::find_if(drucker.begin(), drucker.end(),
+                                      [&](const Drucker& d) { return d.Name == *pdfName; });
+        ASSERT_NE(pdf, drucker.end());
+        EXPECT_TRUE(pdf->Virtuell);
+        EXPECT_TRUE(pdf->Pdf);
+    }
 }
 
 TEST(CupsDruckweg, NenntFaecherFormateUndBeidseitigenDruckDesTreibers) {
