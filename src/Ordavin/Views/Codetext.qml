@@ -5,9 +5,11 @@ import Ordavin
 TextEdit {
     id: code
 
+    property string klassen: "code"
+
     readonly property Stil stil: Stil {
         typ: "SelectableTextBlock"
-        klassen: "code"
+        klassen: code.klassen
     }
 
     readOnly: true

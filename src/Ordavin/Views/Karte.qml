@@ -1,0 +1,43 @@
+import QtQuick
+import QtQuick.Layouts
+import Ordavin
+
+// A card of a set-up page: the header with the card's icon and title, then its rows stacked.
+OKarte {
+    id: karte
+
+    property string symbol
+    property string titel
+    property real titelgroesse: 17
+    property real abstand: 10
+    property real innen: 20
+    // The header row, for a card that adds to it (chips after the title).
+    readonly property alias kopfzeile: kopf
+    default property alias inhalt: spalte.data
+
+    leftPadding: karte.innen
+    topPadding: karte.innen
+    rightPadding: karte.innen
+    bottomPadding: karte.innen
+    Layout.fillWidth: true
+
+    ColumnLayout {
+        id: spalte
+
+        width: parent.width
+        spacing: karte.abstand
+
+        RowLayout {
+            id: kopf
+
+            spacing: 10
+
+            Kartenkopf {
+                symbol: karte.symbol
+                text: karte.titel
+                groesse: karte.titelgroesse
+                bottomPadding: 0
+            }
+        }
+    }
+}
