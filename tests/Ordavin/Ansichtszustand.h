@@ -34,6 +34,7 @@ struct Ansichtszustand {
         vm.setSicherungGeladen(geladen);
         vm.setLetzteSicherung(std::move(stand));
         vm.setSicherungText(text);
+        emit vm.sicherungFehltChanged();
     }
     static void Sichern(Seite& vm, bool laeuft, bool ok, std::optional<QString> meldung) {
         vm.setSichertGerade(laeuft);

@@ -271,6 +271,7 @@ Item {
 
                         RowLayout {
                             spacing: 8
+                            Layout.fillWidth: true
 
                             OSymbol {
                                 name: "fa-circle-check"

@@ -17,6 +17,10 @@ Item {
         bereich: rollbereich
     }
 
+    EinrichtungEintraege {
+        id: eintraege
+    }
+
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
@@ -76,6 +80,7 @@ Item {
 
                         RowLayout {
                             spacing: 8
+                            Layout.fillWidth: true
 
                             OSymbol {
                                 name: "fa-triangle-exclamation"
@@ -102,6 +107,7 @@ Item {
 
                         RowLayout {
                             spacing: 12
+                            Layout.fillWidth: true
 
                             OText {
                                 text: "Hat kein Arbeitsplatz der Praxis den Schlüssel mehr, etwa nach dem Austausch des einzigen Rechners? Dann einen neuen anlegen."
@@ -428,12 +434,36 @@ Item {
                 }
 
                 Karte {
-                    id: sicherung
-
                     objectName: "Datensicherung"
                     symbol: "fa-box-archive"
                     titel: "Datensicherung"
                     visible: ansicht.vm.zeigtWeitere
+                    kopfzusatz: [
+                        OChip {
+                            objectName: "Gesichert"
+                            ton: "gruen"
+                            symbol: "fa-check"
+                            text: "Gesichert"
+                            visible: ansicht.vm.sicherungOk
+                            Layout.alignment: Qt.AlignVCenter
+                        },
+                        OChip {
+                            objectName: "Fehlgeschlagen"
+                            ton: "rot"
+                            symbol: "fa-xmark"
+                            text: "Fehlgeschlagen"
+                            visible: ansicht.vm.sicherungFehlgeschlagen
+                            Layout.alignment: Qt.AlignVCenter
+                        },
+                        OChip {
+                            objectName: "KeineSicherung"
+                            ton: "gelb"
+                            symbol: "fa-triangle-exclamation"
+                            text: "Keine nächtliche Sicherung"
+                            visible: ansicht.vm.sicherungFehlt
+                            Layout.alignment: Qt.AlignVCenter
+                        }
+                    ]
 
                     OText {
                         objectName: "SicherungText"
@@ -584,7 +614,7 @@ Item {
                             model: ansicht.vm.zeichensaetze
                             rolle: "modelData"
                             gewaehlt: ansicht.vm.zeichensatz
-                            eintragVorlage: zeichensatzVorlage
+                            eintragVorlage: eintraege.zeichensatz
                             Layout.fillWidth: true
                             Layout.preferredWidth: 1
                             onGewaehltWird: (eintrag) => ansicht.vm.zeichensatz = eintrag
@@ -678,27 +708,6 @@ Item {
                     enabled: ansicht.vm.speichernCommand.canExecute
                     onClicked: ansicht.vm.speichernCommand.execute()
                 }
-            }
-        }
-    }
-
-    Component {
-        id: zeichensatzVorlage
-
-        Item {
-            id: zeichensatzZeile
-
-            property zeichensatzEintrag eintrag
-
-            implicitWidth: name.implicitWidth
-            implicitHeight: name.implicitHeight
-
-            OText {
-                id: name
-
-                text: zeichensatzZeile.eintrag.name
-                width: zeichensatzZeile.width
-                elide: Text.ElideRight
             }
         }
     }

@@ -11,8 +11,8 @@ OKarte {
     property real titelgroesse: 17
     property real abstand: 10
     property real innen: 20
-    // The header row, for a card that adds to it (chips after the title).
-    readonly property alias kopfzeile: kopf
+    // What stands in the header after the title (the chips of a state).
+    property alias kopfzusatz: zusatz.data
     default property alias inhalt: spalte.data
 
     leftPadding: karte.innen
@@ -37,6 +37,12 @@ OKarte {
                 text: karte.titel
                 groesse: karte.titelgroesse
                 bottomPadding: 0
+            }
+
+            RowLayout {
+                id: zusatz
+
+                spacing: 8
             }
         }
     }
