@@ -387,6 +387,7 @@ Item {
                     Layout.fillWidth: true
 
                     Meldungszeile {
+                        objectName: "Fehler"
                         width: parent.width
                         symbol: "fa-triangle-exclamation"
                         farbe: Farben.rotBrush
