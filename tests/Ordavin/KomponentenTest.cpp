@@ -102,6 +102,44 @@ Item {
     Farben::instanz().setDunkel(false);
 }
 
+TEST(Komponenten, EinAnkreuzfeldBrichtSeinenTextUmUndZeigtGesperrtSeinenHaken) {
+    Probefenster probe(R"qml(
+import QtQuick
+import Ordavin
+Column {
+    width: 400
+    height: 200
+    OAnkreuzfeld { objectName: "breit"; width: 400; text: "Den Text des Rezepts mitschicken" }
+    OAnkreuzfeld {
+        objectName: "schmal"; width: 160; checked: true; enabled: false
+        text: "Das PDF im Praxissystem zum Patienten legen (Verweis in der Rückmeldung)"
+    }
+})qml");
+    ASSERT_TRUE(probe.geladen()) << probe.fehler().toStdString();
+    auto* breit = probe.finden("breit");
+    auto* schmal = probe.finden("schmal");
+    // The narrow one wraps to several lines within its width instead of running past it.
+    EXPECT_GT(schmal->height(), 2 * breit->height() - 4);
+    const auto* text = schmal->property("contentItem").value<QQuickItem*>();
+    ASSERT_NE(text, nullptr);
+    EXPECT_LE(text->x() + text->width(), schmal->width());
+
+    // Disabled, the tick stays on screen; a click changes nothing.
+    const auto* haken = schmal->property("indicator").value<QQuickItem*>();
+    ASSERT_NE(haken, nullptr);
+    EXPECT_EQ(haken->property("color").value<QColor>(),
+              Farben::farbe(Farbschluessel::HauptknopfBrush, false));
+    const auto bild = probe.bild();
+    const auto mitte = haken->mapToScene(QPointF(haken->width() / 2, 2)).toPoint();
+    EXPECT_NE(bild.pixelColor(mitte), Farben::farbe(Farbschluessel::FensterBrush, false));
+    probe.klicken(schmal);
+    EXPECT_TRUE(schmal->property("checked").toBool());
+
+    // Enabled, a click ticks it.
+    probe.klicken(breit);
+    EXPECT_TRUE(breit->property("checked").toBool());
+}
+
 TEST(Flaeche, ZeichnetEckenEinzelnRaenderEinseitigUndDenSchattenAusserhalb) {
     Probefenster probe(R"(
 import QtQuick
