@@ -137,6 +137,7 @@ TEST(DatenbankrechnerAnsicht, WaehrendDesLaufsUndNachEinemFehler) {
     EXPECT_FALSE(d.e("Einrichten")->isEnabled());
     EXPECT_FALSE(d.e("Schliessen")->isEnabled());
     EXPECT_FALSE(d.e("Mitbenutzen")->isEnabled());
+    EXPECT_TRUE(d.e("Mitbenutzen")->property("checked").toBool()) << "gesperrt zeigt es seinen Haken weiter";
     QTest::keyClick(&fenster, Qt::Key_Escape);
     d.klicken("Schliessen");
     EXPECT_EQ(schliessen.count(), 0);

@@ -130,7 +130,7 @@ Item {
                     abstand: 8
                     visible: ansicht.vm.zeigtDownload
 
-                    CheckBox {
+                    OAnkreuzfeld {
                         objectName: "Mitbenutzen"
                         text: ansicht.vm.vorhandenesText
                         checked: ansicht.vm.vorhandenesMitbenutzen

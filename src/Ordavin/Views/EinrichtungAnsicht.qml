@@ -629,7 +629,7 @@ Item {
                         }
                     }
 
-                    CheckBox {
+                    OAnkreuzfeld {
                         objectName: "ImportdateiLoeschen"
                         text: "Datei vom Praxissystem nach dem Lesen löschen (empfohlen)"
                         checked: ansicht.vm.importdateiLoeschen
