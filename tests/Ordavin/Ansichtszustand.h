@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <optional>
+#include <vector>
 
 namespace Ordavin::Tests {
 
@@ -46,6 +47,10 @@ struct Ansichtszustand {
         vm.setErfolg(std::move(erfolg));
     }
 
+    static void Schritte(Dialog& vm, const std::vector<ViewModels::SchrittZeile>& zeilen) {
+        for (const auto& zeile : zeilen)
+            vm.SchrittDazu(zeile);
+    }
     /// The dialog after a successful run, as the run leaves it.
     static void Fertig(Dialog& vm, const QString& erreichbar, const QString& ordner,
                        std::optional<QString> hinweis, std::optional<QString> code) {

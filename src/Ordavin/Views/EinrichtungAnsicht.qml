@@ -235,6 +235,7 @@ Item {
                             maximum: 65535
                             schritt: 1
                             format: "0"
+                            Layout.fillWidth: false
                             Layout.preferredWidth: 140
                             onGeaendert: (wert) => ansicht.vm.port = wert
                         }
@@ -683,12 +684,15 @@ Item {
                 }
 
                 OText {
+                    id: fehlertext
+
                     objectName: "Fehler"
                     text: ansicht.vm.fehler
                     klassen: "klein"
                     color: Farben.rotBrush
                     wrapMode: Text.Wrap
-                    Layout.maximumWidth: 420
+                    // Wraps at 420; the layout takes the height of the wrapped lines.
+                    Layout.preferredWidth: Math.min(420, fehlertext.implicitWidth)
                     Layout.alignment: Qt.AlignVCenter
                 }
 
