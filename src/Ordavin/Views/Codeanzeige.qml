@@ -15,7 +15,10 @@ ColumnLayout {
 
     OKasten {
         klassen: "vorlage"
-        padding: 10
+        leftPadding: 10
+        topPadding: 10
+        rightPadding: 10
+        bottomPadding: 10
         Layout.fillWidth: true
 
         Codetext {

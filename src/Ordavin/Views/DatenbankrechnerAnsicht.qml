@@ -187,7 +187,10 @@ Item {
 
                 OKarte {
                     objectName: "Schritte"
-                    padding: 18
+                    leftPadding: 18
+                    topPadding: 18
+                    rightPadding: 18
+                    bottomPadding: 18
                     visible: ansicht.vm.hatSchritte
                     Layout.fillWidth: true
 
@@ -261,7 +264,10 @@ Item {
 
                 OKarte {
                     objectName: "Ergebnis"
-                    padding: 18
+                    leftPadding: 18
+                    topPadding: 18
+                    rightPadding: 18
+                    bottomPadding: 18
                     visible: ansicht.vm.fertig
                     Layout.fillWidth: true
 

@@ -327,7 +327,10 @@ Item {
                     OKasten {
                         objectName: "Datenbankrechner"
                         klassen: "vorlage"
-                        padding: 12
+                        leftPadding: 12
+                        topPadding: 12
+                        rightPadding: 12
+                        bottomPadding: 12
                         visible: ansicht.vm.kannDatenbankrechner
                         Layout.fillWidth: true
                         Layout.topMargin: 6

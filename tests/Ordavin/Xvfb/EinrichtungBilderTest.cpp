@@ -166,14 +166,26 @@ std::unique_ptr<QQuickWindow> Einstellungsseite(QQmlEngine& engine, EinrichtungV
     return std::unique_ptr<QQuickWindow>(fenster);
 }
 
-/// Scrolls the page to its end, for the picture of its lower part.
-void Ganzunten(QQuickWindow* fenster) {
+/// Scrolls the page so that the part of this name stands at the top, or to its end without a name, for
+/// the pictures of its lower parts.
+void Rollen(QQuickWindow* fenster, const char* bis = nullptr) {
     auto* flaeche =
         element(fenster, QStringLiteral("rollbereich"))->property("contentItem").value<QQuickItem*>();
     ASSERT_NE(flaeche, nullptr);
     fenster->grabWindow();
-    flaeche->setProperty("contentY",
-                         std::max(0.0, flaeche->property("contentHeight").toReal() - flaeche->height()));
+    const double ende = std::max(0.0, flaeche->property("contentHeight").toReal() - flaeche->height());
+    double y = ende;
+    if (bis) {
+        auto* teil = element(fenster, QString::fromLatin1(bis));
+        ASSERT_NE(teil, nullptr);
+        y = std::min(ende,
+                     teil->mapToItem(flaeche->property("contentItem").value<QQuickItem*>(), {0, 0}).y() - 10);
+    }
+    flaeche->setProperty("contentY", y);
+}
+
+void Ganzunten(QQuickWindow* fenster) {
+    Rollen(fenster);
 }
 
 TEST_P(EinrichtungBilder, DieSeiteEinstellungenOhneUndMitZugang) {
@@ -215,6 +227,8 @@ TEST_P(EinrichtungBilder, DieSeiteEinstellungenOhneUndMitZugang) {
         EXPECT_TRUE(ganzSichtbar(element(fenster.get(), QStringLiteral("Speichern"))));
         EXPECT_TRUE(textGanzSichtbar(element(fenster.get(), QStringLiteral("Erfolg"))));
         Speichern(fenster.get(), "einstellungen-verbunden", GetParam());
+        Rollen(fenster.get(), "Weitere");
+        Speichern(fenster.get(), "einstellungen-verbunden-mitte", GetParam());
         Ganzunten(fenster.get());
         Speichern(fenster.get(), "einstellungen-verbunden-unten", GetParam());
         TabErreichtAlles(fenster.get(),
