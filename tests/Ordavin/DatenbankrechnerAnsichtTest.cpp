@@ -5,6 +5,8 @@
 #include "Probeumgebung.h"
 #include "Warten.h"
 
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
@@ -209,6 +211,11 @@ TEST(DatenbankrechnerAnsicht, NachDemErfolgWoDieDatenbankLiegtUndDerCode) {
     EXPECT_TRUE(pfad->property("selectByMouse").toBool());
     EXPECT_GT(pfad->property("lineCount").toInt(), 1) << "ein langer Pfad bricht um";
     EXPECT_LE(pfad->width(), 720);
+    // The code font is a monospace family: every letter is as wide as the next.
+    const QFontMetricsF masse(pfad->property("font").value<QFont>());
+    EXPECT_DOUBLE_EQ(masse.horizontalAdvance(QStringLiteral("iiii")),
+                     masse.horizontalAdvance(QStringLiteral("WWWW")))
+        << QFontInfo(pfad->property("font").value<QFont>()).family().toStdString();
     EXPECT_FALSE(d.sichtbar("Hinweis"));
     Ansichtszustand::Fertig(*d.vm, d.vm->erreichbar(), ordner, QStringLiteral("Der Praxisschlüssel fehlt."),
                             QStringLiteral("ORDAVIN1-GEHEIMERCODE"));
