@@ -1,7 +1,8 @@
 import QtQuick
 import Ordavin
 
-// A text of the class "code" that can be selected and copied by hand, and wraps.
+// A text of the class "code" (with others where `klassen` adds them) that can be selected and copied by
+// hand, and wraps.
 TextEdit {
     id: code
 
