@@ -73,7 +73,7 @@ TEST(App, EinGdtAufrufOhneDatenbankzugangOeffnetZuerstDieEinrichtung) {
             EXPECT_EQ(server->property("text").toString(), QStringLiteral("127.0.0.1"));
         }
         klicken(erstes,
-                element(erstes, speichern ? QStringLiteral("speichern") : QStringLiteral("abbrechen")));
+                element(erstes, speichern ? QStringLiteral("Speichern") : QStringLiteral("Abbrechen")));
         ASSERT_TRUE(warten([] { return !offenesFenster(QStringLiteral("Ordavin einrichten")); }));
         if (speichern) {
             // Saved: the call goes on; its request file is missing, so the error window follows.

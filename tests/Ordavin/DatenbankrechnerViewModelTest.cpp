@@ -4,6 +4,7 @@
 #include "Ordavin/IDatenbankrechnerStarter.h"
 #include "Ordavin/ViewModels/EinrichtungViewModel.h"
 #include "Probedialoge.h"
+#include "Probestarter.h"
 #include "Probeumgebung.h"
 #include "TestDatenbank.h"
 #include "Warten.h"
@@ -15,9 +16,7 @@
 #include <QSignalSpy>
 #include <TestHttpServer.h>
 #include <Velmora.Selbstupdate/Paket/Sha256.h>
-#include <condition_variable>
 #include <gtest/gtest.h>
-#include <mutex>
 
 namespace {
 
@@ -36,34 +35,6 @@ QString Q(const std::string& text) {
 const std::string Abgelehnt =
     "Ohne die Freigabe als Administrator geht es nicht. Bitte noch einmal starten und bei "
     "der Windows-Abfrage „Ja“ wählen - dafür braucht es ein Konto mit Administratorrechten.";
-
-/// Records the jobs and answers with the result the test sets; can hold a run until the test lets it go.
-class Probestarter : public IDatenbankrechnerStarter {
-public:
-    DatenbankrechnerErgebnis Ausfuehren(const DatenbankrechnerAuftrag& auftrag, std::stop_token) override {
-        std::unique_lock sperre(m);
-        auftraege.push_back(auftrag);
-        paketDa.push_back(auftrag.Quellpfad && fs::exists(*auftrag.Quellpfad));
-        cv.wait(sperre, [this] { return !halten; });
-        return ergebnis;
-    }
-    void Loslassen() {
-        std::lock_guard sperre(m);
-        halten = false;
-        cv.notify_all();
-    }
-    std::size_t Anzahl() {
-        std::lock_guard sperre(m);
-        return auftraege.size();
-    }
-
-    std::mutex m;
-    std::condition_variable cv;
-    bool halten = false;
-    DatenbankrechnerErgebnis ergebnis;
-    std::vector<DatenbankrechnerAuftrag> auftraege;
-    std::vector<bool> paketDa;
-};
 
 DatenbankrechnerErgebnis Misslungen(std::optional<std::string> fehler) {
     DatenbankrechnerErgebnis ergebnis;

@@ -1,17 +1,18 @@
-#include "Ordavin/ViewModels/Befehl.h"
-#include "Ordavin/ViewModels/Objektliste.h"
-#include "Ordavin/ViewModels/Satzzeile.h"
 #include "Ordavin/ViewModels/ViewModel.h"
 
+#include "Ordavin/ViewModels/Befehl.h"
+#include "Ordavin/ViewModels/Objektliste.h"
+#include "Ordavin/ViewModels/Rueckweg.h"
+#include "Ordavin/ViewModels/Satzzeile.h"
 #include "Probefenster.h"
 
 #include <QCoreApplication>
 #include <QPointer>
 #include <QQmlContext>
 #include <QQmlExpression>
-
+#include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
 #include <gtest/gtest.h>
-
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -54,8 +55,8 @@ class Probemodell : public ViewModel {
 public:
     explicit Probemodell(QObject* parent = nullptr)
         : ViewModel(parent),
-          m_speichern(Befehl::sync(
-              [this] { speichern(); }, [this](const QString& meldung) { setFehler(meldung); }, {}, this)),
+          m_speichern(Befehl::sync([this] { speichern(); },
+                                   [this](const QString& meldung) { setFehler(meldung); }, {}, this)),
           m_zeilen(new Liste<Probezeile>(this)) {
         std::vector<std::unique_ptr<Probezeile>> zeilen;
         zeilen.push_back(std::make_unique<Probezeile>(Probesatz{"Dr. Weiß", std::nullopt}));
@@ -111,6 +112,13 @@ struct Zaehler {
     }
 };
 
+// ctest runs each test in a process of its own, so here the worker is the first to ask for the way back.
+TEST(Rueckweg, LiegtImFadenDerAnwendungAuchWennEinArbeiterIhnZuerstBraucht) {
+    QThread* faden = QtConcurrent::run([] { return Rueckweg()->thread(); }).result();
+    EXPECT_EQ(faden, QCoreApplication::instance()->thread());
+    EXPECT_EQ(Rueckweg()->thread(), QCoreApplication::instance()->thread());
+}
+
 TEST(ViewModel, EinSetzerMeldetSichUndSeineAbgeleitetenNurBeiEinerAenderung) {
     Probemodell modell;
     Zaehler zaehler(modell);
@@ -139,12 +147,10 @@ TEST(ViewModel, EineOptionWaehltBeimAnhakenUndLaesstBeimAbhakenAllesWieEsIst) {
 TEST(Objektliste, MeldetDerAnsichtJedesHinzufuegenEntfernenUndErsetzen) {
     Liste<Probezeile> liste;
     std::vector<std::string> ereignisse;
-    QObject::connect(&liste, &QAbstractItemModel::rowsInserted, [&](auto, int von, int) {
-        ereignisse.push_back("eingefuegt " + std::to_string(von));
-    });
-    QObject::connect(&liste, &QAbstractItemModel::rowsRemoved, [&](auto, int von, int) {
-        ereignisse.push_back("entfernt " + std::to_string(von));
-    });
+    QObject::connect(&liste, &QAbstractItemModel::rowsInserted,
+                     [&](auto, int von, int) { ereignisse.push_back("eingefuegt " + std::to_string(von)); });
+    QObject::connect(&liste, &QAbstractItemModel::rowsRemoved,
+                     [&](auto, int von, int) { ereignisse.push_back("entfernt " + std::to_string(von)); });
     QObject::connect(&liste, &QAbstractItemModel::modelReset, [&] { ereignisse.push_back("ersetzt"); });
     int anzahlMeldungen = 0;
     QObject::connect(&liste, &Objektliste::anzahlChanged, [&] { ++anzahlMeldungen; });

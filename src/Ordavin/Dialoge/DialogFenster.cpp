@@ -1,6 +1,7 @@
 #include "DialogFenster.h"
 
 #include "Ordavin/ViewModels/BehandlerViewModel.h"
+#include "Ordavin/ViewModels/DatenbankrechnerViewModel.h"
 #include "Ordavin/ViewModels/DialogViewModel.h"
 #include "Ordavin/ViewModels/DruckViewModel.h"
 #include "Ordavin/ViewModels/EmpfaengerViewModel.h"
@@ -30,6 +31,8 @@ const DialogFenster::Ansichten& DialogFenster::Programmansichten() {
          QUrl(QStringLiteral("qrc:/Ordavin/Views/TextbausteinAnsicht.qml"))},
         {&ViewModels::UebernahmeViewModel::staticMetaObject,
          QUrl(QStringLiteral("qrc:/Ordavin/Views/UebernahmeAnsicht.qml"))},
+        {&ViewModels::DatenbankrechnerViewModel::staticMetaObject,
+         QUrl(QStringLiteral("qrc:/Ordavin/Views/DatenbankrechnerAnsicht.qml"))},
     };
     return ansichten;
 }

@@ -3,24 +3,28 @@ import QtQuick
 import QtQuick.Controls
 import Ordavin
 
-// A choice box over a list of row objects (an Objektliste as `model`). `gewaehlt` is the view model's chosen row; the user's
+// A choice box over a list of row objects (an Objektliste as `model`), or over a list of values (a
+// list of records, with `rolle` "modelData"). `gewaehlt` is the view model's chosen row; the user's
 // choice comes back as `gewaehltWird` for the view to write to the view model, which decides. An item
-// template (root OAuswahlEintrag) shows each row in the list and the chosen one in the box; while none
-// is chosen the box shows `platzhalter`.
+// template (root OAuswahlEintrag, or an item with a property `eintrag` for values) shows each row in the
+// list and the chosen one in the box; while none is chosen the box shows `platzhalter`.
 ComboBox {
     id: auswahl
 
-    property QtObject gewaehlt: null
+    property var gewaehlt: null
+    // Where the model holds each row: "eintrag" of an Objektliste, "modelData" of a list of values.
+    property string rolle: "eintrag"
     property Component eintragVorlage: null
     property string platzhalter
 
-    signal gewaehltWird(QtObject eintrag)
+    signal gewaehltWird(var eintrag)
 
     function stellen() {
-        auswahl.currentIndex = auswahl.gewaehlt ? auswahl.indexOfValue(auswahl.gewaehlt) : -1;
+        const keiner = auswahl.gewaehlt === null || auswahl.gewaehlt === undefined;
+        auswahl.currentIndex = keiner ? -1 : auswahl.indexOfValue(auswahl.gewaehlt);
     }
 
-    valueRole: "eintrag"
+    valueRole: auswahl.rolle
     leftPadding: 12
     implicitWidth: 200
     onGewaehltChanged: stellen()
@@ -35,7 +39,7 @@ ComboBox {
     delegate: ItemDelegate {
         id: zeile
 
-        required property QtObject eintrag
+        required property var model
         required property int index
 
         width: auswahl.popup.availableWidth
@@ -45,7 +49,7 @@ ComboBox {
 
         contentItem: OAuswahlInhalt {
             vorlage: auswahl.eintragVorlage
-            eintrag: zeile.eintrag
+            eintrag: zeile.model[auswahl.rolle]
         }
     }
 

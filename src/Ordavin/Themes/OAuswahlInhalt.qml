@@ -6,7 +6,7 @@ Item {
     id: inhalt
 
     property Component vorlage: null
-    property QtObject eintrag: null
+    property var eintrag: null
     property string platzhalter
 
     implicitWidth: Math.max(lader.implicitWidth, platzhalterText.implicitWidth)
@@ -16,7 +16,7 @@ Item {
         id: lader
 
         sourceComponent: inhalt.vorlage
-        active: inhalt.eintrag !== null
+        active: inhalt.eintrag !== null && inhalt.eintrag !== undefined
         width: inhalt.width
         anchors.verticalCenter: parent.verticalCenter
     }
@@ -34,7 +34,7 @@ Item {
         objectName: "platzhalter"
         text: inhalt.platzhalter
         klassen: "leise"
-        visible: inhalt.eintrag === null && inhalt.platzhalter !== ""
+        visible: (inhalt.eintrag === null || inhalt.eintrag === undefined) && inhalt.platzhalter !== ""
         width: inhalt.width
         elide: Text.ElideRight
         anchors.verticalCenter: parent.verticalCenter

@@ -21,13 +21,17 @@ namespace Ordavin::Dialoge {
 class IDialoge;
 }
 
+namespace Ordavin::Tests {
+struct Ansichtszustand;
+}
+
 namespace Ordavin::ViewModels {
 
 /// The dialog that makes this computer the practice's database machine, or refreshes it: it gets the
 /// server program (loads the pinned package, takes an installed server, or keeps the service's own),
 /// hands the job to the elevated run and lists its steps, then connects this workstation, makes sure of
 /// the practice key and shows where the others find the database and their setup code.
-class DatenbankrechnerViewModel : public DialogViewModel {
+class DatenbankrechnerViewModel : public Ordavin::ViewModels::DialogViewModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Entsteht in C++.")
@@ -129,6 +133,9 @@ signals:
     void hinweisChanged();
 
 private:
+    // The view tests bring it into states that only the database or a long run would reach.
+    friend struct Ordavin::Tests::Ansichtszustand;
+
     struct Lauf;
 
     void setArbeitet(bool wert) {

@@ -24,6 +24,10 @@ namespace Ordavin::Dialoge {
 class IDialoge;
 }
 
+namespace Ordavin::Tests {
+struct Ansichtszustand;
+}
+
 namespace Ordavin::ViewModels {
 
 /// One character set of GDT files as the settings offer it.
@@ -325,6 +329,9 @@ signals:
     void sichertGeradeChanged();
 
 private:
+    // The view tests bring it into states that only the database or a long run would reach.
+    friend struct Ordavin::Tests::Ansichtszustand;
+
     void setKennwortGespeichert(bool wert) {
         setzen(m_kennwortGespeichert, wert, &EinrichtungViewModel::kennwortGespeichertChanged);
     }

@@ -1,13 +1,16 @@
 import QtQuick
 import Ordavin
 
-// A text of the class "code" that can be selected and copied by hand, and wraps.
+// A text of the class "code" (with others where `klassen` adds them) that can be selected and copied by
+// hand, and wraps.
 TextEdit {
     id: code
 
+    property string klassen: "code"
+
     readonly property Stil stil: Stil {
         typ: "SelectableTextBlock"
-        klassen: "code"
+        klassen: code.klassen
     }
 
     readOnly: true

@@ -7,6 +7,8 @@ Row {
 
     property string symbol
     property string text
+    // In pixels: a dialog's cards use 16.
+    property real groesse: 17
 
     spacing: 10
     bottomPadding: 4
@@ -22,8 +24,8 @@ Row {
 
         text: kopf.text
         klassen: "titel"
-        // A card's title is smaller than a page's: 17 instead of the class's 20.
-        font: Qt.font({ family: titel.stil.schrift.family, pointSize: 17 * 72 / 96,
+        // A card's title is smaller than a page's: 17 (or 16) instead of the class's 20.
+        font: Qt.font({ family: titel.stil.schrift.family, pointSize: kopf.groesse * 72 / 96,
                         weight: titel.stil.schrift.weight })
         anchors.verticalCenter: parent.verticalCenter
     }
