@@ -3,9 +3,12 @@
 #include "App.h"
 #include "Arbeitsumgebung.h"
 #include "Bildreihe.h"
+#include "DatenbankrechnerStarter.h"
+#include "Programminfo.h"
 #include "Startmessung.h"
 #include "Themes/Thema.h"
 
+#include <Ordavin.Kern/Datenbankrechner/NaechtlicheSicherung.h>
 #include <Ordavin.Kern/Update/OrdavinSelbstupdate.h>
 #include <QGuiApplication>
 #include <QLoggingCategory>
@@ -134,11 +137,12 @@ std::optional<int> Program::OhneFenster(const Kern::Befehlszeile::Aufruf& aufruf
     case Startart::Selbsttest:
         return SelbsttestAusfuehren(aufruf);
     case Startart::Sicherung:
-        return NochNichtEnthalten("Die nächtliche Sicherung");
+        return Kern::Datenbankrechner::NaechtlicheSicherung::Ausfuehren(
+            Kern::Datenbankrechner::DatenbankrechnerOrte::Standard(), Programminfo::Version());
     case Startart::Datenbankrechner:
-        return NochNichtEnthalten("Die Einrichtung des Datenbankrechners");
+        return DatenbankrechnerStarter::AlsAdministratorAusfuehren(aufruf.Auftragsdatei);
     case Startart::DatenbankEntfernen:
-        return NochNichtEnthalten("Das Entfernen der Datenbank");
+        return DatenbankrechnerStarter::EntfernenAusfuehren(aufruf.MitDaten);
     case Startart::Verwaltung:
     case Startart::Dokument:
     case Startart::Hilfe:
