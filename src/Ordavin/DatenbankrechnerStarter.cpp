@@ -3,6 +3,7 @@
 #include <Ordavin.Kern/Datenbankrechner/DatenbankrechnerAuftraege.h>
 #include <Ordavin.Kern/Datenbankrechner/DatenbankrechnerFehler.h>
 #include <Ordavin.Kern/Datenbankrechner/Systembefehle.h>
+#include <Ordavin.Kern/Plattform/BekannteOrdner.h>
 #include <Ordavin.Kern/Plattform/GeschuetzteDatei.h>
 #include <cerrno>
 #include <cstdlib>
@@ -56,7 +57,7 @@ private:
 
 DatenbankrechnerStarter::DatenbankrechnerStarter()
     : DatenbankrechnerStarter(std::make_shared<Kern::Plattform::Pkexec>(),
-                              VertrautesProgramm(EigenesProgramm(), Rootkopie)) {}
+                              VertrautesProgramm(EigenesProgramm(), Rootkopie())) {}
 
 DatenbankrechnerStarter::DatenbankrechnerStarter(std::shared_ptr<Kern::Plattform::IErhoehung> erhoehung,
                                                  std::optional<fs::path> programm)
@@ -129,7 +130,7 @@ int DatenbankrechnerStarter::EntfernenAusfuehren(bool mitDaten) {
     const bool root = ::geteuid() == 0;
     return EntfernenAusfuehren(mitDaten, root, Einrichtungsteile::FuerDiesenRechner(befehle), pkexec,
                                root ? std::optional(EigenesProgramm())
-                                    : VertrautesProgramm(EigenesProgramm(), Rootkopie),
+                                    : VertrautesProgramm(EigenesProgramm(), Rootkopie()),
                                std::cout);
 }
 
@@ -175,6 +176,11 @@ std::string DatenbankrechnerStarter::Entfernungstext(const DatenbankrechnerErgeb
     if (!ergebnis.Ok)
         text = ergebnis.Fehler.value_or("") + "\n\n" + text;
     return text;
+}
+
+fs::path DatenbankrechnerStarter::Rootkopie() {
+    return Kern::Plattform::BekannteOrdner::Pfad(Kern::Plattform::BekannterOrdner::Programme) / "Ordavin-Root" /
+           "ordavin";
 }
 
 std::optional<fs::path> DatenbankrechnerStarter::VertrautesProgramm(const fs::path& eigenes,

@@ -18,8 +18,9 @@ namespace Ordavin {
 /// and its result comes back beside the job. Holds no state of its own beyond how it elevates.
 class DatenbankrechnerStarter : public IDatenbankrechnerStarter {
 public:
-    /// The root-owned copy that the installer places outside the shared installation.
-    static constexpr const char* Rootkopie = "/opt/Ordavin-Root/ordavin";
+    /// "/opt/Ordavin-Root/ordavin": the root-owned copy that the installer places outside the shared
+    /// installation.
+    static std::filesystem::path Rootkopie();
 
     /// This computer: pkexec, and the program that may run as root.
     DatenbankrechnerStarter();
