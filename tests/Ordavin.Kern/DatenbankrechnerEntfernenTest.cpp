@@ -256,3 +256,23 @@ TEST(BaumLoeschen, RemovesLinksAsLinksAndNeverWhatTheyPointTo) {
     Ordavin::Kern::Plattform::BaumLoeschen(ordner.Pfad().string() + "/mit/");
     EXPECT_FALSE(fs::exists(ordner.Pfad() / "mit"));
 }
+
+TEST(DatenbankrechnerEntfernen, LinksTheServersAccountPutInItsFoldersAreRemovedNotFollowed) {
+    for (const bool mitDaten : {false, true}) {
+        SCOPED_TRACE(mitDaten ? "with data" : "without data");
+        Probemaschine m;
+        Eingerichtet(m);
+        const auto draussen = m.Ordner.Pfad() / "draussen";
+        Dateischreiben(draussen / "etc" / "shadow", "bleibt");
+        // The log folder belongs to the server's account, which can put links where its files were.
+        fs::create_directory_symlink(draussen / "etc", fs::path(m.Orte.Protokoll()) / "mongod.log.1");
+        fs::remove_all(m.Orte.Daten());
+        fs::create_directory_symlink(draussen, m.Orte.Daten());
+        DatenbankrechnerEinrichtung einrichtung(m.Teile());
+        const auto ergebnis = einrichtung.Ausfuehren(Entfernen(mitDaten), m.Programm);
+        ASSERT_TRUE(ergebnis.Ok) << ergebnis.Fehler.value_or("");
+        EXPECT_EQ(Dateitext(draussen / "etc" / "shadow"), "bleibt");
+        EXPECT_FALSE(fs::exists(fs::symlink_status(m.Orte.Protokoll())));
+        EXPECT_EQ(fs::exists(fs::symlink_status(m.Orte.Daten())), !mitDaten);
+    }
+}
