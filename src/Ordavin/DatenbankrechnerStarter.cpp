@@ -119,8 +119,8 @@ int DatenbankrechnerStarter::AlsAdministratorAusfuehren(const std::optional<std:
     } catch (const Kern::Datenbankrechner::DatenbankrechnerFehler& fehler) {
         ergebnis = Fehler(fehler.what());
     }
-    DatenbankrechnerAuftraege::ErgebnisSchreiben(ergebnis, DatenbankrechnerAuftraege::Ergebnisdatei(*auftragsdatei),
-                                                 schluessel);
+    DatenbankrechnerAuftraege::ErgebnisSchreiben(
+        ergebnis, DatenbankrechnerAuftraege::Ergebnisdatei(*auftragsdatei), schluessel);
     return ergebnis.Ok ? 0 : 1;
 }
 
@@ -179,8 +179,8 @@ std::string DatenbankrechnerStarter::Entfernungstext(const DatenbankrechnerErgeb
 }
 
 fs::path DatenbankrechnerStarter::Rootkopie() {
-    return Kern::Plattform::BekannteOrdner::Pfad(Kern::Plattform::BekannterOrdner::Programme) / "Ordavin-Root" /
-           "ordavin";
+    return Kern::Plattform::BekannteOrdner::Pfad(Kern::Plattform::BekannterOrdner::Programme) /
+           "Ordavin-Root" / "ordavin";
 }
 
 std::optional<fs::path> DatenbankrechnerStarter::VertrautesProgramm(const fs::path& eigenes,

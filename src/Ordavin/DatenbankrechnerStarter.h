@@ -45,7 +45,8 @@ public:
     /// The removal entry: as root the removal with its report on standard output, else the same
     /// through the elevation.
     static int EntfernenAusfuehren(bool mitDaten);
-    static int EntfernenAusfuehren(bool mitDaten, bool administrator, Kern::Datenbankrechner::Einrichtungsteile teile,
+    static int EntfernenAusfuehren(bool mitDaten, bool administrator,
+                                   Kern::Datenbankrechner::Einrichtungsteile teile,
                                    Kern::Plattform::IErhoehung& erhoehung,
                                    const std::optional<std::filesystem::path>& programm, std::ostream& aus);
     /// The removal's report: the error first, the step lines, and the root folder when the data stayed.

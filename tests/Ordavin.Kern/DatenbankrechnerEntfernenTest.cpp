@@ -103,8 +103,8 @@ TEST(DatenbankrechnerEntfernen, RemovesWhatTheSetUpMadeAndKeepsTheDataUnlessAske
                   fall.MitDaten ? std::nullopt : std::optional<std::string>(m.Orte.Sicherungen()));
         EXPECT_EQ(ergebnis.Kennwort, std::nullopt);
         EXPECT_EQ(Reste(m), fall.Reste);
-        EXPECT_EQ(m.Befehle.Text({}), Dateitext(std::string(ORDAVIN_TESTDATEN) +
-                                                "/datenbankrechner/befehle-entfernen.txt"));
+        EXPECT_EQ(m.Befehle.Text({}),
+                  Dateitext(std::string(ORDAVIN_TESTDATEN) + "/datenbankrechner/befehle-entfernen.txt"));
     }
 }
 
@@ -132,21 +132,22 @@ TEST(DatenbankrechnerEntfernen, TakesBackTheFirewallRulesOfTheSetUp) {
     DatenbankrechnerEinrichtung einrichtung(m.Teile());
     const auto ergebnis = einrichtung.Ausfuehren(Entfernen(false), m.Programm);
     ASSERT_TRUE(ergebnis.Ok) << ergebnis.Fehler.value_or("");
-    EXPECT_EQ(m.Befehle.Text({}),
-              "systemctl disable --now ordavin-datenbank.service\n"
-              "systemctl daemon-reload\n"
-              "userdel ordavin-datenbank\n"
-              "nft delete table inet ordavin\n"
-              "ufw status\n"
-              "ufw show added\n"
-              "ufw delete allow proto tcp from 192.168.1.0/24 to any port 27018\n"
-              "firewall-cmd --state\n"
-              "firewall-cmd --permanent --list-rich-rules\n"
-              "firewall-cmd --permanent '--remove-rich-rule=rule family=\"ipv4\" source address=\"192.168.1.0/24\" "
-              "port port=\"27018\" protocol=\"tcp\" accept'\n"
-              "firewall-cmd --reload\n"
-              "systemctl disable --now ordavin-sicherung.timer\n"
-              "systemctl daemon-reload\n");
+    EXPECT_EQ(
+        m.Befehle.Text({}),
+        "systemctl disable --now ordavin-datenbank.service\n"
+        "systemctl daemon-reload\n"
+        "userdel ordavin-datenbank\n"
+        "nft delete table inet ordavin\n"
+        "ufw status\n"
+        "ufw show added\n"
+        "ufw delete allow proto tcp from 192.168.1.0/24 to any port 27018\n"
+        "firewall-cmd --state\n"
+        "firewall-cmd --permanent --list-rich-rules\n"
+        "firewall-cmd --permanent '--remove-rich-rule=rule family=\"ipv4\" source address=\"192.168.1.0/24\" "
+        "port port=\"27018\" protocol=\"tcp\" accept'\n"
+        "firewall-cmd --reload\n"
+        "systemctl disable --now ordavin-sicherung.timer\n"
+        "systemctl daemon-reload\n");
     EXPECT_FALSE(fs::exists(m.Orte.Firewalldatei()));
 }
 
@@ -178,8 +179,9 @@ TEST(DatenbankrechnerEntfernen, FailuresEndTheRunAtTheirStep) {
          0},
         {"a busy program folder 20 times, then free", busy(20), "", Vier, 21},
         {"a busy program folder 21 times", busy(21),
-         "Unerwarteter Fehler: " + std::string(std::system_error(EBUSY, std::generic_category(), "$PROGRAMM").what()), Vier,
-         21},
+         "Unerwarteter Fehler: " +
+             std::string(std::system_error(EBUSY, std::generic_category(), "$PROGRAMM").what()),
+         Vier, 21},
         {"a refusal other than by rights is not retried",
          [](Probemaschine& m, Einrichtungsteile& t, int& versuche) {
              const auto programm = fs::path(m.Orte.Programmordner());
@@ -188,7 +190,8 @@ TEST(DatenbankrechnerEntfernen, FailuresEndTheRunAtTheirStep) {
                      throw std::system_error(EROFS, std::generic_category(), "nur lesbar");
              };
          },
-         "Unerwarteter Fehler: " + std::string(std::system_error(EROFS, std::generic_category(), "nur lesbar").what()),
+         "Unerwarteter Fehler: " +
+             std::string(std::system_error(EROFS, std::generic_category(), "nur lesbar").what()),
          Vier, 1},
     };
     for (const auto& fall : faelle) {

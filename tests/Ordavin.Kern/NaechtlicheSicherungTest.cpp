@@ -105,11 +105,13 @@ TEST(NaechtlicheSicherung, AFirstRunWritesTheArchiveTheLogLineAndTheState) {
     Einfuegen(m, "notizen", 2);
 
     const auto vorher = std::chrono::system_clock::now();
-    ASSERT_EQ(NaechtlicheSicherung::Ausfuehren(m.Teile, "1.2.3"), 0) << Dateitext(m.Teile.Orte.Sicherungsprotokoll());
+    ASSERT_EQ(NaechtlicheSicherung::Ausfuehren(m.Teile, "1.2.3"), 0)
+        << Dateitext(m.Teile.Orte.Sicherungsprotokoll());
 
     const auto archive = m.Archive();
     ASSERT_EQ(archive.size(), 1u);
-    EXPECT_TRUE(std::regex_match(archive[0], std::regex(R"(ordavin-\d{4}-\d{2}-\d{2}-\d{6}\.zip)"))) << archive[0];
+    EXPECT_TRUE(std::regex_match(archive[0], std::regex(R"(ordavin-\d{4}-\d{2}-\d{2}-\d{6}\.zip)")))
+        << archive[0];
     const fs::path archiv = fs::path(m.Teile.Orte.Sicherungen()) / archive[0];
     const auto inhalt = Datensicherung::Lesen(archiv);
     EXPECT_EQ(inhalt.Version, "1.2.3");
@@ -119,8 +121,9 @@ TEST(NaechtlicheSicherung, AFirstRunWritesTheArchiveTheLogLineAndTheState) {
 
     const auto zeilen = m.Protokollzeilen();
     ASSERT_EQ(zeilen.size(), 1u);
-    EXPECT_EQ(Text(zeilen[0]), NaechtlicheSicherung::Erfolgstext(archive[0], inhalt.Dokumente(),
-                                                                 inhalt.Sammlungen.size(), fs::file_size(archiv), 0));
+    EXPECT_EQ(Text(zeilen[0]),
+              NaechtlicheSicherung::Erfolgstext(archive[0], inhalt.Dokumente(), inhalt.Sammlungen.size(),
+                                                fs::file_size(archiv), 0));
     EXPECT_EQ(Text(zeilen[0]).find("alte gelöscht"), std::string::npos);
 
     // The state carries the start time, which the archive's name shows as well.
@@ -173,9 +176,10 @@ TEST(NaechtlicheSicherung, FailuresEndWithTheLineAndExitOne) {
         const auto zeilen = m.Protokollzeilen();
         ASSERT_EQ(zeilen.size(), 2u);
         EXPECT_EQ(zeilen[0], "2020-01-01 02:30:00 OK alt");
-        EXPECT_EQ(Text(zeilen[1]),
-                  "FEHLER Der Zugang zur Datenbank fehlt oder ist nicht lesbar (zugang.dat). Die Sicherung läuft "
-                  "nur als root.");
+        EXPECT_EQ(
+            Text(zeilen[1]),
+            "FEHLER Der Zugang zur Datenbank fehlt oder ist nicht lesbar (zugang.dat). Die Sicherung läuft "
+            "nur als root.");
         EXPECT_EQ(m.Stand(), std::nullopt);
         EXPECT_TRUE(m.Archive().empty());
     }
@@ -286,7 +290,8 @@ TEST(NaechtlicheSicherung, TheLogRotationDeletesOldServerLogsOnlyAfterTheCommand
     EXPECT_TRUE(da("mongod.log.2026-01-01T02-30-00"));
     EXPECT_THROW(NaechtlicheSicherung::ProtokollDrehen(
                      [](std::string_view, const BsonDokument&) {
-                         throw MongoFehler(MONGOC_ERROR_SERVER_SELECTION, MONGOC_ERROR_SERVER_SELECTION_FAILURE,
+                         throw MongoFehler(MONGOC_ERROR_SERVER_SELECTION,
+                                           MONGOC_ERROR_SERVER_SELECTION_FAILURE,
                                            "No suitable servers found");
                      },
                      orte),
@@ -294,7 +299,8 @@ TEST(NaechtlicheSicherung, TheLogRotationDeletesOldServerLogsOnlyAfterTheCommand
     EXPECT_TRUE(da("mongod.log.2026-01-01T02-30-00"));
     // Without a log folder the command's success is all there is.
     fs::remove_all(log);
-    EXPECT_NO_THROW(NaechtlicheSicherung::ProtokollDrehen([](std::string_view, const BsonDokument&) {}, orte));
+    EXPECT_NO_THROW(
+        NaechtlicheSicherung::ProtokollDrehen([](std::string_view, const BsonDokument&) {}, orte));
 }
 
 TEST(NaechtlicheSicherung, TheTestServersAnswerToLogRotateEndsTheRotationSilently) {
@@ -323,8 +329,9 @@ TEST(NaechtlicheSicherung, TheLogIsAppendedLineByLineAndAnUnwritableLogIsIgnored
                                                   R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2} FEHLER zwei\r\n)")))
         << text;
     // The failure line is what the set-up's check reads.
-    EXPECT_EQ(DatenbankrechnerEinrichtung::LetzteSicherungsmeldung(orte, std::chrono::system_clock::now() - 5s),
-              "zwei");
+    EXPECT_EQ(
+        DatenbankrechnerEinrichtung::LetzteSicherungsmeldung(orte, std::chrono::system_clock::now() - 5s),
+        "zwei");
     fs::remove(orte.Sicherungsprotokoll());
     fs::create_directory(orte.Sicherungsprotokoll());
     EXPECT_NO_THROW(NaechtlicheSicherung::Protokoll(orte, "drei"));

@@ -1,7 +1,7 @@
 #include "Ordavin/DatenbankrechnerStarter.h"
-#include "Ordavin/DatenbankrechnerVorlage.h"
 
 #include "Einrichtungsprobe.h"
+#include "Ordavin/DatenbankrechnerVorlage.h"
 #include "TemporaererOrdner.h"
 
 #include <Ordavin.Kern/Datenbankrechner/DatenbankrechnerAuftraege.h>
@@ -81,7 +81,12 @@ TEST(DatenbankrechnerStarter, TheJobGoesToTheElevatedPartAndItsResultComesBack) 
         };
     };
     const std::vector<Fall> faelle = {
-        {"a successful set-up hands back its password through the job's key", "ergebnis", "tmp", true, {}, true,
+        {"a successful set-up hands back its password through the job's key",
+         "ergebnis",
+         "tmp",
+         true,
+         {},
+         true,
          [](const DatenbankrechnerErgebnis& e, const fs::path&) {
              EXPECT_TRUE(e.Ok);
              EXPECT_EQ(e.Kennwort, "geheim-2026");
@@ -89,20 +94,36 @@ TEST(DatenbankrechnerStarter, TheJobGoesToTheElevatedPartAndItsResultComesBack) 
              EXPECT_EQ(e.Benutzer, "ordavin");
              EXPECT_EQ(Namen(e.Schritte), std::vector<std::string>{"Ordner anlegen"});
          }},
-        {"a job path with blanks reaches the elevated part whole", "entfernen", "mit Leer zeichen", true, {}, true,
+        {"a job path with blanks reaches the elevated part whole",
+         "entfernen",
+         "mit Leer zeichen",
+         true,
+         {},
+         true,
          [](const DatenbankrechnerErgebnis& e, const fs::path& wurzel) {
              EXPECT_TRUE(e.Ok) << e.Fehler.value_or("");
              EXPECT_EQ(Namen(e.Schritte).size(), 4u);
              EXPECT_EQ(e.Sicherungsordner, (wurzel / "Ordavin-Datenbank" / "Sicherung").string());
              EXPECT_NE(Dateitext(wurzel / "befehle.txt").find("systemctl daemon-reload"), std::string::npos);
          }},
-        {"the dismissed dialog", "ergebnis", "tmp", false, 126, true, fehler(DatenbankrechnerStarter::Abgelehnt)},
+        {"the dismissed dialog", "ergebnis", "tmp", false, 126, true,
+         fehler(DatenbankrechnerStarter::Abgelehnt)},
         {"no authorisation", "ergebnis", "tmp", false, 127, true, fehler(DatenbankrechnerStarter::Abgelehnt)},
         {"no pkexec", "ergebnis", "tmp", false, std::nullopt, true,
          fehler(DatenbankrechnerStarter::NichtGestartet)},
-        {"an elevated part that ends without a result", "still", "tmp", true, {}, true,
+        {"an elevated part that ends without a result",
+         "still",
+         "tmp",
+         true,
+         {},
+         true,
          fehler(DatenbankrechnerStarter::OhneErgebnis)},
-        {"a program others may change is not started", "ergebnis", "tmp", true, {}, false,
+        {"a program others may change is not started",
+         "ergebnis",
+         "tmp",
+         true,
+         {},
+         false,
          fehler(DatenbankrechnerStarter::Ungeschuetzt)},
     };
     for (const auto& fall : faelle) {
@@ -119,9 +140,10 @@ TEST(DatenbankrechnerStarter, TheJobGoesToTheElevatedPartAndItsResultComesBack) 
         auto erhoehung = std::make_shared<Probeerhoehung>();
         erhoehung->starten = fall.Starten;
         erhoehung->antwort = fall.Antwort;
-        DatenbankrechnerStarter starter(erhoehung, fall.Programm ? std::optional<fs::path>(ORDAVIN_ERHOEHUNGSPROBE)
-                                                                 : std::nullopt);
-        const auto ergebnis = starter.Ausfuehren(fall.Art == "entfernen" ? Entfernen() : DatenbankrechnerAuftrag{}, {});
+        DatenbankrechnerStarter starter(
+            erhoehung, fall.Programm ? std::optional<fs::path>(ORDAVIN_ERHOEHUNGSPROBE) : std::nullopt);
+        const auto ergebnis =
+            starter.Ausfuehren(fall.Art == "entfernen" ? Entfernen() : DatenbankrechnerAuftrag{}, {});
         fall.Pruefen(ergebnis, ordner.Pfad());
         EXPECT_TRUE(Auftragsordner(tmp).empty()) << "the job's folder is gone";
         if (!fall.Programm) {
@@ -142,7 +164,8 @@ TEST(DatenbankrechnerStarter, AStopEndsTheWaitAndTheFolderGoes) {
     TemporaererOrdner ordner;
     Umgebungsvariable tmpdir("TMPDIR", ordner.Pfad().string());
     struct Haengend : Kern::Plattform::IErhoehung {
-        std::optional<int> Ausfuehren(const fs::path&, const std::vector<std::string>&, std::stop_token stop) override {
+        std::optional<int> Ausfuehren(const fs::path&, const std::vector<std::string>&,
+                                      std::stop_token stop) override {
             // A child that outlives the wait: it is reaped when it ends.
             return Kern::Plattform::StartenUndWarten({"/bin/sleep", "1"}, stop);
         }
@@ -169,12 +192,16 @@ TEST(DatenbankrechnerStarter, TheElevatedEntryWithoutAUsableJob) {
         return DatenbankrechnerErgebnis{};
     };
     EXPECT_EQ(DatenbankrechnerStarter::AlsAdministratorAusfuehren(std::nullopt, lauf), 2);
-    EXPECT_EQ(DatenbankrechnerStarter::AlsAdministratorAusfuehren((ordner.Pfad() / "auftrag.json").string(), lauf), 2);
+    EXPECT_EQ(
+        DatenbankrechnerStarter::AlsAdministratorAusfuehren((ordner.Pfad() / "auftrag.json").string(), lauf),
+        2);
     EXPECT_FALSE(fs::exists(ordner.Pfad() / "ergebnis.json"));
 
     Dateischreiben(ordner.Pfad() / "auftrag.json", "null");
     ::chmod((ordner.Pfad() / "auftrag.json").c_str(), 0600);
-    EXPECT_EQ(DatenbankrechnerStarter::AlsAdministratorAusfuehren((ordner.Pfad() / "auftrag.json").string(), lauf), 1);
+    EXPECT_EQ(
+        DatenbankrechnerStarter::AlsAdministratorAusfuehren((ordner.Pfad() / "auftrag.json").string(), lauf),
+        1);
     EXPECT_EQ(laeufe, 0);
     EXPECT_FALSE(fs::exists(ordner.Pfad() / "auftrag.json"));
     const auto ergebnis = DatenbankrechnerErgebnis::Lesen(ordner.Pfad() / "ergebnis.json", std::nullopt);
@@ -191,7 +218,8 @@ TEST(DatenbankrechnerStarter, TheRemovalsReport) {
                     {"Firewall-Regel entfernen", true, std::nullopt}};
     DatenbankrechnerErgebnis schlecht;
     schlecht.Fehler = "Der Dienst ließ sich nicht entfernen: kaputt";
-    schlecht.Schritte = {{"Dienst anhalten und entfernen", false, "Der Dienst ließ sich nicht entfernen: kaputt"}};
+    schlecht.Schritte = {
+        {"Dienst anhalten und entfernen", false, "Der Dienst ließ sich nicht entfernen: kaputt"}};
     const struct {
         std::string Name;
         DatenbankrechnerErgebnis Ergebnis;
@@ -203,7 +231,8 @@ TEST(DatenbankrechnerStarter, TheRemovalsReport) {
          "✓ Dienst anhalten und entfernen\n✓ Firewall-Regel entfernen\n\nDaten und Sicherungen sind "
          "geblieben:\n/opt/Ordavin-Datenbank"},
         {"failed", schlecht, false,
-         "Der Dienst ließ sich nicht entfernen: kaputt\n\n✗ Dienst anhalten und entfernen: Der Dienst ließ sich "
+         "Der Dienst ließ sich nicht entfernen: kaputt\n\n✗ Dienst anhalten und entfernen: Der Dienst ließ "
+         "sich "
          "nicht entfernen: kaputt"},
     };
     for (const auto& fall : faelle)
@@ -218,10 +247,13 @@ TEST(DatenbankrechnerStarter, TheRemovalEntryAsRootAndThroughTheElevation) {
         Dateischreiben(m.Orte.Mongod(), "mongod");
         Probeerhoehung erhoehung;
         std::ostringstream aus;
-        EXPECT_EQ(DatenbankrechnerStarter::EntfernenAusfuehren(false, true, m.Teile(), erhoehung, m.Programm, aus), 0);
-        EXPECT_EQ(aus.str(), "✓ Dienst anhalten und entfernen\n✓ Firewall-Regel entfernen\n✓ Nächtliche Sicherung "
-                             "entfernen\n✓ Programm entfernen\n\nDaten und Sicherungen sind geblieben:\n" +
-                                 m.Orte.Ordner + "\n");
+        EXPECT_EQ(
+            DatenbankrechnerStarter::EntfernenAusfuehren(false, true, m.Teile(), erhoehung, m.Programm, aus),
+            0);
+        EXPECT_EQ(aus.str(),
+                  "✓ Dienst anhalten und entfernen\n✓ Firewall-Regel entfernen\n✓ Nächtliche Sicherung "
+                  "entfernen\n✓ Programm entfernen\n\nDaten und Sicherungen sind geblieben:\n" +
+                      m.Orte.Ordner + "\n");
         EXPECT_FALSE(fs::exists(m.Orte.Mongod()));
         EXPECT_TRUE(erhoehung.aufrufe.empty());
     }
@@ -234,12 +266,36 @@ TEST(DatenbankrechnerStarter, TheRemovalEntryAsRootAndThroughTheElevation) {
         std::vector<std::vector<std::string>> Aufrufe;
         std::string Ausgabe;
     } faelle[] = {
-        {"the elevated copy's code", true, true, 0, 0, {{"/opt/Ordavin-Root/ordavin", "--datenbank-entfernen", "--mit-daten"}}, ""},
+        {"the elevated copy's code",
+         true,
+         true,
+         0,
+         0,
+         {{"/opt/Ordavin-Root/ordavin", "--datenbank-entfernen", "--mit-daten"}},
+         ""},
         {"a failed removal", false, true, 1, 1, {{"/opt/Ordavin-Root/ordavin", "--datenbank-entfernen"}}, ""},
-        {"the dismissed dialog", false, true, 126, 1, {{"/opt/Ordavin-Root/ordavin", "--datenbank-entfernen"}}, ""},
+        {"the dismissed dialog",
+         false,
+         true,
+         126,
+         1,
+         {{"/opt/Ordavin-Root/ordavin", "--datenbank-entfernen"}},
+         ""},
         {"not authorised", false, true, 127, 1, {{"/opt/Ordavin-Root/ordavin", "--datenbank-entfernen"}}, ""},
-        {"no pkexec", false, true, std::nullopt, 1, {{"/opt/Ordavin-Root/ordavin", "--datenbank-entfernen"}}, ""},
-        {"a program others may change", false, false, 0, 1, {}, std::string(DatenbankrechnerStarter::Ungeschuetzt) + "\n"},
+        {"no pkexec",
+         false,
+         true,
+         std::nullopt,
+         1,
+         {{"/opt/Ordavin-Root/ordavin", "--datenbank-entfernen"}},
+         ""},
+        {"a program others may change",
+         false,
+         false,
+         0,
+         1,
+         {},
+         std::string(DatenbankrechnerStarter::Ungeschuetzt) + "\n"},
     };
     for (const auto& fall : faelle) {
         SCOPED_TRACE(fall.Name);
@@ -250,7 +306,8 @@ TEST(DatenbankrechnerStarter, TheRemovalEntryAsRootAndThroughTheElevation) {
         std::ostringstream aus;
         EXPECT_EQ(DatenbankrechnerStarter::EntfernenAusfuehren(
                       fall.MitDaten, false, m.Teile(), erhoehung,
-                      fall.Programm ? std::optional<fs::path>("/opt/Ordavin-Root/ordavin") : std::nullopt, aus),
+                      fall.Programm ? std::optional<fs::path>("/opt/Ordavin-Root/ordavin") : std::nullopt,
+                      aus),
                   fall.Code);
         EXPECT_EQ(erhoehung.aufrufe, fall.Aufrufe);
         EXPECT_EQ(aus.str(), fall.Ausgabe);
@@ -301,16 +358,22 @@ TEST(DatenbankrechnerVorlage, ThisComputersTemplate) {
     } faelle[] = {
         {"a new machine", false, {}, {true, std::nullopt, false, 27018, std::nullopt}},
         {"27018 taken", false, {27018}, {true, std::nullopt, false, 27019, std::nullopt}},
-        {"a service keeps 27018 even when it is taken", true, {27018}, {true, std::nullopt, true, 27018, std::nullopt}},
+        {"a service keeps 27018 even when it is taken",
+         true,
+         {27018},
+         {true, std::nullopt, true, 27018, std::nullopt}},
         {"a service and every port taken", true, alle, {true, std::nullopt, true, 27018, std::nullopt}},
-        {"every port taken", false, alle,
+        {"every port taken",
+         false,
+         alle,
          {true, std::nullopt, false, 0,
           "Zwischen Port 27018 und 27117 ist keiner frei. Bitte den Support anrufen."}},
     };
     for (const auto& fall : faelle) {
         SCOPED_TRACE(fall.Name);
         TemporaererOrdner ordner;
-        const Kern::Plattform::Systemorte system{ordner.Pfad() / "Systemd", ordner.Pfad() / "rechner.schluessel"};
+        const Kern::Plattform::Systemorte system{ordner.Pfad() / "Systemd",
+                                                 ordner.Pfad() / "rechner.schluessel"};
         if (fall.Dienst)
             Dateischreiben(system.Unitordner / "ordavin-datenbank.service", "[Unit]\n");
         EXPECT_EQ(DatenbankrechnerVorlage::Fuer(system, ordner.Pfad(), fall.Belegt), fall.Vorlage);

@@ -35,8 +35,10 @@ std::string Ortszeit(std::chrono::system_clock::time_point zeit, const char* for
 }
 
 std::chrono::system_clock::time_point Geaendert(const struct stat& angaben) {
-    return std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
-        std::chrono::seconds(angaben.st_mtim.tv_sec) + std::chrono::nanoseconds(angaben.st_mtim.tv_nsec)));
+    return std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::seconds(angaben.st_mtim.tv_sec) +
+            std::chrono::nanoseconds(angaben.st_mtim.tv_nsec)));
 }
 
 // The server's rotated logs: the folder belongs to the server's account, so every entry is looked at
@@ -76,7 +78,8 @@ bool Zeitueberschreitung(const MongoFehler& fehler) {
         return true;
     const std::string_view text = fehler.what();
     return fehler.Domaene() == MONGOC_ERROR_STREAM && fehler.Code() == MONGOC_ERROR_STREAM_SOCKET &&
-           (text.find("timeout") != std::string_view::npos || text.find("timed out") != std::string_view::npos);
+           (text.find("timeout") != std::string_view::npos ||
+            text.find("timed out") != std::string_view::npos);
 }
 
 std::string Wartemeldung(std::int32_t port) {
@@ -114,8 +117,8 @@ int NaechtlicheSicherung::Ausfuehren(const Nachtlaufteile& teile, std::string_vi
         datenbank.emplace(*client, zugang->Datenbankname);
         const std::string name = "ordavin-" + Ortszeit(start, "%Y-%m-%d-%H%M%S") + ".zip";
         const fs::path ziel = fs::path(orte.Sicherungen()) / name;
-        const auto inhalt = Sicherung::Datensicherung::Sichern(*datenbank, ziel, std::string(version),
-                                                               std::nullopt, {});
+        const auto inhalt =
+            Sicherung::Datensicherung::Sichern(*datenbank, ziel, std::string(version), std::nullopt, {});
         const auto geloescht = Sicherung::Datensicherung::Aufraeumen(
             orte.Sicherungen(), DatenbankrechnerOrte::BehalteneSicherungen, "ordavin");
         ProtokollDrehen(*client, orte);
@@ -141,8 +144,8 @@ int NaechtlicheSicherung::Ausfuehren(const Nachtlaufteile& teile, std::string_vi
 
 void NaechtlicheSicherung::Stand(const Datenbank::MongoDatenbank& datenbank,
                                  std::chrono::system_clock::time_point start, bool ok,
-                                 const std::optional<std::string>& datei, const std::optional<std::string>& meldung,
-                                 std::int64_t dokumente) {
+                                 const std::optional<std::string>& datei,
+                                 const std::optional<std::string>& meldung, std::int64_t dokumente) {
     Sicherung::Sicherungsstand stand;
     stand.Datum = Ortszeit(start, "%Y-%m-%d");
     stand.Uhrzeit = Ortszeit(start, "%H:%M:%S");
@@ -157,9 +160,9 @@ void NaechtlicheSicherung::Stand(const Datenbank::MongoDatenbank& datenbank,
 
 void NaechtlicheSicherung::ProtokollDrehen(const Datenbank::MongoVerbindung& client,
                                            const DatenbankrechnerOrte& orte) {
-    ProtokollDrehen([&client](std::string_view datenbank, const BsonDokument& befehl) {
-        client.Befehl(datenbank, befehl, {});
-    }, orte);
+    ProtokollDrehen([&client](std::string_view datenbank,
+                              const BsonDokument& befehl) { client.Befehl(datenbank, befehl, {}); },
+                    orte);
 }
 
 void NaechtlicheSicherung::ProtokollDrehen(const Senden& senden, const DatenbankrechnerOrte& orte) {
@@ -182,8 +185,8 @@ void NaechtlicheSicherung::Protokoll(const DatenbankrechnerOrte& orte, std::stri
     fs::create_directories(orte.Sicherungen(), ignoriert);
     const std::string zeile =
         Ortszeit(std::chrono::system_clock::now(), "%Y-%m-%d %H:%M:%S") + " " + std::string(text) + "\r\n";
-    const Velmora::Core::FileDescriptor datei(::open(orte.Sicherungsprotokoll().c_str(),
-                                                     O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    const Velmora::Core::FileDescriptor datei(::open(
+        orte.Sicherungsprotokoll().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (datei.Get() < 0)
         return;
     // One write per line, so that lines of two runs never mix.

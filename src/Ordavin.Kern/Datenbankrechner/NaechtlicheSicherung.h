@@ -38,8 +38,8 @@ public:
 
     /// Stores the state of this run in the practice database.
     static void Stand(const Datenbank::MongoDatenbank& datenbank, std::chrono::system_clock::time_point start,
-                      bool ok, const std::optional<std::string>& datei, const std::optional<std::string>& meldung,
-                      std::int64_t dokumente);
+                      bool ok, const std::optional<std::string>& datei,
+                      const std::optional<std::string>& meldung, std::int64_t dokumente);
     /// Lets the server start a new log, then deletes its logs older than 60 days. A refusal of the
     /// server, a lost connection or a file that cannot be deleted ends it silently; a time-out passes on.
     static void ProtokollDrehen(const Datenbank::MongoVerbindung& client, const DatenbankrechnerOrte& orte);

@@ -59,8 +59,8 @@ std::optional<int> StartenUndWarten(const std::vector<std::string>& argv, std::s
     }
 }
 
-std::optional<int> Pkexec::Ausfuehren(const std::filesystem::path& programm, const std::vector<std::string>& argumente,
-                                      std::stop_token stop) {
+std::optional<int> Pkexec::Ausfuehren(const std::filesystem::path& programm,
+                                      const std::vector<std::string>& argumente, std::stop_token stop) {
     std::vector<std::string> argv{Programm, programm.string()};
     argv.insert(argv.end(), argumente.begin(), argumente.end());
     return StartenUndWarten(argv, stop);

@@ -18,7 +18,8 @@ public:
     /// exit code; none when no process started. A stop ends the waiting with
     /// Velmora::Core::OperationCanceled while the process runs on; it is still reaped when it ends.
     virtual std::optional<int> Ausfuehren(const std::filesystem::path& programm,
-                                          const std::vector<std::string>& argumente, std::stop_token stop) = 0;
+                                          const std::vector<std::string>& argumente,
+                                          std::stop_token stop) = 0;
 };
 
 /// Through "/usr/bin/pkexec", which shows the system's authentication dialog. Its exit codes 126 (the
@@ -27,8 +28,8 @@ class Pkexec : public IErhoehung {
 public:
     static constexpr const char* Programm = "/usr/bin/pkexec";
 
-    std::optional<int> Ausfuehren(const std::filesystem::path& programm, const std::vector<std::string>& argumente,
-                                  std::stop_token stop) override;
+    std::optional<int> Ausfuehren(const std::filesystem::path& programm,
+                                  const std::vector<std::string>& argumente, std::stop_token stop) override;
 };
 
 /// Starts `argv[0]` directly with the argument list (no shell), standard input from /dev/null, and waits

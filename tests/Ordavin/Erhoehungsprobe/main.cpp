@@ -27,7 +27,8 @@ std::string Umgebung(const char* name, const std::string& sonst = "") {
 class Schreiber : public Db::ISystembefehle {
 public:
     explicit Schreiber(std::filesystem::path datei) : datei_(std::move(datei)) {}
-    Db::Befehlsergebnis Ausfuehren(std::string_view programm, const std::vector<std::string>& argumente) override {
+    Db::Befehlsergebnis Ausfuehren(std::string_view programm,
+                                   const std::vector<std::string>& argumente) override {
         std::ofstream aus(datei_, std::ios::app);
         aus << programm;
         for (const auto& a : argumente)
