@@ -120,9 +120,10 @@ TEST(DatenbankrechnerEinrichtung, FirstRunMakesTheMachineAndARefreshKeepsPortAnd
         return namen;
     };
     ASSERT_EQ(sicherungen().size(), 1u);
-    EXPECT_TRUE(std::regex_match(Dateitext(m.Orte.Sicherungsprotokoll()),
-                                 std::regex(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2} OK ordavin-[-0-9]+\.zip: \d+ Einträge in )"
-                                            R"(\d+ Sammlungen, \d+ KB\r\n)")))
+    EXPECT_TRUE(std::regex_match(
+        Dateitext(m.Orte.Sicherungsprotokoll()),
+        std::regex(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2} OK ordavin-[-0-9]+\.zip: \d+ Einträge in )"
+                   R"(\d+ Sammlungen, \d+ KB\r\n)")))
         << Dateitext(m.Orte.Sicherungsprotokoll());
 
     const auto zugang = DatenbankrechnerEinrichtung::ZugangLesen(m.Orte, m.System);

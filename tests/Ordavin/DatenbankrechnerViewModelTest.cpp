@@ -485,8 +485,8 @@ void DerEchteStarterVerbindetDiesenArbeitsplatz() {
     const Umgebungsvariable tmp("TMPDIR", d.probe.ordner.Pfad().string());
     auto starter = std::make_shared<DatenbankrechnerStarter>(std::make_shared<Durchreichen>(),
                                                              fs::path(ORDAVIN_ERHOEHUNGSPROBE));
-    d.vm = std::make_unique<DatenbankrechnerViewModel>(d.probe.umgebung, d.dialoge, starter, std::nullopt, false,
-                                                       27018, d.paket);
+    d.vm = std::make_unique<DatenbankrechnerViewModel>(d.probe.umgebung, d.dialoge, starter, std::nullopt,
+                                                       false, 27018, d.paket);
     d.Einrichten();
     EXPECT_EQ(d.vm->fehlerText(), "");
     EXPECT_TRUE(d.vm->fertig());

@@ -112,12 +112,14 @@ TEST(Program, DieSicherungOhneZugangSchreibtIhreZeileUndEndetMitEins) {
         EXPECT_EQ(programm.exitCode(), fall.code);
         EXPECT_EQ(programm.readAllStandardError(), QByteArray());
     }
-    std::ifstream protokoll(testordner.Pfad() / "Programme" / "Ordavin-Datenbank" / "Sicherung" / "protokoll.txt",
+    std::ifstream protokoll(testordner.Pfad() / "Programme" / "Ordavin-Datenbank" / "Sicherung" /
+                                "protokoll.txt",
                             std::ios::binary);
     std::string zeile;
     ASSERT_TRUE(std::getline(protokoll, zeile));
-    EXPECT_EQ(zeile.substr(19), " FEHLER Der Zugang zur Datenbank fehlt oder ist nicht lesbar (zugang.dat). Die "
-                                "Sicherung läuft nur als root.\r");
+    EXPECT_EQ(zeile.substr(19),
+              " FEHLER Der Zugang zur Datenbank fehlt oder ist nicht lesbar (zugang.dat). Die "
+              "Sicherung läuft nur als root.\r");
     EXPECT_FALSE(std::getline(protokoll, zeile));
 }
 

@@ -406,10 +406,10 @@ void DatenbankrechnerEinrichtung::Wiederholen(const std::function<void()>& aktio
             return;
         } catch (const std::system_error& fehler) {
             const auto nummer = fehler.code().value();
-            const bool voruebergehend =
-                (fehler.code().category() == std::generic_category() ||
-                 fehler.code().category() == std::system_category()) &&
-                (nummer == EIO || nummer == EACCES || nummer == EPERM || nummer == EBUSY || nummer == ETXTBSY);
+            const bool voruebergehend = (fehler.code().category() == std::generic_category() ||
+                                         fehler.code().category() == std::system_category()) &&
+                                        (nummer == EIO || nummer == EACCES || nummer == EPERM ||
+                                         nummer == EBUSY || nummer == ETXTBSY);
             if (!voruebergehend || versuch >= 20)
                 throw;
         }
@@ -417,8 +417,8 @@ void DatenbankrechnerEinrichtung::Wiederholen(const std::function<void()>& aktio
     }
 }
 
-std::optional<Befehlsergebnis> DatenbankrechnerEinrichtung::Versuchen(std::string_view programm,
-                                                                    const std::vector<std::string>& argumente) {
+std::optional<Befehlsergebnis>
+DatenbankrechnerEinrichtung::Versuchen(std::string_view programm, const std::vector<std::string>& argumente) {
     try {
         return teile_.Befehle->Ausfuehren(programm, argumente);
     } catch (const std::exception&) {

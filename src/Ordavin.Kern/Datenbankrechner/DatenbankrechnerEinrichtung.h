@@ -134,7 +134,8 @@ private:
     void DienstEntfernen();
     void FirewallSchliessen();
     void SicherungAustragen();
-    std::optional<Befehlsergebnis> Versuchen(std::string_view programm, const std::vector<std::string>& argumente);
+    std::optional<Befehlsergebnis> Versuchen(std::string_view programm,
+                                             const std::vector<std::string>& argumente);
 
     Plattform::Datenschutz Rechnerschutz() const;
     std::vector<std::string> Praxisnetze() const;
