@@ -40,12 +40,12 @@ struct Nachtmaschine {
         fs::create_directories(Teile.Orte.Protokoll());
     }
 
-    void ZugangAblegen(std::optional<std::int32_t> port = {}) {
+    void ZugangAblegen(std::optional<std::int32_t> port = {}, std::optional<std::string> kennwort = {}) {
         const auto& angaben = Db.Angaben();
         DatenbankrechnerZugang zugang;
         zugang.Port = port.value_or(angaben.Port);
         zugang.AdminBenutzer = angaben.Benutzer.value_or("");
-        zugang.AdminKennwort = angaben.Kennwort.value_or("");
+        zugang.AdminKennwort = kennwort ? *kennwort : angaben.Kennwort.value_or("");
         zugang.Kennwort = "unbenutzt";
         zugang.Datenbankname = angaben.Datenbankname;
         DatenbankrechnerZugang::Schreiben(
@@ -166,7 +166,7 @@ TEST(NaechtlicheSicherung, FifteenOlderArchivesLeaveFourteenAndTheLineCountsTheT
     EXPECT_TRUE(Text(zeilen[0]).ends_with(" KB, 2 alte gelöscht")) << zeilen[0];
 }
 
-TEST(NaechtlicheSicherung, FailuresEndWithTheLineAndExitOne) {
+TEST(NaechtlicheSicherung, WithoutAccessFileTheLineAndExitOne) {
     ORDAVIN_BRAUCHT_MONGO();
     {
         SCOPED_TRACE("no access file: the line, no state");
@@ -183,8 +183,11 @@ TEST(NaechtlicheSicherung, FailuresEndWithTheLineAndExitOne) {
         EXPECT_EQ(m.Stand(), std::nullopt);
         EXPECT_TRUE(m.Archive().empty());
     }
+}
+
+TEST(NaechtlicheSicherung, NobodyOnThePortGivesTheTimeOutLineAfterTheWait) {
+    ORDAVIN_BRAUCHT_MONGO();
     {
-        SCOPED_TRACE("nobody on the port: the time-out line after the wait");
         Nachtmaschine m;
         const auto port = FreierTestport();
         m.ZugangAblegen(port);
@@ -201,21 +204,16 @@ TEST(NaechtlicheSicherung, FailuresEndWithTheLineAndExitOne) {
         for (const auto& e : fs::directory_iterator(m.Teile.Orte.Sicherungen()))
             EXPECT_NE(e.path().extension(), ".teil");
     }
+}
+
+TEST(NaechtlicheSicherung, AWrongPasswordGivesTheClientsOwnMessage) {
+    ORDAVIN_BRAUCHT_MONGO();
     {
-        SCOPED_TRACE("a wrong password: the client's own message and a failed state is tried");
         Nachtmaschine m;
-        Nachtlaufteile teile = m.Teile;
-        const auto& angaben = m.Db.Angaben();
-        DatenbankrechnerZugang zugang;
-        zugang.Port = angaben.Port;
-        zugang.AdminBenutzer = angaben.Benutzer.value_or("niemand");
-        zugang.AdminKennwort = "falsch";
-        zugang.Datenbankname = angaben.Datenbankname;
-        DatenbankrechnerZugang::Schreiben(
-            zugang, teile.Orte.Zugangsdatei(),
-            Ordavin::Kern::Plattform::Datenschutz(teile.System.Rechnerschluessel,
-                                                  Ordavin::Kern::Plattform::Datenschutz::Bereich::Rechner));
-        EXPECT_EQ(NaechtlicheSicherung::Ausfuehren(teile, "1.2.3"), 1);
+        if (!m.Db.Angaben().Benutzer)
+            return; // a server without logins takes any password
+        m.ZugangAblegen(std::nullopt, "falsch");
+        EXPECT_EQ(NaechtlicheSicherung::Ausfuehren(m.Teile, "1.2.3"), 1);
         const auto zeilen = m.Protokollzeilen();
         ASSERT_EQ(zeilen.size(), 1u);
         EXPECT_TRUE(Text(zeilen[0]).starts_with("FEHLER ")) << zeilen[0];
