@@ -1,5 +1,7 @@
 #include "Arbeitsumgebung.h"
 
+#include "DatenbankrechnerStarter.h"
+
 #include <Ordavin.Kern/Bibliothek/WikiBibliothek.h>
 #include <Ordavin.Kern/Diagnose/Testregal.h>
 #include <Ordavin.Kern/Einstellungen/ArbeitsplatzSpeicher.h>
@@ -85,7 +87,13 @@ std::shared_ptr<Arbeitsumgebung> Arbeitsumgebung::Erstellen() {
     umgebung->TestregalbauerSetzen([](const std::filesystem::path& ordner, int release) {
         return std::filesystem::path(Kern::Diagnose::Testregal::Bauen(ordner.string(), release));
     });
+    umgebung->Starter = &Arbeitsumgebung::StarterFuerDiesenRechner;
+    umgebung->DatenbankrechnerVorlageLesen = &DatenbankrechnerVorlage::FuerDiesenRechner;
     return umgebung;
+}
+
+std::shared_ptr<IDatenbankrechnerStarter> Arbeitsumgebung::StarterFuerDiesenRechner() {
+    return std::make_shared<DatenbankrechnerStarter>();
 }
 
 Arbeitsumgebung::Einstellungen_t Arbeitsumgebung::Einstellungen() const {

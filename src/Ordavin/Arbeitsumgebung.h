@@ -139,6 +139,8 @@ public:
     /// Gives the starter of the elevated database-machine run; while empty, the settings page does not
     /// offer to make this computer the database machine.
     std::function<std::shared_ptr<IDatenbankrechnerStarter>()> Starter;
+    /// The starter of this computer, through its authentication dialog.
+    static std::shared_ptr<IDatenbankrechnerStarter> StarterFuerDiesenRechner();
     /// Surveys this computer for the database-machine dialog.
     std::function<DatenbankrechnerVorlage()> DatenbankrechnerVorlageLesen;
 

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <Ordavin.Kern/Datenbankrechner/MongoPaket.h>
+#include <Ordavin.Kern/Plattform/Systemorte.h>
 #include <Velmora.Core/Record.h>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace Ordavin {
@@ -22,6 +25,13 @@ struct DatenbankrechnerVorlage {
     std::optional<std::string> Fehler;
 
     bool operator==(const DatenbankrechnerVorlage&) const = default;
+
+    /// This computer: the service's unit, an installed server under "/", the listening ports.
+    static DatenbankrechnerVorlage FuerDiesenRechner();
+    /// The same for the given places; `belegt` stands for the listening ports when given.
+    static DatenbankrechnerVorlage Fuer(const Kern::Plattform::Systemorte& system,
+                                        const std::filesystem::path& wurzel,
+                                        const std::optional<std::set<std::int32_t>>& belegt);
 };
 
 } // namespace Ordavin

@@ -3,10 +3,12 @@
 #include "App.h"
 #include "Arbeitsumgebung.h"
 #include "Bildreihe.h"
+#include "DatenbankrechnerStarter.h"
 #include "Programminfo.h"
 #include "Startmessung.h"
 #include "Themes/Thema.h"
 
+#include <Ordavin.Kern/Datenbankrechner/NaechtlicheSicherung.h>
 #include <Ordavin.Kern/Diagnose/Selbsttest.h>
 #include <Ordavin.Kern/Update/OrdavinSelbstupdate.h>
 #include <QGuiApplication>
@@ -49,12 +51,6 @@ std::filesystem::path SelbsttestDateiJetzt() {
     char name[64];
     std::strftime(name, sizeof name, "selbsttest-%Y%m%d-%H%M%S.json", &ortszeit);
     return std::filesystem::absolute(name);
-}
-
-/// A job that a later version of the program brings; until then it says so and fails.
-int NochNichtEnthalten(const char* auftrag) {
-    std::cerr << auftrag << " ist in dieser Version von Ordavin noch nicht enthalten.\n";
-    return 1;
 }
 
 /// The framework's own arguments end the process here (after install or update).
@@ -155,11 +151,12 @@ std::optional<int> Program::OhneFenster(const Kern::Befehlszeile::Aufruf& aufruf
     case Startart::Selbsttest:
         return SelbsttestAusfuehren(aufruf);
     case Startart::Sicherung:
-        return NochNichtEnthalten("Die nächtliche Sicherung");
+        return Kern::Datenbankrechner::NaechtlicheSicherung::Ausfuehren(
+            Kern::Datenbankrechner::DatenbankrechnerOrte::Standard(), Programminfo::Version());
     case Startart::Datenbankrechner:
-        return NochNichtEnthalten("Die Einrichtung des Datenbankrechners");
+        return DatenbankrechnerStarter::AlsAdministratorAusfuehren(aufruf.Auftragsdatei);
     case Startart::DatenbankEntfernen:
-        return NochNichtEnthalten("Das Entfernen der Datenbank");
+        return DatenbankrechnerStarter::EntfernenAusfuehren(aufruf.MitDaten);
     case Startart::Verwaltung:
     case Startart::Dokument:
     case Startart::Hilfe:

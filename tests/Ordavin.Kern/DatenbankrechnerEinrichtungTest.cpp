@@ -85,7 +85,7 @@ TEST(DatenbankrechnerEinrichtung, FirstRunMakesTheMachineAndARefreshKeepsPortAnd
     const auto port = FreierTestport();
     EigenerServer server(m.Ordner.Pfad() / "server", port);
     ASSERT_TRUE(server.Starten(false)) << "scripts/servers/secantusdb serve did not start";
-    m.SicherungBeantworten();
+    m.SicherungWirklichBeantworten();
 
     DatenbankrechnerEinrichtung einrichtung(m.Teile());
     const auto ergebnis = einrichtung.Ausfuehren(m.Auftrag(port), m.Programm);
@@ -111,6 +111,20 @@ TEST(DatenbankrechnerEinrichtung, FirstRunMakesTheMachineAndARefreshKeepsPortAnd
     EXPECT_EQ(Modus(m.Orte.Sicherungsprogramm()), 0755u);
     for (const auto& ordner : {m.Orte.Daten(), m.Orte.Protokoll(), m.Orte.Sicherungen()})
         EXPECT_TRUE(fs::is_directory(ordner)) << ordner;
+    // The nightly run tried by the last step left its archive and its line.
+    const auto sicherungen = [&] {
+        std::vector<std::string> namen;
+        for (const auto& e : fs::directory_iterator(m.Orte.Sicherungen()))
+            if (e.path().extension() == ".zip")
+                namen.push_back(e.path().filename().string());
+        return namen;
+    };
+    ASSERT_EQ(sicherungen().size(), 1u);
+    EXPECT_TRUE(std::regex_match(
+        Dateitext(m.Orte.Sicherungsprotokoll()),
+        std::regex(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2} OK ordavin-[-0-9]+\.zip: \d+ Einträge in )"
+                   R"(\d+ Sammlungen, \d+ KB\r\n)")))
+        << Dateitext(m.Orte.Sicherungsprotokoll());
 
     const auto zugang = DatenbankrechnerEinrichtung::ZugangLesen(m.Orte, m.System);
     ASSERT_TRUE(zugang);
@@ -179,6 +193,10 @@ TEST(DatenbankrechnerEinrichtung, FirstRunMakesTheMachineAndARefreshKeepsPortAnd
     // The workstations keep their login.
     EXPECT_TRUE(KannAnmelden(server, "ordavin", zugang->Kennwort));
     EXPECT_EQ(Konten(server, zugang->AdminBenutzer, zugang->AdminKennwort), konten);
+    // The refresh's try of the nightly run logs in with the kept administrator account.
+    const auto protokoll = Dateitext(m.Orte.Sicherungsprotokoll());
+    EXPECT_EQ(std::count(protokoll.begin(), protokoll.end(), '\n'), 2) << protokoll;
+    EXPECT_EQ(protokoll.find("FEHLER"), std::string::npos) << protokoll;
 }
 
 namespace {

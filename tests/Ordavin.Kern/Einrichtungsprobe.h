@@ -7,6 +7,7 @@
 #include <Ordavin.Kern/Datenbank/MongoVerbindung.h>
 #include <Ordavin.Kern/Datenbankrechner/DatenbankrechnerEinrichtung.h>
 #include <Ordavin.Kern/Datenbankrechner/MongoProgramm.h>
+#include <Ordavin.Kern/Datenbankrechner/NaechtlicheSicherung.h>
 #include <Ordavin.Kern/Datenbankrechner/Systembefehle.h>
 #include <cerrno>
 #include <chrono>
@@ -225,6 +226,18 @@ struct Probemaschine {
             Dateischreiben(ordner / "ordavin-2026-03-05-023000.zip", "PK");
             log << Protokollzeit(jetzt)
                 << " OK ordavin-2026-03-05-023000.zip: 0 Einträge in 0 Sammlungen, 0 KB\n";
+        };
+    }
+
+    /// The real nightly run on the test's places and machine key, where the system would start the
+    /// timer's service.
+    void SicherungWirklichBeantworten() {
+        Befehle.Wirkungen["systemctl start --no-block ordavin-sicherung.service"] = [this] {
+            Db::Nachtlaufteile teile;
+            teile.Orte = Orte;
+            teile.System = System;
+            teile.Wartezeit = std::chrono::seconds(5);
+            Db::NaechtlicheSicherung::Ausfuehren(teile, "1.0.0");
         };
     }
 

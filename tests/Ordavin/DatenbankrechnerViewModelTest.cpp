@@ -1,6 +1,7 @@
 #include "Ordavin/ViewModels/DatenbankrechnerViewModel.h"
 
 #include "Mongopaketbau.h"
+#include "Ordavin/DatenbankrechnerStarter.h"
 #include "Ordavin/IDatenbankrechnerStarter.h"
 #include "Ordavin/ViewModels/EinrichtungViewModel.h"
 #include "Probedialoge.h"
@@ -430,6 +431,60 @@ void NachDemDialogZeigtDieSeiteDieNeueVerbindung() {
     EXPECT_TRUE(warten([&] { return dialoge.geoeffnet.isNull(); }));
 }
 
+// The tests' elevation: the program it is given runs as it is, without rights of root.
+struct Durchreichen : Kern::Plattform::IErhoehung {
+    std::optional<int> Ausfuehren(const fs::path& programm, const std::vector<std::string>& argumente,
+                                  std::stop_token stop) override {
+        std::vector<std::string> argv{programm.string()};
+        argv.insert(argv.end(), argumente.begin(), argumente.end());
+        return Kern::Plattform::StartenUndWarten(argv, stop);
+    }
+};
+
+// The real starter hands the job to the tests' elevated part, whose set-up answers with the test
+// server's address, port and account; the dialog connects this workstation with it.
+void DerEchteStarterVerbindetDiesenArbeitsplatz() {
+    OrdavinDatenbank praxis;
+    Dialog d;
+    using Kern::Test::Umgebungsvariable;
+    const Umgebungsvariable art("ORDAVIN_PROBE_ART", "ergebnis");
+    const Umgebungsvariable wurzel("ORDAVIN_PROBE_WURZEL", d.probe.ordner.Pfad().string());
+    const Umgebungsvariable server("ORDAVIN_PROBE_SERVER", "127.0.0.1");
+    const Umgebungsvariable port("ORDAVIN_PROBE_PORT", std::to_string(praxis.angaben.Port));
+    const Umgebungsvariable benutzer("ORDAVIN_PROBE_BENUTZER", praxis.angaben.Benutzer.value_or(""));
+    const Umgebungsvariable kennwort("ORDAVIN_PROBE_KENNWORT", praxis.angaben.Kennwort.value_or(""));
+    const Umgebungsvariable tmp("TMPDIR", d.probe.ordner.Pfad().string());
+    auto starter = std::make_shared<DatenbankrechnerStarter>(std::make_shared<Durchreichen>(),
+                                                             fs::path(ORDAVIN_ERHOEHUNGSPROBE));
+    d.vm = std::make_unique<DatenbankrechnerViewModel>(d.probe.umgebung, d.dialoge, starter, std::nullopt,
+                                                       false, 27018, d.paket);
+    d.Einrichten();
+    EXPECT_EQ(d.vm->fehlerText(), "");
+    EXPECT_TRUE(d.vm->fertig());
+    EXPECT_EQ(d.vm->Schritte().back(), (SchrittZeile{"Diesen Arbeitsplatz verbinden", true, std::nullopt}));
+    ASSERT_TRUE(d.vm->code()->hatCode());
+    const auto gespeichert = Kern::Einstellungen::ArbeitsplatzSpeicher::Laden(d.probe.datei);
+    ASSERT_TRUE(gespeichert.Datenbank);
+    EXPECT_EQ(gespeichert.Datenbank->Server, "127.0.0.1");
+    EXPECT_EQ(gespeichert.Datenbank->Port, praxis.angaben.Port);
+    EXPECT_EQ(gespeichert.Datenbank->KennwortGeschuetzt,
+              praxis.angaben.Kennwort ? std::optional("probe:" + *praxis.angaben.Kennwort) : std::nullopt);
+    for (const auto& e : fs::directory_iterator(d.probe.ordner.Pfad()))
+        EXPECT_FALSE(e.path().filename().string().starts_with("ordavin-datenbank-")) << e.path();
+}
+
+TEST(DatenbankrechnerViewModel, DasProgrammBietetDenDialogMitDemStarterDiesesRechners) {
+    Kern::Test::TemporaererOrdner ordner;
+    const Kern::Test::Umgebungsvariable testordner("ORDAVIN_TESTORDNER", ordner.Pfad().string());
+    const auto umgebung = Arbeitsumgebung::Erstellen();
+    ASSERT_TRUE(umgebung->Starter);
+    ASSERT_TRUE(umgebung->DatenbankrechnerVorlageLesen);
+    EXPECT_NE(std::dynamic_pointer_cast<DatenbankrechnerStarter>(umgebung->Starter()), nullptr);
+    Probedialoge dialoge;
+    EinrichtungViewModel seite(umgebung, dialoge, false);
+    EXPECT_TRUE(seite.kannDatenbankrechner());
+}
+
 TEST(DatenbankrechnerViewModel, MitDerTestdatenbankAlsNeuerPraxisdatenbank) {
     ORDAVIN_BRAUCHT_ADMIN_ANMELDUNG();
     {
@@ -443,6 +498,10 @@ TEST(DatenbankrechnerViewModel, MitDerTestdatenbankAlsNeuerPraxisdatenbank) {
     {
         SCOPED_TRACE("die Seite nach dem Dialog");
         NachDemDialogZeigtDieSeiteDieNeueVerbindung();
+    }
+    {
+        SCOPED_TRACE("der echte Starter");
+        DerEchteStarterVerbindetDiesenArbeitsplatz();
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <QProcess>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 
 namespace {
@@ -17,14 +18,17 @@ TEST(Program, JedeArtOhneFensterEndetMitIhremCode) {
         std::vector<std::string> argumente;
         Startart art;
         std::optional<int> code;
+        // The nightly run and the removal work on this computer's places: here only their start mode
+        // is read; they run as processes of their own below and in their own tests.
+        bool hier = true;
     };
-    // The jobs without a window that later versions bring report that they are missing and fail. The
-    // self-test runs as a program of its own (SelbsttestProgrammTest).
+    // The self-test runs as a program of its own (SelbsttestProgrammTest).
     const std::vector<Fall> faelle{
-        {{"--sicherung"}, Startart::Sicherung, 1},
-        {{"--gdt", "a.gdt", "--sicherung"}, Startart::Sicherung, 1},
-        {{"--datenbankrechner", "auftrag.json"}, Startart::Datenbankrechner, 1},
-        {{"--datenbank-entfernen", "--mit-daten"}, Startart::DatenbankEntfernen, 1},
+        {{"--sicherung"}, Startart::Sicherung, 1, false},
+        {{"--gdt", "a.gdt", "--sicherung"}, Startart::Sicherung, 1, false},
+        {{"--datenbankrechner", "fehlt/auftrag.json"}, Startart::Datenbankrechner, 2},
+        {{"--datenbankrechner"}, Startart::Datenbankrechner, 2},
+        {{"--datenbank-entfernen", "--mit-daten"}, Startart::DatenbankEntfernen, 1, false},
         {{}, Startart::Verwaltung, std::nullopt},
         {{"--gdt", "a.gdt"}, Startart::Dokument, std::nullopt},
         {{"--hilfe"}, Startart::Hilfe, std::nullopt},
@@ -35,7 +39,9 @@ TEST(Program, JedeArtOhneFensterEndetMitIhremCode) {
         SCOPED_TRACE(testing::PrintToString(fall.argumente));
         const auto aufruf = Program::BefehlszeileLesen(fall.argumente);
         EXPECT_EQ(aufruf.Startart, fall.art);
-        EXPECT_EQ(Program::OhneFenster(aufruf), fall.code);
+        if (fall.hier) {
+            EXPECT_EQ(Program::OhneFenster(aufruf), fall.code);
+        }
     }
 }
 
@@ -56,7 +62,7 @@ TEST(Program, PfadeWerdenVollstaendigUndEinSchraegstrichBeginntEinenPfad) {
     EXPECT_EQ(schraegstrich.GdtDatei, "/hilfe");
 }
 
-TEST(Program, OhneBildschirmSagtDasProgrammInEinerZeileWasFehltUndDieJobsOhneFensterLaufen) {
+TEST(Program, OhneBildschirmSagtDasProgrammInEinerZeileWasFehlt) {
     struct Fall {
         QStringList argumente;
         QString meldung;
@@ -68,8 +74,6 @@ TEST(Program, OhneBildschirmSagtDasProgrammInEinerZeileWasFehltUndDieJobsOhneFen
         {{"--gdt", "/srv/gdt/PVS2TCM.gdt"},
          "Ordavin öffnet Fenster und braucht dafür eine Desktop-Sitzung; hier ist kein Bildschirm "
          "erreichbar.\n"},
-        {{"--sicherung"},
-         "Die nächtliche Sicherung ist in dieser Version von Ordavin noch nicht enthalten.\n"},
     };
     Kern::Test::TemporaererOrdner arbeitsplatz;
     QProcessEnvironment umgebung = QProcessEnvironment::systemEnvironment();
@@ -88,6 +92,35 @@ TEST(Program, OhneBildschirmSagtDasProgrammInEinerZeileWasFehltUndDieJobsOhneFen
         EXPECT_EQ(programm.exitCode(), 1);
         EXPECT_EQ(QString::fromUtf8(programm.readAllStandardError()), fall.meldung);
     }
+}
+
+TEST(Program, DieSicherungOhneZugangSchreibtIhreZeileUndEndetMitEins) {
+    Kern::Test::TemporaererOrdner testordner;
+    QProcessEnvironment umgebung = QProcessEnvironment::systemEnvironment();
+    umgebung.insert(QStringLiteral("ORDAVIN_TESTORDNER"), QString::fromStdString(testordner.Pfad().string()));
+    const struct {
+        QStringList argumente;
+        int code;
+    } faelle[] = {{{"--sicherung"}, 1}, {{"--datenbankrechner"}, 2}};
+    for (const auto& fall : faelle) {
+        SCOPED_TRACE(fall.argumente.join(' ').toStdString());
+        QProcess programm;
+        programm.setProcessEnvironment(umgebung);
+        programm.start(QStringLiteral(ORDAVIN_PROGRAMM), fall.argumente);
+        ASSERT_TRUE(programm.waitForFinished(20000));
+        EXPECT_EQ(programm.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(programm.exitCode(), fall.code);
+        EXPECT_EQ(programm.readAllStandardError(), QByteArray());
+    }
+    std::ifstream protokoll(testordner.Pfad() / "Programme" / "Ordavin-Datenbank" / "Sicherung" /
+                                "protokoll.txt",
+                            std::ios::binary);
+    std::string zeile;
+    ASSERT_TRUE(std::getline(protokoll, zeile));
+    EXPECT_EQ(zeile.substr(19),
+              " FEHLER Der Zugang zur Datenbank fehlt oder ist nicht lesbar (zugang.dat). Die "
+              "Sicherung läuft nur als root.\r");
+    EXPECT_FALSE(std::getline(protokoll, zeile));
 }
 
 TEST(Programminfo, DieVersionHatVierTeileOderIstUnbekannt) {

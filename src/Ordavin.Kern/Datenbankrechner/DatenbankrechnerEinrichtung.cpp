@@ -6,6 +6,7 @@
 
 #include <Ordavin.Kern/Datenbank/BsonDokument.h>
 #include <Ordavin.Kern/Datenbank/MongoVerbindung.h>
+#include <Ordavin.Kern/Plattform/Baumloeschen.h>
 #include <Ordavin.Kern/Plattform/Rechnername.h>
 #include <Ordavin.Kern/Sicherung/SicherungsFehler.h>
 #include <Velmora.Core/AtomicFile.h>
@@ -299,6 +300,8 @@ DatenbankrechnerEinrichtung::DatenbankrechnerEinrichtung(Einrichtungsteile teile
         teile_.Netzkarten = &DatenbankrechnerLage::Karten;
     if (!teile_.KontoVorhanden)
         teile_.KontoVorhanden = &KontoDa;
+    if (!teile_.Loeschen)
+        teile_.Loeschen = &Plattform::BaumLoeschen;
 }
 
 DatenbankrechnerErgebnis DatenbankrechnerEinrichtung::Ausfuehren(const DatenbankrechnerAuftrag& auftrag,
@@ -308,8 +311,7 @@ DatenbankrechnerErgebnis DatenbankrechnerEinrichtung::Ausfuehren(const Datenbank
         if (!teile_.IstAdministrator())
             throw DatenbankrechnerFehler(std::string(KeinAdministrator));
         if (auftrag.Aktion == DatenbankrechnerAktion::Entfernen)
-            throw DatenbankrechnerFehler(
-                "Das Entfernen ist in dieser Version von Ordavin noch nicht enthalten.");
+            return Entfernen(auftrag.MitDaten);
         return Einrichten(auftrag, programm);
     } catch (const std::exception& fehler) {
         DatenbankrechnerErgebnis ergebnis;
@@ -374,6 +376,93 @@ DatenbankrechnerErgebnis DatenbankrechnerEinrichtung::Einrichten(const Datenbank
     ergebnis.WarSchonDa = alt.has_value();
     ergebnis.Sicherungsordner = teile_.Orte.Sicherungen();
     return ergebnis;
+}
+
+DatenbankrechnerErgebnis DatenbankrechnerEinrichtung::Entfernen(bool mitDaten) {
+    const auto& orte = teile_.Orte;
+    Schritt("Dienst anhalten und entfernen", [&] { DienstEntfernen(); });
+    Schritt("Firewall-Regel entfernen", [&] { FirewallSchliessen(); });
+    Schritt("Nächtliche Sicherung entfernen", [&] { SicherungAustragen(); });
+    Schritt("Programm entfernen", [&] {
+        Wiederholen([&] { teile_.Loeschen(orte.Programmordner()); });
+        teile_.Loeschen(orte.Konfiguration());
+        teile_.Loeschen(orte.Protokoll());
+    });
+    if (mitDaten)
+        Schritt("Daten und Sicherungen löschen", [&] { Wiederholen([&] { teile_.Loeschen(orte.Ordner); }); });
+
+    DatenbankrechnerErgebnis ergebnis;
+    ergebnis.Ok = true;
+    ergebnis.Schritte = schritte_;
+    if (!mitDaten)
+        ergebnis.Sicherungsordner = orte.Sicherungen();
+    return ergebnis;
+}
+
+void DatenbankrechnerEinrichtung::Wiederholen(const std::function<void()>& aktion) const {
+    for (int versuch = 0;; ++versuch) {
+        try {
+            aktion();
+            return;
+        } catch (const std::system_error& fehler) {
+            const auto nummer = fehler.code().value();
+            const bool voruebergehend = (fehler.code().category() == std::generic_category() ||
+                                         fehler.code().category() == std::system_category()) &&
+                                        (nummer == EIO || nummer == EACCES || nummer == EPERM ||
+                                         nummer == EBUSY || nummer == ETXTBSY);
+            if (!voruebergehend || versuch >= 20)
+                throw;
+        }
+        std::this_thread::sleep_for(teile_.Wiederholpause);
+    }
+}
+
+std::optional<Befehlsergebnis>
+DatenbankrechnerEinrichtung::Versuchen(std::string_view programm, const std::vector<std::string>& argumente) {
+    try {
+        return teile_.Befehle->Ausfuehren(programm, argumente);
+    } catch (const std::exception&) {
+        return std::nullopt; // not installed, or it did not end: nothing of it is left to undo here
+    }
+}
+
+void DatenbankrechnerEinrichtung::DienstEntfernen() {
+    Versuchen("systemctl", {"disable", "--now", Dienst});
+    // A missing unit is the state the removal wants.
+    teile_.Loeschen(teile_.System.Unitordner / DatenbankrechnerOrte::Dienstname);
+    const auto neu = teile_.Befehle->Ausfuehren("systemctl", {"daemon-reload"});
+    if (neu.Exitcode != 0)
+        throw DatenbankrechnerFehler("Der Dienst ließ sich nicht entfernen: " + neu.Ausgabe);
+    // A later set-up makes the account anew and gives it the data that stayed.
+    Versuchen("userdel", {Konto});
+}
+
+void DatenbankrechnerEinrichtung::FirewallSchliessen() {
+    Versuchen("nft", {"delete", "table", "inet", std::string(DatenbankrechnerOrte::Firewalltabelle)});
+    const auto ufw = Versuchen("ufw", {"status"});
+    if (ufw && ufw->Exitcode == 0 && ufw->Ausgabe.find("Status: active") != std::string::npos)
+        if (const auto alte = Versuchen("ufw", {"show", "added"}))
+            for (const auto& regel : UfwRegeln(alte->Ausgabe))
+                Versuchen("ufw", regel);
+    // The rich rules name the port; it stands in the access file that the set-up left.
+    const auto firewalld = Versuchen("firewall-cmd", {"--state"});
+    const auto zugang = ZugangLesen(teile_.Orte, teile_.System);
+    if (zugang && firewalld && firewalld->Exitcode == 0 &&
+        Velmora::Core::Text::Trim(firewalld->Ausgabe) == "running") {
+        if (const auto alte = Versuchen("firewall-cmd", {"--permanent", "--list-rich-rules"}))
+            for (const auto& regel : Zeilen(alte->Ausgabe))
+                if (IstUnsereReicheRegel(regel, zugang->Port))
+                    Versuchen("firewall-cmd", {"--permanent", "--remove-rich-rule=" + regel});
+        Versuchen("firewall-cmd", {"--reload"});
+    }
+    teile_.Loeschen(teile_.Orte.Firewalldatei());
+}
+
+void DatenbankrechnerEinrichtung::SicherungAustragen() {
+    Versuchen("systemctl", {"disable", "--now", std::string(DatenbankrechnerOrte::Sicherungstimer)});
+    teile_.Loeschen(teile_.System.Unitordner / DatenbankrechnerOrte::Sicherungstimer);
+    teile_.Loeschen(teile_.System.Unitordner / DatenbankrechnerOrte::Sicherungsdienst);
+    Versuchen("systemctl", {"daemon-reload"});
 }
 
 void DatenbankrechnerEinrichtung::Schritt(const std::optional<std::string>& name,

@@ -43,6 +43,10 @@ struct Einrichtungsteile {
     std::filesystem::path Installationswurzel = "/";
     /// How long the run waits for the server to answer and for the test backup.
     std::chrono::milliseconds Wartegrenze = std::chrono::seconds(90);
+    /// The pause before a removal that failed for a busy or locked file is tried again.
+    std::chrono::milliseconds Wiederholpause = std::chrono::milliseconds(500);
+    /// Removes a file or folder tree of the machine; by default `Plattform::BaumLoeschen`.
+    std::function<void(const std::filesystem::path&)> Loeschen;
 
     /// The parts of this computer with the given runner.
     static Einrichtungsteile FuerDiesenRechner(ISystembefehle& befehle);
@@ -62,6 +66,13 @@ public:
     /// The set-up itself; throws on the first failing step.
     DatenbankrechnerErgebnis Einrichten(const DatenbankrechnerAuftrag& auftrag,
                                         const std::filesystem::path& programm);
+
+    /// The removal: service, firewall rules, nightly backup and server program; with `mitDaten` also
+    /// the database files, the backups and the access file. Throws on the first failing step.
+    DatenbankrechnerErgebnis Entfernen(bool mitDaten);
+    /// Runs the action; a failure of a busy, locked or refused file is tried again after a pause, up
+    /// to 20 times. Other failures pass on at once.
+    void Wiederholen(const std::function<void()>& aktion) const;
 
     /// Runs the action and records it under the name; without a name it runs unrecorded unless it
     /// fails ("Vorbereiten"). The failure passes on.
@@ -120,6 +131,11 @@ private:
     void ZugangAblegen(const DatenbankrechnerZugang& zugang);
     void FirewallOeffnen(std::int32_t port);
     void SicherungEinplanen(const std::filesystem::path& programm);
+    void DienstEntfernen();
+    void FirewallSchliessen();
+    void SicherungAustragen();
+    std::optional<Befehlsergebnis> Versuchen(std::string_view programm,
+                                             const std::vector<std::string>& argumente);
 
     Plattform::Datenschutz Rechnerschutz() const;
     std::vector<std::string> Praxisnetze() const;

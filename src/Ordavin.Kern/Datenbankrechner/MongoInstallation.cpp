@@ -1,5 +1,6 @@
 #include "MongoProgramm.h"
 
+#include <Ordavin.Kern/Plattform/GeschuetzteDatei.h>
 #include <Ordavin.Kern/Plattform/ProzessLaeufer.h>
 #include <algorithm>
 #include <charconv>
@@ -108,12 +109,7 @@ bool MongoProgramm::IstVorhandeneInstallation(const fs::path& pfad, const fs::pa
                         teile[2] == "bin" && teile[3] == "mongod";
     if (!paketort && !optort)
         return false;
-    struct stat info {};
-    if (::lstat(echt.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
-        return false;
-    if (info.st_uid != 0 && info.st_uid != ::geteuid())
-        return false;
-    return (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    return Plattform::DateiGeschuetzt(echt);
 }
 
 } // namespace Ordavin::Kern::Datenbankrechner
