@@ -123,6 +123,36 @@ Position Zeile(std::string name, const char* menge, std::optional<std::int64_t> 
     return position;
 }
 
+/// A dialog service whose dialog window drives the real practitioner dialog: it fills in the name,
+/// saves, and closes with the dialog's result; or it fails as a dialog without a view does.
+class Behandlerdialoge : public Probedialoge {
+public:
+    QString name;
+    bool fehlschlagen = false;
+    int fenster = 0;
+
+    QFuture<bool> Fenster(ViewModels::DialogViewModel* dialog) override {
+        ++fenster;
+        if (fehlschlagen) {
+            QPromise<bool> versprechen;
+            versprechen.start();
+            versprechen.setException(
+                std::make_exception_ptr(std::invalid_argument("Kein Fenster für den Dialog.")));
+            versprechen.finish();
+            return versprechen.future();
+        }
+        auto* behandler = qobject_cast<ViewModels::BehandlerViewModel*>(dialog);
+        EXPECT_NE(behandler, nullptr);
+        if (!behandler)
+            return QtFuture::makeReadyFuture(false);
+        behandler->setName(name);
+        auto* speichern = behandler->speichernCommand();
+        speichern->execute();
+        EXPECT_TRUE(warten([&] { return !speichern->running(); }, 20000));
+        return QtFuture::makeReadyFuture(behandler->Ergebnis().has_value());
+    }
+};
+
 /// An editor on a work environment with the test shelf in its library and, when asked, a database of the
 /// test server of its own.
 struct Editor {
@@ -132,7 +162,7 @@ struct Editor {
     std::shared_ptr<Kern::Datenbank::Datenbank> db;
     std::shared_ptr<Zaehlbibliothek> bibliothek;
     std::shared_ptr<Arbeitsumgebung> umgebung;
-    Probedialoge dialoge;
+    Behandlerdialoge dialoge;
     int geschlossen = 0;
     std::unique_ptr<RezeptViewModel> vm;
 
@@ -681,6 +711,7 @@ TEST(RezeptViewModel, EinNeuesRezeptLaedtBehandlerFruehereFavoritenUndTextbauste
 
 TEST(RezeptViewModel, DieBehandlerwahlFolgtPraxisStandardUndReihenfolge) {
     ORDAVIN_BRAUCHT_MONGO();
+    Editor editor(true);
     struct Fall {
         const char* name;
         std::vector<std::pair<const char*, bool>> behandler;
@@ -696,7 +727,8 @@ TEST(RezeptViewModel, DieBehandlerwahlFolgtPraxisStandardUndReihenfolge) {
               2,
               "Dr. Wolf"},
          }) {
-        Editor editor(true);
+        editor.db->Behandler().Sammlung().Verwerfen({});
+        editor.db->Einstellungen().Speichern({}, {});
         std::vector<Behandler> gespeichert;
         for (const auto& [name, standard] : fall.behandler) {
             Behandler b;
@@ -972,6 +1004,65 @@ TEST(RezeptViewModel, FavoritUndTextbausteinOhneErreichbareDatenbankSagenWarumNi
     EXPECT_EQ(vm.Favoriten().anzahl(), 0);
     EXPECT_EQ(vm.Textbausteine().anzahl(), 0);
     EXPECT_TRUE(vm.hinweise().isEmpty());
+}
+
+TEST(RezeptViewModel, BehandlerWerdenImDialogAngelegtUndBearbeitet) {
+    ORDAVIN_BRAUCHT_MONGO();
+    Editor editor(true);
+    auto& vm = editor.Oeffnen();
+    ASSERT_TRUE(vm.ohneBehandler());
+
+    // The practice's first practitioner becomes its standard and the chosen one.
+    editor.dialoge.name = QStringLiteral("Dr. Anna Berger");
+    auto* anlegen = vm.BehandlerAnlegenCommand();
+    anlegen->execute();
+    ASSERT_TRUE(warten([&] { return !anlegen->running(); }, 20000));
+    ASSERT_EQ(vm.BehandlerListe().size(), 1u);
+    const auto berger = vm.BehandlerListe()[0];
+    EXPECT_TRUE(berger.Standard);
+    EXPECT_EQ(vm.AusgewaehlterBehandler(), berger);
+    EXPECT_FALSE(vm.ohneBehandler());
+    EXPECT_EQ(vm.ausgewaehlterBehandlerZeile(), vm.behandlerListe()->objekt(0));
+
+    // Editing the chosen one replaces it in the list and keeps it chosen.
+    editor.dialoge.name = QStringLiteral("Dr. Anna Berger-Roth");
+    auto* bearbeiten = vm.BehandlerBearbeitenCommand();
+    bearbeiten->execute();
+    ASSERT_TRUE(warten([&] { return !bearbeiten->running(); }, 20000));
+    ASSERT_EQ(vm.BehandlerListe().size(), 1u);
+    EXPECT_EQ(vm.BehandlerListe()[0].Id, berger.Id);
+    EXPECT_EQ(vm.AusgewaehlterBehandler()->Name, "Dr. Anna Berger-Roth");
+
+    // A new one while another is chosen is appended and chosen.
+    editor.dialoge.name = QStringLiteral("Dr. Lena Roth");
+    anlegen->execute();
+    ASSERT_TRUE(warten([&] { return !anlegen->running(); }, 20000));
+    ASSERT_EQ(vm.BehandlerListe().size(), 2u);
+    EXPECT_EQ(vm.AusgewaehlterBehandler()->Name, "Dr. Lena Roth");
+    EXPECT_FALSE(vm.BehandlerListe()[1].Standard);
+    EXPECT_EQ(editor.db->Behandler().Alle({}).size(), 2u);
+
+    // A dialog that fails ends in a message box, not in the event loop.
+    editor.dialoge.fehlschlagen = true;
+    editor.dialoge.aufrufe.clear();
+    anlegen->execute();
+    ASSERT_TRUE(warten([&] { return !anlegen->running(); }, 20000));
+    ASSERT_EQ(editor.dialoge.aufrufe.size(), 1u);
+    EXPECT_EQ(editor.dialoge.aufrufe[0].art, "Melden");
+    EXPECT_EQ(editor.dialoge.aufrufe[0].text, "Kein Fenster für den Dialog.");
+    EXPECT_EQ(vm.BehandlerListe().size(), 2u);
+}
+
+TEST(RezeptViewModel, OhneDatenbankOeffnetKeinBehandlerdialog) {
+    Editor editor(false);
+    auto& vm = editor.Oeffnen();
+    auto* anlegen = vm.BehandlerAnlegenCommand();
+    anlegen->execute();
+    ASSERT_TRUE(warten([&] { return !anlegen->running(); }, 20000));
+    vm.AlsTextbausteinMerkenCommand()->execute();
+    EXPECT_EQ(editor.dialoge.fenster, 0);
+    EXPECT_TRUE(vm.BehandlerListe().empty());
+    EXPECT_TRUE(editor.dialoge.aufrufe.empty());
 }
 
 } // namespace
