@@ -958,6 +958,12 @@ std::string Zeilen(const std::string& text) {
 
 } // namespace
 
+QFuture<Abgleich> RezeptViewModel::Abgleichen(const std::string& text) {
+    return QtConcurrent::run([bibliothek = Bibliothek(), text, form = m_darreichungsform] {
+        return Zeilenabgleich::Abgleichen(text, *bibliothek, form, {});
+    });
+}
+
 QFuture<void> RezeptViewModel::TextUebernehmen(const std::string& text,
                                                const std::optional<std::string>& einnahmehinweis) {
     if (m_alttext)
@@ -968,9 +974,7 @@ QFuture<void> RezeptViewModel::TextUebernehmen(const std::string& text,
         return Fertig();
     }
     auto versprechen = Versprechen();
-    auto abgleich = QtConcurrent::run([bibliothek = Bibliothek(), text, form = m_darreichungsform] {
-        return Zeilenabgleich::Abgleichen(text, *bibliothek, form, {});
-    });
+    auto abgleich = Abgleichen(text);
     danach(this, abgleich, [this, versprechen, einnahmehinweis](QFuture<Abgleich> fertig) {
         try {
             const auto ergebnis = fertig.result();
@@ -1013,9 +1017,7 @@ QFuture<void> RezeptViewModel::VorlageAnwenden(const Modell::Rezept& vorlage) {
         return Fertig();
     }
     auto versprechen = Versprechen();
-    auto abgleich = QtConcurrent::run([bibliothek = Bibliothek(), text, form = m_darreichungsform] {
-        return Zeilenabgleich::Abgleichen(text, *bibliothek, form, {});
-    });
+    auto abgleich = Abgleichen(text);
     danach(this, abgleich, [this, versprechen, vorlage](QFuture<Abgleich> fertig) {
         try {
             const auto ergebnis = fertig.result();
@@ -1203,10 +1205,14 @@ QFuture<void> RezeptViewModel::BehandlerBearbeiten() {
 
 // ---- commands -------------------------------------------------------------------------------------------
 
+Befehl* RezeptViewModel::Asynchron(Befehl*& befehl, QFuture<void> (RezeptViewModel::*aktion)()) {
+    if (!befehl)
+        befehl = Befehl::async([this, aktion] { return (this->*aktion)(); }, Fehlerziel(), {}, this);
+    return befehl;
+}
+
 Befehl* RezeptViewModel::ErneutVersuchenCommand() {
-    if (!m_erneutVersuchenCommand)
-        m_erneutVersuchenCommand = Befehl::async([this] { return Laden(); }, Fehlerziel(), {}, this);
-    return m_erneutVersuchenCommand;
+    return Asynchron(m_erneutVersuchenCommand, &RezeptViewModel::Laden);
 }
 
 Befehl* RezeptViewModel::TrefferUebernehmenCommand() {
@@ -1239,31 +1245,19 @@ Befehl* RezeptViewModel::TextbausteinEinfuegenCommand() {
 }
 
 Befehl* RezeptViewModel::AlsTextbausteinMerkenCommand() {
-    if (!m_alsTextbausteinMerkenCommand)
-        m_alsTextbausteinMerkenCommand =
-            Befehl::async([this] { return AlsTextbausteinMerken(); }, Fehlerziel(), {}, this);
-    return m_alsTextbausteinMerkenCommand;
+    return Asynchron(m_alsTextbausteinMerkenCommand, &RezeptViewModel::AlsTextbausteinMerken);
 }
 
 Befehl* RezeptViewModel::AlsFavoritSpeichernCommand() {
-    if (!m_alsFavoritSpeichernCommand)
-        m_alsFavoritSpeichernCommand =
-            Befehl::async([this] { return AlsFavoritSpeichern(); }, Fehlerziel(), {}, this);
-    return m_alsFavoritSpeichernCommand;
+    return Asynchron(m_alsFavoritSpeichernCommand, &RezeptViewModel::AlsFavoritSpeichern);
 }
 
 Befehl* RezeptViewModel::BehandlerAnlegenCommand() {
-    if (!m_behandlerAnlegenCommand)
-        m_behandlerAnlegenCommand =
-            Befehl::async([this] { return BehandlerAnlegen(); }, Fehlerziel(), {}, this);
-    return m_behandlerAnlegenCommand;
+    return Asynchron(m_behandlerAnlegenCommand, &RezeptViewModel::BehandlerAnlegen);
 }
 
 Befehl* RezeptViewModel::BehandlerBearbeitenCommand() {
-    if (!m_behandlerBearbeitenCommand)
-        m_behandlerBearbeitenCommand =
-            Befehl::async([this] { return BehandlerBearbeiten(); }, Fehlerziel(), {}, this);
-    return m_behandlerBearbeitenCommand;
+    return Asynchron(m_behandlerBearbeitenCommand, &RezeptViewModel::BehandlerBearbeiten);
 }
 
 void RezeptViewModel::schliessenPruefen() {

@@ -10,6 +10,7 @@
 #include "VorlageViewModel.h"
 
 #include <Ordavin.Kern/Bibliothek/BibliotheksArtikel.h>
+#include <Ordavin.Kern/Dokumente/Abgleich.h>
 #include <Ordavin.Kern/Dokumente/Bearbeitung.h>
 #include <Ordavin.Kern/Dokumente/IDokumentArt.h>
 #include <Ordavin.Kern/Gdt/GdtAuftrag.h>
@@ -377,6 +378,8 @@ private:
                             Kern::Modell::Darreichungsform form,
                             const std::optional<std::string>& einnahmehinweis,
                             std::optional<std::int32_t> tagesdosen);
+    /// Matches the lines of an old free text with the library, on the thread pool.
+    QFuture<Kern::Dokumente::Abgleich> Abgleichen(const std::string& text);
     QFuture<void> TextUebernehmen(const std::string& text, const std::optional<std::string>& einnahmehinweis);
     void EinnahmehinweisErgaenzen(const std::optional<std::string>& hinweis);
     void Speicherfehler(const QString& titel, const QString& was, std::exception_ptr fehler);
@@ -388,6 +391,8 @@ private:
     void SetAlttext(std::optional<QString> text);
     void FlagsMelden();
     Befehl::Fehlerziel Fehlerziel();
+    /// The asynchronous command kept in `befehl`, made on first use.
+    Befehl* Asynchron(Befehl*& befehl, QFuture<void> (RezeptViewModel::*aktion)());
 
     std::shared_ptr<Arbeitsumgebung> m_umgebung;
     Kern::Gdt::GdtAuftrag m_auftrag;
