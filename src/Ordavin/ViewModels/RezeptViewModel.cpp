@@ -82,6 +82,21 @@ QFuture<void> Fertig() {
     return QtFuture::makeReadyFuture();
 }
 
+/// Replaces the rows of the list with one row per record that `machen` gives one for.
+template <typename Zeile, typename Satz, typename Machen>
+void Fuellen(Liste<Zeile>& liste, const std::vector<Satz>& saetze, Machen machen) {
+    std::vector<std::unique_ptr<Zeile>> zeilen;
+    zeilen.reserve(saetze.size());
+    for (const auto& satz : saetze)
+        if (auto zeile = machen(satz))
+            zeilen.push_back(std::move(zeile));
+    liste.ersetzen(std::move(zeilen));
+}
+
+template <typename Zeile> auto Zeilenmacher() {
+    return [](const auto& satz) { return std::make_unique<Zeile>(satz); };
+}
+
 std::shared_ptr<QPromise<void>> Versprechen() {
     auto versprechen = std::make_shared<QPromise<void>>();
     versprechen->start();
@@ -259,10 +274,7 @@ void RezeptViewModel::PraxisdatenAnwenden(const Praxisdaten& daten) {
 
     if (!daten.Behandlerliste)
         return fehler();
-    std::vector<std::unique_ptr<BehandlerZeile>> zeilen;
-    for (const auto& behandler : *daten.Behandlerliste)
-        zeilen.push_back(std::make_unique<BehandlerZeile>(behandler));
-    m_behandler->ersetzen(std::move(zeilen));
+    Fuellen(*m_behandler, *daten.Behandlerliste, Zeilenmacher<BehandlerZeile>());
     BehandlerWaehlen();
 
     if (m_auftrag.Satzart == Kern::Gdt::GdtSatzart::UntersuchungZeigen) {
@@ -275,31 +287,25 @@ void RezeptViewModel::PraxisdatenAnwenden(const Praxisdaten& daten) {
 
     if (!daten.Fruehere)
         return fehler();
-    std::vector<std::unique_ptr<VorlageViewModel>> karten;
-    for (const auto& rezept : *daten.Fruehere)
-        if (!m_rezept.Id || rezept.Id != m_rezept.Id)
-            karten.push_back(VorlageViewModel::AusRezept(
-                rezept, [this](const Modell::Rezept& r) { Uebernehmen(r); }, Fehlerziel()));
-    m_fruehere->ersetzen(std::move(karten));
+    Fuellen(*m_fruehere, *daten.Fruehere, [this](const Modell::Rezept& rezept) {
+        // The prescription being edited is no earlier one.
+        return m_rezept.Id && rezept.Id == m_rezept.Id
+                   ? nullptr
+                   : VorlageViewModel::AusRezept(
+                         rezept, [this](const Modell::Rezept& r) { Uebernehmen(r); }, Fehlerziel());
+    });
     emit fruehereChanged();
 
-    m_favoriten->leeren();
+    Fuellen(*m_favoriten, daten.Favoriten.value_or(std::vector<Favorit>{}), [this](const Favorit& favorit) {
+        return VorlageViewModel::AusFavorit(
+            favorit, [this](const Favorit& f) { Uebernehmen(f); }, Fehlerziel());
+    });
+    emit favoritenChanged();
     if (!daten.Favoriten)
         return fehler();
-    std::vector<std::unique_ptr<VorlageViewModel>> favoriten;
-    for (const auto& favorit : *daten.Favoriten)
-        favoriten.push_back(VorlageViewModel::AusFavorit(
-            favorit, [this](const Favorit& f) { Uebernehmen(f); }, Fehlerziel()));
-    m_favoriten->ersetzen(std::move(favoriten));
-    emit favoritenChanged();
 
-    m_textbausteine->leeren();
-    if (!daten.Textbausteine)
-        return fehler();
-    std::vector<std::unique_ptr<TextbausteinZeile>> bausteine;
-    for (const auto& baustein : *daten.Textbausteine)
-        bausteine.push_back(std::make_unique<TextbausteinZeile>(baustein));
-    m_textbausteine->ersetzen(std::move(bausteine));
+    Fuellen(*m_textbausteine, daten.Textbausteine.value_or(std::vector<Textbaustein>{}),
+            Zeilenmacher<TextbausteinZeile>());
     fehler();
 }
 
@@ -1154,10 +1160,7 @@ RezeptViewModel::BehandlerDialog(const std::optional<Modell::Behandler>& behandl
                 *alt = ergebnis;
             else
                 liste.push_back(ergebnis);
-            std::vector<std::unique_ptr<BehandlerZeile>> zeilen;
-            for (const auto& eintrag : liste)
-                zeilen.push_back(std::make_unique<BehandlerZeile>(eintrag));
-            m_behandler->ersetzen(std::move(zeilen));
+            Fuellen(*m_behandler, liste, Zeilenmacher<BehandlerZeile>());
             if (!m_ausgewaehlterBehandler || m_ausgewaehlterBehandler->Id == ergebnis.Id)
                 SetAusgewaehlterBehandler(ergebnis);
             // The list's rows are new: the chosen row is another object now.
