@@ -2,7 +2,9 @@
 
 #include "JsonWriter.h"
 
+#include <array>
 #include <cstdio>
+#include <string_view>
 
 namespace Velmora::Core::GermanFormat {
 namespace {
@@ -36,6 +38,24 @@ std::string Date(std::chrono::year_month_day date) {
     std::snprintf(buffer, sizeof buffer, "%02u.%02u.%04d", static_cast<unsigned>(date.day()),
                   static_cast<unsigned>(date.month()), static_cast<int>(date.year()));
     return buffer;
+}
+
+std::string LongDate(std::chrono::year_month_day date) {
+    static constexpr std::array<std::string_view, 12> months{"Januar",    "Februar", "März",     "April",
+                                                             "Mai",       "Juni",    "Juli",     "August",
+                                                             "September", "Oktober", "November", "Dezember"};
+    const auto month = static_cast<unsigned>(date.month());
+    const std::string_view name = month >= 1 && month <= 12 ? months[month - 1] : std::string_view("?");
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, " %04d", static_cast<int>(date.year()));
+    return std::to_string(static_cast<unsigned>(date.day())) + ". " + std::string(name) + buffer;
+}
+
+std::string WeekdayLongDate(std::chrono::year_month_day date) {
+    static constexpr std::array<std::string_view, 7> weekdays{"Sonntag",    "Montag",  "Dienstag", "Mittwoch",
+                                                              "Donnerstag", "Freitag", "Samstag"};
+    const std::chrono::weekday weekday{std::chrono::sys_days(date)};
+    return std::string(weekdays[weekday.c_encoding()]) + ", " + LongDate(date);
 }
 
 std::string ShortTime(TimeOfDay time) {

@@ -26,6 +26,12 @@ std::string Float(float value);
 /// "dd.MM.yyyy".
 std::string Date(std::chrono::year_month_day date);
 
+/// "d. MMMM yyyy" with the German month name: 5. März 2025.
+std::string LongDate(std::chrono::year_month_day date);
+
+/// "dddd, d. MMMM yyyy" with the German weekday and month names: Mittwoch, 5. März 2025.
+std::string WeekdayLongDate(std::chrono::year_month_day date);
+
 /// "HH:mm".
 std::string ShortTime(TimeOfDay time);
 

@@ -14,8 +14,9 @@ namespace Ordavin::Tests {
 
 /// A dialog service that records what it was asked and answers as the test says. A message stays
 /// open until the test closes it when `meldungOffenLassen` is set. The file pickers answer with the
-/// paths of `pfade` in turn, cancelled once they are used up. A dialog window answers with the results of
-/// `fensterErgebnisse` in turn, false once they are used up; `fenster` names the dialogs shown.
+/// paths of `pfade` in turn, cancelled once they are used up; text input answers with `texte` in turn
+/// the same way. A dialog window answers with the results of `fensterErgebnisse` in turn, false once
+/// they are used up; `fenster` names the dialogs shown.
 class Probedialoge : public Dialoge::IDialoge {
 public:
     struct Aufruf {
@@ -34,6 +35,7 @@ public:
     std::deque<std::optional<QString>> pfade;
     std::deque<bool> fensterErgebnisse;
     std::vector<QString> fenster;
+    std::deque<std::optional<QString>> texte;
 
     QFuture<bool> Fragen(const QString& titel, const QString& text, const QString& ja,
                          const std::optional<QString>& nein) override {
@@ -60,9 +62,14 @@ public:
         aufrufe.push_back({QStringLiteral("DateipfadWaehlen"), titel, aktuell.value_or(QString())});
         return naechsterPfad();
     }
-    QFuture<std::optional<QString>> TextEingeben(const QString&, const QString&,
-                                                 const std::optional<QString>&) override {
-        return nichts();
+    QFuture<std::optional<QString>> TextEingeben(const QString& titel, const QString& text,
+                                                 const std::optional<QString>& vorgabe) override {
+        aufrufe.push_back({QStringLiteral("TextEingeben"), titel, text + " [" + vorgabe.value_or("") + "]"});
+        if (texte.empty())
+            return nichts();
+        auto antwort = texte.front();
+        texte.pop_front();
+        return QtFuture::makeReadyFuture(antwort);
     }
     QFuture<std::optional<QString>> BildWaehlen(const QString& titel) override {
         aufrufe.push_back({QStringLiteral("BildWaehlen"), titel, {}});

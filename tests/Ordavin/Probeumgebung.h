@@ -92,6 +92,15 @@ struct Probeumgebung {
     }
 };
 
+/// A practice database at a loopback port where nothing listens; the client gives up after a moment.
+inline std::shared_ptr<Kern::Datenbank::Datenbank> GeschlosseneDatenbank() {
+    const auto uri = "mongodb://127.0.0.1:" + std::to_string(FreierPort()) +
+                     "/?serverSelectionTimeoutMS=300&connectTimeoutMS=300";
+    Kern::Datenbank::MongoUri angaben(mongoc_uri_new(uri.c_str()));
+    return std::make_shared<Kern::Datenbank::Datenbank>(
+        std::make_unique<Kern::Datenbank::MongoVerbindung>(angaben.get()), "ordavin_geschlossen");
+}
+
 inline Kern::Einstellungen::DatenbankZugang Zugang(const std::string& server, int port) {
     Kern::Einstellungen::DatenbankZugang zugang;
     zugang.Server = server;

@@ -163,19 +163,23 @@ std::vector<Dto::ArticleDto> Testregal::Artikel() {
 }
 
 std::string Testregal::Bauen(const std::string& ordner, std::int32_t release) {
+    return Schreiben(ordner, Code, "Ordavin Testregal", release, Artikel());
+}
+
+std::string Testregal::Schreiben(const std::string& ordner, std::string_view code, std::string_view name,
+                                 std::int32_t release, const std::vector<Dto::ArticleDto>& artikel) {
     std::filesystem::create_directories(ordner);
-    const auto pfad = (std::filesystem::path(ordner) / RegalFormat::Dateiname(Code, release)).string();
+    const auto pfad = (std::filesystem::path(ordner) / RegalFormat::Dateiname(code, release)).string();
     // A shelf writer never overwrites a release.
     std::filesystem::remove(pfad);
 
     const auto katalog = Settings::WikiCatalogDefaults::Create();
-    const auto artikel = Artikel();
     const auto buch = Buch(artikel);
 
     Regale::ShelfManifest manifest;
-    manifest.Code = std::string(Code);
+    manifest.Code = std::string(code);
     manifest.Number = release;
-    manifest.Name = "Ordavin Testregal";
+    manifest.Name = std::string(name);
     manifest.CreatedAt = Erstellt();
     manifest.Books->push_back(Regale::ShelfManifestBook{buch.Id, buch.Title});
     manifest.ArticleCount = static_cast<std::int32_t>(artikel.size());

@@ -25,6 +25,12 @@ public:
     /// may remain, and the next call deletes it.
     static std::string Bauen(const std::string& ordner, std::int32_t release);
 
+    /// Writes a shelf of one book holding the given articles, the same way: the file of the code and
+    /// release in the folder (made when missing), an earlier file of that name deleted first.
+    static std::string Schreiben(const std::string& ordner, std::string_view code, std::string_view name,
+                                 std::int32_t release,
+                                 const std::vector<KAVIRON::Wiki::Contracts::Dto::ArticleDto>& artikel);
+
     /// The seven articles, in the order of the book.
     static std::vector<KAVIRON::Wiki::Contracts::Dto::ArticleDto> Artikel();
 

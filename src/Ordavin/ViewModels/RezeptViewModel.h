@@ -1,19 +1,46 @@
 #pragma once
 
+#include "Befehl.h"
+#include "BehandlerZeile.h"
+#include "Objektliste.h"
+#include "PositionViewModel.h"
+#include "TextbausteinZeile.h"
+#include "TrefferViewModel.h"
 #include "ViewModel.h"
+#include "VorlageViewModel.h"
 
+#include <Ordavin.Kern/Bibliothek/BibliotheksArtikel.h>
+#include <Ordavin.Kern/Dokumente/Abgleich.h>
+#include <Ordavin.Kern/Dokumente/Bearbeitung.h>
 #include <Ordavin.Kern/Dokumente/IDokumentArt.h>
 #include <Ordavin.Kern/Gdt/GdtAuftrag.h>
+#include <Ordavin.Kern/Modell/PraxisEinstellungen.h>
 #include <Ordavin.Kern/Modell/Rezept.h>
+#include <Ordavin.Kern/Modell/Stammdaten.h>
 #include <QFuture>
+#include <QPromise>
 #include <QString>
+#include <QStringList>
+#include <QVariant>
 #include <QtQml/qqmlregistration.h>
+#include <Velmora.Core/Dezimal.h>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+class QTimer;
 
 namespace Ordavin {
 class Arbeitsumgebung;
+}
+namespace Ordavin::Kern::Bibliothek {
+class IBibliothek;
+}
+namespace Ordavin::Kern::Datenbank {
+class Datenbank;
 }
 namespace Ordavin::Dialoge {
 class IDialoge;
@@ -21,40 +48,406 @@ class IDialoge;
 
 namespace Ordavin::ViewModels {
 
-/// The prescription of one call: the request it answers, its document kind, and whether the practice
-/// system waits for an answer. The window asks it before closing.
+/// The prescription editor: one prescription for the patient of one call. It loads what the practice
+/// has stored, searches the medicine library while the user types, holds the editable lines and the
+/// template cards, and decides everything the editor window shows. All of it runs on the UI thread;
+/// database and library work runs on the thread pool and comes back to this object, never to one that
+/// has gone.
 class RezeptViewModel : public Ordavin::ViewModels::ViewModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Entsteht in C++.")
-    Q_PROPERTY(QString patient READ patient CONSTANT FINAL)
+    Q_PROPERTY(QString fenstertitel READ fenstertitel CONSTANT FINAL)
     Q_PROPERTY(QString art READ art CONSTANT FINAL)
+    Q_PROPERTY(QString datumText READ datumText NOTIFY datumTextChanged FINAL)
+    Q_PROPERTY(QString patientName READ patientName CONSTANT FINAL)
+    Q_PROPERTY(QString patientZeile READ patientZeile CONSTANT FINAL)
     Q_PROPERTY(bool antwortErwartet READ antwortErwartet CONSTANT FINAL)
+    Q_PROPERTY(bool laedt READ laedt NOTIFY laedtChanged FINAL)
+    Q_PROPERTY(bool geaendert READ geaendert NOTIFY geaendertChanged FINAL)
+
+    Q_PROPERTY(Ordavin::ViewModels::Objektliste* behandler READ behandlerListe CONSTANT FINAL)
+    Q_PROPERTY(QObject* ausgewaehlterBehandler READ ausgewaehlterBehandlerZeile WRITE
+                   setAusgewaehlterBehandlerZeile NOTIFY ausgewaehlterBehandlerChanged FINAL)
+    Q_PROPERTY(bool ohneBehandler READ ohneBehandler NOTIFY ohneBehandlerChanged FINAL)
+    Q_PROPERTY(int darreichungsform READ darreichungsformWert WRITE setDarreichungsformWert NOTIFY
+                   darreichungsformChanged FINAL)
+    Q_PROPERTY(bool istRohdroge READ istRohdroge WRITE setIstRohdroge NOTIFY darreichungsformChanged FINAL)
+    Q_PROPERTY(bool istGranulat READ istGranulat WRITE setIstGranulat NOTIFY darreichungsformChanged FINAL)
+    Q_PROPERTY(bool istTropfen READ istTropfen WRITE setIstTropfen NOTIFY darreichungsformChanged FINAL)
+    Q_PROPERTY(QString datenbankmeldung READ datenbankmeldungText NOTIFY datenbankmeldungChanged FINAL)
+    Q_PROPERTY(bool hatDatenbankmeldung READ hatDatenbankmeldung NOTIFY datenbankmeldungChanged FINAL)
+    Q_PROPERTY(QString bibliotheksmeldung READ bibliotheksmeldungText NOTIFY bibliotheksmeldungChanged FINAL)
+    Q_PROPERTY(bool hatBibliotheksmeldung READ hatBibliotheksmeldung NOTIFY bibliotheksmeldungChanged FINAL)
+    Q_PROPERTY(QString alttext READ alttextText NOTIFY alttextChanged FINAL)
+    Q_PROPERTY(bool istAltrezept READ istAltrezept NOTIFY alttextChanged FINAL)
+    Q_PROPERTY(bool kannBearbeiten READ kannBearbeiten NOTIFY alttextChanged FINAL)
+    Q_PROPERTY(bool speichert READ speichert NOTIFY speichertChanged FINAL)
+    Q_PROPERTY(bool kannSpeichern READ kannSpeichern NOTIFY kannSpeichernChanged FINAL)
+    Q_PROPERTY(bool kannAbschliessen READ kannAbschliessen NOTIFY kannSpeichernChanged FINAL)
+    Q_PROPERTY(QString einnahmehinweis READ einnahmehinweis WRITE setEinnahmehinweis NOTIFY
+                   einnahmehinweisChanged FINAL)
+    Q_PROPERTY(QString zubereitungshinweis READ zubereitungshinweis WRITE setZubereitungshinweis NOTIFY
+                   zubereitungshinweisChanged FINAL)
+
+    Q_PROPERTY(QString suchtext READ suchtext WRITE setSuchtext NOTIFY suchtextChanged FINAL)
+    Q_PROPERTY(bool sucheOffen READ sucheOffen WRITE setSucheOffen NOTIFY sucheOffenChanged FINAL)
+    Q_PROPERTY(QString suchhinweis READ suchhinweisText NOTIFY suchhinweisChanged FINAL)
+    Q_PROPERTY(Ordavin::ViewModels::Objektliste* treffer READ trefferListe CONSTANT FINAL)
+    Q_PROPERTY(QObject* ausgewaehlterTreffer READ ausgewaehlterTrefferObjekt WRITE
+                   setAusgewaehlterTrefferObjekt NOTIFY ausgewaehlterTrefferChanged FINAL)
+    /// The article's fields by their names (`titel`, `warnhinweis`, `dosen` …); undefined for none.
+    Q_PROPERTY(QVariant artikel READ artikelWert NOTIFY artikelChanged FINAL)
+
+    Q_PROPERTY(Ordavin::ViewModels::Objektliste* positionen READ positionenListe CONSTANT FINAL)
+    Q_PROPERTY(bool keinePositionen READ keinePositionen NOTIFY positionenGeaendert FINAL)
+    Q_PROPERTY(QString summe READ summeText NOTIFY positionenGeaendert FINAL)
+    /// A number, or undefined for none.
+    Q_PROPERTY(QVariant anzahlTagesdosen READ anzahlTagesdosenWert WRITE setAnzahlTagesdosenWert NOTIFY
+                   anzahlTagesdosenChanged FINAL)
+    Q_PROPERTY(QString gesamt READ gesamtText NOTIFY gesamtChanged FINAL)
+    Q_PROPERTY(QStringList hinweise READ hinweise NOTIFY hinweiseChanged FINAL)
+
+    Q_PROPERTY(Ordavin::ViewModels::Objektliste* fruehere READ fruehereListe CONSTANT FINAL)
+    Q_PROPERTY(bool keineFrueheren READ keineFrueheren NOTIFY fruehereChanged FINAL)
+    Q_PROPERTY(Ordavin::ViewModels::Objektliste* favoriten READ favoritenListe CONSTANT FINAL)
+    Q_PROPERTY(bool keineFavoriten READ keineFavoriten NOTIFY favoritenChanged FINAL)
+    Q_PROPERTY(Ordavin::ViewModels::Objektliste* textbausteine READ textbausteineListe CONSTANT FINAL)
+
+    Q_PROPERTY(Ordavin::ViewModels::Befehl* erneutVersuchenCommand READ ErneutVersuchenCommand CONSTANT FINAL)
+    Q_PROPERTY(
+        Ordavin::ViewModels::Befehl* trefferUebernehmenCommand READ TrefferUebernehmenCommand CONSTANT FINAL)
+    Q_PROPERTY(
+        Ordavin::ViewModels::Befehl* hinweiseSchliessenCommand READ HinweiseSchliessenCommand CONSTANT FINAL)
+    Q_PROPERTY(Ordavin::ViewModels::Befehl* textbausteinEinfuegenCommand READ TextbausteinEinfuegenCommand
+                   CONSTANT FINAL)
+    Q_PROPERTY(Ordavin::ViewModels::Befehl* alsTextbausteinMerkenCommand READ AlsTextbausteinMerkenCommand
+                   CONSTANT FINAL)
+    Q_PROPERTY(Ordavin::ViewModels::Befehl* alsFavoritSpeichernCommand READ AlsFavoritSpeichernCommand
+                   CONSTANT FINAL)
+    Q_PROPERTY(
+        Ordavin::ViewModels::Befehl* behandlerAnlegenCommand READ BehandlerAnlegenCommand CONSTANT FINAL)
+    Q_PROPERTY(Ordavin::ViewModels::Befehl* behandlerBearbeitenCommand READ BehandlerBearbeitenCommand
+                   CONSTANT FINAL)
 
 public:
+    /// How long the search waits after the last change of the text, and how many hits it asks for.
+    static constexpr int Suchpause = 120;
+    static constexpr int Suchtreffer = 12;
+    /// At most this many earlier prescriptions are offered.
+    static constexpr int FruehereHoechstens = 50;
+
+    static const QString BibliothekLaedt;
+    static const QString KeineBibliothek;
+    static const QString OhneDatenbank;
+    static const QString SpeichernErstWieder;
+    static const QString EingabenErhalten;
+
+    /// `schliessen` closes the window without asking; `vorlage` is taken over once after loading;
+    /// `antwortErwartet` says that the practice system waits for a GDT answer.
     RezeptViewModel(std::shared_ptr<Arbeitsumgebung> umgebung, Kern::Gdt::GdtAuftrag auftrag,
                     const Kern::Dokumente::IDokumentArt& art, Dialoge::IDialoge& dialoge,
                     std::function<void()> schliessen, std::optional<Kern::Modell::Rezept> vorlage,
                     bool antwortErwartet, QObject* parent = nullptr);
+    ~RezeptViewModel() override;
 
-    QString patient() const;
-    QString art() const;
-    bool antwortErwartet() const { return m_antwortErwartet; }
+    // ---- state and loading ----
+
+    /// The loading run: database, practitioners, the stored prescription of a 6311 call, the side lists,
+    /// the library, and last the template. The window starts it once it shows; "Erneut versuchen"
+    /// starts it again.
+    QFuture<void> Laden();
+    Q_INVOKABLE void ladenStarten() { (void)Laden(); }
+    /// Sets the changed flag, except while loading a prescription without lines.
+    void GeaendertMelden();
+    /// The library banner from the library's current state.
+    void BibliothekStandZeigen();
+
     const Kern::Gdt::GdtAuftrag& Auftrag() const { return m_auftrag; }
     const Kern::Dokumente::IDokumentArt& Art() const { return *m_art; }
+    const Kern::Modell::PraxisEinstellungen& Einstellungen() const { return m_einstellungen; }
+    const Kern::Modell::Rezept& Rezept() const { return m_rezept; }
+    const std::vector<Kern::Modell::RezepturVerweis>& Rezepturen() const { return m_rezepturen; }
     const std::optional<Kern::Modell::Rezept>& Vorlage() const { return m_vorlage; }
+    bool AntwortErwartet() const { return m_antwortErwartet; }
+    bool Laedt() const { return m_laedt; }
+    bool Geaendert() const { return m_geaendert; }
+    const std::optional<Kern::Modell::Behandler>& AusgewaehlterBehandler() const {
+        return m_ausgewaehlterBehandler;
+    }
+    void SetAusgewaehlterBehandler(const std::optional<Kern::Modell::Behandler>& behandler);
+    std::vector<Kern::Modell::Behandler> BehandlerListe() const;
+    Kern::Modell::Darreichungsform Darreichungsform() const { return m_darreichungsform; }
+    void SetDarreichungsform(Kern::Modell::Darreichungsform form);
+    const std::optional<QString>& Datenbankmeldung() const { return m_datenbankmeldung; }
+    const std::optional<QString>& Bibliotheksmeldung() const { return m_bibliotheksmeldung; }
+    const std::optional<QString>& Alttext() const { return m_alttext; }
 
-    /// Asks whether the window may close; closes it through the close callback when the user agrees.
+    QString fenstertitel() const;
+    QString art() const;
+    QString datumText() const;
+    QString patientName() const;
+    QString patientZeile() const;
+    /// The patient line: birth date, number and address, each when present, joined by " · ".
+    static QString PatientZeile(const Kern::Modell::PatientDaten& patient);
+    bool antwortErwartet() const { return m_antwortErwartet; }
+    bool laedt() const { return m_laedt; }
+    bool geaendert() const { return m_geaendert; }
+    Objektliste* behandlerListe() const { return m_behandler; }
+    QObject* ausgewaehlterBehandlerZeile() const;
+    void setAusgewaehlterBehandlerZeile(QObject* zeile);
+    bool ohneBehandler() const;
+    int darreichungsformWert() const { return static_cast<int>(m_darreichungsform); }
+    void setDarreichungsformWert(int wert) {
+        SetDarreichungsform(static_cast<Kern::Modell::Darreichungsform>(wert));
+    }
+    bool istRohdroge() const { return m_darreichungsform == Kern::Modell::Darreichungsform::Rohdroge; }
+    bool istGranulat() const { return m_darreichungsform == Kern::Modell::Darreichungsform::Granulat; }
+    bool istTropfen() const { return m_darreichungsform == Kern::Modell::Darreichungsform::Tropfen; }
+    void setIstRohdroge(bool an) {
+        optionWaehlen(an, Kern::Modell::Darreichungsform::Rohdroge, &RezeptViewModel::SetDarreichungsform);
+    }
+    void setIstGranulat(bool an) {
+        optionWaehlen(an, Kern::Modell::Darreichungsform::Granulat, &RezeptViewModel::SetDarreichungsform);
+    }
+    void setIstTropfen(bool an) {
+        optionWaehlen(an, Kern::Modell::Darreichungsform::Tropfen, &RezeptViewModel::SetDarreichungsform);
+    }
+    QString datenbankmeldungText() const { return m_datenbankmeldung.value_or(QString()); }
+    bool hatDatenbankmeldung() const { return m_datenbankmeldung.has_value(); }
+    QString bibliotheksmeldungText() const { return m_bibliotheksmeldung.value_or(QString()); }
+    bool hatBibliotheksmeldung() const { return m_bibliotheksmeldung.has_value(); }
+    QString alttextText() const { return m_alttext.value_or(QString()); }
+    bool istAltrezept() const { return m_alttext.has_value(); }
+    bool kannBearbeiten() const { return !m_alttext.has_value(); }
+    bool speichert() const { return m_speichert; }
+    bool kannSpeichern() const;
+    bool kannAbschliessen() const;
+    const QString& einnahmehinweis() const { return m_einnahmehinweis; }
+    void setEinnahmehinweis(const QString& text);
+    const QString& zubereitungshinweis() const { return m_zubereitungshinweis; }
+    void setZubereitungshinweis(const QString& text);
+
+    // ---- search and lines ----
+
+    const QString& suchtext() const { return m_suchtext; }
+    /// Every change starts a new search; the previous one ends unseen.
+    void setSuchtext(const QString& text);
+    bool sucheOffen() const { return m_sucheOffen; }
+    void setSucheOffen(bool offen);
+    const std::optional<QString>& Suchhinweis() const { return m_suchhinweis; }
+    QString suchhinweisText() const { return m_suchhinweis.value_or(QString()); }
+    Liste<TrefferViewModel>& Treffer() const { return *m_treffer; }
+    Objektliste* trefferListe() const { return m_treffer; }
+    TrefferViewModel* AusgewaehlterTreffer() const { return m_ausgewaehlterTreffer; }
+    void SetAusgewaehlterTreffer(TrefferViewModel* treffer);
+    QObject* ausgewaehlterTrefferObjekt() const { return m_ausgewaehlterTreffer; }
+    void setAusgewaehlterTrefferObjekt(QObject* treffer) {
+        SetAusgewaehlterTreffer(qobject_cast<TrefferViewModel*>(treffer));
+    }
+    const std::optional<Kern::Bibliothek::BibliotheksArtikel>& Artikel() const { return m_artikel; }
+    QVariant artikelWert() const;
+
+    /// Moves the selection in the hit list by the step, kept within the list.
+    Q_INVOKABLE void trefferWechseln(int schritt);
+    /// Empties the search text and closes the hit list.
+    Q_INVOKABLE void sucheSchliessen();
+    /// Takes the given hit, else the selected one, else the first into the prescription.
+    void TrefferUebernehmen(TrefferViewModel* treffer);
+
+    Liste<PositionViewModel>& Positionen() const { return *m_positionen; }
+    Objektliste* positionenListe() const { return m_positionen; }
+    bool keinePositionen() const { return m_positionen->anzahl() == 0; }
+    /// The model lines, one per editable line, in list order.
+    std::vector<Kern::Modell::Position> AktuellePositionen() const;
+    /// Rebuilds every editable line from the model lines.
+    void PositionenSetzen(const std::vector<Kern::Modell::Position>& positionen);
+    /// Applies an editing result: formula references, lines, hints, changed flag.
+    void Anwenden(const Kern::Dokumente::Bearbeitung& bearbeitung);
+    void Entfernen(PositionViewModel* position);
+    std::optional<std::string> Summe() const;
+    QString summeText() const { return QString::fromStdString(Summe().value_or(std::string())); }
+    const std::optional<Velmora::Core::Dezimal>& AnzahlTagesdosen() const { return m_anzahlTagesdosen; }
+    void SetAnzahlTagesdosen(const std::optional<Velmora::Core::Dezimal>& anzahl);
+    QVariant anzahlTagesdosenWert() const;
+    void setAnzahlTagesdosenWert(const QVariant& wert);
+    std::optional<std::string> Gesamt() const;
+    QString gesamtText() const { return QString::fromStdString(Gesamt().value_or(std::string())); }
+    const QStringList& hinweise() const { return m_hinweise; }
+    void HinweiseZeigen(const std::vector<std::string>& texte);
+    void HinweiseSchliessen();
+
+    // ---- templates, favourites, text blocks and practitioners ----
+
+    Liste<VorlageViewModel>& Fruehere() const { return *m_fruehere; }
+    Objektliste* fruehereListe() const { return m_fruehere; }
+    bool keineFrueheren() const { return m_fruehere->anzahl() == 0; }
+    Liste<VorlageViewModel>& Favoriten() const { return *m_favoriten; }
+    Objektliste* favoritenListe() const { return m_favoriten; }
+    bool keineFavoriten() const { return m_favoriten->anzahl() == 0; }
+    Liste<TextbausteinZeile>& Textbausteine() const { return *m_textbausteine; }
+    Objektliste* textbausteineListe() const { return m_textbausteine; }
+
+    /// Takes a card's content over, adding to the lines already there.
+    void Uebernehmen(const Kern::Modell::Rezept& rezept);
+    void Uebernehmen(const Kern::Modell::Favorit& favorit);
+    /// Applies the template handed to the constructor; the loading run calls it once.
+    QFuture<void> VorlageAnwenden(const Kern::Modell::Rezept& vorlage);
+    void TextbausteinEinfuegen(const std::optional<Kern::Modell::Textbaustein>& baustein);
+    QFuture<void> AlsTextbausteinMerken();
+    QFuture<void> AlsFavoritSpeichern();
+    /// Opens the practitioner dialog; the stored practitioner, or none when nothing was stored.
+    QFuture<std::optional<Kern::Modell::Behandler>>
+    BehandlerDialog(const std::optional<Kern::Modell::Behandler>& behandler);
+    QFuture<void> BehandlerAnlegen();
+    QFuture<void> BehandlerBearbeiten();
+
+    Befehl* ErneutVersuchenCommand();
+    Befehl* TrefferUebernehmenCommand();
+    Befehl* HinweiseSchliessenCommand();
+    Befehl* TextbausteinEinfuegenCommand();
+    Befehl* AlsTextbausteinMerkenCommand();
+    Befehl* AlsFavoritSpeichernCommand();
+    Befehl* BehandlerAnlegenCommand();
+    Befehl* BehandlerBearbeitenCommand();
+
+    /// Asks before the window closes while there are unsaved changes; closes it through the close
+    /// action when the user agrees or nothing changed.
     Q_INVOKABLE void schliessenPruefen();
 
+signals:
+    void datumTextChanged();
+    void laedtChanged();
+    void geaendertChanged();
+    void ausgewaehlterBehandlerChanged();
+    void ohneBehandlerChanged();
+    void darreichungsformChanged();
+    void datenbankmeldungChanged();
+    void bibliotheksmeldungChanged();
+    void alttextChanged();
+    void speichertChanged();
+    void kannSpeichernChanged();
+    void einnahmehinweisChanged();
+    void zubereitungshinweisChanged();
+    void suchtextChanged();
+    void sucheOffenChanged();
+    void suchhinweisChanged();
+    void ausgewaehlterTrefferChanged();
+    void artikelChanged();
+    void positionenGeaendert();
+    void anzahlTagesdosenChanged();
+    void gesamtChanged();
+    void hinweiseChanged();
+    void fruehereChanged();
+    void favoritenChanged();
+
+protected:
+    bool event(QEvent* ereignis) override;
+
 private:
+    struct Praxisdaten;
+    struct Abo;
+
+    // Loading.
+    void ladenNachDemErstenBild(std::shared_ptr<QPromise<void>> versprechen);
+    QFuture<void> BibliothekVerbinden();
+    void DatenbankteilBeenden();
+    void PraxisdatenAnwenden(const Praxisdaten& daten);
+    void BehandlerWaehlen();
+    void VorhandenesOeffnen(const std::optional<Kern::Modell::Rezept>& gespeichert);
+    void FormOhneUmrechnungSetzen(Kern::Modell::Darreichungsform form);
+    void LadenAbschliessen(std::shared_ptr<QPromise<void>> versprechen);
+
+    // The library and the database as far as this editor reached them.
+    std::shared_ptr<Kern::Bibliothek::IBibliothek> Bibliothek() const;
+    bool BibliothekFehlt() const { return m_bibliotheksfehler.has_value(); }
+
+    // Search.
+    void SucheStarten();
+    void TrefferZeigen(std::vector<Kern::Bibliothek::BibliotheksTreffer> treffer, const QString& text);
+    void SetArtikel(std::optional<Kern::Bibliothek::BibliotheksArtikel> artikel);
+    void SetSuchhinweis(std::optional<QString> hinweis);
+
+    // Lines.
+    void PositionGeaendert();
+    void OnDarreichungsformChanged(Kern::Modell::Darreichungsform form);
+
+    // Templates.
+    void VorlageUebernehmen(const std::vector<Kern::Modell::Position>& positionen,
+                            const std::vector<Kern::Modell::RezepturVerweis>& rezepturen,
+                            Kern::Modell::Darreichungsform form,
+                            const std::optional<std::string>& einnahmehinweis,
+                            std::optional<std::int32_t> tagesdosen);
+    /// Matches the lines of an old free text with the library, on the thread pool.
+    QFuture<Kern::Dokumente::Abgleich> Abgleichen(const std::string& text);
+    QFuture<void> TextUebernehmen(const std::string& text, const std::optional<std::string>& einnahmehinweis);
+    void EinnahmehinweisErgaenzen(const std::optional<std::string>& hinweis);
+    void Speicherfehler(const QString& titel, const QString& was, std::exception_ptr fehler);
+
+    void SetLaedt(bool laedt);
+    void SetGeaendert(bool geaendert);
+    void SetDatenbankmeldung(std::optional<QString> meldung);
+    void SetBibliotheksmeldung(std::optional<QString> meldung);
+    void SetAlttext(std::optional<QString> text);
+    void FlagsMelden();
+    Befehl::Fehlerziel Fehlerziel();
+    /// The asynchronous command kept in `befehl`, made on first use.
+    Befehl* Asynchron(Befehl*& befehl, QFuture<void> (RezeptViewModel::*aktion)());
+
     std::shared_ptr<Arbeitsumgebung> m_umgebung;
     Kern::Gdt::GdtAuftrag m_auftrag;
     const Kern::Dokumente::IDokumentArt* m_art;
     Dialoge::IDialoge* m_dialoge;
     std::function<void()> m_schliessen;
+    Kern::Modell::PraxisEinstellungen m_einstellungen;
+    Kern::Modell::Rezept m_rezept;
+    std::vector<Kern::Modell::RezepturVerweis> m_rezepturen;
     std::optional<Kern::Modell::Rezept> m_vorlage;
     bool m_antwortErwartet;
+    bool m_laedt = true;
+    bool m_geaendert = false;
+    bool m_formOhneUmrechnung = false;
+    bool m_speichert = false;
+    /// The database the last loading run reached; none without one.
+    std::shared_ptr<Kern::Datenbank::Datenbank> m_datenbank;
+    /// Why the library did not start; none while it starts or once it has.
+    std::optional<QString> m_bibliotheksfehler;
+    std::shared_ptr<Abo> m_abo;
+
+    Liste<BehandlerZeile>* m_behandler;
+    std::optional<Kern::Modell::Behandler> m_ausgewaehlterBehandler;
+    Kern::Modell::Darreichungsform m_darreichungsform = Kern::Modell::Darreichungsform::Granulat;
+    std::optional<QString> m_datenbankmeldung;
+    std::optional<QString> m_bibliotheksmeldung;
+    std::optional<QString> m_alttext;
+    QString m_einnahmehinweis;
+    QString m_zubereitungshinweis;
+
+    QString m_suchtext;
+    bool m_sucheOffen = false;
+    std::optional<QString> m_suchhinweis;
+    Liste<TrefferViewModel>* m_treffer;
+    TrefferViewModel* m_ausgewaehlterTreffer = nullptr;
+    std::optional<Kern::Bibliothek::BibliotheksArtikel> m_artikel;
+    /// The running search's own stop; a newer text stops it.
+    std::shared_ptr<std::stop_source> m_suche;
+    QTimer* m_suchpause;
+
+    Liste<PositionViewModel>* m_positionen;
+    std::optional<Velmora::Core::Dezimal> m_anzahlTagesdosen;
+    QStringList m_hinweise;
+    Liste<VorlageViewModel>* m_fruehere;
+    Liste<VorlageViewModel>* m_favoriten;
+    Liste<TextbausteinZeile>* m_textbausteine;
+
+    Befehl* m_erneutVersuchenCommand = nullptr;
+    Befehl* m_trefferUebernehmenCommand = nullptr;
+    Befehl* m_hinweiseSchliessenCommand = nullptr;
+    Befehl* m_textbausteinEinfuegenCommand = nullptr;
+    Befehl* m_alsTextbausteinMerkenCommand = nullptr;
+    Befehl* m_alsFavoritSpeichernCommand = nullptr;
+    Befehl* m_behandlerAnlegenCommand = nullptr;
+    Befehl* m_behandlerBearbeitenCommand = nullptr;
 };
 
 } // namespace Ordavin::ViewModels

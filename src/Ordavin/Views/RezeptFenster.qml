@@ -1,8 +1,8 @@
 import QtQuick
 import Ordavin
 
-// The prescription of a call. It asks before it closes; the view model closes it without asking once
-// the question is answered.
+// The prescription of a call. It starts the view model's loading once it shows, and asks the view model
+// before it closes; the view model closes it without asking once nothing is left unsaved.
 OFenster {
     id: fenster
 
@@ -14,9 +14,14 @@ OFenster {
         fenster.close();
     }
 
-    title: "Ordavin – Rezept"
+    title: vm ? vm.fenstertitel : "Ordavin – Rezept"
     width: 900
     height: 700
+
+    Component.onCompleted: {
+        if (fenster.vm)
+            fenster.vm.ladenStarten();
+    }
 
     onClosing: (ereignis) => {
         if (fenster.darfSchliessen)
@@ -33,7 +38,7 @@ OFenster {
 
         OText {
             objectName: "patient"
-            text: fenster.vm ? fenster.vm.patient : ""
+            text: fenster.vm ? fenster.vm.patientName : ""
             klassen: "seitentitel"
         }
 

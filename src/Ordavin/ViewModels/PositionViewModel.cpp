@@ -1,0 +1,106 @@
+#include "PositionViewModel.h"
+
+#include <Velmora.Core/GermanFormat.h>
+
+namespace Ordavin::ViewModels {
+
+using Velmora::Core::Dezimal;
+
+PositionViewModel::PositionViewModel(Kern::Modell::Position position, std::optional<std::string> rezeptur,
+                                     bool warnung, Aenderung geaendert, Entfernung entfernen,
+                                     Befehl::Fehlerziel fehlerziel, QObject* parent)
+    : ViewModel(parent), m_position(std::move(position)), m_rezeptur(std::move(rezeptur)), m_warnung(warnung),
+      m_geaendert(std::move(geaendert)), m_entfernen(std::move(entfernen)),
+      m_fehlerziel(std::move(fehlerziel)), m_mengeText(MengeZeigen(m_position.Menge)),
+      m_menge(MengeLesen(m_mengeText)),
+      m_hinweis(QString::fromStdString(m_position.Hinweis.value_or(std::string()))) {}
+
+std::optional<Dezimal> PositionViewModel::MengeLesen(const QString& text) {
+    const QString zahl = QString(text).replace(u'.', u',').trimmed();
+    // One sign, before or after the number.
+    bool negativ = false;
+    qsizetype anfang = 0;
+    qsizetype ende = zahl.size();
+    if (ende > 0 && (zahl.front() == u'+' || zahl.front() == u'-')) {
+        negativ = zahl.front() == u'-';
+        anfang = 1;
+    } else if (ende > 0 && (zahl.back() == u'+' || zahl.back() == u'-')) {
+        negativ = zahl.back() == u'-';
+        ende -= 1;
+    }
+    std::string ziffern;
+    bool komma = false;
+    bool ziffer = false;
+    for (qsizetype i = anfang; i < ende; ++i) {
+        const QChar c = zahl[i];
+        if (c == u',' && !komma) {
+            komma = true;
+            ziffern += '.';
+        } else if (c >= u'0' && c <= u'9') {
+            ziffer = true;
+            ziffern += static_cast<char>(c.unicode());
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!ziffer)
+        return std::nullopt;
+    try {
+        const auto menge = Dezimal::Parse(ziffern);
+        if (negativ && !menge.IsZero())
+            return std::nullopt;
+        return menge;
+    } catch (const Velmora::Core::DezimalFehler&) {
+        return std::nullopt;
+    }
+}
+
+QString PositionViewModel::MengeZeigen(const std::optional<Dezimal>& menge) {
+    return menge ? QString::fromStdString(Velmora::Core::GermanFormat::Amount(*menge)) : QString();
+}
+
+Kern::Modell::Position PositionViewModel::AlsPosition() const {
+    auto position = m_position;
+    position.Menge = m_menge;
+    const auto hinweis = m_hinweis.trimmed();
+    position.Hinweis = hinweis.isEmpty() ? std::nullopt : std::optional(hinweis.toStdString());
+    return position;
+}
+
+void PositionViewModel::setMengeText(const QString& text) {
+    if (text == m_mengeText)
+        return;
+    m_mengeText = text;
+    m_menge = MengeLesen(text);
+    // The prescription's totals follow before the line announces its own change.
+    if (m_geaendert)
+        m_geaendert();
+    emit mengeTextChanged();
+    emit mengeFehlerhaftChanged();
+}
+
+void PositionViewModel::setHinweis(const QString& text) {
+    if (text == m_hinweis)
+        return;
+    m_hinweis = text;
+    if (m_geaendert)
+        m_geaendert();
+    emit hinweisChanged();
+}
+
+Befehl* PositionViewModel::entfernenCommand() {
+    if (!m_entfernenCommand) {
+        auto ziel = m_fehlerziel;
+        if (!ziel)
+            ziel = [](const QString&) {};
+        m_entfernenCommand = Befehl::sync(
+            [this] {
+                if (m_entfernen)
+                    m_entfernen(this);
+            },
+            std::move(ziel), {}, this);
+    }
+    return m_entfernenCommand;
+}
+
+} // namespace Ordavin::ViewModels

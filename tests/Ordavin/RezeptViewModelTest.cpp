@@ -1,0 +1,1068 @@
+#include "Ordavin/ViewModels/RezeptViewModel.h"
+
+#include "Ordavin/ViewModels/BehandlerViewModel.h"
+#include "Probedialoge.h"
+#include "Probeumgebung.h"
+#include "TestDatenbank.h"
+#include "Warten.h"
+
+#include <KAVIRON.Wiki.Client.Core/Regale/ShelfStore.h>
+#include <MongoTestServer.h>
+#include <Ordavin.Kern/Bibliothek/WikiBibliothek.h>
+#include <Ordavin.Kern/Dokumente/DokumentArten.h>
+#include <Ordavin.Kern/Dokumente/RezeptText.h>
+#include <QSignalSpy>
+#include <QTest>
+#include <Rezeptregal.h>
+#include <Velmora.Core/GermanFormat.h>
+#include <condition_variable>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace Ordavin;
+using namespace Ordavin::Tests;
+using namespace std::chrono;
+using Kern::Bibliothek::IBibliothek;
+using Kern::Bibliothek::WikiBibliothek;
+using Kern::Modell::Behandler;
+using Kern::Modell::Favorit;
+using Kern::Modell::PatientDaten;
+using Kern::Modell::Position;
+using Kern::Modell::Rezept;
+using Kern::Modell::Textbaustein;
+using Ordavin::Test::Rezeptregal;
+using Velmora::Core::Dezimal;
+using ViewModels::PositionViewModel;
+using ViewModels::RezeptViewModel;
+using ViewModels::VorlageViewModel;
+using Form = Kern::Modell::Darreichungsform;
+
+/// The real library bridge, counted and, where a test needs it, held up or failing: the start can wait
+/// for the test or throw, and a search can wait for the test.
+class Zaehlbibliothek : public IBibliothek {
+public:
+    explicit Zaehlbibliothek(std::shared_ptr<WikiBibliothek> echt) : echt_(std::move(echt)) {}
+
+    Velmora::Selbstupdate::Ereignis<>& Geaendert() override { return echt_->Geaendert(); }
+    Kern::Bibliothek::BibliotheksStand Stand() const override { return echt_->Stand(); }
+    void Starten(std::stop_token stop) override {
+        warten(startHalten);
+        if (startFehler)
+            throw std::runtime_error("Datenträger nicht lesbar");
+        echt_->Starten(stop);
+    }
+    std::vector<Kern::Bibliothek::BibliotheksTreffer> Suchen(std::string_view text, std::int32_t maximum,
+                                                             std::stop_token stop) override {
+        ++suchen;
+        warten(sucheHalten);
+        return echt_->Suchen(text, maximum, stop);
+    }
+    std::optional<Kern::Bibliothek::BibliotheksArtikel> Artikel(std::int64_t id) const override {
+        return echt_->Artikel(id);
+    }
+    std::optional<Kern::Bibliothek::Uebernahme> FuerRezept(std::int64_t id, Form form,
+                                                           bool mitPinyin) const override {
+        return echt_->FuerRezept(id, form, mitPinyin);
+    }
+    std::optional<std::string> RegalEinspielen(const std::filesystem::path& datei,
+                                               std::stop_token stop) override {
+        return echt_->RegalEinspielen(datei, stop);
+    }
+    void Dispose() override { echt_->Dispose(); }
+
+    void Loslassen() {
+        std::lock_guard sperre(m_);
+        startHalten = false;
+        sucheHalten = false;
+        cv_.notify_all();
+    }
+
+    std::atomic<int> suchen{0};
+    bool startHalten = false;
+    bool sucheHalten = false;
+    std::atomic<bool> startFehler{false};
+
+private:
+    void warten(const bool& halten) {
+        std::unique_lock sperre(m_);
+        cv_.wait(sperre, [&] { return !halten; });
+    }
+
+    std::shared_ptr<WikiBibliothek> echt_;
+    std::mutex m_;
+    std::condition_variable cv_;
+};
+
+PatientDaten Erika() {
+    PatientDaten patient;
+    patient.Nummer = "4711";
+    patient.Vorname = "Erika";
+    patient.Nachname = "Mustermann";
+    patient.Geburtsdatum = 1970y / March / 5d;
+    patient.Strasse = "Hauptstr. 1";
+    patient.Postleitzahl = "12345";
+    patient.Ort = "Musterstadt";
+    return patient;
+}
+
+Kern::Gdt::GdtAuftrag Auftrag(Kern::Gdt::GdtSatzart satzart = Kern::Gdt::GdtSatzart::NeueUntersuchung) {
+    Kern::Gdt::GdtAuftrag auftrag;
+    auftrag.Satzart = satzart;
+    auftrag.Patient = Erika();
+    return auftrag;
+}
+
+Position Zeile(std::string name, const char* menge, std::optional<std::int64_t> dokumentId = std::nullopt) {
+    Position position;
+    position.DokumentId = dokumentId;
+    position.Name = std::move(name);
+    if (menge)
+        position.Menge = Dezimal::Parse(menge);
+    position.Einheit = "g";
+    return position;
+}
+
+/// A dialog service whose dialog window drives the real practitioner dialog: it fills in the name,
+/// saves, and closes with the dialog's result; or it fails as a dialog without a view does.
+class Behandlerdialoge : public Probedialoge {
+public:
+    QString name;
+    bool fehlschlagen = false;
+    int fenster = 0;
+
+    QFuture<bool> Fenster(ViewModels::DialogViewModel* dialog) override {
+        ++fenster;
+        if (fehlschlagen) {
+            QPromise<bool> versprechen;
+            versprechen.start();
+            versprechen.setException(
+                std::make_exception_ptr(std::invalid_argument("Kein Fenster für den Dialog.")));
+            versprechen.finish();
+            return versprechen.future();
+        }
+        auto* behandler = qobject_cast<ViewModels::BehandlerViewModel*>(dialog);
+        EXPECT_NE(behandler, nullptr);
+        if (!behandler)
+            return QtFuture::makeReadyFuture(false);
+        behandler->setName(name);
+        auto* speichern = behandler->speichernCommand();
+        speichern->execute();
+        EXPECT_TRUE(warten([&] { return !speichern->running(); }, 20000));
+        return QtFuture::makeReadyFuture(behandler->Ergebnis().has_value());
+    }
+};
+
+/// An editor on a work environment with the test shelf in its library and, when asked, a database of the
+/// test server of its own.
+struct Editor {
+    Kern::Test::TemporaererOrdner ordner;
+    Kern::Test::Umgebungsvariable testordner{"ORDAVIN_TESTORDNER", ordner.Pfad().string()};
+    std::optional<Ordavin::Test::TestDatenbank> test;
+    std::shared_ptr<Kern::Datenbank::Datenbank> db;
+    std::shared_ptr<Zaehlbibliothek> bibliothek;
+    std::shared_ptr<Arbeitsumgebung> umgebung;
+    Behandlerdialoge dialoge;
+    int geschlossen = 0;
+    std::unique_ptr<RezeptViewModel> vm;
+
+    explicit Editor(bool mitDatenbank, bool mitRegal = true,
+                    std::shared_ptr<Kern::Datenbank::Datenbank> andere = nullptr) {
+        const auto daten = ordner.Pfad() / "Bibliothek";
+        if (mitRegal) {
+            KAVIRON::Wiki::Client::Core::Options::ShelfClientOptions optionen;
+            optionen.RootDirectory = daten.string();
+            KAVIRON::Wiki::Client::Core::Regale::ShelfStore regale(optionen);
+            regale.InstallLocalFile(Rezeptregal::Bauen((ordner.Pfad() / "regal").string()));
+        }
+        Kern::Bibliothek::BibliotheksOptionen optionen;
+        optionen.Datenordner = daten.string();
+        bibliothek = std::make_shared<Zaehlbibliothek>(std::make_shared<WikiBibliothek>(optionen));
+        Kern::Einstellungen::ArbeitsplatzEinstellungen einstellungen;
+        if (mitDatenbank) {
+            test.emplace();
+            db = std::make_shared<Kern::Datenbank::Datenbank>(test->Angaben());
+            einstellungen = MitZugang(TestZugang(test->Angaben()));
+        } else if (andere) {
+            db = std::move(andere);
+            einstellungen = MitZugang(Zugang("127.0.0.1", FreierPort()));
+        }
+        umgebung = std::make_shared<Arbeitsumgebung>(
+            einstellungen, std::make_shared<Probeschutz>(), [this] { return bibliothek; }, db,
+            ordner.Pfad() / "arbeitsplatz.json");
+    }
+    ~Editor() {
+        vm.reset();
+        bibliothek->Loslassen();
+        umgebung->Dispose().wait();
+    }
+
+    RezeptViewModel& Oeffnen(Kern::Gdt::GdtAuftrag auftrag = Auftrag(),
+                             std::optional<Rezept> vorlage = std::nullopt, bool laden = true) {
+        vm = std::make_unique<RezeptViewModel>(
+            umgebung, std::move(auftrag), Kern::Dokumente::DokumentArten::Standard(), dialoge,
+            [this] { ++geschlossen; }, std::move(vorlage), true);
+        if (laden)
+            Laden();
+        return *vm;
+    }
+    void Laden() {
+        auto lauf = vm->Laden();
+        EXPECT_TRUE(warten([&] { return lauf.isFinished(); }, 20000));
+    }
+    /// Types the text and waits until the search has shown its hits.
+    void Suchen(const QString& text) {
+        QSignalSpy offen(vm.get(), &RezeptViewModel::sucheOffenChanged);
+        QSignalSpy hinweis(vm.get(), &RezeptViewModel::suchhinweisChanged);
+        QSignalSpy auswahl(vm.get(), &RezeptViewModel::ausgewaehlterTrefferChanged);
+        vm->setSuchtext(text);
+        EXPECT_TRUE(
+            warten([&] { return offen.count() + hinweis.count() + auswahl.count() > 0 && vm->sucheOffen(); },
+                   10000));
+    }
+    ViewModels::TrefferViewModel* Treffer(std::int64_t dokumentId) {
+        for (int i = 0; i < vm->Treffer().anzahl(); ++i)
+            if (vm->Treffer().at(i)->Treffer().DokumentId == dokumentId)
+                return vm->Treffer().at(i);
+        return nullptr;
+    }
+    void Uebernehmen(std::int64_t dokumentId) {
+        Suchen(QStringLiteral("gan"));
+        auto* treffer = Treffer(dokumentId);
+        ASSERT_NE(treffer, nullptr) << dokumentId;
+        vm->TrefferUebernehmen(treffer);
+    }
+    std::vector<std::string> Namen() const {
+        std::vector<std::string> namen;
+        for (const auto& p : vm->AktuellePositionen())
+            namen.push_back(p.Name);
+        return namen;
+    }
+    std::vector<std::string> Hinweise() const {
+        std::vector<std::string> hinweise;
+        for (const auto& h : vm->hinweise())
+            hinweise.push_back(h.toStdString());
+        return hinweise;
+    }
+};
+
+Rezept Gespeichert(Kern::Datenbank::Datenbank& db, year_month_day datum, Velmora::Core::TimeOfDay zeit,
+                   std::vector<Position> positionen, Form form = Form::Granulat) {
+    Rezept rezept;
+    rezept.Patient = Erika();
+    rezept.Datum = datum;
+    rezept.Uhrzeit = zeit;
+    rezept.Darreichungsform = form;
+    rezept.Positionen = std::move(positionen);
+    return db.Rezepte().Speichern(rezept, std::string("Empfang"), {});
+}
+
+// ---- members that need no database ----------------------------------------------------------------------
+
+TEST(RezeptViewModel, DiePatientenzeileNenntNurWasDaIst) {
+    struct Fall {
+        std::function<void(PatientDaten&)> aendern;
+        const char* zeile;
+    };
+    const std::vector<Fall> faelle{
+        {[](PatientDaten&) {}, "geb. 05.03.1970 · Nr. 4711 · Hauptstr. 1, 12345 Musterstadt"},
+        {[](PatientDaten& p) { p.Geburtsdatum.reset(); }, "Nr. 4711 · Hauptstr. 1, 12345 Musterstadt"},
+        {[](PatientDaten& p) { p.Nummer = "  "; }, "geb. 05.03.1970 · Hauptstr. 1, 12345 Musterstadt"},
+        {[](PatientDaten& p) { p.Strasse.reset(); }, "geb. 05.03.1970 · Nr. 4711 · 12345 Musterstadt"},
+        {[](PatientDaten& p) {
+             p.Postleitzahl.reset();
+             p.Ort.reset();
+         },
+         "geb. 05.03.1970 · Nr. 4711 · Hauptstr. 1"},
+        {[](PatientDaten& p) {
+             p.Geburtsdatum.reset();
+             p.Nummer.reset();
+             p.Strasse.reset();
+             p.Postleitzahl.reset();
+             p.Ort.reset();
+         },
+         ""},
+    };
+    for (const auto& fall : faelle) {
+        auto patient = Erika();
+        fall.aendern(patient);
+        EXPECT_EQ(RezeptViewModel::PatientZeile(patient).toStdString(), fall.zeile);
+    }
+}
+
+TEST(PositionViewModel, MengenWieSieGetipptWerden) {
+    struct Fall {
+        const char* text;
+        std::optional<const char*> menge;
+        bool fehlerhaft;
+    };
+    for (const auto& fall : std::vector<Fall>{{"2,5", "2.5", false},
+                                              {"2.5", "2.5", false},
+                                              {" 2,5 ", "2.5", false},
+                                              {"+2,5", "2.5", false},
+                                              {"2,5+", "2.5", false},
+                                              {"0", "0", false},
+                                              {"1.000", "1", false},
+                                              {"", std::nullopt, false},
+                                              {"   ", std::nullopt, false},
+                                              {"-1", std::nullopt, true},
+                                              {"1-", std::nullopt, true},
+                                              {"abc", std::nullopt, true},
+                                              {"2,5g", std::nullopt, true},
+                                              {"12 g", std::nullopt, true},
+                                              {"1,2,3", std::nullopt, true},
+                                              {"+-1", std::nullopt, true},
+                                              {"99999999999999999999999999999999", std::nullopt, true}}) {
+        int aenderungen = 0;
+        PositionViewModel zeile(Zeile("Gāncǎo", nullptr), std::nullopt, false, [&] { ++aenderungen; }, {});
+        zeile.setMengeText(QString::fromUtf8(fall.text));
+        const auto erwartet = fall.menge ? std::optional(Dezimal::Parse(*fall.menge)) : std::nullopt;
+        EXPECT_EQ(zeile.Menge(), erwartet) << fall.text;
+        EXPECT_EQ(zeile.mengeFehlerhaft(), fall.fehlerhaft) << fall.text;
+        EXPECT_EQ(zeile.AlsPosition().Menge, erwartet) << fall.text;
+        EXPECT_EQ(aenderungen, std::string(fall.text).empty() ? 0 : 1) << fall.text;
+    }
+    PositionViewModel geladen(Zeile("Gāncǎo", "12.345"), std::string("Formel"), true, {}, {});
+    EXPECT_EQ(geladen.mengeText(), "12,35");
+    EXPECT_EQ(geladen.rezeptur(), "Formel");
+    EXPECT_TRUE(geladen.ausRezeptur());
+    geladen.setHinweis("  vor dem Essen ");
+    EXPECT_EQ(geladen.AlsPosition().Hinweis, "vor dem Essen");
+    geladen.setHinweis(" ");
+    EXPECT_EQ(geladen.AlsPosition().Hinweis, std::nullopt);
+}
+
+TEST(VorlageViewModel, KurzZeigtHoechstensSechsZeilen) {
+    const auto zeilen = [](int anzahl) {
+        std::vector<std::string> z;
+        for (int i = 1; i <= anzahl; ++i) {
+            z.push_back("Zeile " + std::to_string(i));
+            z.push_back("  ");
+        }
+        return z;
+    };
+    EXPECT_EQ(VorlageViewModel::Kurz(zeilen(6)), "Zeile 1\nZeile 2\nZeile 3\nZeile 4\nZeile 5\nZeile 6");
+    EXPECT_EQ(VorlageViewModel::Kurz(zeilen(8)),
+              "Zeile 1\nZeile 2\nZeile 3\nZeile 4\nZeile 5\n… und 3 weitere");
+    EXPECT_EQ(VorlageViewModel::Kurz(zeilen(9)),
+              "Zeile 1\nZeile 2\nZeile 3\nZeile 4\nZeile 5\n… und 4 weitere");
+    EXPECT_EQ(VorlageViewModel::Kurz({}), "");
+}
+
+TEST(VorlageViewModel, KartenVonRezeptenUndFavoriten) {
+    Rezept eigenes;
+    eigenes.Datum = 2025y / March / 5d;
+    eigenes.Darreichungsform = Form::Tropfen;
+    eigenes.BehandlerName = "Dr. Anna Berger";
+    eigenes.Positionen = {Zeile("Gāncǎo", "2")};
+    Rezept leer = eigenes;
+    leer.Positionen.clear();
+    leer.BehandlerName.reset();
+    Rezept alt = eigenes;
+    alt.Herkunft = Kern::Modell::RezeptHerkunft::Altversion;
+    alt.Positionen.clear();
+    alt.AltText = "Gancao 6 g\nBaishao 9 g";
+    Rezept altLeer = alt;
+    altLeer.AltText = "  ";
+
+    struct Fall {
+        Rezept rezept;
+        std::string untertitel;
+        bool uebernehmbar;
+        bool grund;
+    };
+    for (const auto& fall : std::vector<Fall>{{eigenes, "Tropfen · Dr. Anna Berger", true, false},
+                                              {leer, "Tropfen", false, false},
+                                              {alt, "aus Sorvenic", true, true},
+                                              {altLeer, "aus Sorvenic", false, true}}) {
+        int genommen = 0;
+        const auto karte = VorlageViewModel::AusRezept(fall.rezept, [&](const Rezept&) { ++genommen; });
+        EXPECT_EQ(karte->Titel(), "Mittwoch, 5. März 2025");
+        EXPECT_EQ(karte->Untertitel(), fall.untertitel);
+        EXPECT_EQ(karte->Uebernehmbar(), fall.uebernehmbar);
+        EXPECT_EQ(karte->Grund().has_value(), fall.grund);
+        EXPECT_EQ(karte->uebernehmenCommand()->canExecute(), fall.uebernehmbar);
+        karte->uebernehmenCommand()->execute();
+        EXPECT_EQ(genommen, fall.uebernehmbar ? 1 : 0);
+    }
+    const auto eigeneKarte = VorlageViewModel::AusRezept(eigenes, [](const Rezept&) {});
+    auto ohneKopf = Kern::Dokumente::RezeptText::Zeilen(eigenes);
+    ohneKopf.erase(ohneKopf.begin());
+    EXPECT_EQ(eigeneKarte->Text(), VorlageViewModel::Kurz(ohneKopf));
+    EXPECT_TRUE(eigeneKarte->Text().starts_with("Gāncǎo 2 g")) << eigeneKarte->Text();
+    EXPECT_EQ(VorlageViewModel::AusRezept(alt, [](const Rezept&) {})->Text(), "Gancao 6 g\nBaishao 9 g");
+
+    Favorit favorit;
+    favorit.Bezeichnung = "Erkältung";
+    favorit.Gruppe = "Winter";
+    for (int i = 1; i <= 9; ++i)
+        favorit.Positionen.push_back(Zeile("Kraut " + std::to_string(i), "1.5"));
+    const auto karte = VorlageViewModel::AusFavorit(favorit, [](const Favorit&) {});
+    EXPECT_EQ(karte->Titel(), "Erkältung");
+    EXPECT_EQ(karte->Untertitel(), "Winter");
+    EXPECT_TRUE(karte->Text().starts_with("Kraut 1 1,5 g\n")) << karte->Text();
+    EXPECT_TRUE(karte->Text().ends_with("\n… und 4 weitere")) << karte->Text();
+    Favorit pruefen;
+    pruefen.Bezeichnung = "Alt";
+    pruefen.MussGeprueftWerden = true;
+    pruefen.AltText = "Gancao 6 g";
+    const auto alteKarte = VorlageViewModel::AusFavorit(pruefen, [](const Favorit&) {});
+    EXPECT_EQ(alteKarte->Text(), "Gancao 6 g");
+    EXPECT_TRUE(alteKarte->Uebernehmbar());
+    EXPECT_TRUE(alteKarte->Grund().has_value());
+    pruefen.AltText.reset();
+    EXPECT_FALSE(VorlageViewModel::AusFavorit(pruefen, [](const Favorit&) {})->Uebernehmbar());
+}
+
+TEST(RezeptViewModel, OhneDatenbankNurDieErsteDatenbankmeldungUndDieBibliothek) {
+    Editor editor(false);
+    auto& vm = editor.Oeffnen(Auftrag(), std::nullopt, false);
+    EXPECT_TRUE(vm.laedt());
+    EXPECT_EQ(vm.fenstertitel(), "Chinesisches Rezept für Erika Mustermann – Ordavin");
+    EXPECT_EQ(vm.patientZeile(), "geb. 05.03.1970 · Nr. 4711 · Hauptstr. 1, 12345 Musterstadt");
+    EXPECT_EQ(vm.Bibliotheksmeldung(), RezeptViewModel::BibliothekLaedt);
+    EXPECT_FALSE(vm.ohneBehandler());
+    editor.Laden();
+    EXPECT_FALSE(vm.laedt());
+    EXPECT_EQ(vm.Datenbankmeldung(), RezeptViewModel::OhneDatenbank);
+    EXPECT_FALSE(vm.ohneBehandler());
+    EXPECT_FALSE(vm.kannSpeichern());
+    EXPECT_TRUE(vm.keineFrueheren());
+    EXPECT_TRUE(vm.keineFavoriten());
+    EXPECT_EQ(vm.Textbausteine().anzahl(), 0);
+    EXPECT_FALSE(vm.geaendert());
+    // The library connects in the background all the same.
+    EXPECT_TRUE(warten([&] { return !vm.hatBibliotheksmeldung(); }, 10000))
+        << vm.bibliotheksmeldungText().toStdString();
+    // Closing a freshly loaded prescription asks nothing.
+    vm.schliessenPruefen();
+    EXPECT_EQ(editor.geschlossen, 1);
+    EXPECT_TRUE(editor.dialoge.aufrufe.empty());
+}
+
+TEST(RezeptViewModel, EineLeereBibliothekSagtDassOhneSieKeinRezeptGeht) {
+    Editor editor(false, false);
+    auto& vm = editor.Oeffnen();
+    EXPECT_TRUE(warten([&] { return vm.Bibliotheksmeldung() == RezeptViewModel::KeineBibliothek; }, 10000))
+        << vm.bibliotheksmeldungText().toStdString();
+}
+
+// ---- search, lines and the dosage form --------------------------------------------------------------------
+
+TEST(RezeptViewModel, DreiBuchstabenInDerPauseStartenGenauEineSuche) {
+    Editor editor(false);
+    auto& vm = editor.Oeffnen();
+    ASSERT_TRUE(warten([&] { return !vm.hatBibliotheksmeldung(); }, 10000));
+    QSignalSpy offen(&vm, &RezeptViewModel::sucheOffenChanged);
+    vm.setSuchtext("g");
+    vm.setSuchtext("ga");
+    vm.setSuchtext("gan");
+    ASSERT_TRUE(warten([&] { return vm.sucheOffen(); }, 10000));
+    // A little longer, so that a late search of an earlier text would have shown up too.
+    QTest::qWait(3 * RezeptViewModel::Suchpause);
+    EXPECT_EQ(editor.bibliothek->suchen.load(), 1);
+    ASSERT_GT(vm.Treffer().anzahl(), 0);
+    EXPECT_LE(vm.Treffer().anzahl(), RezeptViewModel::Suchtreffer);
+    EXPECT_EQ(vm.AusgewaehlterTreffer(), vm.Treffer().at(0));
+    EXPECT_FALSE(vm.Suchhinweis());
+    EXPECT_FALSE(vm.Artikel());
+
+    // Down on the last hit stays there; each move shows its article.
+    for (int i = 0; i < vm.Treffer().anzahl() + 2; ++i)
+        vm.trefferWechseln(+1);
+    const auto* letzter = vm.Treffer().at(vm.Treffer().anzahl() - 1);
+    EXPECT_EQ(vm.AusgewaehlterTreffer(), letzter);
+    ASSERT_TRUE(vm.Artikel());
+    EXPECT_EQ(vm.Artikel()->DokumentId, letzter->Treffer().DokumentId);
+    vm.setAusgewaehlterTrefferObjekt(nullptr);
+    vm.trefferWechseln(-1);
+    EXPECT_EQ(vm.AusgewaehlterTreffer(), vm.Treffer().at(0));
+
+    // Blanks empty and close the list and clear the hint.
+    vm.setSuchtext("xyz");
+    ASSERT_TRUE(warten([&] { return vm.Suchhinweis().has_value(); }, 10000));
+    EXPECT_EQ(vm.Suchhinweis(), QStringLiteral("Nichts gefunden zu „xyz“."));
+    vm.setSuchtext(" xyz ");
+    ASSERT_TRUE(warten([&] { return editor.bibliothek->suchen.load() == 3; }, 10000));
+    EXPECT_TRUE(
+        warten([&] { return vm.Suchhinweis() == QStringLiteral("Nichts gefunden zu „xyz“."); }, 10000));
+    vm.setSuchtext("   ");
+    EXPECT_FALSE(vm.sucheOffen());
+    EXPECT_EQ(vm.Treffer().anzahl(), 0);
+    EXPECT_FALSE(vm.Suchhinweis());
+    EXPECT_EQ(vm.AusgewaehlterTreffer(), nullptr);
+    QTest::qWait(2 * RezeptViewModel::Suchpause);
+    EXPECT_EQ(editor.bibliothek->suchen.load(), 3);
+}
+
+TEST(RezeptViewModel, WaehrendDieBibliothekLaedtSagtDieSucheDas) {
+    Editor editor(false);
+    editor.bibliothek->startHalten = true;
+    auto& vm = editor.Oeffnen(Auftrag(), std::nullopt, false);
+    (void)vm.Laden();
+    vm.setSuchtext("gan");
+    ASSERT_TRUE(warten([&] { return vm.sucheOffen(); }, 10000));
+    EXPECT_EQ(vm.Suchhinweis(), QStringLiteral("Die Bibliothek wird noch geladen …"));
+    EXPECT_EQ(vm.Bibliotheksmeldung(), RezeptViewModel::BibliothekLaedt);
+    editor.bibliothek->Loslassen();
+    EXPECT_TRUE(warten([&] { return !vm.hatBibliotheksmeldung(); }, 10000));
+}
+
+TEST(RezeptViewModel, TrefferWerdenZuZeilenUndDieFormRechnetUm) {
+    Editor editor(false);
+    auto& vm = editor.Oeffnen();
+    ASSERT_TRUE(warten([&] { return !vm.hatBibliotheksmeldung(); }, 10000));
+    EXPECT_EQ(vm.Darreichungsform(), Form::Granulat);
+
+    // A herb: one line with the library's granule amount; the search closes and the article shows.
+    editor.Uebernehmen(Rezeptregal::Gancao);
+    ASSERT_EQ(vm.Positionen().anzahl(), 1);
+    EXPECT_EQ(vm.Positionen().at(0)->mengeText(), "1");
+    EXPECT_FALSE(vm.Positionen().at(0)->warnung());
+    EXPECT_TRUE(vm.suchtext().isEmpty());
+    EXPECT_FALSE(vm.sucheOffen());
+    ASSERT_TRUE(vm.Artikel());
+    EXPECT_EQ(vm.Artikel()->DokumentId, Rezeptregal::Gancao);
+    EXPECT_TRUE(vm.geaendert());
+
+    // A formula: its lines with its name, and its reference; once more gives the hint.
+    editor.Uebernehmen(Rezeptregal::Formel);
+    ASSERT_EQ(vm.Positionen().anzahl(), 4);
+    ASSERT_EQ(vm.Rezepturen().size(), 1u);
+    EXPECT_EQ(vm.Rezepturen()[0].DokumentId, Rezeptregal::Formel);
+    for (int i = 1; i < 4; ++i)
+        EXPECT_EQ(vm.Positionen().at(i)->rezeptur().toStdString(), vm.Rezepturen()[0].Name);
+    EXPECT_TRUE(vm.Positionen().at(2)->warnung()) << "Língzhī trägt Cave";
+    EXPECT_TRUE(vm.Positionen().at(3)->warnung()) << "Gānjiāng trägt Cave ohne Text";
+    editor.Uebernehmen(Rezeptregal::Formel);
+    EXPECT_EQ(vm.Positionen().anzahl(), 4);
+    ASSERT_EQ(vm.hinweise().size(), 1);
+    EXPECT_TRUE(vm.hinweise()[0].endsWith(" steht schon im Rezept.")) << vm.hinweise()[0].toStdString();
+
+    // An article the library gives only a reason for: that reason alone; the lines stay.
+    editor.Uebernehmen(Rezeptregal::OhneDaten);
+    EXPECT_EQ(vm.Positionen().anzahl(), 4);
+    EXPECT_EQ(editor.Hinweise(), std::vector<std::string>{"Für diesen Eintrag gibt es keine Rezeptdaten."});
+    EXPECT_FALSE(vm.sucheOffen());
+
+    // Drops: the library's amounts, the conversion named first.
+    const auto granulat = vm.AktuellePositionen();
+    vm.setIstTropfen(true);
+    EXPECT_EQ(vm.Darreichungsform(), Form::Tropfen);
+    EXPECT_TRUE(vm.istTropfen());
+    ASSERT_GE(vm.hinweise().size(), 1);
+    EXPECT_EQ(vm.hinweise()[0], "Mengen für Tropfen aus der Bibliothek übernommen.");
+    ASSERT_EQ(vm.Positionen().anzahl(), 4);
+    EXPECT_EQ(vm.Positionen().at(0)->mengeText(), "2");
+    EXPECT_NE(vm.AktuellePositionen(), granulat);
+    vm.setIstTropfen(false);
+    EXPECT_EQ(vm.Darreichungsform(), Form::Tropfen);
+
+    // Daily doses multiply the amounts per unit.
+    EXPECT_FALSE(vm.Gesamt());
+    vm.SetAnzahlTagesdosen(Dezimal(7));
+    ASSERT_TRUE(vm.Gesamt());
+    auto woche = vm.AktuellePositionen();
+    for (auto& p : woche)
+        if (p.Menge)
+            p.Menge = *p.Menge * Dezimal(7);
+    EXPECT_EQ(*vm.Gesamt(), "7 Tagesdosen: " + *Kern::Dokumente::RezeptText::Summe(woche));
+    QSignalSpy anzahl(&vm, &RezeptViewModel::anzahlTagesdosenChanged);
+    vm.SetAnzahlTagesdosen(Dezimal::Parse("7.0"));
+    EXPECT_EQ(anzahl.count(), 0);
+    vm.setAnzahlTagesdosenWert(0);
+    EXPECT_FALSE(vm.Gesamt());
+    vm.setAnzahlTagesdosenWert(QVariant());
+    EXPECT_FALSE(vm.AnzahlTagesdosen());
+
+    // Removing one line of the formula keeps its reference; removing its last drops it.
+    vm.Positionen().at(1)->entfernenCommand()->execute();
+    EXPECT_EQ(vm.Rezepturen().size(), 1u);
+    vm.Positionen().at(1)->entfernenCommand()->execute();
+    vm.Positionen().at(1)->entfernenCommand()->execute();
+    EXPECT_TRUE(vm.Rezepturen().empty());
+    EXPECT_EQ(editor.Namen().size(), 1u);
+}
+
+TEST(RezeptViewModel, FormwechselOhneZeilenRechnetNichtsUm) {
+    Editor editor(false);
+    auto& vm = editor.Oeffnen();
+    ASSERT_TRUE(warten([&] { return !vm.hatBibliotheksmeldung(); }, 10000));
+    vm.setIstRohdroge(true);
+    EXPECT_EQ(vm.Darreichungsform(), Form::Rohdroge);
+    EXPECT_TRUE(vm.hinweise().isEmpty());
+    EXPECT_TRUE(vm.keinePositionen());
+}
+
+TEST(RezeptViewModel, TextbausteineKommenInDenEinnahmehinweis) {
+    Editor editor(false);
+    auto& vm = editor.Oeffnen();
+    struct Fall {
+        const char* vorher;
+        const char* nachher;
+    };
+    for (const auto& fall : std::vector<Fall>{{"", "Nach dem Essen"},
+                                              {"  \n", "Nach dem Essen"},
+                                              {"Morgens\n\n  ", "Morgens\nNach dem Essen"},
+                                              {"Morgens", "Morgens\nNach dem Essen"}}) {
+        vm.setEinnahmehinweis(QString::fromUtf8(fall.vorher));
+        Textbaustein baustein;
+        baustein.Text = "Nach dem Essen";
+        vm.TextbausteinEinfuegen(baustein);
+        EXPECT_EQ(vm.einnahmehinweis().toStdString(), fall.nachher);
+    }
+    vm.TextbausteinEinfuegen(std::nullopt);
+    EXPECT_EQ(vm.einnahmehinweis(), "Morgens\nNach dem Essen");
+}
+
+// ---- faults of the described behaviour, mended ------------------------------------------------------------
+
+TEST(RezeptViewModel, EinFehlgeschlagenerBibliotheksstartSagtWarumUndDieVorlageKommtTrotzdem) {
+    Editor editor(false);
+    editor.bibliothek->startFehler = true;
+    Rezept vorlage;
+    vorlage.Datum = 2025y / March / 5d;
+    vorlage.Darreichungsform = Form::Granulat;
+    vorlage.Positionen = {Zeile("Gāncǎo", "1", Rezeptregal::Gancao)};
+    auto& vm = editor.Oeffnen(Auftrag(), vorlage);
+    EXPECT_EQ(
+        vm.Bibliotheksmeldung(),
+        QStringLiteral("Die Bibliothek ließ sich nicht starten (Datenträger nicht lesbar). Ohne Bibliothek "
+                       "lässt sich kein Rezept schreiben."));
+    // Without a database the run ends before the template, as for any editor without one.
+    EXPECT_TRUE(vm.keinePositionen());
+}
+
+TEST(RezeptViewModel, NachDemEndeDesEditorsKommtNichtsMehrAn) {
+    Editor editor(false);
+    auto& vm = editor.Oeffnen();
+    ASSERT_TRUE(warten([&] { return !vm.hatBibliotheksmeldung(); }, 10000));
+    editor.bibliothek->sucheHalten = true;
+    vm.setSuchtext("gan");
+    ASSERT_TRUE(warten([&] { return editor.bibliothek->suchen.load() == 1; }, 10000));
+    // A second editor's wait is still running when it goes.
+    auto zweiter = std::make_unique<RezeptViewModel>(
+        editor.umgebung, Auftrag(), Kern::Dokumente::DokumentArten::Standard(), editor.dialoge, [] {},
+        std::nullopt, false);
+    zweiter->setSuchtext("gan");
+    zweiter.reset();
+    editor.vm.reset();
+    editor.bibliothek->Geaendert().Ausloesen();
+    editor.bibliothek->Loslassen();
+    QTest::qWait(3 * RezeptViewModel::Suchpause);
+    EXPECT_EQ(editor.bibliothek->suchen.load(), 1);
+}
+
+// ---- with the practice database
+// ----------------------------------------------------------------------------
+
+TEST(RezeptViewModel, EinNeuesRezeptLaedtBehandlerFruehereFavoritenUndTextbausteine) {
+    ORDAVIN_BRAUCHT_MONGO();
+    Editor editor(true);
+    auto& db = *editor.db;
+    Behandler erster;
+    erster.Name = "Dr. Anna Berger";
+    erster = db.Behandler().Speichern(erster, {});
+    Behandler zweiter;
+    zweiter.Name = "Dr. Lena Roth";
+    zweiter.Standard = true;
+    zweiter = db.Behandler().Speichern(zweiter, {});
+    for (int i = 0; i < 52; ++i)
+        Gespeichert(db, sys_days(2024y / January / 1d) + days(i), Velmora::Core::TimeOfDay(9, 0, 0),
+                    {Zeile("Gāncǎo", "1")});
+    auto papierkorb =
+        Gespeichert(db, 2025y / June / 1d, Velmora::Core::TimeOfDay(9, 0, 0), {Zeile("Alt", "1")});
+    db.Rezepte().InPapierkorb(*papierkorb.Id, {});
+    Favorit favorit;
+    favorit.Bezeichnung = "Erkältung";
+    favorit.Positionen = {Zeile("Gāncǎo", "1")};
+    db.Favoriten().Speichern(favorit, {});
+    Textbaustein baustein;
+    baustein.Text = "Nach dem Essen";
+    db.Textbausteine().Speichern(baustein, {});
+    auto einstellungen = db.Einstellungen().Laden({});
+    einstellungen.StandardDarreichungsform = Form::Tropfen;
+    db.Einstellungen().Speichern(einstellungen, {});
+
+    auto& vm = editor.Oeffnen();
+    EXPECT_FALSE(vm.laedt());
+    EXPECT_FALSE(vm.hatDatenbankmeldung()) << vm.datenbankmeldungText().toStdString();
+    EXPECT_EQ(vm.BehandlerListe().size(), 2u);
+    EXPECT_EQ(vm.AusgewaehlterBehandler(), zweiter) << "Standard vor dem ersten";
+    EXPECT_EQ(vm.Darreichungsform(), Form::Tropfen);
+    ASSERT_EQ(vm.Fruehere().anzahl(), 50);
+    EXPECT_EQ(vm.Fruehere().at(0)->Titel(), Velmora::Core::GermanFormat::WeekdayLongDate(
+                                                year_month_day(sys_days(2024y / January / 1d) + days(51))));
+    EXPECT_EQ(vm.Favoriten().anzahl(), 1);
+    EXPECT_EQ(vm.Textbausteine().anzahl(), 1);
+    EXPECT_FALSE(vm.geaendert());
+    EXPECT_FALSE(vm.ohneBehandler());
+    EXPECT_TRUE(vm.kannSpeichern());
+    vm.schliessenPruefen();
+    EXPECT_EQ(editor.geschlossen, 1);
+    EXPECT_TRUE(editor.dialoge.aufrufe.empty());
+
+    // A card of an earlier prescription adds its lines.
+    ASSERT_TRUE(warten([&] { return !vm.hatBibliotheksmeldung(); }, 10000));
+    vm.Favoriten().at(0)->uebernehmenCommand()->execute();
+    EXPECT_EQ(editor.Namen(), std::vector<std::string>{"Gāncǎo"});
+    EXPECT_TRUE(vm.geaendert());
+}
+
+TEST(RezeptViewModel, DieBehandlerwahlFolgtPraxisStandardUndReihenfolge) {
+    ORDAVIN_BRAUCHT_MONGO();
+    Editor editor(true);
+    struct Fall {
+        const char* name;
+        std::vector<std::pair<const char*, bool>> behandler;
+        std::optional<int> praxisStandard;
+        std::optional<const char*> gewaehlt;
+    };
+    for (const auto& fall : std::vector<Fall>{
+             {"keiner", {}, std::nullopt, std::nullopt},
+             {"einer ohne Standard", {{"Dr. Berger", false}}, std::nullopt, "Dr. Berger"},
+             {"markierter vor erstem", {{"Dr. Berger", false}, {"Dr. Roth", true}}, std::nullopt, "Dr. Roth"},
+             {"Praxis vor markiertem",
+              {{"Dr. Berger", false}, {"Dr. Roth", true}, {"Dr. Wolf", false}},
+              2,
+              "Dr. Wolf"},
+         }) {
+        editor.db->Behandler().Sammlung().Verwerfen({});
+        editor.db->Einstellungen().Speichern({}, {});
+        std::vector<Behandler> gespeichert;
+        for (const auto& [name, standard] : fall.behandler) {
+            Behandler b;
+            b.Name = name;
+            b.Standard = standard;
+            gespeichert.push_back(editor.db->Behandler().Speichern(b, {}));
+        }
+        if (fall.praxisStandard) {
+            auto einstellungen = editor.db->Einstellungen().Laden({});
+            einstellungen.StandardBehandlerId =
+                gespeichert.at(static_cast<std::size_t>(*fall.praxisStandard)).Id;
+            editor.db->Einstellungen().Speichern(einstellungen, {});
+        }
+        auto& vm = editor.Oeffnen();
+        EXPECT_EQ(vm.AusgewaehlterBehandler() ? std::optional(vm.AusgewaehlterBehandler()->Name)
+                                              : std::nullopt,
+                  fall.gewaehlt ? std::optional<std::string>(*fall.gewaehlt) : std::nullopt)
+            << fall.name;
+        EXPECT_EQ(vm.ohneBehandler(), fall.behandler.empty()) << fall.name;
+        EXPECT_FALSE(vm.geaendert()) << fall.name;
+    }
+}
+
+TEST(RezeptViewModel, Ein6311AufrufOeffnetDasGespeicherteRezept) {
+    ORDAVIN_BRAUCHT_MONGO();
+    Editor editor(true);
+    Behandler behandler;
+    behandler.Name = "Dr. Anna Berger";
+    behandler = editor.db->Behandler().Speichern(behandler, {});
+    Behandler standard;
+    standard.Name = "Dr. Lena Roth";
+    standard.Standard = true;
+    editor.db->Behandler().Speichern(standard, {});
+    Rezept rezept;
+    rezept.Patient = Erika();
+    rezept.Datum = 2025y / March / 5d;
+    rezept.Uhrzeit = Velmora::Core::TimeOfDay(14, 7, 0);
+    rezept.Darreichungsform = Form::Rohdroge;
+    rezept.BehandlerId = behandler.Id;
+    rezept.Positionen = {Zeile("Gāncǎo", "12.5", Rezeptregal::Gancao), Zeile("Frei", nullptr)};
+    rezept.AnzahlTagesdosen = 7;
+    rezept.Einnahmehinweis = "Morgens";
+    rezept = editor.db->Rezepte().Speichern(rezept, std::string("Empfang"), {});
+    Gespeichert(*editor.db, 2025y / January / 2d, Velmora::Core::TimeOfDay(8, 0, 0), {Zeile("Früher", "1")});
+
+    auto auftrag = Auftrag(Kern::Gdt::GdtSatzart::UntersuchungZeigen);
+    auftrag.Datum = 2025y / March / 5d;
+    auftrag.UhrzeitRoh = "140700";
+    auto& vm = editor.Oeffnen(auftrag);
+    EXPECT_EQ(vm.Rezept(), editor.db->Rezepte().Laden(*rezept.Id, {}));
+    EXPECT_EQ(vm.datumText(), "5. März 2025");
+    EXPECT_EQ(vm.Darreichungsform(), Form::Rohdroge);
+    ASSERT_EQ(vm.Positionen().anzahl(), 2);
+    EXPECT_EQ(vm.Positionen().at(0)->mengeText(), "12,5");
+    EXPECT_EQ(vm.AnzahlTagesdosen(), Dezimal(7));
+    EXPECT_EQ(vm.einnahmehinweis(), "Morgens");
+    EXPECT_EQ(vm.AusgewaehlterBehandler(), behandler);
+    EXPECT_FALSE(vm.geaendert());
+    EXPECT_TRUE(vm.hinweise().isEmpty());
+    ASSERT_EQ(vm.Fruehere().anzahl(), 1) << "das offene Rezept steht nicht unter den früheren";
+    EXPECT_EQ(vm.Fruehere().at(0)->Titel(), "Donnerstag, 2. Januar 2025");
+    // The stored amounts stay; only the lines learn their caution mark.
+    ASSERT_TRUE(warten([&] { return !vm.hatBibliotheksmeldung(); }, 10000));
+    EXPECT_EQ(vm.AktuellePositionen(), vm.Rezept().Positionen);
+    EXPECT_FALSE(vm.geaendert());
+}
+
+TEST(RezeptViewModel, Ein6311AufrufOhneGespeichertesRezeptBeginntEinNeues) {
+    ORDAVIN_BRAUCHT_MONGO();
+    Editor editor(true);
+    auto auftrag = Auftrag(Kern::Gdt::GdtSatzart::UntersuchungZeigen);
+    auftrag.Datum = 2025y / March / 5d;
+    auftrag.Uhrzeit = Velmora::Core::TimeOfDay(14, 7, 0);
+    auftrag.UhrzeitRoh = "1407";
+    auto& vm = editor.Oeffnen(auftrag);
+    EXPECT_EQ(editor.Hinweise(),
+              std::vector<std::string>{"Das Rezept vom 05.03.2025, 14:07 Uhr gibt es in Ordavin "
+                                       "nicht. Sie können hier ein neues schreiben."});
+    EXPECT_TRUE(vm.keinePositionen());
+    EXPECT_FALSE(vm.Rezept().Id);
+    EXPECT_FALSE(vm.geaendert());
+}
+
+TEST(RezeptViewModel, EinAltrezeptLaesstSichNurAnsehen) {
+    ORDAVIN_BRAUCHT_MONGO();
+    Editor editor(true);
+    Rezept alt;
+    alt.Patient = Erika();
+    alt.Herkunft = Kern::Modell::RezeptHerkunft::Altversion;
+    alt.Datum = 2025y / March / 5d;
+    alt.Uhrzeit = Velmora::Core::TimeOfDay(14, 7, 0);
+    alt.AltText = "Gancao 6 g";
+    alt = editor.db->Rezepte().Speichern(alt, std::string("Empfang"), {});
+    auto auftrag = Auftrag(Kern::Gdt::GdtSatzart::UntersuchungZeigen);
+    auftrag.Datum = 2025y / March / 5d;
+    auftrag.UhrzeitRoh = "1407";
+    auto& vm = editor.Oeffnen(auftrag);
+    EXPECT_EQ(vm.Alttext(), QStringLiteral("Gancao 6 g"));
+    EXPECT_TRUE(vm.istAltrezept());
+    EXPECT_FALSE(vm.kannBearbeiten());
+    EXPECT_FALSE(vm.kannSpeichern());
+    EXPECT_TRUE(vm.kannAbschliessen());
+    EXPECT_EQ(editor.Hinweise(),
+              std::vector<std::string>{"Dieses Rezept stammt aus Sorvenic und lässt sich nur ansehen."});
+    EXPECT_FALSE(vm.geaendert());
+    ASSERT_TRUE(warten([&] { return !vm.hatBibliotheksmeldung(); }, 10000));
+    editor.Uebernehmen(Rezeptregal::Gancao);
+    EXPECT_TRUE(vm.keinePositionen());
+}
+
+TEST(RezeptViewModel, ErneutVersuchenBehaeltUngespeicherteEingaben) {
+    ORDAVIN_BRAUCHT_MONGO();
+    Editor editor(true);
+    Rezept rezept;
+    rezept.Patient = Erika();
+    rezept.Datum = 2025y / March / 5d;
+    rezept.Uhrzeit = Velmora::Core::TimeOfDay(14, 7, 0);
+    rezept.Positionen = {Zeile("Gespeichert", "1")};
+    editor.db->Rezepte().Speichern(rezept, std::string("Empfang"), {});
+    auto auftrag = Auftrag(Kern::Gdt::GdtSatzart::UntersuchungZeigen);
+    auftrag.Datum = 2025y / March / 5d;
+    auftrag.UhrzeitRoh = "1407";
+    auto& vm = editor.Oeffnen(auftrag);
+    ASSERT_TRUE(warten([&] { return !vm.hatBibliotheksmeldung(); }, 10000));
+    ASSERT_EQ(editor.Namen(), std::vector<std::string>{"Gespeichert"});
+
+    // Unchanged, a retry opens the stored prescription again.
+    auto* befehl = vm.ErneutVersuchenCommand();
+    befehl->execute();
+    ASSERT_TRUE(warten([&] { return !befehl->running(); }, 20000));
+    EXPECT_EQ(editor.Namen(), std::vector<std::string>{"Gespeichert"});
+    EXPECT_TRUE(vm.hinweise().isEmpty());
+
+    editor.Uebernehmen(Rezeptregal::Gancao);
+    vm.Positionen().at(0)->setMengeText("3");
+    ASSERT_TRUE(vm.geaendert());
+    const auto eingaben = vm.AktuellePositionen();
+    befehl->execute();
+    ASSERT_TRUE(warten([&] { return !befehl->running(); }, 20000));
+    EXPECT_EQ(vm.AktuellePositionen(), eingaben);
+    EXPECT_TRUE(vm.geaendert());
+    EXPECT_EQ(editor.Hinweise(), std::vector<std::string>{RezeptViewModel::EingabenErhalten.toStdString()});
+}
+
+TEST(RezeptViewModel, EineVorlageKommtNachDemLadenUndZaehltAlsAenderung) {
+    ORDAVIN_BRAUCHT_MONGO();
+    Editor editor(true);
+    Rezept vorlage;
+    vorlage.Patient = Erika();
+    vorlage.Datum = 2025y / March / 5d;
+    vorlage.Darreichungsform = Form::Tropfen;
+    vorlage.Positionen = {Zeile("Gāncǎo", "2", Rezeptregal::Gancao)};
+    vorlage.Einnahmehinweis = "Abends";
+    vorlage.AnzahlTagesdosen = 14;
+    auto& vm = editor.Oeffnen(Auftrag(), vorlage);
+    EXPECT_EQ(vm.Darreichungsform(), Form::Granulat);
+    const auto hinweise = editor.Hinweise();
+    ASSERT_GE(hinweise.size(), 2u);
+    EXPECT_EQ(hinweise[0], "Übernommen aus dem Rezept vom 05.03.2025. Bitte prüfen und speichern.");
+    EXPECT_EQ(hinweise[1], "Die Vorlage war für Tropfen; die Mengen für Granulat kommen aus der Bibliothek.");
+    ASSERT_EQ(vm.Positionen().anzahl(), 1);
+    EXPECT_EQ(vm.Positionen().at(0)->mengeText(), "1");
+    EXPECT_EQ(vm.einnahmehinweis(), "Abends");
+    EXPECT_EQ(vm.AnzahlTagesdosen(), Dezimal(14));
+    EXPECT_TRUE(vm.geaendert());
+    EXPECT_FALSE(vm.Vorlage());
+
+    // A template of no dosage form converts nothing; note and daily doses already set stay.
+    auto ohneForm = vorlage;
+    ohneForm.Darreichungsform = Form::Unbekannt;
+    ohneForm.Positionen = {Zeile("Frei", "5")};
+    ohneForm.Einnahmehinweis = "Morgens";
+    ohneForm.AnzahlTagesdosen = 3;
+    vm.Uebernehmen(ohneForm);
+    EXPECT_EQ(editor.Namen(), (std::vector<std::string>{"Gāncǎo", "Frei"}));
+    EXPECT_EQ(vm.Positionen().at(1)->mengeText(), "5");
+    EXPECT_TRUE(vm.hinweise().isEmpty() || !vm.hinweise()[0].startsWith("Die Vorlage war für"));
+    EXPECT_EQ(vm.einnahmehinweis(), "Abends");
+    EXPECT_EQ(vm.AnzahlTagesdosen(), Dezimal(14));
+}
+
+TEST(RezeptViewModel, OhneBibliothekNenntDieVorlageWasNichtUmgerechnetWurde) {
+    ORDAVIN_BRAUCHT_MONGO();
+    Editor editor(true);
+    editor.bibliothek->startFehler = true;
+    Rezept vorlage;
+    vorlage.Patient = Erika();
+    vorlage.Datum = 2025y / March / 5d;
+    vorlage.Darreichungsform = Form::Tropfen;
+    vorlage.Positionen = {Zeile("Gāncǎo", "2", Rezeptregal::Gancao)};
+    auto& vm = editor.Oeffnen(Auftrag(), vorlage);
+    EXPECT_TRUE(vm.Bibliotheksmeldung()->startsWith(
+        "Die Bibliothek ließ sich nicht starten (Datenträger nicht lesbar)."))
+        << vm.bibliotheksmeldungText().toStdString();
+    EXPECT_EQ(editor.Namen(), std::vector<std::string>{"Gāncǎo"});
+    const auto hinweise = editor.Hinweise();
+    ASSERT_GE(hinweise.size(), 2u);
+    EXPECT_EQ(hinweise[0], "Übernommen aus dem Rezept vom 05.03.2025. Bitte prüfen und speichern.");
+    EXPECT_EQ(hinweise[1], "Die Vorlage war für Tropfen; die Mengen für Granulat ließen sich nicht aus der "
+                           "Bibliothek holen (Datenträger nicht lesbar). Bitte die Mengen selbst prüfen.");
+    EXPECT_TRUE(vm.geaendert());
+}
+
+TEST(RezeptViewModel, FavoritUndTextbausteinWerdenGespeichertOderSagenWarumNicht) {
+    ORDAVIN_BRAUCHT_MONGO();
+    Editor editor(true);
+    auto& vm = editor.Oeffnen();
+    ASSERT_TRUE(warten([&] { return !vm.hatBibliotheksmeldung(); }, 10000));
+    editor.Uebernehmen(Rezeptregal::Formel);
+    vm.setEinnahmehinweis("  Zweimal täglich ");
+
+    editor.dialoge.texte = {QStringLiteral("Mein Favorit")};
+    auto* favorit = vm.AlsFavoritSpeichernCommand();
+    favorit->execute();
+    ASSERT_TRUE(warten([&] { return !favorit->running(); }, 15000));
+    ASSERT_EQ(editor.dialoge.aufrufe.size(), 1u);
+    EXPECT_EQ(editor.dialoge.aufrufe[0].titel, "Als Favorit speichern");
+    EXPECT_EQ(editor.dialoge.aufrufe[0].text.toStdString(),
+              "Unter welchem Namen soll das Rezept bei den Favoriten stehen? [" + vm.Rezepturen()[0].Name +
+                  "]");
+    ASSERT_EQ(vm.Favoriten().anzahl(), 1);
+    EXPECT_FALSE(vm.keineFavoriten());
+    EXPECT_EQ(editor.Hinweise(), std::vector<std::string>{"„Mein Favorit“ steht jetzt bei den Favoriten."});
+    const auto favoriten = editor.db->Favoriten().Alle({});
+    ASSERT_EQ(favoriten.size(), 1u);
+    EXPECT_EQ(favoriten[0].Positionen, vm.AktuellePositionen());
+    EXPECT_EQ(favoriten[0].Rezepturen, vm.Rezepturen());
+    EXPECT_EQ(favoriten[0].Einnahmehinweis, "Zweimal täglich");
+    EXPECT_EQ(favoriten[0].Darreichungsform, Form::Granulat);
+
+    // Cancelling the name stores nothing.
+    favorit->execute();
+    ASSERT_TRUE(warten([&] { return !favorit->running(); }, 15000));
+    EXPECT_EQ(vm.Favoriten().anzahl(), 1);
+
+    auto* baustein = vm.AlsTextbausteinMerkenCommand();
+    baustein->execute();
+    ASSERT_TRUE(warten([&] { return !baustein->running(); }, 15000));
+    ASSERT_EQ(vm.Textbausteine().anzahl(), 1);
+    EXPECT_TRUE(vm.Textbausteine().at(0)->satz().Id);
+    EXPECT_EQ(vm.Textbausteine().at(0)->satz().Text, "Zweimal täglich");
+    EXPECT_EQ(editor.Hinweise(),
+              std::vector<std::string>{"Der Einnahmehinweis steht jetzt bei den Textbausteinen."});
+}
+
+TEST(RezeptViewModel, FavoritUndTextbausteinOhneErreichbareDatenbankSagenWarumNicht) {
+    Editor editor(false, true, GeschlosseneDatenbank());
+    auto& vm = editor.Oeffnen();
+    EXPECT_TRUE(vm.Datenbankmeldung()->endsWith(RezeptViewModel::SpeichernErstWieder))
+        << vm.datenbankmeldungText().toStdString();
+    ASSERT_TRUE(warten([&] { return !vm.hatBibliotheksmeldung(); }, 10000));
+    editor.Uebernehmen(Rezeptregal::Gancao);
+    vm.setEinnahmehinweis("Zweimal täglich");
+    vm.HinweiseSchliessen();
+    editor.dialoge.aufrufe.clear();
+
+    editor.dialoge.texte = {QStringLiteral("Mein Favorit")};
+    auto* favorit = vm.AlsFavoritSpeichernCommand();
+    favorit->execute();
+    ASSERT_TRUE(warten([&] { return !favorit->running(); }, 40000));
+    auto* baustein = vm.AlsTextbausteinMerkenCommand();
+    baustein->execute();
+    ASSERT_TRUE(warten([&] { return !baustein->running(); }, 40000));
+
+    ASSERT_EQ(editor.dialoge.aufrufe.size(), 3u);
+    EXPECT_EQ(editor.dialoge.aufrufe[1].art, "Melden");
+    EXPECT_EQ(editor.dialoge.aufrufe[1].titel, "Favorit nicht gespeichert");
+    EXPECT_TRUE(editor.dialoge.aufrufe[1].text.startsWith("Der Favorit ließ sich nicht speichern ("));
+    EXPECT_TRUE(editor.dialoge.aufrufe[1].text.endsWith(
+        "). Bitte prüfen, ob die Datenbank der Praxis erreichbar ist."));
+    EXPECT_EQ(editor.dialoge.aufrufe[2].titel, "Textbaustein nicht gespeichert");
+    EXPECT_TRUE(editor.dialoge.aufrufe[2].text.startsWith("Der Textbaustein ließ sich nicht speichern ("));
+    EXPECT_EQ(vm.Favoriten().anzahl(), 0);
+    EXPECT_EQ(vm.Textbausteine().anzahl(), 0);
+    EXPECT_TRUE(vm.hinweise().isEmpty());
+}
+
+TEST(RezeptViewModel, BehandlerWerdenImDialogAngelegtUndBearbeitet) {
+    ORDAVIN_BRAUCHT_MONGO();
+    Editor editor(true);
+    auto& vm = editor.Oeffnen();
+    ASSERT_TRUE(vm.ohneBehandler());
+
+    // The practice's first practitioner becomes its standard and the chosen one.
+    editor.dialoge.name = QStringLiteral("Dr. Anna Berger");
+    auto* anlegen = vm.BehandlerAnlegenCommand();
+    anlegen->execute();
+    ASSERT_TRUE(warten([&] { return !anlegen->running(); }, 20000));
+    ASSERT_EQ(vm.BehandlerListe().size(), 1u);
+    const auto berger = vm.BehandlerListe()[0];
+    EXPECT_TRUE(berger.Standard);
+    EXPECT_EQ(vm.AusgewaehlterBehandler(), berger);
+    EXPECT_FALSE(vm.ohneBehandler());
+    EXPECT_EQ(vm.ausgewaehlterBehandlerZeile(), vm.behandlerListe()->objekt(0));
+
+    // Editing the chosen one replaces it in the list and keeps it chosen.
+    editor.dialoge.name = QStringLiteral("Dr. Anna Berger-Roth");
+    auto* bearbeiten = vm.BehandlerBearbeitenCommand();
+    bearbeiten->execute();
+    ASSERT_TRUE(warten([&] { return !bearbeiten->running(); }, 20000));
+    ASSERT_EQ(vm.BehandlerListe().size(), 1u);
+    EXPECT_EQ(vm.BehandlerListe()[0].Id, berger.Id);
+    EXPECT_EQ(vm.AusgewaehlterBehandler()->Name, "Dr. Anna Berger-Roth");
+
+    // A new one while another is chosen is appended and chosen.
+    editor.dialoge.name = QStringLiteral("Dr. Lena Roth");
+    anlegen->execute();
+    ASSERT_TRUE(warten([&] { return !anlegen->running(); }, 20000));
+    ASSERT_EQ(vm.BehandlerListe().size(), 2u);
+    EXPECT_EQ(vm.AusgewaehlterBehandler()->Name, "Dr. Lena Roth");
+    EXPECT_FALSE(vm.BehandlerListe()[1].Standard);
+    EXPECT_EQ(editor.db->Behandler().Alle({}).size(), 2u);
+
+    // A dialog that fails ends in a message box, not in the event loop.
+    editor.dialoge.fehlschlagen = true;
+    editor.dialoge.aufrufe.clear();
+    anlegen->execute();
+    ASSERT_TRUE(warten([&] { return !anlegen->running(); }, 20000));
+    ASSERT_EQ(editor.dialoge.aufrufe.size(), 1u);
+    EXPECT_EQ(editor.dialoge.aufrufe[0].art, "Melden");
+    EXPECT_EQ(editor.dialoge.aufrufe[0].text, "Kein Fenster für den Dialog.");
+    EXPECT_EQ(vm.BehandlerListe().size(), 2u);
+}
+
+TEST(RezeptViewModel, OhneDatenbankOeffnetKeinBehandlerdialog) {
+    Editor editor(false);
+    auto& vm = editor.Oeffnen();
+    auto* anlegen = vm.BehandlerAnlegenCommand();
+    anlegen->execute();
+    ASSERT_TRUE(warten([&] { return !anlegen->running(); }, 20000));
+    vm.AlsTextbausteinMerkenCommand()->execute();
+    EXPECT_EQ(editor.dialoge.fenster, 0);
+    EXPECT_TRUE(vm.BehandlerListe().empty());
+    EXPECT_TRUE(editor.dialoge.aufrufe.empty());
+}
+
+} // namespace
