@@ -247,7 +247,8 @@ void DruckViewModel::vorschauZeigen(int nummer, QFuture<std::vector<QImage>> erg
         setSeiten(ergebnis.result());
     } catch (...) {
         setSeiten({});
-        setFehler(Druckfehlertext(std::current_exception(), QStringLiteral("Die Vorschau ließ sich nicht erstellen ("),
+        setFehler(Druckfehlertext(std::current_exception(),
+                                  QStringLiteral("Die Vorschau ließ sich nicht erstellen ("),
                                   QStringLiteral("). Drucken geht trotzdem.")));
     }
     setLaedtVorschau(false);

@@ -131,10 +131,9 @@ DrucklayoutViewModel::DrucklayoutViewModel(std::shared_ptr<Arbeitsumgebung> umge
     : DialogViewModel(parent), m_umgebung(std::move(umgebung)), m_dialoge(dialoge),
       m_ausgangslayout(layout ? std::move(*layout) : Kern::Druck::Drucklayouts::Vorschlag("Rezept A5")),
       m_istNeu(!m_ausgangslayout.Id), m_vorschauTimer(new QTimer(this)),
-      m_darstellung(&DrucklayoutViewModel::Seitenbilder), m_ablage(&StandardSpeichern), m_uhr(&HeuteLokal),
-      m_formate{QStringLiteral("A5 (148 × 210 mm)"),
-                                                QStringLiteral("A4 (210 × 297 mm)"),
-                                                QStringLiteral("A6 (105 × 148 mm)")},
+      m_darstellung(&DrucklayoutViewModel::Seitenbilder), m_ablage(&StandardSpeichern),
+      m_uhr(&HeuteLokal), m_formate{QStringLiteral("A5 (148 × 210 mm)"), QStringLiteral("A4 (210 × 297 mm)"),
+                                    QStringLiteral("A6 (105 × 148 mm)")},
       m_schriftvorschlaege{QStringLiteral("Arial"),           QStringLiteral("Calibri"),
                            QStringLiteral("Helvetica"),       QStringLiteral("Segoe UI"),
                            QStringLiteral("Times New Roman"), QStringLiteral("Georgia"),
@@ -409,11 +408,9 @@ QFuture<void> DrucklayoutViewModel::Vorschau() {
         auto behandler = m_musterbehandler ? *m_musterbehandler : Musterbehandler(m_praxis);
         const auto heute = m_uhr();
         setLaedtVorschau(true);
-        auto bilder =
-            QtConcurrent::run([darstellung = m_darstellung, vorlage = std::move(vorlage),
-                               behandler = std::move(behandler), heute] {
-                return darstellung(Beispielrezept(behandler, heute), behandler, vorlage);
-            });
+        auto bilder = QtConcurrent::run(
+            [darstellung = m_darstellung, vorlage = std::move(vorlage), behandler = std::move(behandler),
+             heute] { return darstellung(Beispielrezept(behandler, heute), behandler, vorlage); });
         danach(this, bilder, [this, nummer, ende](QFuture<std::vector<QByteArray>> ergebnis) {
             vorschauZeigen(nummer, ergebnis);
             ende->finish();
@@ -565,10 +562,11 @@ QFuture<void> DrucklayoutViewModel::Kopieren() {
                    ok = ergebnis.result();
                } catch (...) {
                }
-               setHinweis(ok ? beschreibung +
-                                   QStringLiteral(" kopiert. Mit „Einfügen“ in Kopf, Fuß, eine andere Vorlage "
-                                                  "oder den Designer der KAVIRON einsetzen.")
-                             : unerreichbar);
+               setHinweis(
+                   ok ? beschreibung +
+                            QStringLiteral(" kopiert. Mit „Einfügen“ in Kopf, Fuß, eine andere Vorlage "
+                                           "oder den Designer der KAVIRON einsetzen.")
+                      : unerreichbar);
                ende->finish();
            });
     return ende->future();
@@ -630,8 +628,9 @@ QFuture<void> DrucklayoutViewModel::Speichern() {
         return QtFuture::makeReadyFuture();
     }
     if (!db) {
-        setFehler(QStringLiteral("Dieser Arbeitsplatz ist nicht mit der Datenbank der Praxis verbunden. Bitte "
-                                 "unter Einstellungen einrichten."));
+        setFehler(
+            QStringLiteral("Dieser Arbeitsplatz ist nicht mit der Datenbank der Praxis verbunden. Bitte "
+                           "unter Einstellungen einrichten."));
         return QtFuture::makeReadyFuture();
     }
     const auto layout = Aktuell();

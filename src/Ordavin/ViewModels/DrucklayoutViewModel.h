@@ -172,9 +172,8 @@ public:
     using Typ = Velmora::PrintDesigner::Core::Dsl::LayoutCommandType;
     /// Renders every page of the sample prescription as PNG bytes; runs on the thread pool. Tests wrap
     /// it to count, hold or fail renders.
-    using Darstellung = std::function<std::vector<QByteArray>(const Kern::Modell::Rezept&,
-                                                             const Kern::Modell::Behandler&,
-                                                             const Kern::Druck::Druckvorlage&)>;
+    using Darstellung = std::function<std::vector<QByteArray>(
+        const Kern::Modell::Rezept&, const Kern::Modell::Behandler&, const Kern::Druck::Druckvorlage&)>;
     /// Stores one layout and returns the stored record; runs on the thread pool. Tests wrap it to hold
     /// a save or to fail one chosen write.
     using Ablage = std::function<Kern::Modell::Drucklayout(const Kern::Datenbank::Datenbank&,
