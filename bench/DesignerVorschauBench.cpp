@@ -88,12 +88,10 @@ void BM_EineAenderungBisZurVorschau(benchmark::State& state) {
     Warten(vm.Vorschau());
     if (vm.hatVorschaufehler())
         throw std::runtime_error(vm.vorschaufehlerText().toStdString());
-    const auto seiten =
-        DrucklayoutViewModel::Seitenbilder(DrucklayoutViewModel::Beispielrezept(
-                                               DrucklayoutViewModel::Musterbehandler({}),
-                                               std::chrono::year{2026} / 12 / 17),
-                                           DrucklayoutViewModel::Musterbehandler({}),
-                                           Ordavin::Kern::Druck::Druckvorlage{vm.Aktuell(), {}, {}});
+    const auto seiten = DrucklayoutViewModel::Seitenbilder(
+        DrucklayoutViewModel::Beispielrezept(DrucklayoutViewModel::Musterbehandler({}),
+                                             std::chrono::year{2026} / 12 / 17),
+        DrucklayoutViewModel::Musterbehandler({}), Ordavin::Kern::Druck::Druckvorlage{vm.Aktuell(), {}, {}});
     int schritt = 0;
     for (auto _ : state) {
         // One edit, as typing into a margin field gives, then the preview the delay would start.
@@ -113,7 +111,7 @@ BENCHMARK(BM_EineAenderungBisZurVorschau)
     ->Iterations(1)
     ->Repetitions(40)
     ->ComputeStatistics("p95", P95)
-    ->ReportAggregatesOnly()
+    ->DisplayAggregatesOnly()
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

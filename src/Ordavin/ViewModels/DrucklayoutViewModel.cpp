@@ -314,7 +314,8 @@ Kern::Modell::Drucklayout DrucklayoutViewModel::Aktuell() const {
     // An area without rows is stored as no script, so that the prescription prints its standard there.
     const auto skripttext = [this](Vorlagenbereich bereich) -> std::optional<std::string> {
         auto text = skript(bereich)->Skript();
-        if (QString::fromStdString(text).trimmed().isEmpty())
+        // The text is JSON or nothing: white space is ASCII, and a picture's bytes need no conversion.
+        if (text.find_first_not_of(" \t\r\n") == std::string::npos)
             return std::nullopt;
         return text;
     };
