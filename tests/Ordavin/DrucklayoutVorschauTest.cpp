@@ -3,7 +3,6 @@
 #include "TestDatenbank.h"
 #include "Warten.h"
 
-#include <Ordavin.Kern/Datenbank/MongoVerbindung.h>
 #include <Ordavin.Kern/Druck/DruckFehler.h>
 #include <Ordavin.Kern/Druck/Druckvorlage.h>
 #include <Ordavin/Dialoge/Dialoge.h>
@@ -697,15 +696,6 @@ TEST(DrucklayoutVorschau, AStandardSaveClearsTheOtherStandardsAndANonStandardSav
         EXPECT_EQ(nachName["C"], c);
         EXPECT_EQ(s.ablage->anzahl(), standard ? 3 : 1);
     }
-}
-
-/// A practice database at a loopback port where nothing listens; the client gives up after a moment.
-std::shared_ptr<Kern::Datenbank::Datenbank> GeschlosseneDatenbank() {
-    const auto uri = "mongodb://127.0.0.1:" + std::to_string(FreierPort()) +
-                     "/?serverSelectionTimeoutMS=300&connectTimeoutMS=300";
-    Kern::Datenbank::MongoUri angaben(mongoc_uri_new(uri.c_str()));
-    return std::make_shared<Kern::Datenbank::Datenbank>(
-        std::make_unique<Kern::Datenbank::MongoVerbindung>(angaben.get()), "ordavin_geschlossen");
 }
 
 TEST(DrucklayoutVorschau, AFailedStoreKeepsTheDialogOpenAndCancelWorksAgain) {

@@ -4,6 +4,7 @@
 #include "TemporaererOrdner.h"
 
 #include <Ordavin.Kern/Bibliothek/IBibliothek.h>
+#include <Ordavin.Kern/Datenbank/MongoVerbindung.h>
 #include <Ordavin.Kern/Sicherheit/IGeheimnisschutz.h>
 #include <StummerServer.h>
 #include <arpa/inet.h>
@@ -68,6 +69,15 @@ using Ordavin::Test::StummerServer;
 inline int FreierPort() {
     StummerServer belegt;
     return belegt.Port();
+}
+
+/// A practice database at a loopback port where nothing listens; the client gives up after a moment.
+inline std::shared_ptr<Kern::Datenbank::Datenbank> GeschlosseneDatenbank() {
+    const auto uri = "mongodb://127.0.0.1:" + std::to_string(FreierPort()) +
+                     "/?serverSelectionTimeoutMS=300&connectTimeoutMS=300";
+    Kern::Datenbank::MongoUri angaben(mongoc_uri_new(uri.c_str()));
+    return std::make_shared<Kern::Datenbank::Datenbank>(
+        std::make_unique<Kern::Datenbank::MongoVerbindung>(angaben.get()), "ordavin_geschlossen");
 }
 
 /// A work environment whose settings file lies in a temporary workstation folder.
