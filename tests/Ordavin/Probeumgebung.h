@@ -4,6 +4,7 @@
 #include "TemporaererOrdner.h"
 
 #include <Ordavin.Kern/Bibliothek/IBibliothek.h>
+#include <Ordavin.Kern/Datenbank/MongoVerbindung.h>
 #include <Ordavin.Kern/Sicherheit/IGeheimnisschutz.h>
 #include <StummerServer.h>
 #include <arpa/inet.h>
@@ -70,6 +71,15 @@ inline int FreierPort() {
     return belegt.Port();
 }
 
+/// A practice database at a loopback port where nothing listens; the client gives up after a moment.
+inline std::shared_ptr<Kern::Datenbank::Datenbank> GeschlosseneDatenbank() {
+    const auto uri = "mongodb://127.0.0.1:" + std::to_string(FreierPort()) +
+                     "/?serverSelectionTimeoutMS=300&connectTimeoutMS=300";
+    Kern::Datenbank::MongoUri angaben(mongoc_uri_new(uri.c_str()));
+    return std::make_shared<Kern::Datenbank::Datenbank>(
+        std::make_unique<Kern::Datenbank::MongoVerbindung>(angaben.get()), "ordavin_geschlossen");
+}
+
 /// A work environment whose settings file lies in a temporary workstation folder.
 struct Probeumgebung {
     Kern::Test::TemporaererOrdner ordner;
@@ -91,15 +101,6 @@ struct Probeumgebung {
             std::move(datenbank), datei, std::move(druckweg));
     }
 };
-
-/// A practice database at a loopback port where nothing listens; the client gives up after a moment.
-inline std::shared_ptr<Kern::Datenbank::Datenbank> GeschlosseneDatenbank() {
-    const auto uri = "mongodb://127.0.0.1:" + std::to_string(FreierPort()) +
-                     "/?serverSelectionTimeoutMS=300&connectTimeoutMS=300";
-    Kern::Datenbank::MongoUri angaben(mongoc_uri_new(uri.c_str()));
-    return std::make_shared<Kern::Datenbank::Datenbank>(
-        std::make_unique<Kern::Datenbank::MongoVerbindung>(angaben.get()), "ordavin_geschlossen");
-}
 
 inline Kern::Einstellungen::DatenbankZugang Zugang(const std::string& server, int port) {
     Kern::Einstellungen::DatenbankZugang zugang;

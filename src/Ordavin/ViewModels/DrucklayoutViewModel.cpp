@@ -1,12 +1,21 @@
 #include "DrucklayoutViewModel.h"
 
+#include "Druckfehlertext.h"
 #include "Fortsetzung.h"
+#include "Ordavin/Arbeitsumgebung.h"
 #include "Ordavin/Dialoge/IDialoge.h"
 
+#include <Ordavin.Kern/Datenbank/Datenbank.h>
 #include <Ordavin.Kern/Druck/Druckvorlage.h>
+#include <Ordavin.Kern/Druck/RezeptDokument.h>
+#include <QBuffer>
 #include <QPromise>
 #include <QRegularExpression>
+#include <QtConcurrent/QtConcurrentRun>
+#include <Velmora.Core/Time.h>
 #include <Velmora.PrintDesigner.Core/Dsl/LayoutScriptJsonSerializer.h>
+#include <Velmora.PrintDesigner.Core/Dsl/LayoutScriptRules.h>
+#include <Velmora.PrintDesigner.Core/LayoutZwischenablage.h>
 #include <algorithm>
 #include <cmath>
 
@@ -42,6 +51,47 @@ Dezimal AusFloat(float zahl) {
 std::optional<double> AlsDouble(const std::optional<Dezimal>& wert) {
     return wert ? std::optional(wert->ToDouble()) : std::nullopt;
 }
+
+/// Today on the machine's wall clock.
+std::chrono::year_month_day HeuteLokal() {
+    return std::chrono::year_month_day(std::chrono::floor<std::chrono::days>(Velmora::Core::LocalNow()));
+}
+
+/// A margin as stored: an emptied field gives 10.
+float Rand(const std::optional<Dezimal>& wert) {
+    return wert ? static_cast<float>(wert->ToDouble()) : 10.0F;
+}
+
+Kern::Modell::Drucklayout StandardSpeichern(const Kern::Datenbank::Datenbank& db,
+                                            const Kern::Modell::Drucklayout& layout) {
+    return db.Drucklayouts().Speichern(layout, {});
+}
+
+/// The preview's practitioner among the practice's: the one the settings name, else the first one
+/// flagged as standard, else the first.
+std::optional<Kern::Modell::Behandler> Musterwahl(const std::vector<Kern::Modell::Behandler>& alle,
+                                                  const std::optional<std::string>& standardId) {
+    if (standardId)
+        for (const auto& behandler : alle)
+            if (behandler.Id == standardId)
+                return behandler;
+    for (const auto& behandler : alle)
+        if (behandler.Standard)
+            return behandler;
+    if (!alle.empty())
+        return alle.front();
+    return std::nullopt;
+}
+
+/// What loading found; what failed to load stays unset.
+struct Praxisstand {
+    std::optional<Kern::Modell::Praxisdaten> praxis;
+    bool behandlerGeladen = false;
+    std::optional<Kern::Modell::Behandler> behandler;
+};
+
+const QString Speicherfehlerende =
+    QStringLiteral("). Bitte prüfen, ob die Datenbank der Praxis erreichbar ist.");
 
 std::vector<Platzhalter> Platzhaltertabelle() {
     return {
@@ -80,15 +130,23 @@ DrucklayoutViewModel::DrucklayoutViewModel(std::shared_ptr<Arbeitsumgebung> umge
                                            std::optional<Kern::Modell::Drucklayout> layout, QObject* parent)
     : DialogViewModel(parent), m_umgebung(std::move(umgebung)), m_dialoge(dialoge),
       m_ausgangslayout(layout ? std::move(*layout) : Kern::Druck::Drucklayouts::Vorschlag("Rezept A5")),
-      m_istNeu(!m_ausgangslayout.Id), m_formate{QStringLiteral("A5 (148 × 210 mm)"),
-                                                QStringLiteral("A4 (210 × 297 mm)"),
-                                                QStringLiteral("A6 (105 × 148 mm)")},
+      m_istNeu(!m_ausgangslayout.Id), m_vorschauTimer(new QTimer(this)),
+      m_darstellung(&DrucklayoutViewModel::Seitenbilder), m_ablage(&StandardSpeichern),
+      m_uhr(&HeuteLokal), m_formate{QStringLiteral("A5 (148 × 210 mm)"), QStringLiteral("A4 (210 × 297 mm)"),
+                                    QStringLiteral("A6 (105 × 148 mm)")},
       m_schriftvorschlaege{QStringLiteral("Arial"),           QStringLiteral("Calibri"),
                            QStringLiteral("Helvetica"),       QStringLiteral("Segoe UI"),
                            QStringLiteral("Times New Roman"), QStringLiteral("Georgia"),
                            QStringLiteral("Verdana")},
       m_seitenregeln{QStringLiteral("Auf jeder Seite"), QStringLiteral("Nur auf der ersten Seite"),
                      QStringLiteral("Ab der zweiten Seite")} {
+    // A run of edits renders once, after the last of them.
+    m_vorschauTimer->setSingleShot(true);
+    m_vorschauTimer->setInterval(250);
+    connect(m_vorschauTimer, &QTimer::timeout, this, [this] {
+        if (m_vorschauanfragen == m_geplanteAnfrage)
+            Vorschau();
+    });
     {
         std::vector<std::unique_ptr<FarbvorschlagZeile>> zeilen;
         for (auto& vorschlag : Farbtabelle())
@@ -153,6 +211,15 @@ DrucklayoutViewModel::DrucklayoutViewModel(std::shared_ptr<Arbeitsumgebung> umge
         },
         zeigen, {}, this);
     m_bildHochladenCommand = Befehl::async([this] { return BildHochladen(); }, zeigen, {}, this);
+    m_kopierenCommand = Befehl::async([this] { return Kopieren(); }, zeigen, {}, this);
+    m_einfuegenCommand = Befehl::async([this] { return Einfuegen(); }, zeigen, {}, this);
+    m_speichernCommand = Befehl::async([this] { return Speichern(); }, zeigen, {}, this);
+    m_abbrechenCommand = Befehl::sync(
+        [this] {
+            if (!m_speichert)
+                emit schliessen(false);
+        },
+        zeigen, {}, this);
 }
 
 DrucklayoutViewModel::~DrucklayoutViewModel() = default;
@@ -228,10 +295,414 @@ void DrucklayoutViewModel::setStandard(bool wert) {
     setzen(m_standard, wert, &DrucklayoutViewModel::standardChanged);
 }
 
+// ---- the layout and its preview ------------------------------------------------------------------------
+
+Kern::Modell::Drucklayout DrucklayoutViewModel::Aktuell() const {
+    auto layout = m_ausgangslayout;
+    layout.Name = m_name.trimmed().toStdString();
+    layout.Format = static_cast<Kern::Modell::Papierformat>(std::clamp(m_formatIndex, 0, 2));
+    layout.Querformat = m_querformat;
+    layout.RandOben = Rand(m_randOben);
+    layout.RandUnten = Rand(m_randUnten);
+    layout.RandLinks = Rand(m_randLinks);
+    layout.RandRechts = Rand(m_randRechts);
+    const auto schrift = m_schriftart.trimmed();
+    layout.Schriftart = schrift.isEmpty() ? std::string("Arial") : schrift.toStdString();
+    layout.Schriftgroesse = m_grundschrift && *m_grundschrift > Dezimal(0)
+                                ? static_cast<float>(m_grundschrift->ToDouble())
+                                : 10.0F;
+    // An area without rows is stored as no script, so that the prescription prints its standard there.
+    const auto skripttext = [this](Vorlagenbereich bereich) -> std::optional<std::string> {
+        auto text = skript(bereich)->Skript();
+        // The text is JSON or nothing: white space is ASCII, and a picture's bytes need no conversion.
+        if (text.find_first_not_of(" \t\r\n") == std::string::npos)
+            return std::nullopt;
+        return text;
+    };
+    layout.Kopf = skripttext(Vorlagenbereich::Kopf);
+    layout.Fuss = skripttext(Vorlagenbereich::Fuss);
+    layout.Hintergrund = skripttext(Vorlagenbereich::Hintergrund);
+    layout.Standard = m_standard;
+    return layout;
+}
+
+Kern::Modell::Rezept DrucklayoutViewModel::Beispielrezept(const Kern::Modell::Behandler& behandler,
+                                                          std::chrono::year_month_day heute) {
+    using namespace std::chrono;
+    Kern::Modell::Rezept rezept;
+    Kern::Modell::PatientDaten patientin;
+    patientin.Vorname = "Erika";
+    patientin.Nachname = "Mustermann";
+    patientin.Strasse = "Lindenallee 12";
+    patientin.Postleitzahl = "50667";
+    patientin.Ort = "Köln";
+    patientin.Telefon = "0221 123456";
+    patientin.Geburtsdatum = year{1968} / August / 12;
+    patientin.Geschlecht = Kern::Modell::Geschlecht::Weiblich;
+    rezept.Patient = std::move(patientin);
+    rezept.Datum = heute;
+    rezept.Uhrzeit = Velmora::Core::TimeOfDay(9, 30, 0);
+    rezept.BehandlerName = behandler.Name;
+    rezept.Darreichungsform = Kern::Modell::Darreichungsform::Granulat;
+    rezept.AnzahlTagesdosen = 7;
+    rezept.Rezepturen = {{1, "Sìwù tāng (Vier-Dinge-Dekokt) 四物汤"}};
+    const auto position = [](std::int64_t id, std::string name, std::string_view menge) {
+        Kern::Modell::Position p;
+        p.DokumentId = id;
+        p.Name = std::move(name);
+        p.Menge = Dezimal::Parse(menge);
+        p.Einheit = "g";
+        p.AusRezeptur = 1;
+        return p;
+    };
+    rezept.Positionen = {position(11, "Angelicae sinensis radix (Dāngguī)", "1.5"),
+                         position(12, "Paeoniae radix alba (Báisháo)", "2"),
+                         position(13, "Chuanxiong rhizoma (Chuānxiōng)", "1"),
+                         position(14, "Rehmanniae radix praeparata (Shúdìhuáng)", "2.5")};
+    rezept.Einnahmehinweis = "2 x täglich 1 Beutel in 200 ml warmem Wasser";
+    return rezept;
+}
+
+Kern::Modell::Behandler DrucklayoutViewModel::Musterbehandler(const Kern::Modell::Praxisdaten& praxis) {
+    Kern::Modell::Behandler behandler;
+    behandler.Name = "Dr. med. Mustermann";
+    behandler.Praxiszeilen = "Praxis für Chinesische Medizin";
+    behandler.Ort = praxis.Ort;
+    return behandler;
+}
+
+std::vector<QByteArray> DrucklayoutViewModel::Seitenbilder(const Kern::Modell::Rezept& rezept,
+                                                           const Kern::Modell::Behandler& behandler,
+                                                           const Kern::Druck::Druckvorlage& vorlage) {
+    const Kern::Druck::RezeptDokument dokument(rezept, behandler, vorlage);
+    std::vector<QByteArray> seiten;
+    for (const QImage& seite : dokument.Dokument().Bilder(VorschauDpi)) {
+        QByteArray png;
+        QBuffer puffer(&png);
+        puffer.open(QIODevice::WriteOnly);
+        // The highest quality writes the page unpacked: the bytes stay on this computer and decode fastest.
+        if (!seite.save(&puffer, "PNG", 100))
+            throw std::runtime_error("eine Seite ließ sich nicht als PNG schreiben");
+        seiten.push_back(std::move(png));
+    }
+    return seiten;
+}
+
+void DrucklayoutViewModel::VerzoegerungSetzen(std::chrono::milliseconds verzoegerung) {
+    m_vorschauTimer->setInterval(verzoegerung);
+}
+
 void DrucklayoutViewModel::VorschauPlanen() {
     // The sheet width follows the orientation; a change of it reaches the view with the request.
     emit blattbreiteChanged();
-    ++m_vorschauanfragen;
+    m_geplanteAnfrage = ++m_vorschauanfragen;
+    m_vorschauTimer->start();
+}
+
+QFuture<void> DrucklayoutViewModel::Vorschau() {
+    const auto nummer = ++m_vorschauanfragen;
+    auto ende = std::make_shared<QPromise<void>>();
+    ende->start();
+    try {
+        // Everything the worker reads is built here and handed over as copies; it never sees the designer.
+        Kern::Druck::Druckvorlage vorlage{Aktuell(), m_praxis, {}};
+        auto behandler = m_musterbehandler ? *m_musterbehandler : Musterbehandler(m_praxis);
+        const auto heute = m_uhr();
+        setLaedtVorschau(true);
+        auto bilder = QtConcurrent::run(
+            [darstellung = m_darstellung, vorlage = std::move(vorlage), behandler = std::move(behandler),
+             heute] { return darstellung(Beispielrezept(behandler, heute), behandler, vorlage); });
+        danach(this, bilder, [this, nummer, ende](QFuture<std::vector<QByteArray>> ergebnis) {
+            vorschauZeigen(nummer, ergebnis);
+            ende->finish();
+        });
+    } catch (...) {
+        vorschauFehlgeschlagen(nummer, std::current_exception());
+        ende->finish();
+    }
+    return ende->future();
+}
+
+void DrucklayoutViewModel::vorschauZeigen(std::int64_t nummer,
+                                          const QFuture<std::vector<QByteArray>>& ergebnis) {
+    // A newer request owns the preview; this result is dropped unseen.
+    if (nummer != m_vorschauanfragen)
+        return;
+    try {
+        const auto bilder = ergebnis.result();
+        std::vector<QImage> seiten;
+        for (const auto& png : bilder) {
+            if (seiten.size() == VorschauSeiten)
+                break;
+            QImage bild;
+            if (!bild.loadFromData(png, "PNG"))
+                throw std::runtime_error("eine Seite ließ sich nicht lesen");
+            seiten.push_back(std::move(bild));
+        }
+        // Decoded first, so that a page that does not decode leaves the last preview standing.
+        m_seiten = std::move(seiten);
+        emit seitenChanged();
+        setVorschaufehler(std::nullopt);
+        setLaedtVorschau(false);
+    } catch (...) {
+        vorschauFehlgeschlagen(nummer, std::current_exception());
+    }
+}
+
+void DrucklayoutViewModel::vorschauFehlgeschlagen(std::int64_t nummer, std::exception_ptr fehler) {
+    if (nummer != m_vorschauanfragen)
+        return;
+    setVorschaufehler(Druckfehlertext(fehler, QStringLiteral("Die Vorschau ließ sich nicht erstellen ("),
+                                      QStringLiteral(").")));
+    setLaedtVorschau(false);
+}
+
+QVariantList DrucklayoutViewModel::seitenWert() const {
+    QVariantList liste;
+    for (const auto& seite : m_seiten)
+        liste.push_back(QVariant::fromValue(seite));
+    return liste;
+}
+
+void DrucklayoutViewModel::setLaedtVorschau(bool wert) {
+    setzen(m_laedtVorschau, wert, &DrucklayoutViewModel::laedtVorschauChanged);
+}
+
+void DrucklayoutViewModel::setVorschaufehler(const std::optional<QString>& wert) {
+    setzen(m_vorschaufehler, wert, &DrucklayoutViewModel::vorschaufehlerChanged);
+}
+
+void DrucklayoutViewModel::setSpeichert(bool wert) {
+    setzen(m_speichert, wert, &DrucklayoutViewModel::speichertChanged,
+           &DrucklayoutViewModel::darfSchliessenChanged);
+}
+
+std::shared_ptr<Kern::Datenbank::Datenbank> DrucklayoutViewModel::datenbankOderKeine() const {
+    try {
+        return m_umgebung ? m_umgebung->Datenbank() : nullptr;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+// ---- loading -------------------------------------------------------------------------------------------
+
+QFuture<void> DrucklayoutViewModel::laden() {
+    auto ende = std::make_shared<QPromise<void>>();
+    ende->start();
+    // Without the practice's data the designer still shows its structure and a preview: a database
+    // that cannot be opened counts as none.
+    const auto erstesBild = [this, ende] {
+        StrukturAufbauen();
+        danach(this, Vorschau(), [ende](QFuture<void>) { ende->finish(); });
+    };
+    const auto db = datenbankOderKeine();
+    if (!db) {
+        erstesBild();
+        return ende->future();
+    }
+    auto geladen = QtConcurrent::run([db] {
+        Praxisstand stand;
+        try {
+            const auto einstellungen = db->Einstellungen().Laden({});
+            stand.praxis = einstellungen.Praxis.value_or(Kern::Modell::Praxisdaten{});
+            stand.behandler = Musterwahl(db->Behandler().Alle({}), einstellungen.StandardBehandlerId);
+            stand.behandlerGeladen = true;
+        } catch (...) {
+            // What loaded before the failure is used; the rest keeps its defaults.
+        }
+        return stand;
+    });
+    danach(this, geladen, [this, erstesBild](QFuture<Praxisstand> ergebnis) {
+        try {
+            const auto stand = ergebnis.result();
+            if (stand.praxis)
+                m_praxis = *stand.praxis;
+            if (stand.behandlerGeladen)
+                m_musterbehandler = stand.behandler;
+        } catch (...) {
+        }
+        erstesBild();
+    });
+    return ende->future();
+}
+
+// ---- clipboard -----------------------------------------------------------------------------------------
+
+Velmora::PrintDesigner::Core::Dsl::LayoutScriptDocument* DrucklayoutViewModel::aktuellesDokument() const {
+    const auto gefunden = m_skripte.find(m_bereich);
+    return gefunden == m_skripte.end() ? nullptr : &gefunden->second->dokument;
+}
+
+QFuture<void> DrucklayoutViewModel::Kopieren() {
+    auto* dokument = aktuellesDokument();
+    if (!dokument)
+        return QtFuture::makeReadyFuture();
+    const auto knoten = ausgewaehlterKnoten();
+    const auto kopie =
+        Velmora::PrintDesigner::Core::LayoutZwischenablage::Kopieren(*dokument, knoten ? knoten->NodeId : "");
+    if (!kopie) {
+        setHinweis(QStringLiteral("Hier ist noch nichts zum Kopieren."));
+        return QtFuture::makeReadyFuture();
+    }
+    const auto unerreichbar =
+        QStringLiteral("Die Zwischenablage ist gerade nicht erreichbar. Bitte noch einmal versuchen.");
+    QFuture<bool> kopiert;
+    try {
+        kopiert = m_dialoge.Kopieren(Text(kopie->Text));
+    } catch (...) {
+        setHinweis(unerreichbar);
+        return QtFuture::makeReadyFuture();
+    }
+    auto ende = std::make_shared<QPromise<void>>();
+    ende->start();
+    danach(this, kopiert,
+           [this, ende, unerreichbar, beschreibung = Text(kopie->Beschreibung)](QFuture<bool> ergebnis) {
+               bool ok = false;
+               try {
+                   ok = ergebnis.result();
+               } catch (...) {
+               }
+               setHinweis(
+                   ok ? beschreibung +
+                            QStringLiteral(" kopiert. Mit „Einfügen“ in Kopf, Fuß, eine andere Vorlage "
+                                           "oder den Designer der KAVIRON einsetzen.")
+                      : unerreichbar);
+               ende->finish();
+           });
+    return ende->future();
+}
+
+QFuture<void> DrucklayoutViewModel::Einfuegen() {
+    if (!aktuellesDokument())
+        return QtFuture::makeReadyFuture();
+    // The paste goes where it was asked for, also when the area changes while the clipboard is read.
+    const auto bereich = m_bereich;
+    const auto knoten = ausgewaehlterKnoten();
+    const auto auswahlId = knoten ? knoten->NodeId : std::string();
+    auto ende = std::make_shared<QPromise<void>>();
+    ende->start();
+    danach(this, m_dialoge.ZwischenablageLesen(),
+           [this, ende, bereich, auswahlId](QFuture<std::optional<QString>> gelesen) {
+               std::optional<QString> text;
+               try {
+                   text = gelesen.result();
+               } catch (...) {
+               }
+               try {
+                   auto& dokument = m_skripte.at(bereich)->dokument;
+                   auto* bearbeitung = skript(bereich);
+                   const auto ergebnis = Velmora::PrintDesigner::Core::LayoutZwischenablage::Einfuegen(
+                       dokument, auswahlId, text.value_or(QString()).toStdString());
+                   setHinweis(Text(ergebnis.Meldung));
+                   if (ergebnis.Erfolg) {
+                       bearbeitung->Normalisieren();
+                       const auto neu =
+                           ergebnis.NeueAuswahlId ? bearbeitung->Finde(*ergebnis.NeueAuswahlId) : nullptr;
+                       if (bereich == m_bereich)
+                           StrukturAufbauen(neu);
+                       VorschauPlanen();
+                   }
+               } catch (...) {
+                   ende->setException(std::current_exception());
+               }
+               ende->finish();
+           });
+    return ende->future();
+}
+
+// ---- saving --------------------------------------------------------------------------------------------
+
+QFuture<void> DrucklayoutViewModel::Speichern() {
+    setFehler(std::nullopt);
+    if (m_name.trimmed().isEmpty()) {
+        setFehler(QStringLiteral("Bitte der Vorlage einen Namen geben, z. B. „Rezept A5“."));
+        setBereich(Vorlagenbereich::Seite);
+        return QtFuture::makeReadyFuture();
+    }
+    std::shared_ptr<Kern::Datenbank::Datenbank> db;
+    try {
+        db = m_umgebung ? m_umgebung->Datenbank() : nullptr;
+    } catch (...) {
+        setFehler(QStringLiteral("Die Vorlage ließ sich nicht speichern (") +
+                  Befehl::meldungAus(std::current_exception()) + Speicherfehlerende);
+        return QtFuture::makeReadyFuture();
+    }
+    if (!db) {
+        setFehler(
+            QStringLiteral("Dieser Arbeitsplatz ist nicht mit der Datenbank der Praxis verbunden. Bitte "
+                           "unter Einstellungen einrichten."));
+        return QtFuture::makeReadyFuture();
+    }
+    const auto layout = Aktuell();
+    const std::pair<const char*, const std::optional<std::string>*> skripte[] = {
+        {"Kopf", &layout.Kopf}, {"Fuß", &layout.Fuss}, {"Hintergrund", &layout.Hintergrund}};
+    for (const auto& [bereich, text] : skripte) {
+        if (!*text)
+            continue;
+        auto dokument = Velmora::PrintDesigner::Core::Dsl::LayoutScriptJsonSerializer::Deserialize(**text);
+        const auto pruefung = Velmora::PrintDesigner::Core::Dsl::LayoutScriptRules::Validate(dokument);
+        if (!pruefung.IsValid()) {
+            setFehler(QStringLiteral("Der ") + QString::fromUtf8(bereich) +
+                      QStringLiteral(" ist so nicht druckbar: ") + Text(pruefung.Issues.front().Message) +
+                      QStringLiteral(" Bitte den Aufbau prüfen."));
+            return QtFuture::makeReadyFuture();
+        }
+    }
+
+    setSpeichert(true);
+    auto ende = std::make_shared<QPromise<void>>();
+    ende->start();
+    auto gespeichert = QtConcurrent::run([ablage = m_ablage, db, layout] { return ablage(*db, layout); });
+    danach(this, gespeichert, [this, db, ende](QFuture<Kern::Modell::Drucklayout> ergebnis) {
+        Kern::Modell::Drucklayout satz;
+        try {
+            satz = ergebnis.result();
+        } catch (...) {
+            speichernGescheitert(std::current_exception(), ende);
+            return;
+        }
+        // The layout now has its document: a retry after a later failure replaces it instead of storing
+        // it a second time.
+        m_ausgangslayout.Id = satz.Id;
+        andereStandardsLoesen(db, std::move(satz), ende);
+    });
+    return ende->future();
+}
+
+void DrucklayoutViewModel::andereStandardsLoesen(std::shared_ptr<Kern::Datenbank::Datenbank> db,
+                                                 Kern::Modell::Drucklayout gespeichert,
+                                                 std::shared_ptr<QPromise<void>> ende) {
+    QFuture<void> geloest = QtFuture::makeReadyFuture();
+    if (gespeichert.Standard)
+        geloest = QtConcurrent::run([ablage = m_ablage, db, id = gespeichert.Id] {
+            // One default layout per practice: the others lose their flag, one after the other.
+            for (auto anderes : db->Drucklayouts().Alle({})) {
+                if (!anderes.Standard || anderes.Id == id)
+                    continue;
+                anderes.Standard = false;
+                ablage(*db, anderes);
+            }
+        });
+    danach(this, geloest, [this, ende](QFuture<void> ergebnis) {
+        try {
+            ergebnis.waitForFinished();
+        } catch (...) {
+            speichernGescheitert(std::current_exception(), ende);
+            return;
+        }
+        emit schliessen(true);
+        setSpeichert(false);
+        ende->finish();
+    });
+}
+
+void DrucklayoutViewModel::speichernGescheitert(std::exception_ptr fehler,
+                                                const std::shared_ptr<QPromise<void>>& ende) {
+    setFehler(QStringLiteral("Die Vorlage ließ sich nicht speichern (") + Befehl::meldungAus(fehler) +
+              Speicherfehlerende);
+    setSpeichert(false);
+    ende->finish();
 }
 
 // ---- area and structure list ---------------------------------------------------------------------------

@@ -9,16 +9,24 @@
 #include "StrukturEintrag.h"
 #include "Vorlagenbereich.h"
 
+#include <Ordavin.Kern/Modell/Behandler.h>
+#include <Ordavin.Kern/Modell/PraxisEinstellungen.h>
+#include <Ordavin.Kern/Modell/Rezept.h>
 #include <Ordavin.Kern/Modell/Stammdaten.h>
+#include <QByteArray>
 #include <QFuture>
 #include <QImage>
+#include <QPromise>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QVariant>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 #include <Velmora.Core/Dezimal.h>
 #include <Velmora.PrintDesigner.Core/Dsl/LayoutScriptDocument.h>
 #include <Velmora.PrintDesigner.Core/LayoutScriptBearbeitung.h>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -31,6 +39,12 @@ class Arbeitsumgebung;
 }
 namespace Ordavin::Dialoge {
 class IDialoge;
+}
+namespace Ordavin::Kern::Datenbank {
+class Datenbank;
+}
+namespace Ordavin::Kern::Druck {
+struct Druckvorlage;
 }
 
 namespace Ordavin::ViewModels {
@@ -58,6 +72,11 @@ class DrucklayoutViewModel : public Ordavin::ViewModels::DialogViewModel {
                    grundschriftChanged FINAL)
     Q_PROPERTY(bool standard READ standard WRITE setStandard NOTIFY standardChanged FINAL)
     Q_PROPERTY(double blattbreite READ blattbreite NOTIFY blattbreiteChanged FINAL)
+    Q_PROPERTY(QVariantList seiten READ seitenWert NOTIFY seitenChanged FINAL)
+    Q_PROPERTY(bool laedtVorschau READ laedtVorschau NOTIFY laedtVorschauChanged FINAL)
+    Q_PROPERTY(QString vorschaufehler READ vorschaufehlerText NOTIFY vorschaufehlerChanged FINAL)
+    Q_PROPERTY(bool hatVorschaufehler READ hatVorschaufehler NOTIFY vorschaufehlerChanged FINAL)
+    Q_PROPERTY(bool speichert READ speichert NOTIFY speichertChanged FINAL)
 
     Q_PROPERTY(int bereich READ bereichWert WRITE setBereichWert NOTIFY bereichChanged FINAL)
     Q_PROPERTY(bool istSeite READ istSeite WRITE setIstSeite NOTIFY bereichChanged FINAL)
@@ -142,11 +161,28 @@ class DrucklayoutViewModel : public Ordavin::ViewModels::DialogViewModel {
                    CONSTANT FINAL)
     Q_PROPERTY(Ordavin::ViewModels::Befehl* farbeWaehlenCommand READ farbeWaehlenCommand CONSTANT FINAL)
     Q_PROPERTY(Ordavin::ViewModels::Befehl* bildHochladenCommand READ bildHochladenCommand CONSTANT FINAL)
+    Q_PROPERTY(Ordavin::ViewModels::Befehl* kopierenCommand READ kopierenCommand CONSTANT FINAL)
+    Q_PROPERTY(Ordavin::ViewModels::Befehl* einfuegenCommand READ einfuegenCommand CONSTANT FINAL)
+    Q_PROPERTY(Ordavin::ViewModels::Befehl* speichernCommand READ speichernCommand CONSTANT FINAL)
+    Q_PROPERTY(Ordavin::ViewModels::Befehl* abbrechenCommand READ abbrechenCommand CONSTANT FINAL)
 
 public:
     using Dezimal = Velmora::Core::Dezimal;
     using Knoten = Velmora::PrintDesigner::Core::LayoutScriptBearbeitung::Node;
     using Typ = Velmora::PrintDesigner::Core::Dsl::LayoutCommandType;
+    /// Renders every page of the sample prescription as PNG bytes; runs on the thread pool. Tests wrap
+    /// it to count, hold or fail renders.
+    using Darstellung = std::function<std::vector<QByteArray>(
+        const Kern::Modell::Rezept&, const Kern::Modell::Behandler&, const Kern::Druck::Druckvorlage&)>;
+    /// Stores one layout and returns the stored record; runs on the thread pool. Tests wrap it to hold
+    /// a save or to fail one chosen write.
+    using Ablage = std::function<Kern::Modell::Drucklayout(const Kern::Datenbank::Datenbank&,
+                                                           const Kern::Modell::Drucklayout&)>;
+    /// Today's local date for the sample prescription.
+    using Uhr = std::function<std::chrono::year_month_day()>;
+
+    static constexpr double VorschauDpi = 84;
+    static constexpr std::size_t VorschauSeiten = 2;
 
     /// `layout` none designs a new proposal. Reads nothing from the database.
     DrucklayoutViewModel(std::shared_ptr<Arbeitsumgebung> umgebung, Dialoge::IDialoge& dialoge,
@@ -156,6 +192,10 @@ public:
     QString titel() const override;
     double breite() const override { return 1380; }
     std::optional<double> hoehe() const override { return 900; }
+    /// Loads the practice data and the sample practitioner, builds the first structure list and renders
+    /// the first preview directly.
+    QFuture<void> laden() override;
+    bool darfSchliessen() const override { return !m_speichert; }
 
     const Kern::Modell::Drucklayout& ausgangslayout() const { return m_ausgangslayout; }
     bool istNeu() const { return m_istNeu; }
@@ -187,12 +227,46 @@ public:
     bool standard() const { return m_standard; }
     void setStandard(bool wert);
 
-    // ---- the preview's request counter ----
+    // ---- the layout and its preview ----
+    /// The layout as the editors stand, built on a copy of the one the designer was opened with.
+    Kern::Modell::Drucklayout Aktuell() const;
+    /// The fixed prescription every preview shows, of that practitioner and dated `heute`.
+    static Kern::Modell::Rezept Beispielrezept(const Kern::Modell::Behandler& behandler,
+                                               std::chrono::year_month_day heute);
+    /// The practitioner of the preview while the practice has none.
+    static Kern::Modell::Behandler Musterbehandler(const Kern::Modell::Praxisdaten& praxis);
+    /// Every page of the document as PNG at 84 dpi.
+    static std::vector<QByteArray> Seitenbilder(const Kern::Modell::Rezept& rezept,
+                                                const Kern::Modell::Behandler& behandler,
+                                                const Kern::Druck::Druckvorlage& vorlage);
+    void DarstellungSetzen(Darstellung darstellung) { m_darstellung = std::move(darstellung); }
+    void AblageSetzen(Ablage ablage) { m_ablage = std::move(ablage); }
+    void UhrSetzen(Uhr uhr) { m_uhr = std::move(uhr); }
+    /// How long a preview request waits for quiet; 250 ms unless a test sets it.
+    void VerzoegerungSetzen(std::chrono::milliseconds verzoegerung);
+
     /// 620 for a landscape sheet, 440 for a portrait one.
     double blattbreite() const { return m_querformat ? 620 : 440; }
-    /// The number of the newest preview request.
+    /// The number of the newest preview request or run.
     std::int64_t vorschauanfragen() const { return m_vorschauanfragen; }
+    /// Renders once the input has paused; a newer request or run supersedes this one.
     void VorschauPlanen();
+    /// Renders now, superseding every request still waiting or rendering.
+    QFuture<void> Vorschau();
+    const std::vector<QImage>& seiten() const { return m_seiten; }
+    QVariantList seitenWert() const;
+    bool laedtVorschau() const { return m_laedtVorschau; }
+    const std::optional<QString>& vorschaufehler() const { return m_vorschaufehler; }
+    QString vorschaufehlerText() const { return m_vorschaufehler.value_or(QString()); }
+    bool hatVorschaufehler() const { return m_vorschaufehler.has_value(); }
+    const Kern::Modell::Praxisdaten& praxis() const { return m_praxis; }
+    const std::optional<Kern::Modell::Behandler>& musterbehandler() const { return m_musterbehandler; }
+
+    // ---- clipboard, saving, closing ----
+    QFuture<void> Kopieren();
+    QFuture<void> Einfuegen();
+    QFuture<void> Speichern();
+    bool speichert() const { return m_speichert; }
 
     // ---- area and structure list ----
     Vorlagenbereich bereich() const { return m_bereich; }
@@ -302,6 +376,10 @@ public:
     Befehl* platzhalterAnhaengenCommand() const { return m_platzhalterAnhaengenCommand; }
     Befehl* farbeWaehlenCommand() const { return m_farbeWaehlenCommand; }
     Befehl* bildHochladenCommand() const { return m_bildHochladenCommand; }
+    Befehl* kopierenCommand() const { return m_kopierenCommand; }
+    Befehl* einfuegenCommand() const { return m_einfuegenCommand; }
+    Befehl* speichernCommand() const { return m_speichernCommand; }
+    Befehl* abbrechenCommand() const { return m_abbrechenCommand; }
 
     void ZeileHinzufuegen();
     void SpalteHinzufuegen();
@@ -392,6 +470,10 @@ signals:
     void bildhoeheChanged();
     void linienstaerkeChanged();
     void hinweisChanged();
+    void seitenChanged();
+    void laedtVorschauChanged();
+    void vorschaufehlerChanged();
+    void speichertChanged();
 
 private:
     /// One script with its editor, which holds the document by reference.
@@ -409,6 +491,21 @@ private:
     void OnAuswahlChanged(StrukturEintrag* zeile);
     void editorenLaden(StrukturEintrag* zeile);
     void setHinweis(const std::optional<QString>& wert);
+    void setLaedtVorschau(bool wert);
+    void setVorschaufehler(const std::optional<QString>& wert);
+    void setSpeichert(bool wert);
+    /// The end of a run on the UI thread: only the current run touches the preview.
+    void vorschauZeigen(std::int64_t nummer, const QFuture<std::vector<QByteArray>>& ergebnis);
+    void vorschauFehlgeschlagen(std::int64_t nummer, std::exception_ptr fehler);
+    /// The document of the current area's script; none for the page settings.
+    Velmora::PrintDesigner::Core::Dsl::LayoutScriptDocument* aktuellesDokument() const;
+    /// The practice database, none without access or when it cannot be opened.
+    std::shared_ptr<Kern::Datenbank::Datenbank> datenbankOderKeine() const;
+    /// After the layout itself is stored: the other layouts lose their default flag, then the dialog
+    /// closes. `ende` finishes in every case.
+    void andereStandardsLoesen(std::shared_ptr<Kern::Datenbank::Datenbank> db,
+                               Kern::Modell::Drucklayout gespeichert, std::shared_ptr<QPromise<void>> ende);
+    void speichernGescheitert(std::exception_ptr fehler, const std::shared_ptr<QPromise<void>>& ende);
     void setEigenesBild(const std::optional<QImage>& wert);
     /// The end of an upload: the refusal in `fehler`, or the bytes in the selected picture block.
     void bildUebernehmen(const Bildleser::Ergebnis& gelesen);
@@ -449,6 +546,18 @@ private:
     std::map<Vorlagenbereich, std::unique_ptr<Skriptbereich>> m_skripte;
     bool m_laedtAuswahl = false;
     std::int64_t m_vorschauanfragen = 0;
+    /// The request the timer stands for.
+    std::int64_t m_geplanteAnfrage = 0;
+    QTimer* m_vorschauTimer;
+    Darstellung m_darstellung;
+    Ablage m_ablage;
+    Uhr m_uhr;
+    std::vector<QImage> m_seiten;
+    bool m_laedtVorschau = true;
+    std::optional<QString> m_vorschaufehler;
+    bool m_speichert = false;
+    Kern::Modell::Praxisdaten m_praxis;
+    std::optional<Kern::Modell::Behandler> m_musterbehandler;
 
     QString m_name;
     int m_formatIndex = 0;
@@ -501,6 +610,10 @@ private:
     Befehl* m_platzhalterAnhaengenCommand;
     Befehl* m_farbeWaehlenCommand;
     Befehl* m_bildHochladenCommand;
+    Befehl* m_kopierenCommand;
+    Befehl* m_einfuegenCommand;
+    Befehl* m_speichernCommand;
+    Befehl* m_abbrechenCommand;
 };
 
 } // namespace Ordavin::ViewModels
