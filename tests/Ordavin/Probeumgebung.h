@@ -70,6 +70,15 @@ inline int FreierPort() {
     return belegt.Port();
 }
 
+/// A practice database at a loopback port where nothing listens; the client gives up after a moment.
+inline std::shared_ptr<Kern::Datenbank::Datenbank> GeschlosseneDatenbank() {
+    const auto uri = "mongodb://127.0.0.1:" + std::to_string(FreierPort()) +
+                     "/?serverSelectionTimeoutMS=300&connectTimeoutMS=300";
+    Kern::Datenbank::MongoUri angaben(mongoc_uri_new(uri.c_str()));
+    return std::make_shared<Kern::Datenbank::Datenbank>(
+        std::make_unique<Kern::Datenbank::MongoVerbindung>(angaben.get()), "ordavin_geschlossen");
+}
+
 /// A work environment whose settings file lies in a temporary workstation folder.
 struct Probeumgebung {
     Kern::Test::TemporaererOrdner ordner;

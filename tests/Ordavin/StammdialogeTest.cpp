@@ -492,15 +492,6 @@ TEST(Stammdialoge, SpeichernLegtDieSaetzeAnUndErsetztSieBeimBearbeiten) {
     EXPECT_EQ(bausteine[0].Gruppe, "Granulat");
 }
 
-/// A practice database at a loopback port where nothing listens; the client gives up after a moment.
-std::shared_ptr<Kern::Datenbank::Datenbank> GeschlosseneDatenbank() {
-    const auto uri = "mongodb://127.0.0.1:" + std::to_string(FreierPort()) +
-                     "/?serverSelectionTimeoutMS=300&connectTimeoutMS=300";
-    Kern::Datenbank::MongoUri angaben(mongoc_uri_new(uri.c_str()));
-    return std::make_shared<Kern::Datenbank::Datenbank>(
-        std::make_unique<Kern::Datenbank::MongoVerbindung>(angaben.get()), "ordavin_geschlossen");
-}
-
 TEST(Stammdialoge, EineUnerreichbareDatenbankSagtWasNichtGespeichertWurde) {
     Probeumgebung probe({}, GeschlosseneDatenbank());
     BehandlerViewModel behandler(probe.umgebung, std::nullopt, true);
