@@ -1,6 +1,7 @@
 #include "StammdatenSeiteViewModel.h"
 
 #include "BehandlerViewModel.h"
+#include "DialogZeigen.h"
 #include "DrucklayoutViewModel.h"
 #include "EmpfaengerViewModel.h"
 #include "Ordavin/Arbeitsumgebung.h"
@@ -191,20 +192,7 @@ void StammdatenSeiteViewModel::uebernehmen(const Geladen& geladen) {
 // ---- the pieces of the commands ----
 
 QFuture<void> StammdatenSeiteViewModel::zeigen(DialogViewModel* dialog) {
-    return m_dialoge.Fenster(dialog)
-        .then(Rueckweg(),
-              [seite = QPointer<StammdatenSeiteViewModel>(this),
-               dialog = QPointer<DialogViewModel>(dialog)](QFuture<bool> fenster) {
-                  if (dialog)
-                      dialog->deleteLater();
-                  if (!seite)
-                      throw SeiteGeschlossen();
-                  // Only a dialog that stored its record changed anything.
-                  if (!fenster.result())
-                      return Fertig();
-                  return seite->Laden();
-              })
-        .unwrap();
+    return DialogZeigen(m_dialoge, dialog, this, &StammdatenSeiteViewModel::Laden);
 }
 
 QFuture<void> StammdatenSeiteViewModel::mitDatenbank(std::function<QFuture<void>(DatenbankZeiger)> weiter) {
