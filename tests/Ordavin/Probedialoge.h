@@ -4,6 +4,7 @@
 #include "Ordavin/ViewModels/DialogViewModel.h"
 
 #include <QFuture>
+#include <QPointer>
 #include <QPromise>
 #include <QString>
 #include <deque>
@@ -14,9 +15,11 @@ namespace Ordavin::Tests {
 
 /// A dialog service that records what it was asked and answers as the test says. A message stays
 /// open until the test closes it when `meldungOffenLassen` is set. The file pickers answer with the
-/// paths of `pfade` in turn, cancelled once they are used up; text input answers with `texte` in turn
-/// the same way. A dialog window answers with the results of `fensterErgebnisse` in turn, false once
-/// they are used up; `fenster` names the dialogs shown.
+/// paths of `pfade` in turn, cancelled once they are used up; text input answers with `texte` in turn,
+/// cancelled once they are used up. A dialog window answers with the results of `fensterErgebnisse` in
+/// turn, false once they are used up; `fenster` names the dialogs shown and `fensterModelle` keeps the view
+/// models given. With `fensterOffenLassen` a window stays open until the test closes it
+/// (`fensterSchliessen`), so that the test can read its view model before the caller lets it go.
 class Probedialoge : public Dialoge::IDialoge {
 public:
     struct Aufruf {
@@ -35,6 +38,9 @@ public:
     std::deque<std::optional<QString>> pfade;
     std::deque<bool> fensterErgebnisse;
     std::vector<QString> fenster;
+    std::vector<QPointer<ViewModels::DialogViewModel>> fensterModelle;
+    bool fensterOffenLassen = false;
+    std::deque<std::shared_ptr<QPromise<bool>>> offeneFenster;
     std::deque<std::optional<QString>> texte;
 
     QFuture<bool> Fragen(const QString& titel, const QString& text, const QString& ja,
@@ -64,12 +70,13 @@ public:
     }
     QFuture<std::optional<QString>> TextEingeben(const QString& titel, const QString& text,
                                                  const std::optional<QString>& vorgabe) override {
-        aufrufe.push_back({QStringLiteral("TextEingeben"), titel, text + " [" + vorgabe.value_or("") + "]"});
+        aufrufe.push_back({QStringLiteral("TextEingeben"), titel,
+                           text + " [" + vorgabe.value_or(QStringLiteral("<keine>")) + "]"});
         if (texte.empty())
             return nichts();
-        auto antwort = texte.front();
+        auto eingabe = texte.front();
         texte.pop_front();
-        return QtFuture::makeReadyFuture(antwort);
+        return QtFuture::makeReadyFuture(eingabe);
     }
     QFuture<std::optional<QString>> BildWaehlen(const QString& titel) override {
         aufrufe.push_back({QStringLiteral("BildWaehlen"), titel, {}});
@@ -101,6 +108,13 @@ public:
     }
     QFuture<bool> Fenster(ViewModels::DialogViewModel* dialog) override {
         fenster.push_back(QString::fromLatin1(dialog->metaObject()->className()));
+        fensterModelle.emplace_back(dialog);
+        if (fensterOffenLassen) {
+            auto versprechen = std::make_shared<QPromise<bool>>();
+            versprechen->start();
+            offeneFenster.push_back(versprechen);
+            return versprechen->future();
+        }
         bool ergebnis = false;
         if (!fensterErgebnisse.empty()) {
             ergebnis = fensterErgebnisse.front();
@@ -109,6 +123,14 @@ public:
         return QtFuture::makeReadyFuture(ergebnis);
     }
     QFuture<std::optional<QString>> ZwischenablageLesen() override { return nichts(); }
+
+    /// Closes the window opened first of those still open, with this result.
+    void fensterSchliessen(bool ergebnis) {
+        auto versprechen = offeneFenster.front();
+        offeneFenster.pop_front();
+        versprechen->addResult(ergebnis);
+        versprechen->finish();
+    }
 
 private:
     QFuture<std::optional<QString>> naechsterPfad() {

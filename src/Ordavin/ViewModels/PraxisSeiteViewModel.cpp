@@ -1,6 +1,7 @@
 #include "PraxisSeiteViewModel.h"
 
 #include "Bildleser.h"
+#include "DialogZeigen.h"
 #include "Ordavin/Arbeitsumgebung.h"
 #include "Ordavin/Dialoge/IDialoge.h"
 #include "Rueckweg.h"
@@ -324,20 +325,9 @@ QFuture<void> PraxisSeiteViewModel::speichern() {
 }
 
 QFuture<void> PraxisSeiteViewModel::uebernahmeStarten() {
-    auto* dialog = new UebernahmeViewModel(m_umgebung, this);
-    return m_dialoge.Fenster(dialog)
-        .then(Rueckweg(),
-              [seite = QPointer<PraxisSeiteViewModel>(this),
-               dialog = QPointer<UebernahmeViewModel>(dialog)](QFuture<bool> fenster) {
-                  if (dialog)
-                      dialog->deleteLater();
-                  if (!seite)
-                      throw SeiteGeschlossen();
-                  if (!fenster.result())
-                      return QtFuture::makeReadyFuture();
-                  return seite->Laden();
-              })
-        .unwrap();
+    // The page reloads only after a finished take-over.
+    return DialogZeigen(m_dialoge, new UebernahmeViewModel(m_umgebung, this), this,
+                        &PraxisSeiteViewModel::Laden);
 }
 
 } // namespace Ordavin::ViewModels

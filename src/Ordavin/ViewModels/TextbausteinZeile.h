@@ -8,7 +8,7 @@
 
 namespace Ordavin::ViewModels {
 
-/// A text block as a list of the editor shows it.
+/// A text block as a list shows it.
 class TextbausteinZeile : public QObject, public Satzzeile<Kern::Modell::Textbaustein> {
     Q_OBJECT
     QML_ELEMENT
