@@ -625,10 +625,12 @@ TEST(RezeptViewModel, EinFehlgeschlagenerBibliotheksstartSagtWarumUndDieVorlageK
     vorlage.Darreichungsform = Form::Granulat;
     vorlage.Positionen = {Zeile("Gāncǎo", "1", Rezeptregal::Gancao)};
     auto& vm = editor.Oeffnen(Auftrag(), vorlage);
-    EXPECT_EQ(
-        vm.Bibliotheksmeldung(),
-        QStringLiteral("Die Bibliothek ließ sich nicht starten (Datenträger nicht lesbar). Ohne Bibliothek "
-                       "lässt sich kein Rezept schreiben."));
+    // Without a database the run does not wait for the library, so the banner may come after it.
+    const auto meldung =
+        QStringLiteral("Die Bibliothek ließ sich nicht starten (Datenträger nicht lesbar). Ohne "
+                       "Bibliothek lässt sich kein Rezept schreiben.");
+    EXPECT_TRUE(warten([&] { return vm.Bibliotheksmeldung() == meldung; }, 10000))
+        << vm.Bibliotheksmeldung().value_or(QString()).toStdString();
     // Without a database the run ends before the template, as for any editor without one.
     EXPECT_TRUE(vm.keinePositionen());
 }
