@@ -1,5 +1,6 @@
 #include "DruckViewModel.h"
 
+#include "Fehlertext.h"
 #include "Fortsetzung.h"
 #include "Ordavin/Arbeitsumgebung.h"
 #include "Ordavin/Dialoge/IDialoge.h"
@@ -30,18 +31,6 @@ const QString FormathinweisEnde = QStringLiteral("auf das eingelegte Papier.");
 
 QString qtext(const std::string& text) {
     return QString::fromStdString(text);
-}
-
-/// The exception itself: the thread pool may hand it over wrapped.
-std::exception_ptr ursache(std::exception_ptr fehler) {
-    try {
-        std::rethrow_exception(fehler);
-    } catch (const QUnhandledException& verpackt) {
-        if (verpackt.exception())
-            return ursache(verpackt.exception());
-    } catch (...) {
-    }
-    return fehler;
 }
 
 bool istEinAblagefehler(std::exception_ptr fehler) {
@@ -257,7 +246,7 @@ void DruckViewModel::vorschauZeigen(int nummer, QFuture<std::vector<QImage>> erg
     try {
         setSeiten(ergebnis.result());
     } catch (...) {
-        const auto fehler = ursache(std::current_exception());
+        const auto fehler = Ursache(std::current_exception());
         setSeiten({});
         if (const auto druckfehler = DruckFehler::Finde(fehler))
             setFehler(qtext(druckfehler->what()));
@@ -397,7 +386,7 @@ void DruckViewModel::setArbeitet(bool wert) {
 
 QString DruckViewModel::druckfehlerText(std::exception_ptr fehler, const QString& anfang,
                                         const QString& ende) const {
-    fehler = ursache(fehler);
+    fehler = Ursache(fehler);
     if (const auto druckfehler = DruckFehler::Finde(fehler))
         return vorsatz() + u' ' + qtext(druckfehler->what());
     return vorsatz() + u' ' + anfang + Befehl::meldungAus(fehler) + ende;
@@ -464,7 +453,7 @@ QFuture<void> DruckViewModel::alsPdfSpeichern() {
                 Velmora::Core::WriteFileAtomically(ziel, std::string_view(pdf.constData(), pdf.size()));
             },
             [this](std::exception_ptr fehler) {
-                fehler = ursache(fehler);
+                fehler = Ursache(fehler);
                 if (istEinAblagefehler(fehler))
                     setFehler(QStringLiteral("Das PDF ließ sich dort nicht ablegen (") +
                               Befehl::meldungAus(fehler) +
