@@ -1,6 +1,7 @@
 #include "Ordavin/ViewModels/RezeptViewModel.h"
 
 #include "Ordavin/ViewModels/BehandlerViewModel.h"
+#include "Ordavin/ViewModels/DruckViewModel.h"
 #include "Probedialoge.h"
 #include "Probeumgebung.h"
 #include "TestDatenbank.h"
@@ -1422,4 +1423,55 @@ TEST(RezeptViewModel, StrgSBeimLadenOderMitDatenbankmeldungTutNichts) {
         EXPECT_TRUE(editor.Hinweise().empty());
         EXPECT_FALSE(std::filesystem::exists(editor.Antwortdatei()));
     }
+}
+
+/// A dialog service whose dialog window drives the real print dialog: "Als PDF speichern" into the
+/// picked path, and the dialog's own result.
+class PdfDruckdialoge : public Probedialoge {
+public:
+    QFuture<bool> Fenster(ViewModels::DialogViewModel* dialog) override {
+        fenster.push_back(QString::fromLatin1(dialog->metaObject()->className()));
+        auto* druck = qobject_cast<ViewModels::DruckViewModel*>(dialog);
+        EXPECT_NE(druck, nullptr);
+        if (!druck)
+            return QtFuture::makeReadyFuture(false);
+        std::optional<bool> ergebnis;
+        QObject::connect(druck, &ViewModels::DialogViewModel::schliessen, druck,
+                         [&ergebnis](bool wert) { ergebnis = wert; });
+        auto* speichern = druck->alsPdfSpeichernCommand();
+        speichern->execute();
+        EXPECT_TRUE(warten([&] { return !speichern->running(); }, 20000));
+        return QtFuture::makeReadyFuture(ergebnis.value_or(false));
+    }
+};
+
+TEST(RezeptViewModel, DruckenPrueftVorabSpeichertUndSchliesst) {
+    ORDAVIN_BRAUCHT_MONGO();
+    Editor editor(true);
+    Praxis(*editor.db, std::nullopt);
+    PdfDruckdialoge dialoge;
+    const auto ziel = editor.ordner.Pfad() / "Ausdruck.pdf";
+    dialoge.pdfPfad = QString::fromStdString(ziel.string());
+    editor.vm = std::make_unique<RezeptViewModel>(
+        editor.umgebung, Auftrag(), Kern::Dokumente::DokumentArten::Standard(), dialoge,
+        [&editor] { ++editor.geschlossen; }, std::nullopt, true);
+    editor.Laden();
+    auto& vm = *editor.vm;
+
+    // Without a line the dialog does not open; the hint card says why.
+    Ausfuehren(vm.DruckenCommand());
+    EXPECT_TRUE(dialoge.fenster.empty());
+    EXPECT_EQ(editor.Hinweise().size(), 1u);
+
+    // The dialog's "Als PDF speichern" saves first, then the editor closes.
+    vm.PositionenSetzen({Zeile("Gan Cao", "6")});
+    vm.GeaendertMelden();
+    Ausfuehren(vm.DruckenCommand());
+    EXPECT_EQ(dialoge.fenster, std::vector<QString>{QStringLiteral("Ordavin::ViewModels::DruckViewModel")});
+    EXPECT_EQ(editor.geschlossen, 1);
+    ASSERT_TRUE(vm.Rezept().Id);
+    EXPECT_EQ(vm.Rezept().Stand, 1);
+    EXPECT_FALSE(vm.geaendert());
+    EXPECT_NE(PdfText(ziel).find("Erika Mustermann"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(editor.Antwortdatei()));
 }
