@@ -1,6 +1,7 @@
 #include "Ordavin/ViewModels/RezeptViewModel.h"
 
 #include "Ordavin/ViewModels/BehandlerViewModel.h"
+#include "Ordavin/ViewModels/DruckViewModel.h"
 #include "Probedialoge.h"
 #include "Probeumgebung.h"
 #include "TestDatenbank.h"
@@ -11,11 +12,14 @@
 #include <Ordavin.Kern/Bibliothek/WikiBibliothek.h>
 #include <Ordavin.Kern/Dokumente/DokumentArten.h>
 #include <Ordavin.Kern/Dokumente/RezeptText.h>
+#include <Ordavin.Kern/Dokumente/Rezeptdateien.h>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 #include <Rezeptregal.h>
 #include <Velmora.Core/GermanFormat.h>
 #include <condition_variable>
+#include <fstream>
 #include <gtest/gtest.h>
 
 namespace {
@@ -164,6 +168,7 @@ struct Editor {
     std::shared_ptr<Arbeitsumgebung> umgebung;
     Behandlerdialoge dialoge;
     int geschlossen = 0;
+    bool antwortErwartet = true;
     std::unique_ptr<RezeptViewModel> vm;
 
     explicit Editor(bool mitDatenbank, bool mitRegal = true,
@@ -187,6 +192,7 @@ struct Editor {
             db = std::move(andere);
             einstellungen = MitZugang(Zugang("127.0.0.1", FreierPort()));
         }
+        einstellungen.Gdt.Exportdatei = Antwortdatei().string();
         umgebung = std::make_shared<Arbeitsumgebung>(
             einstellungen, std::make_shared<Probeschutz>(), [this] { return bibliothek; }, db,
             ordner.Pfad() / "arbeitsplatz.json");
@@ -201,7 +207,7 @@ struct Editor {
                              std::optional<Rezept> vorlage = std::nullopt, bool laden = true) {
         vm = std::make_unique<RezeptViewModel>(
             umgebung, std::move(auftrag), Kern::Dokumente::DokumentArten::Standard(), dialoge,
-            [this] { ++geschlossen; }, std::move(vorlage), true);
+            [this] { ++geschlossen; }, std::move(vorlage), antwortErwartet);
         if (laden)
             Laden();
         return *vm;
@@ -238,6 +244,7 @@ struct Editor {
             namen.push_back(p.Name);
         return namen;
     }
+    std::filesystem::path Antwortdatei() const { return ordner.Pfad() / "TCM2PVS.gdt"; }
     std::vector<std::string> Hinweise() const {
         std::vector<std::string> hinweise;
         for (const auto& h : vm->hinweise())
@@ -1068,3 +1075,405 @@ TEST(RezeptViewModel, OhneDatenbankOeffnetKeinBehandlerdialog) {
 }
 
 } // namespace
+
+// ---- checking, saving and closing -----------------------------------------------------------------------
+
+std::string Lesen(const std::filesystem::path& pfad) {
+    std::ifstream datei(pfad, std::ios::binary);
+    return {std::istreambuf_iterator<char>(datei), {}};
+}
+
+std::string PdfText(const std::filesystem::path& pfad) {
+    QProcess lauf;
+    lauf.start(QStringLiteral("pdftotext"), {QString::fromStdString(pfad.string()), QStringLiteral("-")});
+    EXPECT_TRUE(lauf.waitForFinished(10000));
+    return lauf.readAllStandardOutput().toStdString();
+}
+
+std::vector<std::filesystem::path> Dateien(const std::filesystem::path& ordner) {
+    std::vector<std::filesystem::path> dateien;
+    if (std::filesystem::is_directory(ordner))
+        for (const auto& eintrag : std::filesystem::directory_iterator(ordner))
+            dateien.push_back(eintrag.path());
+    return dateien;
+}
+
+std::optional<Rezept> Sichern(RezeptViewModel& vm) {
+    auto lauf = vm.SichernAsync();
+    EXPECT_TRUE(warten([&] { return lauf.isFinished(); }, 20000));
+    return lauf.result();
+}
+
+void Ausfuehren(ViewModels::Befehl* befehl) {
+    befehl->execute();
+    EXPECT_TRUE(warten([&] { return !befehl->running(); }, 20000));
+}
+
+/// The practice's PDF folder and answer switches as the test needs them, and one practitioner.
+Behandler Praxis(Kern::Datenbank::Datenbank& db, std::optional<std::string> pdfOrdner) {
+    auto einstellungen = db.Einstellungen().Laden({});
+    einstellungen.PdfOrdner = std::move(pdfOrdner);
+    einstellungen.GdtBefundzeilen = true;
+    einstellungen.GdtPdfVerweis = true;
+    db.Einstellungen().Speichern(einstellungen, {});
+    Behandler behandler;
+    behandler.Name = "Dr. Anna Berger";
+    return db.Behandler().Speichern(behandler, {});
+}
+
+/// A new prescription with one line, ready to be saved.
+RezeptViewModel& Geschrieben(Editor& editor) {
+    auto& vm = editor.Oeffnen();
+    vm.PositionenSetzen({Zeile("Gan Cao", "6")});
+    vm.GeaendertMelden();
+    return vm;
+}
+
+std::vector<std::string> Meldungen(const Probedialoge& dialoge) {
+    std::vector<std::string> meldungen;
+    for (const auto& aufruf : dialoge.aufrufe)
+        meldungen.push_back((aufruf.art + ": " + aufruf.titel + ": " + aufruf.text).toStdString());
+    return meldungen;
+}
+
+TEST(RezeptViewModel, ZusammenbauenMachtAusDenTagesdosenEineGanzeZahl) {
+    Editor editor(false);
+    auto& vm = editor.Oeffnen(Auftrag(), std::nullopt, false);
+    struct Fall {
+        std::optional<const char*> eingabe;
+        std::optional<std::int32_t> gespeichert;
+        bool zuGross;
+    };
+    for (const auto& fall : std::vector<Fall>{{std::nullopt, std::nullopt, false},
+                                              {"0", std::nullopt, false},
+                                              {"0.9", std::nullopt, false},
+                                              {"7.9", 7, false},
+                                              {"7", 7, false},
+                                              {"2147483647.99", 2147483647, false},
+                                              {"2147483648", std::nullopt, true},
+                                              {"99999999999999999999", std::nullopt, true}}) {
+        vm.SetAnzahlTagesdosen(fall.eingabe ? std::optional(Dezimal::Parse(*fall.eingabe)) : std::nullopt);
+        const auto label = fall.eingabe.value_or("keine");
+        EXPECT_EQ(vm.Zusammenbauen().AnzahlTagesdosen, fall.gespeichert) << label;
+        const auto texte = vm.Pruefen();
+        EXPECT_EQ(std::find(texte.begin(), texte.end(), "Die Anzahl der Tagesdosen ist zu groß.") !=
+                      texte.end(),
+                  fall.zuGross)
+            << label;
+    }
+    vm.setEinnahmehinweis(QStringLiteral("  \n "));
+    vm.setZubereitungshinweis(QStringLiteral("  kochen \n"));
+    EXPECT_EQ(vm.Zusammenbauen().Einnahmehinweis, std::nullopt);
+    EXPECT_EQ(vm.Zusammenbauen().Zubereitungshinweis, "kochen");
+    EXPECT_EQ(vm.Zusammenbauen().Patient, Erika());
+}
+
+TEST(RezeptViewModel, SpeichernLegtAbAntwortetUndSchliesst) {
+    ORDAVIN_BRAUCHT_MONGO();
+    Editor editor(true);
+    const auto pdfOrdner = editor.ordner.Pfad() / "pdf";
+    const auto behandler = Praxis(*editor.db, pdfOrdner.string());
+    auto einstellungen = editor.umgebung->Einstellungen();
+    einstellungen.Arbeitsplatzname = "  Behandlung 2 ";
+    editor.umgebung->EinstellungenUebernehmen(einstellungen);
+    auto& vm = Geschrieben(editor);
+    ASSERT_EQ(vm.AusgewaehlterBehandler(), behandler);
+    vm.SetAnzahlTagesdosen(Dezimal::Parse("7.9"));
+
+    QSignalSpy speichert(&vm, &RezeptViewModel::speichertChanged);
+    Ausfuehren(vm.SpeichernCommand());
+    ASSERT_TRUE(warten([&] { return editor.geschlossen == 1; }, 20000))
+        << testing::PrintToString(Meldungen(editor.dialoge));
+    EXPECT_TRUE(editor.dialoge.aufrufe.empty()) << testing::PrintToString(Meldungen(editor.dialoge));
+    EXPECT_EQ(speichert.count(), 2);
+    EXPECT_FALSE(vm.speichert());
+    EXPECT_FALSE(vm.geaendert());
+
+    ASSERT_TRUE(vm.Rezept().Id);
+    const auto gespeichert = editor.db->Rezepte().Laden(*vm.Rezept().Id, {});
+    ASSERT_TRUE(gespeichert);
+    EXPECT_EQ(gespeichert->Id, vm.Rezept().Id);
+    EXPECT_EQ(vm.Rezept().Stand, 1);
+    EXPECT_EQ(gespeichert->Stand, 1);
+    EXPECT_EQ(gespeichert->Arbeitsplatz, "Behandlung 2");
+    EXPECT_EQ(gespeichert->AnzahlTagesdosen, 7);
+    EXPECT_EQ(gespeichert->BehandlerName, "Dr. Anna Berger");
+    EXPECT_EQ(gespeichert->Positionen.size(), 1u);
+
+    // The PDF under its filing name, a real one with the patient on it.
+    const auto pdf = pdfOrdner / Kern::Dokumente::Rezeptdateien::Ablagename(*gespeichert);
+    EXPECT_EQ(Dateien(pdfOrdner), std::vector{pdf});
+    EXPECT_TRUE(Lesen(pdf).starts_with("%PDF-"));
+    EXPECT_NE(PdfText(pdf).find("Erika Mustermann"), std::string::npos);
+
+    // The answer with its result lines and the PDF's path.
+    const auto antwort = Lesen(editor.Antwortdatei());
+    EXPECT_NE(antwort.find("80006310\r\n"), std::string::npos) << antwort;
+    EXPECT_NE(antwort.find("Gan Cao 6 g\r\n"), std::string::npos) << antwort;
+    // The path in the answer's character set: compared up to the umlaut and from the patient on.
+    const auto name = pdf.filename().string();
+    EXPECT_NE(antwort.find("6305" + (pdfOrdner / "Rezept f").string()), std::string::npos) << antwort;
+    EXPECT_NE(antwort.find(name.substr(name.find(" Erika")) + "\r\n"), std::string::npos) << antwort;
+
+    // Unchanged: closes without storing, filing or answering.
+    std::filesystem::remove(editor.Antwortdatei());
+    std::filesystem::remove(pdf);
+    Ausfuehren(vm.SpeichernCommand());
+    ASSERT_TRUE(warten([&] { return editor.geschlossen == 2; }, 20000));
+    EXPECT_EQ(editor.db->Rezepte().Laden(*vm.Rezept().Id, {})->Stand, 1);
+    EXPECT_FALSE(std::filesystem::exists(editor.Antwortdatei()));
+    EXPECT_TRUE(Dateien(pdfOrdner).empty());
+
+    // Changed: the next version, filed and answered again.
+    vm.setEinnahmehinweis(QStringLiteral("Warm trinken"));
+    Ausfuehren(vm.SpeichernCommand());
+    ASSERT_TRUE(warten([&] { return editor.geschlossen == 3; }, 20000));
+    EXPECT_EQ(vm.Rezept().Stand, 2);
+    EXPECT_EQ(editor.db->Rezepte().Laden(*vm.Rezept().Id, {})->Einnahmehinweis, "Warm trinken");
+    EXPECT_TRUE(std::filesystem::exists(editor.Antwortdatei()));
+    EXPECT_EQ(Dateien(pdfOrdner).size(), 1u);
+    EXPECT_TRUE(editor.dialoge.aufrufe.empty()) << testing::PrintToString(Meldungen(editor.dialoge));
+}
+
+TEST(RezeptViewModel, DiePruefungZeigtIhreTexteUndSpeichertNichts) {
+    ORDAVIN_BRAUCHT_MONGO();
+    Editor editor(true);
+    auto& vm = editor.Oeffnen();
+    ASSERT_TRUE(vm.kannSpeichern());
+    const std::string keineArznei =
+        "Das Rezept hat noch keine Arznei. Bitte oben in der Bibliothek suchen und übernehmen.";
+
+    EXPECT_EQ(Sichern(vm), std::nullopt);
+    EXPECT_EQ(editor.Hinweise(),
+              (std::vector<std::string>{keineArznei, "Bitte zuerst einen Behandler anlegen."}));
+
+    // Two faulty amounts: only the first is named.
+    Behandler behandler;
+    behandler.Name = "Dr. Anna Berger";
+    behandler = editor.db->Behandler().Speichern(behandler, {});
+    editor.Laden();
+    ASSERT_EQ(vm.AusgewaehlterBehandler(), behandler);
+    vm.SetAusgewaehlterBehandler(std::nullopt);
+    vm.PositionenSetzen({Zeile("Gan Cao", "6"), Zeile("Fu Ling", "3"), Zeile("Bai Zhu", "2")});
+    vm.Positionen().at(1)->setMengeText(QStringLiteral("drei"));
+    vm.Positionen().at(2)->setMengeText(QStringLiteral("2g"));
+    EXPECT_EQ(Sichern(vm), std::nullopt);
+    EXPECT_EQ(editor.Hinweise(), (std::vector<std::string>{"Die Menge bei Fu Ling ist keine Zahl.",
+                                                           "Bitte den Behandler wählen."}));
+    EXPECT_FALSE(vm.VorabPruefen());
+
+    EXPECT_TRUE(editor.db->Rezepte().FuerPatient(Erika().Schluessel(), 10, {}).empty());
+    EXPECT_EQ(editor.geschlossen, 0);
+    EXPECT_TRUE(vm.geaendert());
+    EXPECT_TRUE(editor.dialoge.aufrufe.empty());
+}
+
+TEST(RezeptViewModel, EinAnderswoGeaendertesRezeptBleibtMitDenEingabenStehen) {
+    ORDAVIN_BRAUCHT_MONGO();
+    Editor editor(true);
+    Praxis(*editor.db, std::nullopt);
+    auto& vm = Geschrieben(editor);
+    const auto erstes = Sichern(vm);
+    ASSERT_TRUE(erstes);
+    // Another workstation saves it meanwhile.
+    auto anderswo = *erstes;
+    anderswo.Einnahmehinweis = "Kalt";
+    editor.db->Rezepte().Speichern(anderswo, std::string("Empfang"), {});
+    std::filesystem::remove(editor.Antwortdatei());
+
+    vm.setEinnahmehinweis(QStringLiteral("Warm"));
+    for (int versuch = 0; versuch < 2; ++versuch) {
+        editor.dialoge.aufrufe.clear();
+        EXPECT_EQ(Sichern(vm), std::nullopt);
+        EXPECT_EQ(
+            Meldungen(editor.dialoge),
+            std::vector<std::string>{"Melden: Rezept nicht gespeichert: " +
+                                     std::string(Kern::Datenbank::GleichzeitigGeaendertFehler().what())});
+        EXPECT_TRUE(vm.geaendert());
+        EXPECT_EQ(vm.einnahmehinweis(), "Warm");
+        EXPECT_EQ(vm.Rezept(), *erstes);
+        EXPECT_FALSE(vm.speichert());
+    }
+    EXPECT_EQ(editor.db->Rezepte().Laden(*erstes->Id, {})->Einnahmehinweis, "Kalt");
+    EXPECT_FALSE(std::filesystem::exists(editor.Antwortdatei()));
+    EXPECT_EQ(editor.geschlossen, 0);
+}
+
+TEST(RezeptViewModel, PdfUndRueckmeldungScheiternOhneDasGespeicherteRezeptZuVerlieren) {
+    ORDAVIN_BRAUCHT_MONGO();
+    struct Fall {
+        const char* name;
+        bool mitOrdner;
+        bool ordnerUnbrauchbar;
+        bool antwortUnbrauchbar;
+        std::vector<std::string> titel;
+    };
+    for (const auto& fall : std::vector<Fall>{
+             {"ohne PDF-Ordner", false, false, false, {}},
+             {"PDF-Ordner unter einer Datei", true, true, false, {"PDF nicht abgelegt"}},
+             {"Exportdatei unter einer Datei", true, false, true, {"Rückmeldung an das Praxissystem"}},
+         }) {
+        SCOPED_TRACE(fall.name);
+        Editor editor(true);
+        const auto datei = editor.ordner.Pfad() / "datei";
+        { std::ofstream(datei) << "x"; }
+        const auto pdfOrdner = fall.ordnerUnbrauchbar ? datei / "pdf" : editor.ordner.Pfad() / "pdf";
+        Praxis(*editor.db, fall.mitOrdner ? std::optional(pdfOrdner.string()) : std::nullopt);
+        if (fall.antwortUnbrauchbar) {
+            auto einstellungen = editor.umgebung->Einstellungen();
+            einstellungen.Gdt.Exportdatei = (datei / "TCM2PVS.gdt").string();
+            editor.umgebung->EinstellungenUebernehmen(einstellungen);
+        }
+        editor.dialoge.meldungOffenLassen = true;
+        auto& vm = Geschrieben(editor);
+        auto lauf = vm.SichernAsync();
+        for (const auto& titel : fall.titel) {
+            ASSERT_TRUE(warten([&] { return !editor.dialoge.offeneMeldungen.empty(); }, 20000));
+            ASSERT_EQ(editor.dialoge.aufrufe.back().titel.toStdString(), titel);
+            EXPECT_TRUE(
+                editor.dialoge.aufrufe.back().text.startsWith(QStringLiteral("Das Rezept ist gespeichert")))
+                << editor.dialoge.aufrufe.back().text.toStdString();
+            // The save is still running while the box is open.
+            EXPECT_TRUE(vm.speichert());
+            EXPECT_FALSE(vm.kannSpeichern());
+            editor.dialoge.offeneMeldungen.back()->finish();
+            editor.dialoge.offeneMeldungen.clear();
+        }
+        ASSERT_TRUE(warten([&] { return lauf.isFinished(); }, 20000));
+        EXPECT_EQ(editor.dialoge.aufrufe.size(), fall.titel.size())
+            << testing::PrintToString(Meldungen(editor.dialoge));
+        const auto gespeichert = lauf.result();
+        ASSERT_TRUE(gespeichert);
+        EXPECT_EQ(gespeichert->Stand, 1);
+        EXPECT_FALSE(vm.geaendert());
+        EXPECT_FALSE(vm.speichert());
+        if (!fall.antwortUnbrauchbar) {
+            const auto antwort = Lesen(editor.Antwortdatei());
+            EXPECT_NE(antwort.find("80006310\r\n"), std::string::npos);
+            EXPECT_EQ(antwort.find("6305"), std::string::npos) << "no PDF, no reference";
+        }
+        if (fall.ordnerUnbrauchbar) {
+            EXPECT_TRUE(editor.dialoge.aufrufe.front().text.startsWith(
+                QStringLiteral("Das Rezept ist gespeichert. Das PDF ließ sich nicht")))
+                << editor.dialoge.aufrufe.front().text.toStdString();
+        }
+    }
+}
+
+TEST(RezeptViewModel, VerwerfenFragtNurBeiAenderungenUndWeiterBearbeitenBehaeltAlles) {
+    ORDAVIN_BRAUCHT_MONGO();
+    for (const bool antwortErwartet : {true, false}) {
+        SCOPED_TRACE(antwortErwartet);
+        Editor editor(true);
+        Praxis(*editor.db, std::nullopt);
+        editor.antwortErwartet = antwortErwartet;
+        auto& vm = Geschrieben(editor);
+
+        Ausfuehren(vm.AbbrechenCommand());
+        std::string frage =
+            "Fragen: Rezept verwerfen?: Das Rezept für Erika Mustermann ist noch nicht gespeichert. "
+            "Ohne Speichern schließen?";
+        if (antwortErwartet)
+            frage += " Das Praxissystem bekommt dann keine Rückmeldung.";
+        EXPECT_EQ(Meldungen(editor.dialoge),
+                  std::vector<std::string>{frage + " [Verwerfen|Weiter bearbeiten]"});
+        EXPECT_EQ(editor.geschlossen, 0);
+        EXPECT_TRUE(vm.geaendert());
+        EXPECT_EQ(editor.Namen(), std::vector<std::string>{"Gan Cao"});
+
+        // Saved: no answer unless one is expected, and closing asks nothing.
+        const auto gespeichert = Sichern(vm);
+        ASSERT_TRUE(gespeichert);
+        EXPECT_EQ(std::filesystem::exists(editor.Antwortdatei()), antwortErwartet);
+        editor.dialoge.aufrufe.clear();
+        vm.schliessenPruefen();
+        EXPECT_EQ(editor.geschlossen, 1);
+        EXPECT_TRUE(editor.dialoge.aufrufe.empty());
+
+        // "Verwerfen" closes and drops the change.
+        vm.setEinnahmehinweis(QStringLiteral("Warm"));
+        editor.dialoge.antwortJa = true;
+        Ausfuehren(vm.AbbrechenCommand());
+        EXPECT_EQ(editor.geschlossen, 2);
+        EXPECT_FALSE(vm.geaendert());
+    }
+}
+
+TEST(RezeptViewModel, StrgSBeimLadenOderMitDatenbankmeldungTutNichts) {
+    ORDAVIN_BRAUCHT_MONGO();
+    {
+        Editor editor(true);
+        Praxis(*editor.db, std::nullopt);
+        auto& vm = editor.Oeffnen(Auftrag(), std::nullopt, false);
+        vm.PositionenSetzen({Zeile("Gan Cao", "6")});
+        ASSERT_TRUE(vm.laedt());
+        Ausfuehren(vm.SpeichernCommand());
+        EXPECT_EQ(editor.geschlossen, 0);
+        EXPECT_TRUE(editor.dialoge.aufrufe.empty());
+        EXPECT_TRUE(editor.Hinweise().empty());
+        EXPECT_TRUE(editor.db->Rezepte().FuerPatient(Erika().Schluessel(), 10, {}).empty());
+    }
+    {
+        Editor editor(false);
+        auto& vm = editor.Oeffnen();
+        vm.PositionenSetzen({Zeile("Gan Cao", "6")});
+        vm.GeaendertMelden();
+        ASSERT_TRUE(vm.hatDatenbankmeldung());
+        Ausfuehren(vm.SpeichernCommand());
+        EXPECT_EQ(editor.geschlossen, 0);
+        EXPECT_TRUE(editor.dialoge.aufrufe.empty());
+        EXPECT_TRUE(editor.Hinweise().empty());
+        EXPECT_FALSE(std::filesystem::exists(editor.Antwortdatei()));
+    }
+}
+
+/// A dialog service whose dialog window drives the real print dialog: "Als PDF speichern" into the
+/// picked path, and the dialog's own result.
+class PdfDruckdialoge : public Probedialoge {
+public:
+    QFuture<bool> Fenster(ViewModels::DialogViewModel* dialog) override {
+        fenster.push_back(QString::fromLatin1(dialog->metaObject()->className()));
+        auto* druck = qobject_cast<ViewModels::DruckViewModel*>(dialog);
+        EXPECT_NE(druck, nullptr);
+        if (!druck)
+            return QtFuture::makeReadyFuture(false);
+        std::optional<bool> ergebnis;
+        QObject::connect(druck, &ViewModels::DialogViewModel::schliessen, druck,
+                         [&ergebnis](bool wert) { ergebnis = wert; });
+        auto* speichern = druck->alsPdfSpeichernCommand();
+        speichern->execute();
+        EXPECT_TRUE(warten([&] { return !speichern->running(); }, 20000));
+        return QtFuture::makeReadyFuture(ergebnis.value_or(false));
+    }
+};
+
+TEST(RezeptViewModel, DruckenPrueftVorabSpeichertUndSchliesst) {
+    ORDAVIN_BRAUCHT_MONGO();
+    Editor editor(true);
+    Praxis(*editor.db, std::nullopt);
+    PdfDruckdialoge dialoge;
+    const auto ziel = editor.ordner.Pfad() / "Ausdruck.pdf";
+    dialoge.pdfPfad = QString::fromStdString(ziel.string());
+    editor.vm = std::make_unique<RezeptViewModel>(
+        editor.umgebung, Auftrag(), Kern::Dokumente::DokumentArten::Standard(), dialoge,
+        [&editor] { ++editor.geschlossen; }, std::nullopt, true);
+    editor.Laden();
+    auto& vm = *editor.vm;
+
+    // Without a line the dialog does not open; the hint card says why.
+    Ausfuehren(vm.DruckenCommand());
+    EXPECT_TRUE(dialoge.fenster.empty());
+    EXPECT_EQ(editor.Hinweise().size(), 1u);
+
+    // The dialog's "Als PDF speichern" saves first, then the editor closes.
+    vm.PositionenSetzen({Zeile("Gan Cao", "6")});
+    vm.GeaendertMelden();
+    Ausfuehren(vm.DruckenCommand());
+    EXPECT_EQ(dialoge.fenster, std::vector<QString>{QStringLiteral("Ordavin::ViewModels::DruckViewModel")});
+    EXPECT_EQ(editor.geschlossen, 1);
+    ASSERT_TRUE(vm.Rezept().Id);
+    EXPECT_EQ(vm.Rezept().Stand, 1);
+    EXPECT_FALSE(vm.geaendert());
+    EXPECT_NE(PdfText(ziel).find("Erika Mustermann"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(editor.Antwortdatei()));
+}

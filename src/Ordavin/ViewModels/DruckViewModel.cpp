@@ -1,6 +1,7 @@
 #include "DruckViewModel.h"
 
 #include "Druckfehlertext.h"
+#include "Fehlertext.h"
 #include "Fortsetzung.h"
 #include "Ordavin/Arbeitsumgebung.h"
 #include "Ordavin/Dialoge/IDialoge.h"

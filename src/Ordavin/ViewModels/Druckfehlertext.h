@@ -5,9 +5,6 @@
 
 namespace Ordavin::ViewModels {
 
-/// The failure itself: the thread pool may hand it over wrapped.
-std::exception_ptr Ursache(std::exception_ptr fehler);
-
 /// The text of a failed render or print: the message of the print failure in the chain, which is complete
 /// German text, else `anfang` + the failure's message + `ende`.
 QString Druckfehlertext(std::exception_ptr fehler, const QString& anfang, const QString& ende);

@@ -1,6 +1,7 @@
 #include "Fehlertext.h"
 
 #include <Ordavin.Kern/Plattform/Systemfehler.h>
+#include <QUnhandledException>
 #include <Velmora.Core/AtomicFile.h>
 #include <Velmora.Core/Text.h>
 #include <filesystem>
@@ -20,6 +21,17 @@ QString Fehlertext(const std::exception& fehler) {
     if (const auto* system = dynamic_cast<const std::system_error*>(&fehler))
         return QString::fromStdString(SystemfehlerText(system->code()));
     return QString::fromUtf8(fehler.what());
+}
+
+std::exception_ptr Ursache(std::exception_ptr fehler) {
+    try {
+        std::rethrow_exception(fehler);
+    } catch (const QUnhandledException& verpackt) {
+        if (verpackt.exception())
+            return Ursache(verpackt.exception());
+    } catch (...) {
+    }
+    return fehler;
 }
 
 } // namespace Ordavin::ViewModels

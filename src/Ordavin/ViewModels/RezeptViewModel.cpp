@@ -1,6 +1,8 @@
 #include "RezeptViewModel.h"
 
 #include "BehandlerViewModel.h"
+#include "DruckViewModel.h"
+#include "Fehlertext.h"
 #include "Fortsetzung.h"
 #include "Ordavin/Arbeitsumgebung.h"
 #include "Ordavin/Dialoge/IDialoge.h"
@@ -9,7 +11,12 @@
 #include <Ordavin.Kern/Datenbank/Datenbank.h>
 #include <Ordavin.Kern/Dokumente/RezeptBearbeitung.h>
 #include <Ordavin.Kern/Dokumente/RezeptText.h>
+#include <Ordavin.Kern/Dokumente/Rezeptdateien.h>
 #include <Ordavin.Kern/Dokumente/Zeilenabgleich.h>
+#include <Ordavin.Kern/Druck/DruckFehler.h>
+#include <Ordavin.Kern/Druck/Druckvorlage.h>
+#include <Ordavin.Kern/Druck/PdfEinrichtung.h>
+#include <Ordavin.Kern/Druck/RezeptDokument.h>
 #include <Ordavin.Kern/Gdt/GdtAblauf.h>
 #include <QCoreApplication>
 #include <QEvent>
@@ -19,7 +26,9 @@
 #include <Velmora.Core/GermanFormat.h>
 #include <Velmora.Core/Text.h>
 #include <algorithm>
+#include <limits>
 #include <mutex>
+#include <span>
 
 namespace Ordavin::ViewModels {
 
@@ -1263,26 +1272,310 @@ Befehl* RezeptViewModel::BehandlerBearbeitenCommand() {
     return Asynchron(m_behandlerBearbeitenCommand, &RezeptViewModel::BehandlerBearbeiten);
 }
 
-void RezeptViewModel::schliessenPruefen() {
-    if (!m_geaendert) {
-        if (m_schliessen)
-            m_schliessen();
+// ---- checking, saving and closing ----------------------------------------------------------------------
+
+namespace {
+
+/// The whole number of daily doses, cut towards zero; none for no count, for less than one, and for a
+/// count that a record cannot hold.
+std::optional<std::int32_t> GanzeTagesdosen(const std::optional<Dezimal>& anzahl) {
+    if (!anzahl || *anzahl < Dezimal(1))
+        return std::nullopt;
+    const Dezimal ganz = (*anzahl - *anzahl % Dezimal(1)).Normalized();
+    if (ganz > Dezimal(std::numeric_limits<std::int32_t>::max()))
+        return std::nullopt;
+    return static_cast<std::int32_t>(ganz.Mantissa());
+}
+
+bool ZuVieleTagesdosen(const std::optional<Dezimal>& anzahl) {
+    return anzahl && *anzahl >= Dezimal(std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1);
+}
+
+std::optional<std::string> Getrimmt(const QString& text) {
+    const auto getrimmt = text.trimmed();
+    if (getrimmt.isEmpty())
+        return std::nullopt;
+    return getrimmt.toStdString();
+}
+
+template <typename T> QFuture<T> Sofort(T wert) {
+    return QtFuture::makeReadyFuture(std::move(wert));
+}
+
+} // namespace
+
+std::vector<std::string> RezeptViewModel::Pruefen() const {
+    std::vector<std::string> texte;
+    if (m_positionen->anzahl() == 0)
+        texte.emplace_back(
+            "Das Rezept hat noch keine Arznei. Bitte oben in der Bibliothek suchen und übernehmen.");
+    for (int i = 0; i < m_positionen->anzahl(); ++i)
+        if (const auto* zeile = m_positionen->at(i); zeile->mengeFehlerhaft()) {
+            texte.push_back("Die Menge bei " + zeile->name().toStdString() + " ist keine Zahl.");
+            break;
+        }
+    if (!m_ausgewaehlterBehandler)
+        texte.emplace_back(m_behandler->anzahl() == 0 ? "Bitte zuerst einen Behandler anlegen."
+                                                      : "Bitte den Behandler wählen.");
+    // A count beyond what the record holds would come back as some other number.
+    if (ZuVieleTagesdosen(m_anzahlTagesdosen))
+        texte.emplace_back("Die Anzahl der Tagesdosen ist zu groß.");
+    return texte;
+}
+
+bool RezeptViewModel::VorabPruefen() {
+    if (m_alttext)
+        return true;
+    const auto texte = Pruefen();
+    if (texte.empty())
+        return true;
+    HinweiseZeigen(texte);
+    return false;
+}
+
+Modell::Rezept RezeptViewModel::Zusammenbauen() const {
+    auto rezept = m_rezept;
+    if (!rezept.Id)
+        rezept.Patient = m_auftrag.Patient;
+    rezept.BehandlerId = m_ausgewaehlterBehandler ? m_ausgewaehlterBehandler->Id : std::nullopt;
+    rezept.BehandlerName =
+        m_ausgewaehlterBehandler ? std::optional(m_ausgewaehlterBehandler->Name) : std::nullopt;
+    rezept.Darreichungsform = m_darreichungsform;
+    rezept.Positionen = AktuellePositionen();
+    rezept.Rezepturen = m_rezepturen;
+    rezept.AnzahlTagesdosen = GanzeTagesdosen(m_anzahlTagesdosen);
+    rezept.Einnahmehinweis = Getrimmt(m_einnahmehinweis);
+    rezept.Zubereitungshinweis = Getrimmt(m_zubereitungshinweis);
+    return rezept;
+}
+
+QFuture<std::optional<Modell::Rezept>> RezeptViewModel::SichernAsync() {
+    using Ergebnis = std::optional<Modell::Rezept>;
+    if (m_alttext)
+        return Sofort(Ergebnis(m_rezept));
+    if (!kannSpeichern() || !m_datenbank)
+        return Sofort(Ergebnis());
+    if (const auto texte = Pruefen(); !texte.empty()) {
+        HinweiseZeigen(texte);
+        return Sofort(Ergebnis());
+    }
+    if (!m_geaendert && m_rezept.Id)
+        return Sofort(Ergebnis(m_rezept));
+
+    const auto satz = Zusammenbauen();
+    SetSpeichert(true);
+    auto versprechen = std::make_shared<QPromise<Ergebnis>>();
+    versprechen->start();
+    const auto beenden = [this, versprechen](Ergebnis ergebnis) {
+        SetSpeichert(false);
+        versprechen->addResult(std::move(ergebnis));
+        versprechen->finish();
+    };
+    auto gespeichert = QtConcurrent::run([db = m_datenbank, satz, name = m_umgebung->Einstellungen().Name()] {
+        return db->Rezepte().Speichern(satz, name, {});
+    });
+    danach(this, gespeichert, [this, beenden](QFuture<Modell::Rezept> fertig) {
+        Modell::Rezept rezept;
+        try {
+            rezept = fertig.result();
+        } catch (...) {
+            const auto fehler = Ursache(std::current_exception());
+            QString text;
+            try {
+                std::rethrow_exception(fehler);
+            } catch (const Kern::Datenbank::GleichzeitigGeaendertFehler& anderswo) {
+                text = QString::fromUtf8(anderswo.what());
+            } catch (...) {
+                text = QStringLiteral("Das Rezept ließ sich nicht speichern (") + Befehl::meldungAus(fehler) +
+                       QStringLiteral("). Bitte prüfen, ob die Datenbank der Praxis erreichbar ist, und noch "
+                                      "einmal speichern.");
+            }
+            MeldenUndWeiter(QStringLiteral("Rezept nicht gespeichert"), text,
+                            [beenden] { beenden(std::nullopt); });
+            return;
+        }
+        m_rezept = rezept;
+        SetGeaendert(false);
+        // From here on the prescription is stored: nothing that follows makes the save fail, so that
+        // the practice system still gets its answer.
+        PdfAblegen(rezept, [this, rezept, beenden](std::optional<std::string> pdf) {
+            Antworten(rezept, pdf, [rezept, beenden] { beenden(rezept); });
+        });
+    });
+    return versprechen->future();
+}
+
+void RezeptViewModel::PdfAblegen(const Modell::Rezept& rezept,
+                                 std::function<void(std::optional<std::string>)> weiter) {
+    if (Leer(m_einstellungen.PdfOrdner)) {
+        weiter(std::nullopt);
         return;
     }
-    auto text = QStringLiteral("Das Rezept wurde nicht gespeichert.");
+    auto lauf = QtConcurrent::run([db = m_datenbank, rezept, behandler = m_ausgewaehlterBehandler,
+                                   ordner = *m_einstellungen.PdfOrdner] {
+        const auto vorlage = Kern::Druck::Druckvorlage::Laden(db.get(), rezept.DrucklayoutId, {});
+        Kern::Druck::PdfEinrichtung::Einrichten();
+        const Kern::Druck::RezeptDokument dokument(rezept, behandler, vorlage);
+        const QByteArray pdf = dokument.Dokument().Pdf();
+        const std::span bytes(reinterpret_cast<const std::uint8_t*>(pdf.constData()),
+                              static_cast<std::size_t>(pdf.size()));
+        return Kern::Dokumente::Rezeptdateien::Ablegen(rezept, bytes, ordner).string();
+    });
+    danach(this, lauf, [this, weiter](QFuture<std::string> fertig) {
+        try {
+            weiter(fertig.result());
+            return;
+        } catch (...) {
+            const auto fehler = Ursache(std::current_exception());
+            auto text = QStringLiteral("Das Rezept ist gespeichert. ");
+            try {
+                std::rethrow_exception(fehler);
+            } catch (const Kern::Dokumente::PdfAblageFehler& ablage) {
+                text += QString::fromUtf8(ablage.what());
+            } catch (const std::exception& anderer) {
+                if (const auto druckfehler = Kern::Druck::DruckFehler::Finde(fehler))
+                    text += QString::fromUtf8(druckfehler->what());
+                else
+                    text += QStringLiteral("Das PDF ließ sich nicht erstellen (") + Fehlertext(anderer) +
+                            QStringLiteral(").");
+            } catch (...) {
+                text += QStringLiteral("Das PDF ließ sich nicht erstellen (") + Befehl::meldungAus(fehler) +
+                        QStringLiteral(").");
+            }
+            MeldenUndWeiter(QStringLiteral("PDF nicht abgelegt"), text, [weiter] { weiter(std::nullopt); });
+        }
+    });
+}
+
+void RezeptViewModel::Antworten(const Modell::Rezept& rezept, const std::optional<std::string>& pdf,
+                                std::function<void()> weiter) {
+    if (!m_antwortErwartet) {
+        weiter();
+        return;
+    }
+    std::optional<std::string> notiz;
+    try {
+        const auto gdt = m_umgebung->Einstellungen().Gdt;
+        const auto antwort = Kern::Gdt::GdtAblauf::Antwort(rezept, m_auftrag, gdt, m_einstellungen, pdf);
+        notiz = Kern::Gdt::GdtAblauf::AntwortSchreiben(antwort, gdt, m_auftrag);
+    } catch (const std::exception& fehler) {
+        notiz = "Das Rezept ist gespeichert, aber die Rückmeldung an das Praxissystem ließ sich nicht "
+                "erstellen (" +
+                Fehlertext(fehler).toStdString() + ").";
+    }
+    if (!notiz) {
+        weiter();
+        return;
+    }
+    MeldenUndWeiter(QStringLiteral("Rückmeldung an das Praxissystem"), Q(*notiz), std::move(weiter));
+}
+
+void RezeptViewModel::MeldenUndWeiter(const QString& titel, const QString& text,
+                                      std::function<void()> weiter) {
+    QFuture<void> gezeigt;
+    try {
+        gezeigt = m_dialoge->Melden(titel, text);
+    } catch (...) {
+        weiter();
+        return;
+    }
+    danach(this, gezeigt, [weiter = std::move(weiter)](QFuture<void>) { weiter(); });
+}
+
+void RezeptViewModel::SetSpeichert(bool speichert) {
+    setzen(m_speichert, speichert, &RezeptViewModel::speichertChanged,
+           &RezeptViewModel::kannSpeichernChanged);
+}
+
+QFuture<bool> RezeptViewModel::DarfSchliessenAsync() {
+    if (!m_geaendert)
+        return Sofort(true);
+    auto text = QStringLiteral("Das Rezept für ") + Q(m_auftrag.Patient.VollerName()) +
+                QStringLiteral(" ist noch nicht gespeichert. Ohne Speichern schließen?");
     if (m_antwortErwartet)
-        text += QStringLiteral(" Das Praxissystem erhält dann keine Antwort.");
-    danach(this,
-           m_dialoge->Fragen(QStringLiteral("Rezept schließen?"), text, QStringLiteral("Schließen"),
-                             QStringLiteral("Abbrechen")),
-           [this](QFuture<bool> antwort) {
-               try {
-                   if (antwort.result() && m_schliessen)
-                       m_schliessen();
-               } catch (...) {
-                   Fehlerziel()(Befehl::meldungAus(std::current_exception()));
-               }
-           });
+        text += QStringLiteral(" Das Praxissystem bekommt dann keine Rückmeldung.");
+    return m_dialoge->Fragen(QStringLiteral("Rezept verwerfen?"), text, QStringLiteral("Verwerfen"),
+                             QStringLiteral("Weiter bearbeiten"));
+}
+
+QFuture<void> RezeptViewModel::Speichern() {
+    auto versprechen = Versprechen();
+    danach(this, SichernAsync(), [this, versprechen](QFuture<std::optional<Modell::Rezept>> fertig) {
+        try {
+            if (fertig.result() && m_schliessen)
+                m_schliessen();
+        } catch (...) {
+            versprechen->setException(std::current_exception());
+        }
+        versprechen->finish();
+    });
+    return versprechen->future();
+}
+
+QFuture<void> RezeptViewModel::Drucken() {
+    if (!kannAbschliessen() || !VorabPruefen())
+        return Fertig();
+    auto* dialog = new DruckViewModel(
+        m_umgebung, Zusammenbauen(), m_ausgewaehlterBehandler, [this] { return SichernAsync(); }, *m_dialoge,
+        true, this);
+    QFuture<bool> fenster;
+    try {
+        fenster = m_dialoge->Fenster(dialog);
+    } catch (...) {
+        dialog->deleteLater();
+        throw;
+    }
+    auto versprechen = Versprechen();
+    danach(this, fenster, [this, dialog, versprechen](QFuture<bool> geschlossen) {
+        dialog->deleteLater();
+        try {
+            if (geschlossen.result() && m_schliessen)
+                m_schliessen();
+        } catch (...) {
+            versprechen->setException(std::current_exception());
+        }
+        versprechen->finish();
+    });
+    return versprechen->future();
+}
+
+QFuture<void> RezeptViewModel::Abbrechen() {
+    if (!m_geaendert) {
+        // Nothing to ask: the window closes at once, not one turn of the event loop later.
+        if (m_schliessen)
+            m_schliessen();
+        return Fertig();
+    }
+    auto versprechen = Versprechen();
+    danach(this, DarfSchliessenAsync(), [this, versprechen](QFuture<bool> antwort) {
+        try {
+            if (antwort.result()) {
+                SetGeaendert(false);
+                if (m_schliessen)
+                    m_schliessen();
+            }
+        } catch (...) {
+            versprechen->setException(std::current_exception());
+        }
+        versprechen->finish();
+    });
+    return versprechen->future();
+}
+
+Befehl* RezeptViewModel::SpeichernCommand() {
+    return Asynchron(m_speichernCommand, &RezeptViewModel::Speichern);
+}
+
+Befehl* RezeptViewModel::DruckenCommand() {
+    return Asynchron(m_druckenCommand, &RezeptViewModel::Drucken);
+}
+
+Befehl* RezeptViewModel::AbbrechenCommand() {
+    return Asynchron(m_abbrechenCommand, &RezeptViewModel::Abbrechen);
+}
+
+void RezeptViewModel::schliessenPruefen() {
+    AbbrechenCommand()->execute();
 }
 
 } // namespace Ordavin::ViewModels

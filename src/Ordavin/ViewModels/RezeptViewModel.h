@@ -129,6 +129,9 @@ class RezeptViewModel : public Ordavin::ViewModels::ViewModel {
         Ordavin::ViewModels::Befehl* behandlerAnlegenCommand READ BehandlerAnlegenCommand CONSTANT FINAL)
     Q_PROPERTY(Ordavin::ViewModels::Befehl* behandlerBearbeitenCommand READ BehandlerBearbeitenCommand
                    CONSTANT FINAL)
+    Q_PROPERTY(Ordavin::ViewModels::Befehl* speichernCommand READ SpeichernCommand CONSTANT FINAL)
+    Q_PROPERTY(Ordavin::ViewModels::Befehl* druckenCommand READ DruckenCommand CONSTANT FINAL)
+    Q_PROPERTY(Ordavin::ViewModels::Befehl* abbrechenCommand READ AbbrechenCommand CONSTANT FINAL)
 
 public:
     /// How long the search waits after the last change of the text, and how many hits it asks for.
@@ -311,8 +314,30 @@ public:
     Befehl* BehandlerAnlegenCommand();
     Befehl* BehandlerBearbeitenCommand();
 
-    /// Asks before the window closes while there are unsaved changes; closes it through the close
-    /// action when the user agrees or nothing changed.
+    // ---- checking, saving and closing ----
+
+    /// The reasons why the prescription may not be stored yet; empty when it may.
+    std::vector<std::string> Pruefen() const;
+    /// Before a dialog prints or sends: shows the reasons in the hint card and says false when there are
+    /// any. An old prescription is shown as it is stored and always passes.
+    bool VorabPruefen();
+    /// The record as the editor shows it now, not yet stored.
+    Kern::Modell::Rezept Zusammenbauen() const;
+    /// Stores the prescription, files its PDF and answers the practice system. The stored record, the
+    /// unchanged one when there was nothing to store, or none when nothing may or could be stored (the
+    /// user has been told why).
+    QFuture<std::optional<Kern::Modell::Rezept>> SichernAsync();
+    /// True when the window may close: nothing unsaved, or the user chose to drop it.
+    QFuture<bool> DarfSchliessenAsync();
+    QFuture<void> Speichern();
+    QFuture<void> Drucken();
+    QFuture<void> Abbrechen();
+    Befehl* SpeichernCommand();
+    Befehl* DruckenCommand();
+    Befehl* AbbrechenCommand();
+
+    /// The window's closing check: asks before unsaved changes are dropped and closes the window through
+    /// the close action when the user agrees or nothing changed.
     Q_INVOKABLE void schliessenPruefen();
 
 signals:
@@ -384,6 +409,15 @@ private:
     void EinnahmehinweisErgaenzen(const std::optional<std::string>& hinweis);
     void Speicherfehler(const QString& titel, const QString& was, std::exception_ptr fehler);
 
+    // Saving, step by step: filing the PDF (its path, or none) and answering the practice system.
+    void PdfAblegen(const Kern::Modell::Rezept& rezept,
+                    std::function<void(std::optional<std::string>)> weiter);
+    void Antworten(const Kern::Modell::Rezept& rezept, const std::optional<std::string>& pdf,
+                   std::function<void()> weiter);
+    /// Shows the message and goes on once the user has closed it.
+    void MeldenUndWeiter(const QString& titel, const QString& text, std::function<void()> weiter);
+    void SetSpeichert(bool speichert);
+
     void SetLaedt(bool laedt);
     void SetGeaendert(bool geaendert);
     void SetDatenbankmeldung(std::optional<QString> meldung);
@@ -448,6 +482,9 @@ private:
     Befehl* m_alsFavoritSpeichernCommand = nullptr;
     Befehl* m_behandlerAnlegenCommand = nullptr;
     Befehl* m_behandlerBearbeitenCommand = nullptr;
+    Befehl* m_speichernCommand = nullptr;
+    Befehl* m_druckenCommand = nullptr;
+    Befehl* m_abbrechenCommand = nullptr;
 };
 
 } // namespace Ordavin::ViewModels
