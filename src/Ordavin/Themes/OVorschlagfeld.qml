@@ -12,11 +12,23 @@ OTextfeld {
 
     property var vorschlaege: []
 
-    readonly property var treffer: feld.passende(feld.text)
+    readonly property var treffer: feld.passende()
 
-    function passende(text: string): var {
-        const anfang = text.toLocaleLowerCase();
-        return (feld.vorschlaege || []).filter((v) => String(v).toLocaleLowerCase().startsWith(anfang));
+    // The edit signal comes before the text's change reaches the bindings, so this reads the text
+    // itself rather than `treffer`.
+    function passende(): var {
+        return feld.vorschlaege.filter((v) => String(v).toLocaleLowerCase().startsWith(feld.text.toLocaleLowerCase()));
+    }
+
+    function hatTreffer(): bool {
+        return feld.vorschlaege.some((v) => String(v).toLocaleLowerCase().startsWith(feld.text.toLocaleLowerCase()));
+    }
+
+    function vorschlagen() {
+        if (feld.activeFocus && feld.hatTreffer())
+            liste.open();
+        else
+            liste.close();
     }
 
     function nehmen(eintrag: string) {
@@ -26,14 +38,7 @@ OTextfeld {
         feld.forceActiveFocus();
     }
 
-    // The edit signal comes before the text's change reaches the bindings, so the matches are taken
-    // from the text itself.
-    onTextEdited: {
-        if (feld.activeFocus && feld.passende(feld.text).length > 0)
-            liste.open();
-        else
-            liste.close();
-    }
+    onTextEdited: feld.vorschlagen()
     Keys.onDownPressed: (taste) => {
         if (!liste.opened) {
             taste.accepted = false;
@@ -53,7 +58,6 @@ OTextfeld {
         height: Math.min(eintraege.contentHeight, 240) + topPadding + bottomPadding
         padding: 4
         visible: false
-        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
         onClosed: eintraege.currentIndex = -1
 
         background: Rectangle {

@@ -475,6 +475,7 @@ Item {
 
                         OLeer {
                             objectName: "Strukturleer"
+                            width: parent.width - 24
                             symbol: "fa-file-lines"
                             zusatz: "Noch leer – das Rezept druckt hier den Standard. Mit „Text“ oder „Bild“ beginnen oder eine kopierte Vorlage einfügen."
                             visible: ansicht.vm.strukturLeer
@@ -499,12 +500,6 @@ Item {
                         }
                     }
                 }
-            }
-
-            Rectangle {
-                color: Farben.randBrush
-                implicitWidth: 1
-                Layout.fillHeight: true
             }
 
             Rectangle {
@@ -624,6 +619,7 @@ Item {
 
                 OLeer {
                     objectName: "Seitennotiz"
+                    width: parent.width - 36
                     symbol: "fa-ruler-combined"
                     zusatz: "Kopf, Fuß und Hintergrund gestalten Sie oben in den gleichnamigen Bereichen."
                     visible: ansicht.vm.istSeite
@@ -632,6 +628,7 @@ Item {
 
                 OLeer {
                     objectName: "KeineAuswahl"
+                    width: parent.width - 36
                     symbol: "fa-pen-to-square"
                     zusatz: "Links eine Zeile, Spalte oder einen Inhalt wählen, um ihn hier einzustellen."
                     visible: ansicht.vm.keineAuswahl

@@ -97,7 +97,14 @@ TEST_P(DrucklayoutAnsicht, BereicheWechselnDieSeitenleisteUndDieStrukturWaechstM
     klicken(offen.fenster, offen.element("Querformat"));
     EXPECT_TRUE(offen.vm.querformat());
     EXPECT_NEAR(offen.element("blatt")->width(), 620, 1);
+    // The old portrait pictures stand at the new width until the landscape ones arrive.
+    ASSERT_TRUE(warten(
+        [&] {
+            return !offen.vm.seiten().empty() && offen.vm.seiten()[0].width() > offen.vm.seiten()[0].height();
+        },
+        15000));
     ASSERT_TRUE(offen.vorschauFertig());
+    EXPECT_NEAR(offen.element("blatt")->width(), 620, 1);
 
     // The background starts empty: the empty note shows through the list, and without a row there is
     // nowhere for a column, nor anything to move or delete.
@@ -176,7 +183,8 @@ TEST(DrucklayoutSchriftfeld, SchlaegtVorOhneGrossKleinschreibungUndNimmtJedeSchr
     QTest::keyClick(offen.fenster, Qt::Key_A, Qt::ControlModifier);
     tippen(offen.fenster, "ti");
     auto* liste = offen.element("vorschlagsliste");
-    ASSERT_TRUE(warten([&] { return Vorschlaege(liste) == QStringList{QStringLiteral("Times New Roman")}; }, 2000))
+    ASSERT_TRUE(
+        warten([&] { return Vorschlaege(liste) == QStringList{QStringLiteral("Times New Roman")}; }, 2000))
         << Vorschlaege(liste).join(u',').toStdString();
     QTest::keyClick(offen.fenster, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(offen.fenster, Qt::Key_Backspace);
