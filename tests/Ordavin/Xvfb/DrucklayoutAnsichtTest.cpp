@@ -25,7 +25,9 @@ struct OffenerDesigner {
     QFuture<bool> ergebnis;
     QPointer<QQuickWindow> fenster;
 
-    OffenerDesigner() {
+    explicit OffenerDesigner(DrucklayoutViewModel::Darstellung darstellung = {}) {
+        if (darstellung)
+            vm.DarstellungSetzen(std::move(darstellung));
         ergebnis = dialoge.Fenster(&vm);
         warten([&] { return (fenster = offenesFenster(QStringLiteral("Druckvorlage anlegen"))) != nullptr; });
         if (fenster) {
@@ -152,6 +154,35 @@ TEST_P(DrucklayoutAnsicht, BereicheWechselnDieSeitenleisteUndDieStrukturWaechstM
     QTest::keyClick(offen.fenster, Qt::Key_Escape);
     ASSERT_TRUE(warten([&] { return offen.ergebnis.isFinished(); }));
     EXPECT_FALSE(offen.ergebnis.result());
+}
+
+TEST_P(DrucklayoutAnsicht, ZeigtVorschaufehlerHinweisUndFehlerZugleich) {
+    OffenerDesigner offen([](const auto&, const auto&, const auto&) -> std::vector<QByteArray> {
+        throw std::runtime_error("Probefehler");
+    });
+    ASSERT_TRUE(offen.fenster);
+    ASSERT_TRUE(warten([&] { return offen.vm.hatVorschaufehler(); }, 15000));
+    EXPECT_TRUE(offen.sichtbar("Vorschaufehler"));
+    EXPECT_FALSE(offen.sichtbar("wirdErstellt"));
+    EXPECT_FALSE(offen.sichtbar("Hinweiszeile"));
+    EXPECT_FALSE(offen.sichtbar("Fehlerzeile"));
+
+    // Deleting the only column of the header's row is refused with a note.
+    auto* spalte = offen.element("zeile Spalte 1");
+    ASSERT_NE(spalte, nullptr);
+    klicken(offen.fenster, spalte);
+    ASSERT_TRUE(warten([&] { return offen.vm.istSpalte(); }, 2000));
+    klicken(offen.fenster, offen.element("Loeschen"));
+    ASSERT_TRUE(warten([&] { return offen.vm.hatHinweis(); }, 2000));
+    offen.vm.setFehler(
+        QStringLiteral("Ein Probefehler, lang genug, um in der Fußzeile umzubrechen, wenn die Spalte "
+                       "schmaler wird als dieser Satz; er bleibt dennoch ganz lesbar."));
+    EXPECT_TRUE(offen.sichtbar("Hinweiszeile"));
+    EXPECT_TRUE(offen.sichtbar("Fehlerzeile"));
+    // The note stands above the error once the footer is laid out again.
+    EXPECT_TRUE(
+        warten([&] { return offen.element("Hinweiszeile")->y() < offen.element("Fehlerzeile")->y(); }, 2000));
+    offen.aufnehmen("fehler");
 }
 
 /// Types ASCII text key by key, as a person would.
