@@ -4,6 +4,7 @@
 #include "Ordavin/ViewModels/DatenbankrechnerViewModel.h"
 #include "Ordavin/ViewModels/DialogViewModel.h"
 #include "Ordavin/ViewModels/DruckViewModel.h"
+#include "Ordavin/ViewModels/DrucklayoutViewModel.h"
 #include "Ordavin/ViewModels/EmpfaengerViewModel.h"
 #include "Ordavin/ViewModels/TextbausteinViewModel.h"
 #include "Ordavin/ViewModels/UebernahmeViewModel.h"
@@ -33,6 +34,8 @@ const DialogFenster::Ansichten& DialogFenster::Programmansichten() {
          QUrl(QStringLiteral("qrc:/Ordavin/Views/UebernahmeAnsicht.qml"))},
         {&ViewModels::DatenbankrechnerViewModel::staticMetaObject,
          QUrl(QStringLiteral("qrc:/Ordavin/Views/DatenbankrechnerAnsicht.qml"))},
+        {&ViewModels::DrucklayoutViewModel::staticMetaObject,
+         QUrl(QStringLiteral("qrc:/Ordavin/Views/DrucklayoutAnsicht.qml"))},
     };
     return ansichten;
 }

@@ -202,6 +202,12 @@ OFenster {
                 klassen: "fehler"
                 Layout.preferredWidth: 200
             }
+            OVorschlagfeld {
+                objectName: "galerieVorschlagfeld"
+                text: "Arial"
+                vorschlaege: ["Arial", "Calibri", "Times New Roman"]
+                Layout.preferredWidth: 180
+            }
             OTextfeld {
                 text: "geheim"
                 kennwort: true
@@ -243,6 +249,21 @@ OFenster {
             OSegmentleiste {
                 OSegment {
                     text: "Einzeln"
+                }
+            }
+
+            Row {
+                spacing: 2
+
+                OButton {
+                    klassen: "flach klein"
+                    symbol: "fa-arrow-up"
+                }
+                Trennstrich {
+                }
+                OButton {
+                    klassen: "flach klein"
+                    symbol: "fa-copy"
                 }
             }
 

@@ -1,0 +1,714 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Ordavin
+
+// The print-layout designer: the area choice in the header; on the left the page settings or the
+// structure of the chosen area with its tool bar; the preview in the middle; the editors of the chosen
+// line on the right; the note, the error and "Abbrechen"/"Speichern" below. Escape cancels; Return never
+// saves.
+Item {
+    id: ansicht
+
+    required property DrucklayoutViewModel vm
+
+    DrucklayoutEintraege {
+        id: eintraege
+    }
+
+    Shortcut {
+        sequence: "Escape"
+        onActivated: ansicht.vm.abbrechenCommand.execute()
+    }
+
+    ButtonGroup {
+        id: bereichsgruppe
+    }
+
+    ButtonGroup {
+        id: formatgruppe
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        OKasten {
+            klassen: "kopf"
+            Layout.fillWidth: true
+
+            RowLayout {
+                width: parent.width
+                spacing: 16
+
+                Column {
+                    spacing: 2
+                    Layout.fillWidth: true
+
+                    OText {
+                        text: ansicht.vm.titel
+                        klassen: "seitentitel"
+                    }
+
+                    OText {
+                        text: ansicht.vm.untertitel
+                        klassen: "leise"
+                    }
+                }
+
+                OSegmentleiste {
+                    Layout.alignment: Qt.AlignVCenter
+
+                    OSegment {
+                        id: bereichSeite
+
+                        objectName: "BereichSeite"
+                        text: "Seite"
+                        ButtonGroup.group: bereichsgruppe
+                        checked: ansicht.vm.istSeite
+                        onToggled: ansicht.vm.istSeite = checked
+
+                        contentItem: Row {
+                            spacing: 6
+
+                            OSymbol {
+                                name: "fa-ruler-combined"
+                                klassen: "klein"
+                                farbe: bereichSeite.stil.vordergrund
+                                anchors.verticalCenter: parent.verticalCenter
+                            }
+
+                            Text {
+                                text: bereichSeite.text
+                                font: bereichSeite.font
+                                color: bereichSeite.stil.vordergrund
+                                anchors.verticalCenter: parent.verticalCenter
+                            }
+                        }
+                    }
+
+                    OSegment {
+                        objectName: "BereichKopf"
+                        text: "Kopf"
+                        ButtonGroup.group: bereichsgruppe
+                        checked: ansicht.vm.istKopf
+                        onToggled: ansicht.vm.istKopf = checked
+                    }
+
+                    OSegment {
+                        objectName: "BereichFuss"
+                        text: "Fuß"
+                        ButtonGroup.group: bereichsgruppe
+                        checked: ansicht.vm.istFuss
+                        onToggled: ansicht.vm.istFuss = checked
+                    }
+
+                    OSegment {
+                        objectName: "BereichHintergrund"
+                        text: "Hintergrund"
+                        ButtonGroup.group: bereichsgruppe
+                        checked: ansicht.vm.istHintergrund
+                        onToggled: ansicht.vm.istHintergrund = checked
+                    }
+                }
+            }
+        }
+
+        RowLayout {
+            spacing: 0
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            OKasten {
+                klassen: "seitenleiste"
+                padding: 0
+                Layout.preferredWidth: 330
+                Layout.fillHeight: true
+
+                ScrollView {
+                    id: seiteneinstellungen
+
+                    objectName: "Seiteneinstellungen"
+                    visible: ansicht.vm.istSeite
+                    contentWidth: availableWidth
+                    anchors.fill: parent
+
+                    ColumnLayout {
+                        x: 18
+                        y: 18
+                        width: seiteneinstellungen.availableWidth - 36
+                        spacing: 6
+
+                        OText {
+                            text: "Name der Vorlage"
+                            klassen: "ueberschrift"
+                        }
+
+                        OTextfeld {
+                            objectName: "NameFeld"
+                            text: ansicht.vm.name
+                            platzhalter: "z. B. Rezept A5 mit Logo"
+                            Layout.fillWidth: true
+                            onTextEdited: ansicht.vm.name = text
+                        }
+
+                        OText {
+                            text: "Papier"
+                            klassen: "ueberschrift"
+                            Layout.topMargin: 10
+                        }
+
+                        OAuswahl {
+                            objectName: "Papier"
+                            model: ansicht.vm.formate
+                            rolle: "modelData"
+                            gewaehlt: ansicht.vm.formatIndex >= 0 && ansicht.vm.formatIndex < ansicht.vm.formate.length
+                                      ? ansicht.vm.formate[ansicht.vm.formatIndex] : null
+                            eintragVorlage: eintraege.text
+                            Layout.fillWidth: true
+                            onGewaehltWird: (eintrag) => ansicht.vm.formatIndex = ansicht.vm.formate.indexOf(eintrag)
+                        }
+
+                        OSegmentleiste {
+                            Layout.topMargin: 4
+
+                            OSegment {
+                                objectName: "Hochformat"
+                                text: "Hochformat"
+                                ButtonGroup.group: formatgruppe
+                                checked: ansicht.vm.hochformat
+                                onToggled: ansicht.vm.hochformat = checked
+                            }
+
+                            OSegment {
+                                objectName: "Querformat"
+                                text: "Querformat"
+                                ButtonGroup.group: formatgruppe
+                                checked: ansicht.vm.querformat
+                                onToggled: ansicht.vm.querformat = checked
+                            }
+                        }
+
+                        OText {
+                            text: "Ränder in mm"
+                            klassen: "ueberschrift"
+                            Layout.topMargin: 10
+                        }
+
+                        GridLayout {
+                            columns: 2
+                            columnSpacing: 10
+                            rowSpacing: 2
+                            Layout.fillWidth: true
+
+                            OText {
+                                text: "Oben"
+                                klassen: "leise klein"
+                                Layout.fillWidth: true
+                                Layout.preferredWidth: 1
+                            }
+
+                            OText {
+                                text: "Unten"
+                                klassen: "leise klein"
+                                Layout.fillWidth: true
+                                Layout.preferredWidth: 1
+                            }
+
+                            OZahlfeld {
+                                objectName: "RandOben"
+                                wert: ansicht.vm.randOben
+                                minimum: 0
+                                maximum: 80
+                                schritt: 1
+                                format: "0.#"
+                                platzhalter: "0"
+                                Layout.fillWidth: true
+                                Layout.preferredWidth: 1
+                                onGeaendert: (wert) => ansicht.vm.randOben = wert
+                            }
+
+                            OZahlfeld {
+                                objectName: "RandUnten"
+                                wert: ansicht.vm.randUnten
+                                minimum: 0
+                                maximum: 80
+                                schritt: 1
+                                format: "0.#"
+                                platzhalter: "0"
+                                Layout.fillWidth: true
+                                Layout.preferredWidth: 1
+                                onGeaendert: (wert) => ansicht.vm.randUnten = wert
+                            }
+
+                            OText {
+                                text: "Links"
+                                klassen: "leise klein"
+                                Layout.topMargin: 6
+                            }
+
+                            OText {
+                                text: "Rechts"
+                                klassen: "leise klein"
+                                Layout.topMargin: 6
+                            }
+
+                            OZahlfeld {
+                                objectName: "RandLinks"
+                                wert: ansicht.vm.randLinks
+                                minimum: 0
+                                maximum: 80
+                                schritt: 1
+                                format: "0.#"
+                                platzhalter: "0"
+                                Layout.fillWidth: true
+                                Layout.preferredWidth: 1
+                                onGeaendert: (wert) => ansicht.vm.randLinks = wert
+                            }
+
+                            OZahlfeld {
+                                objectName: "RandRechts"
+                                wert: ansicht.vm.randRechts
+                                minimum: 0
+                                maximum: 80
+                                schritt: 1
+                                format: "0.#"
+                                platzhalter: "0"
+                                Layout.fillWidth: true
+                                Layout.preferredWidth: 1
+                                onGeaendert: (wert) => ansicht.vm.randRechts = wert
+                            }
+                        }
+
+                        OText {
+                            text: "Grundschrift"
+                            klassen: "ueberschrift"
+                            Layout.topMargin: 10
+                        }
+
+                        RowLayout {
+                            spacing: 10
+                            Layout.fillWidth: true
+
+                            // Any family may be typed; the suggestions are the names layouts keep.
+                            OVorschlagfeld {
+                                objectName: "Schriftart"
+                                text: ansicht.vm.schriftart
+                                vorschlaege: ansicht.vm.schriftvorschlaege
+                                Layout.fillWidth: true
+                                onTextEdited: ansicht.vm.schriftart = text
+                            }
+
+                            OZahlfeld {
+                                objectName: "Grundschrift"
+                                wert: ansicht.vm.grundschrift
+                                minimum: 6
+                                maximum: 20
+                                schritt: 0.5
+                                format: "0.# pt"
+                                platzhalter: "Grundschrift"
+                                Layout.preferredWidth: 132
+                                onGeaendert: (wert) => ansicht.vm.grundschrift = wert
+                            }
+                        }
+
+                        OText {
+                            text: "Chinesische Schriftzeichen druckt Ordavin immer mit einer passenden Ersatzschrift."
+                            klassen: "leise klein"
+                            wrapMode: Text.Wrap
+                            Layout.fillWidth: true
+                        }
+
+                        OAnkreuzfeld {
+                            objectName: "Standard"
+                            text: "Für alle Rezepte ohne eigene Vorlage verwenden"
+                            checked: ansicht.vm.standard
+                            Layout.fillWidth: true
+                            Layout.topMargin: 14
+                            Layout.bottomMargin: 18
+                            onToggled: ansicht.vm.standard = checked
+                        }
+                    }
+                }
+
+                ColumnLayout {
+                    objectName: "Strukturbearbeitung"
+                    visible: ansicht.vm.istSkriptbereich
+                    spacing: 0
+                    anchors.fill: parent
+                    anchors.leftMargin: 14
+                    anchors.topMargin: 14
+                    anchors.rightMargin: 14
+                    anchors.bottomMargin: 10
+
+                    OText {
+                        text: ansicht.vm.bereichshinweis
+                        klassen: "leise klein"
+                        wrapMode: Text.Wrap
+                        Layout.fillWidth: true
+                        Layout.leftMargin: 2
+                        Layout.rightMargin: 2
+                        Layout.bottomMargin: 10
+                    }
+
+                    ColumnLayout {
+                        spacing: 6
+                        Layout.fillWidth: true
+                        Layout.bottomMargin: 8
+
+                        Row {
+                            spacing: 6
+
+                            OButton {
+                                objectName: "NeueZeile"
+                                klassen: "knopf klein"
+                                symbol: "fa-table-rows"
+                                text: "Zeile"
+                                ToolTip.text: "Neue Zeile am Ende"
+                                ToolTip.visible: hovered
+                                onClicked: ansicht.vm.zeileHinzufuegenCommand.execute()
+                            }
+
+                            OButton {
+                                objectName: "NeueSpalte"
+                                klassen: "knopf klein"
+                                symbol: "fa-table-columns"
+                                text: "Spalte"
+                                enabled: ansicht.vm.kannSpalte
+                                ToolTip.text: "Neue Spalte rechts in der gewählten Zeile"
+                                ToolTip.visible: hovered
+                                onClicked: ansicht.vm.spalteHinzufuegenCommand.execute()
+                            }
+                        }
+
+                        Row {
+                            spacing: 6
+
+                            OButton {
+                                objectName: "NeuerText"
+                                klassen: "knopf klein"
+                                symbol: "fa-font"
+                                text: "Text"
+                                ToolTip.text: "Text in die gewählte Spalte"
+                                ToolTip.visible: hovered
+                                onClicked: ansicht.vm.textHinzufuegenCommand.execute()
+                            }
+
+                            OButton {
+                                objectName: "NeuesBild"
+                                klassen: "knopf klein"
+                                symbol: "fa-image"
+                                text: "Bild"
+                                ToolTip.text: "Bild (z. B. Praxislogo) in die gewählte Spalte"
+                                ToolTip.visible: hovered
+                                onClicked: ansicht.vm.bildHinzufuegenCommand.execute()
+                            }
+
+                            OButton {
+                                objectName: "NeueLinie"
+                                klassen: "knopf klein"
+                                symbol: "fa-minus"
+                                text: "Linie"
+                                ToolTip.text: "Waagerechte Linie in die gewählte Spalte"
+                                ToolTip.visible: hovered
+                                onClicked: ansicht.vm.linieHinzufuegenCommand.execute()
+                            }
+                        }
+
+                        Row {
+                            spacing: 2
+
+                            Werkzeugknopf {
+                                objectName: "NachOben"
+                                symbol: "fa-arrow-up"
+                                befehl: ansicht.vm.nachObenCommand
+                                tipp: "Nach oben bzw. links"
+                            }
+
+                            Werkzeugknopf {
+                                objectName: "NachUnten"
+                                symbol: "fa-arrow-down"
+                                befehl: ansicht.vm.nachUntenCommand
+                                tipp: "Nach unten bzw. rechts"
+                            }
+
+                            Werkzeugknopf {
+                                objectName: "Loeschen"
+                                symbol: "fa-trash-can"
+                                befehl: ansicht.vm.loeschenCommand
+                                tipp: "Gewähltes entfernen"
+                            }
+
+                            Trennstrich {
+                            }
+
+                            Werkzeugknopf {
+                                objectName: "Kopieren"
+                                symbol: "fa-copy"
+                                befehl: ansicht.vm.kopierenCommand
+                                tipp: "Kopieren – ohne Auswahl den ganzen Bereich; einfügbar auch in KAVIRON und Verwaltung"
+                            }
+
+                            Werkzeugknopf {
+                                objectName: "Einfuegen"
+                                symbol: "fa-paste"
+                                befehl: ansicht.vm.einfuegenCommand
+                                tipp: "Einfügen – auch aus dem Designer der KAVIRON oder Verwaltung"
+                            }
+
+                            Trennstrich {
+                            }
+
+                            Werkzeugknopf {
+                                objectName: "BereichLeeren"
+                                symbol: "fa-xmark"
+                                befehl: ansicht.vm.bereichLeerenCommand
+                                tipp: "Bereich leeren – leer druckt das Rezept den Standard"
+                            }
+                        }
+                    }
+
+                    Item {
+                        Layout.fillWidth: true
+                        Layout.fillHeight: true
+
+                        OLeer {
+                            objectName: "Strukturleer"
+                            width: parent.width - 24
+                            symbol: "fa-file-lines"
+                            zusatz: "Noch leer – das Rezept druckt hier den Standard. Mit „Text“ oder „Bild“ beginnen oder eine kopierte Vorlage einfügen."
+                            visible: ansicht.vm.strukturLeer
+                            anchors.centerIn: parent
+                        }
+
+                        // Drawn over the empty note without a background of its own.
+                        ListView {
+                            id: strukturliste
+
+                            objectName: "Strukturliste"
+                            model: ansicht.vm.struktur
+                            clip: true
+                            boundsBehavior: Flickable.StopAtBounds
+                            anchors.fill: parent
+
+                            delegate: Strukturzeile {
+                                width: ListView.view.width
+                                ausgewaehlt: ansicht.vm.auswahl === eintrag
+                                onGewaehlt: ansicht.vm.auswahl = eintrag
+                            }
+                        }
+                    }
+                }
+            }
+
+            Rectangle {
+                color: Farben.fensterBrush
+                clip: true
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+
+                ColumnLayout {
+                    spacing: 0
+                    anchors.fill: parent
+
+                    RowLayout {
+                        spacing: 10
+                        Layout.fillWidth: true
+                        Layout.leftMargin: 20
+                        Layout.topMargin: 12
+                        Layout.rightMargin: 20
+
+                        OText {
+                            text: "Vorschau mit einem Beispielrezept und den Angaben der Praxis (Verwaltung › Praxis)."
+                            klassen: "leise klein"
+                            wrapMode: Text.Wrap
+                            Layout.fillWidth: true
+                            Layout.alignment: Qt.AlignVCenter
+                        }
+
+                        OText {
+                            objectName: "wirdErstellt"
+                            text: "wird erstellt …"
+                            klassen: "leise klein"
+                            visible: ansicht.vm.laedtVorschau
+                            Layout.alignment: Qt.AlignVCenter
+                        }
+                    }
+
+                    ScrollView {
+                        id: vorschau
+
+                        objectName: "Vorschau"
+                        // Pages wider than the column scroll sideways; narrower ones stand centred.
+                        contentWidth: Math.max(availableWidth, ansicht.vm.blattbreite + 48)
+                        Layout.fillWidth: true
+                        Layout.fillHeight: true
+
+                        Column {
+                            width: vorschau.contentWidth
+                            topPadding: 14
+                            bottomPadding: 20
+
+                            Repeater {
+                                model: ansicht.vm.seiten
+
+                                delegate: Item {
+                                    id: blattplatz
+
+                                    required property var modelData
+
+                                    width: ansicht.vm.blattbreite
+                                    height: blatt.height + 18
+                                    anchors.horizontalCenter: parent.horizontalCenter
+
+                                    OKasten {
+                                        id: blatt
+
+                                        objectName: "blatt"
+                                        klassen: "blatt"
+                                        padding: 0
+                                        width: parent.width
+                                        height: seite.seitenverhaeltnis > 0 ? width / seite.seitenverhaeltnis : 0
+
+                                        Bild {
+                                            id: seite
+
+                                            bild: blattplatz.modelData
+                                            anchors.fill: parent
+                                        }
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+
+                OKasten {
+                    objectName: "Vorschaufehler"
+                    klassen: "fehler"
+                    visible: ansicht.vm.hatVorschaufehler
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.top: parent.top
+                    anchors.leftMargin: 20
+                    anchors.rightMargin: 20
+                    anchors.topMargin: 10
+
+                    Meldungszeile {
+                        width: parent.width
+                        symbol: "fa-triangle-exclamation"
+                        farbe: Farben.rotBrush
+                        text: ansicht.vm.vorschaufehler
+                    }
+                }
+            }
+
+            Rectangle {
+                color: Farben.karteBrush
+                Layout.preferredWidth: 340
+                Layout.fillHeight: true
+
+                Rectangle {
+                    color: Farben.randBrush
+                    width: 1
+                    anchors.left: parent.left
+                    anchors.top: parent.top
+                    anchors.bottom: parent.bottom
+                }
+
+                OLeer {
+                    objectName: "Seitennotiz"
+                    width: parent.width - 36
+                    symbol: "fa-ruler-combined"
+                    zusatz: "Kopf, Fuß und Hintergrund gestalten Sie oben in den gleichnamigen Bereichen."
+                    visible: ansicht.vm.istSeite
+                    anchors.centerIn: parent
+                }
+
+                OLeer {
+                    objectName: "KeineAuswahl"
+                    width: parent.width - 36
+                    symbol: "fa-pen-to-square"
+                    zusatz: "Links eine Zeile, Spalte oder einen Inhalt wählen, um ihn hier einzustellen."
+                    visible: ansicht.vm.keineAuswahl
+                    anchors.centerIn: parent
+                }
+
+                ColumnLayout {
+                    objectName: "Auswahleditoren"
+                    visible: ansicht.vm.hatAuswahl
+                    spacing: 6
+                    anchors.fill: parent
+                    anchors.margins: 18
+
+                    OText {
+                        text: ansicht.vm.auswahltitel
+                        klassen: "titel"
+                        Layout.fillWidth: true
+                    }
+
+                    Item {
+                        Layout.fillHeight: true
+                    }
+                }
+            }
+        }
+
+        OKasten {
+            klassen: "fuss"
+            Layout.fillWidth: true
+
+            RowLayout {
+                width: parent.width
+                spacing: 16
+
+                ColumnLayout {
+                    spacing: 4
+                    Layout.fillWidth: true
+                    Layout.alignment: Qt.AlignVCenter
+
+                    Meldungszeile {
+                        objectName: "Hinweiszeile"
+                        symbol: "fa-circle-info"
+                        farbe: Farben.blauBrush
+                        text: ansicht.vm.hinweis
+                        visible: ansicht.vm.hatHinweis
+                        spacing: 8
+                        Layout.fillWidth: true
+                    }
+
+                    Meldungszeile {
+                        objectName: "Fehlerzeile"
+                        symbol: "fa-triangle-exclamation"
+                        farbe: Farben.rotBrush
+                        text: ansicht.vm.fehler
+                        visible: ansicht.vm.hatFehler
+                        spacing: 8
+                        Layout.fillWidth: true
+                    }
+                }
+
+                Row {
+                    spacing: 10
+
+                    OButton {
+                        objectName: "Abbrechen"
+                        klassen: "knopf"
+                        text: "Abbrechen"
+                        onClicked: ansicht.vm.abbrechenCommand.execute()
+                    }
+
+                    OButton {
+                        objectName: "Speichern"
+                        klassen: "haupt"
+                        symbol: "fa-floppy-disk"
+                        text: "Speichern"
+                        enabled: !ansicht.vm.speichert && ansicht.vm.speichernCommand.canExecute
+                        onClicked: ansicht.vm.speichernCommand.execute()
+                    }
+                }
+            }
+        }
+    }
+}
