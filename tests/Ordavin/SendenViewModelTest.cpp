@@ -5,6 +5,7 @@
 #include "TestDatenbank.h"
 #include "Warten.h"
 
+#include <CupsTestServer.h>
 #include <MongoTestServer.h>
 #include <Ordavin.Kern/Dokumente/Rezeptdateien.h>
 #include <Ordavin.Kern/Sicherheit/Praxisschluessel.h>
@@ -38,12 +39,12 @@ std::string EigeneAdresse(const std::string& domain = "apotheke-test.de") {
     return "rezepte-" + std::to_string(::getpid()) + "-" + std::to_string(++zaehler) + "@" + domain;
 }
 
-Rezept ErikasRezept() {
+Rezept ErikasRezept(const std::string& nachname = "Mustermann") {
     Rezept rezept;
     rezept.Id = "65a0c0ffee0000000000beef";
     Kern::Modell::PatientDaten patient;
     patient.Vorname = "Erika";
-    patient.Nachname = "Mustermann";
+    patient.Nachname = nachname;
     patient.Geburtsdatum = 1970y / March / 5d;
     rezept.Patient = patient;
     rezept.Datum = 2025y / March / 5d;
@@ -103,16 +104,17 @@ struct Sendepraxis {
     }
 
     std::unique_ptr<SendenViewModel> Dialog(std::optional<Behandler> behandler, bool mitSpeichern = true,
-                                            SendenViewModel::Behandlerschritt schritt = {}) {
+                                            SendenViewModel::Behandlerschritt schritt = {},
+                                            const Rezept& rezept = ErikasRezept()) {
         if (!schritt)
             schritt = [](const std::optional<Behandler>&) {
                 return QtFuture::makeReadyFuture(std::optional<Behandler>());
             };
         auto vm = std::make_unique<SendenViewModel>(
-            probe.umgebung, ErikasRezept(), std::move(behandler),
-            [this] {
+            probe.umgebung, rezept, std::move(behandler),
+            [this, rezept] {
                 ++vorbereitungen;
-                return QtFuture::makeReadyFuture(std::optional(ErikasRezept()));
+                return QtFuture::makeReadyFuture(std::optional(rezept));
             },
             dialoge, std::move(schritt), mitSpeichern);
         auto laden = vm->laden();
@@ -459,6 +461,51 @@ TEST(SendenViewModel, EinFehlschlagOhneDruckfehlerSagtWasGeschah) {
               "Datenbank der Praxis erreichbar ist, und noch einmal senden.");
     EXPECT_FALSE(ohneRezept.arbeitet());
     EXPECT_TRUE(praxis.db->Versand().FuerRezept(*ErikasRezept().Id, {}).empty());
+}
+
+TEST(SendenViewModel, DruecktNachDemSendenEinExemplarAufDemGemerktenDrucker) {
+    ORDAVIN_BRAUCHT_SMTP();
+    ORDAVIN_BRAUCHT_MONGO();
+    ORDAVIN_BRAUCHT_CUPS();
+    Kern::Test::TemporaererOrdner heim;
+    Kern::Test::Umgebungsvariable home{"HOME", heim.Pfad().string()};
+    const auto faecher = Ordavin::Test::DruckerFaecher();
+    for (const bool druckerDa : {true, false}) {
+        SCOPED_TRACE(druckerDa ? "Drucker da" : "Drucker fehlt");
+        Sendepraxis praxis;
+        auto einstellungen = praxis.probe.umgebung->Einstellungen();
+        einstellungen.Drucker = druckerDa ? faecher : "gibt-es-nicht-" + std::to_string(::getpid());
+        einstellungen.Druckfach = "Tray2";
+        praxis.probe.umgebung->EinstellungenUebernehmen(einstellungen);
+        praxis.Ablegen("Linden-Apotheke", EigeneAdresse());
+        const auto nachname = "Gesendet" + std::to_string(::getpid()) + (druckerDa ? "a" : "b");
+        auto vm = praxis.Dialog(praxis.Arzt(), true, {}, ErikasRezept(nachname));
+        EXPECT_TRUE(vm->kannAuchDrucken());
+        EXPECT_EQ(vm->auchDruckenText(),
+                  QString::fromStdString("Zusätzlich drucken auf „" + *einstellungen.Drucker + "“"));
+        vm->setAuchDrucken(true);
+        QSignalSpy geschlossen(vm.get(), &ViewModels::DialogViewModel::schliessen);
+        Ausfuehren(vm->sendenCommand(), 60000);
+        EXPECT_FALSE(vm->hatFehler()) << vm->fehlerText().toStdString();
+        ASSERT_EQ(geschlossen.count(), 1);
+        EXPECT_TRUE(geschlossen.at(0).at(0).toBool());
+        const auto verlauf = praxis.db->Versand().FuerRezept(*ErikasRezept().Id, {});
+        ASSERT_EQ(verlauf.size(), 1u);
+        EXPECT_EQ(verlauf[0].Status, VersandStatus::Gesendet);
+        if (druckerDa) {
+            EXPECT_TRUE(praxis.dialoge.aufrufe.empty());
+            auto job = Ordavin::Test::Jobattribute(faecher, "Rezept für Erika " + nachname);
+            ASSERT_FALSE(job.empty());
+            EXPECT_EQ(job["copies"], "1");
+            EXPECT_EQ(job["InputSlot"], "Tray2");
+        } else {
+            ASSERT_EQ(praxis.dialoge.aufrufe.size(), 1u);
+            EXPECT_EQ(praxis.dialoge.aufrufe[0].titel, "Gesendet, aber nicht gedruckt");
+            EXPECT_TRUE(praxis.dialoge.aufrufe[0].text.startsWith(
+                "Das Rezept ist gespeichert und gesendet, aber nicht gedruckt. "))
+                << praxis.dialoge.aufrufe[0].text.toStdString();
+        }
+    }
 }
 
 TEST(SendenViewModel, AbbrechenSchliesstNurWennNichtsLaeuft) {
