@@ -382,6 +382,47 @@ TEST(SendenViewModel, JederAbgelehnteVersuchStehtAlsFehlerImVerlauf) {
     }
 }
 
+TEST(SendenViewModel, OhneSchluesselOderOhneAntwortDesServersStehtDerVersuchImVerlauf) {
+    ORDAVIN_BRAUCHT_MONGO();
+    StummerServer stumm;
+    const struct {
+        const char* name;
+        bool ohneSchluessel;
+        const char* text;
+    } faelle[] = {
+        {"Kennwort lässt sich nicht öffnen", true, "lässt sich an diesem Arbeitsplatz nicht öffnen"},
+        {"Server antwortet nicht", false, "hat nicht rechtzeitig geantwortet"},
+    };
+    for (const auto& fall : faelle) {
+        SCOPED_TRACE(fall.name);
+        Sendepraxis praxis;
+        Behandler arzt = praxis.Arzt();
+        if (fall.ohneSchluessel) {
+            auto einstellungen = praxis.probe.umgebung->Einstellungen();
+            einstellungen.PraxisschluesselGeschuetzt.reset();
+            praxis.probe.umgebung->EinstellungenUebernehmen(einstellungen);
+        } else {
+            arzt.Smtp->Server = "127.0.0.1";
+            arzt.Smtp->Port = stumm.Port();
+            praxis.probe.umgebung->VersandErstellen = [](std::optional<std::string> k) {
+                return Kern::Mail::MailVersand(std::move(k), std::nullopt,
+                                               Kern::Mail::SmtpVorgaben{std::nullopt, 800ms});
+            };
+        }
+        praxis.Ablegen("Linden-Apotheke", "rezepte@linden-apotheke.de");
+        auto vm = praxis.Dialog(arzt, false);
+        Ausfuehren(vm->sendenCommand());
+        EXPECT_TRUE(vm->fehlerText().startsWith("Das Rezept wurde nicht gesendet. "));
+        EXPECT_TRUE(vm->fehlerText().contains(fall.text)) << vm->fehlerText().toStdString();
+        EXPECT_FALSE(vm->arbeitet());
+        const auto verlauf = praxis.db->Versand().FuerRezept(*ErikasRezept().Id, {});
+        ASSERT_EQ(verlauf.size(), 1u);
+        EXPECT_EQ(verlauf[0].Status, VersandStatus::Fehler);
+        EXPECT_EQ(vm->fehlerText(),
+                  "Das Rezept wurde nicht gesendet. " + QString::fromStdString(*verlauf[0].Fehler));
+    }
+}
+
 TEST(SendenViewModel, EinVerlaufDerNichtGeschriebenWerdenKannWirdGemeldet) {
     ORDAVIN_BRAUCHT_SMTP();
     ORDAVIN_BRAUCHT_MONGO();

@@ -118,7 +118,17 @@ void SendenViewModel::eintragen(const Kern::Modell::Empfaenger& empfaenger, bool
 // ---- loading -------------------------------------------------------------------------------------------
 
 QFuture<void> SendenViewModel::laden() {
-    const auto db = datenbank();
+    std::shared_ptr<Kern::Datenbank::Datenbank> db;
+    try {
+        db = datenbank();
+    } catch (...) {
+        // The window does not look at how loading ended: a database that cannot be opened is said here.
+        setFehler(QStringLiteral("Die Empfänger ließen sich nicht laden (") +
+                  Befehl::meldungAus(Ursache(std::current_exception())) +
+                  QStringLiteral("). Bitte prüfen, ob die Datenbank der Praxis erreichbar ist."));
+        emit keineEmpfaengerChanged();
+        return QtFuture::makeReadyFuture();
+    }
     if (!db)
         return QtFuture::makeReadyFuture();
     auto ende = neuesEnde();
