@@ -2,6 +2,7 @@
 
 #include "Ordavin/ViewModels/BehandlerViewModel.h"
 #include "Ordavin/ViewModels/DruckViewModel.h"
+#include "Ordavin/ViewModels/SendenViewModel.h"
 #include "Probedialoge.h"
 #include "Probeumgebung.h"
 #include "TestDatenbank.h"
@@ -13,10 +14,12 @@
 #include <Ordavin.Kern/Dokumente/DokumentArten.h>
 #include <Ordavin.Kern/Dokumente/RezeptText.h>
 #include <Ordavin.Kern/Dokumente/Rezeptdateien.h>
+#include <Ordavin.Kern/Sicherheit/Praxisschluessel.h>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 #include <Rezeptregal.h>
+#include <SmtpTestServer.h>
 #include <Velmora.Core/GermanFormat.h>
 #include <condition_variable>
 #include <fstream>
@@ -1476,4 +1479,87 @@ TEST(RezeptViewModel, DruckenPrueftVorabSpeichertUndSchliesst) {
     EXPECT_FALSE(vm.geaendert());
     EXPECT_NE(PdfText(ziel).find("Erika Mustermann"), std::string::npos);
     EXPECT_TRUE(std::filesystem::exists(editor.Antwortdatei()));
+}
+
+/// A dialog service whose dialog window drives the real send dialog: it loads, sends to the ticked
+/// recipient and returns the dialog's own result.
+class Sendedialoge : public Probedialoge {
+public:
+    QFuture<bool> Fenster(ViewModels::DialogViewModel* dialog) override {
+        fenster.push_back(QString::fromLatin1(dialog->metaObject()->className()));
+        auto* senden = qobject_cast<ViewModels::SendenViewModel*>(dialog);
+        EXPECT_NE(senden, nullptr);
+        if (!senden)
+            return QtFuture::makeReadyFuture(false);
+        titel = senden->titel();
+        std::optional<bool> ergebnis;
+        QObject::connect(senden, &ViewModels::DialogViewModel::schliessen, senden,
+                         [&ergebnis](bool wert) { ergebnis = wert; });
+        auto laden = senden->laden();
+        EXPECT_TRUE(warten([&] { return laden.isFinished(); }));
+        auto* befehl = senden->sendenCommand();
+        befehl->execute();
+        EXPECT_TRUE(warten([&] { return !befehl->running(); }, 30000));
+        fehler = senden->fehlerText();
+        return QtFuture::makeReadyFuture(ergebnis.value_or(false));
+    }
+    QString titel;
+    QString fehler;
+};
+
+TEST(RezeptViewModel, SendenSpeichertMeldetUndSendetDasRezept) {
+    ORDAVIN_BRAUCHT_SMTP();
+    ORDAVIN_BRAUCHT_MONGO();
+    const auto peer = *Ordavin::Test::SmtpServer();
+    Editor editor(true);
+    Praxis(*editor.db, std::nullopt);
+    const auto schluessel = Kern::Sicherheit::Praxisschluessel::Neu();
+    auto einstellungen = editor.umgebung->Einstellungen();
+    einstellungen.PraxisschluesselGeschuetzt = "probe:" + schluessel;
+    editor.umgebung->EinstellungenUebernehmen(einstellungen);
+    editor.umgebung->VersandErstellen = [ca = peer.Ca](std::optional<std::string> k) {
+        return Kern::Mail::MailVersand(std::move(k), std::nullopt, Kern::Mail::SmtpVorgaben{ca, 10s});
+    };
+    // The practice's only practitioner, with the peer's account, and one stored recipient.
+    auto behandler = editor.db->Behandler().Alle({}).at(0);
+    Kern::Modell::SmtpZugang konto;
+    konto.Server = peer.Host;
+    konto.Port = peer.StartTlsPort;
+    konto.Benutzer = peer.Benutzer;
+    konto.KennwortVerschluesselt =
+        Kern::Sicherheit::Praxisschluessel::Verschluesseln(peer.Kennwort, schluessel);
+    konto.AbsenderAdresse = "praxis@dr-berger.de";
+    behandler.Smtp = konto;
+    editor.db->Behandler().Speichern(behandler, {});
+    const auto an = "editor-" + std::to_string(::getpid()) + "@linden-apotheke.de";
+    Kern::Modell::Empfaenger apotheke;
+    apotheke.Name = "Linden-Apotheke";
+    apotheke.Email = an;
+    editor.db->Empfaenger().Speichern(apotheke, {});
+
+    Sendedialoge dialoge;
+    editor.vm = std::make_unique<RezeptViewModel>(
+        editor.umgebung, Auftrag(), Kern::Dokumente::DokumentArten::Standard(), dialoge,
+        [&editor] { ++editor.geschlossen; }, std::nullopt, true);
+    editor.Laden();
+    auto& vm = *editor.vm;
+    vm.PositionenSetzen({Zeile("Gan Cao", "6")});
+    vm.GeaendertMelden();
+    Ausfuehren(vm.SendenCommand());
+    EXPECT_EQ(dialoge.fenster, std::vector<QString>{QStringLiteral("Ordavin::ViewModels::SendenViewModel")});
+    EXPECT_EQ(dialoge.titel, "Rezept per E-Mail senden");
+    EXPECT_TRUE(dialoge.fehler.isEmpty()) << dialoge.fehler.toStdString();
+    EXPECT_EQ(editor.geschlossen, 1);
+    ASSERT_TRUE(vm.Rezept().Id);
+    EXPECT_EQ(vm.Rezept().Stand, 1);
+    EXPECT_TRUE(std::filesystem::exists(editor.Antwortdatei()));
+    const auto roh = Ordavin::Test::EmpfangeneMail(an);
+    ASSERT_TRUE(roh);
+    const auto mail = Ordavin::Test::Zerlegen(*roh);
+    EXPECT_EQ(mail.Kopf.at("Subject"), std::vector<std::string>{"Rezept für Erika Mustermann"});
+    ASSERT_EQ(mail.Anhaenge.size(), 1u);
+    EXPECT_EQ(mail.Anhaenge[0].Dateiname, "Rezept für Erika Mustermann.pdf");
+    const auto verlauf = editor.db->Versand().FuerRezept(*vm.Rezept().Id, {});
+    ASSERT_EQ(verlauf.size(), 1u);
+    EXPECT_EQ(verlauf[0].Status, Kern::Modell::VersandStatus::Gesendet);
 }

@@ -273,7 +273,7 @@ std::string MailVersand::Meldung(const std::exception& fehler, const Modell::Beh
     }
 }
 
-Modell::Versandeintrag MailVersand::Senden(const Mailauftrag& auftrag, std::stop_token stop) const {
+Modell::Versandeintrag MailVersand::Eintrag(const Mailauftrag& auftrag) {
     Modell::Versandeintrag eintrag;
     eintrag.RezeptId = auftrag.RezeptId;
     eintrag.Patient = auftrag.Patient;
@@ -286,6 +286,11 @@ Modell::Versandeintrag MailVersand::Senden(const Mailauftrag& auftrag, std::stop
         eintrag.Empfaenger += e.Name + " <" + e.Email + ">";
     }
     eintrag.Status = Modell::VersandStatus::Fehler;
+    return eintrag;
+}
+
+Modell::Versandeintrag MailVersand::Senden(const Mailauftrag& auftrag, std::stop_token stop) const {
+    Modell::Versandeintrag eintrag = Eintrag(auftrag);
     const auto gescheitert = [&](std::string text) {
         auto kopie = eintrag;
         kopie.Fehler = std::move(text);

@@ -36,6 +36,9 @@ public:
     /// Checks, opens the password, sends, and returns the entry (without `Id`).
     Modell::Versandeintrag Senden(const Mailauftrag& auftrag, std::stop_token stop = {}) const;
 
+    /// The history entry of an attempt at this mail, status Fehler until the mail has gone out.
+    static Modell::Versandeintrag Eintrag(const Mailauftrag& auftrag);
+
     /// Whether the text is one usable mail address: a bare address or a display name with the address
     /// in angle brackets, the address holding a full stop.
     static bool AdresseGueltig(std::string_view text);

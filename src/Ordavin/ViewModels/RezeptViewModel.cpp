@@ -6,6 +6,7 @@
 #include "Fortsetzung.h"
 #include "Ordavin/Arbeitsumgebung.h"
 #include "Ordavin/Dialoge/IDialoge.h"
+#include "SendenViewModel.h"
 
 #include <Ordavin.Kern/Bibliothek/IBibliothek.h>
 #include <Ordavin.Kern/Datenbank/Datenbank.h>
@@ -1515,9 +1516,25 @@ QFuture<void> RezeptViewModel::Speichern() {
 QFuture<void> RezeptViewModel::Drucken() {
     if (!kannAbschliessen() || !VorabPruefen())
         return Fertig();
-    auto* dialog = new DruckViewModel(
+    return MitDialog(new DruckViewModel(
         m_umgebung, Zusammenbauen(), m_ausgewaehlterBehandler, [this] { return SichernAsync(); }, *m_dialoge,
-        true, this);
+        true, this));
+}
+
+QFuture<void> RezeptViewModel::Senden() {
+    if (!kannAbschliessen() || !VorabPruefen())
+        return Fertig();
+    auto behandlerschritt = [this](const std::optional<Modell::Behandler>& behandler) {
+        if (!behandler)
+            return QtFuture::makeReadyFuture(std::optional<Modell::Behandler>());
+        return BehandlerDialog(behandler);
+    };
+    return MitDialog(new SendenViewModel(
+        m_umgebung, Zusammenbauen(), m_ausgewaehlterBehandler, [this] { return SichernAsync(); }, *m_dialoge,
+        std::move(behandlerschritt), true, this));
+}
+
+QFuture<void> RezeptViewModel::MitDialog(DialogViewModel* dialog) {
     QFuture<bool> fenster;
     try {
         fenster = m_dialoge->Fenster(dialog);
@@ -1568,6 +1585,10 @@ Befehl* RezeptViewModel::SpeichernCommand() {
 
 Befehl* RezeptViewModel::DruckenCommand() {
     return Asynchron(m_druckenCommand, &RezeptViewModel::Drucken);
+}
+
+Befehl* RezeptViewModel::SendenCommand() {
+    return Asynchron(m_sendenCommand, &RezeptViewModel::Senden);
 }
 
 Befehl* RezeptViewModel::AbbrechenCommand() {

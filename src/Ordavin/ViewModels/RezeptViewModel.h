@@ -48,6 +48,8 @@ class IDialoge;
 
 namespace Ordavin::ViewModels {
 
+class DialogViewModel;
+
 /// The prescription editor: one prescription for the patient of one call. It loads what the practice
 /// has stored, searches the medicine library while the user types, holds the editable lines and the
 /// template cards, and decides everything the editor window shows. All of it runs on the UI thread;
@@ -131,6 +133,7 @@ class RezeptViewModel : public Ordavin::ViewModels::ViewModel {
                    CONSTANT FINAL)
     Q_PROPERTY(Ordavin::ViewModels::Befehl* speichernCommand READ SpeichernCommand CONSTANT FINAL)
     Q_PROPERTY(Ordavin::ViewModels::Befehl* druckenCommand READ DruckenCommand CONSTANT FINAL)
+    Q_PROPERTY(Ordavin::ViewModels::Befehl* sendenCommand READ SendenCommand CONSTANT FINAL)
     Q_PROPERTY(Ordavin::ViewModels::Befehl* abbrechenCommand READ AbbrechenCommand CONSTANT FINAL)
 
 public:
@@ -302,6 +305,8 @@ public:
     /// Opens the practitioner dialog; the stored practitioner, or none when nothing was stored.
     QFuture<std::optional<Kern::Modell::Behandler>>
     BehandlerDialog(const std::optional<Kern::Modell::Behandler>& behandler);
+    /// Opens a print or send dialog; when it ends with true, the window closes through the close action.
+    QFuture<void> MitDialog(DialogViewModel* dialog);
     QFuture<void> BehandlerAnlegen();
     QFuture<void> BehandlerBearbeiten();
 
@@ -331,9 +336,11 @@ public:
     QFuture<bool> DarfSchliessenAsync();
     QFuture<void> Speichern();
     QFuture<void> Drucken();
+    QFuture<void> Senden();
     QFuture<void> Abbrechen();
     Befehl* SpeichernCommand();
     Befehl* DruckenCommand();
+    Befehl* SendenCommand();
     Befehl* AbbrechenCommand();
 
     /// The window's closing check: asks before unsaved changes are dropped and closes the window through
@@ -484,6 +491,7 @@ private:
     Befehl* m_behandlerBearbeitenCommand = nullptr;
     Befehl* m_speichernCommand = nullptr;
     Befehl* m_druckenCommand = nullptr;
+    Befehl* m_sendenCommand = nullptr;
     Befehl* m_abbrechenCommand = nullptr;
 };
 
