@@ -726,6 +726,7 @@ Item {
                                 schritt: 1
                                 format: "0.# mm"
                                 Layout.preferredWidth: 150
+                                Layout.fillWidth: false
                                 onGeaendert: (wert) => ansicht.vm.spaltenbreite = wert
                             }
                         }
@@ -791,6 +792,7 @@ Item {
                                     format: "0.# pt"
                                     platzhalter: "Grundschrift"
                                     Layout.preferredWidth: 120
+                                    Layout.fillWidth: false
                                     onGeaendert: (wert) => ansicht.vm.schriftgroesse = wert
                                 }
 
@@ -914,6 +916,7 @@ Item {
                                 schritt: 1
                                 format: "0.# mm"
                                 Layout.preferredWidth: 150
+                                Layout.fillWidth: false
                                 onGeaendert: (wert) => ansicht.vm.bildhoehe = wert
                             }
                         }
@@ -937,6 +940,7 @@ Item {
                                 schritt: 0.25
                                 format: "0.## pt"
                                 Layout.preferredWidth: 150
+                                Layout.fillWidth: false
                                 onGeaendert: (wert) => ansicht.vm.linienstaerke = wert
                             }
                         }
