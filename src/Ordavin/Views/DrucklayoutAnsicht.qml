@@ -30,6 +30,22 @@ Item {
         id: formatgruppe
     }
 
+    ButtonGroup {
+        id: bildquellengruppe
+    }
+
+    ButtonGroup {
+        id: ausrichtungsgruppe
+    }
+
+    // Block texts and print conditions are code-like: the fixed-width family of the theme.
+    Stil {
+        id: codeschrift
+
+        typ: "TextBlock"
+        klassen: "code"
+    }
+
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
@@ -635,21 +651,471 @@ Item {
                     anchors.centerIn: parent
                 }
 
-                ColumnLayout {
+                ScrollView {
+                    id: auswahleditoren
+
                     objectName: "Auswahleditoren"
                     visible: ansicht.vm.hatAuswahl
-                    spacing: 6
+                    contentWidth: availableWidth
                     anchors.fill: parent
-                    anchors.margins: 18
+                    anchors.leftMargin: 1
 
-                    OText {
-                        text: ansicht.vm.auswahltitel
-                        klassen: "titel"
-                        Layout.fillWidth: true
-                    }
+                    ColumnLayout {
+                        x: 18
+                        y: 18
+                        width: auswahleditoren.availableWidth - 36
+                        spacing: 6
 
-                    Item {
-                        Layout.fillHeight: true
+                        OText {
+                            text: ansicht.vm.auswahltitel
+                            klassen: "titel"
+                            Layout.fillWidth: true
+                        }
+
+                        ColumnLayout {
+                            objectName: "Zeilenabschnitt"
+                            visible: ansicht.vm.istZeile
+                            spacing: 8
+                            Layout.fillWidth: true
+
+                            OText {
+                                text: "Eine Zeile teilt sich in Spalten nebeneinander, z. B. Logo links und Praxis rechts."
+                                klassen: "leise klein"
+                                wrapMode: Text.Wrap
+                                Layout.fillWidth: true
+                            }
+
+                            OButton {
+                                objectName: "SpalteHinzufuegen"
+                                klassen: "knopf"
+                                symbol: "fa-table-columns"
+                                text: "Spalte hinzufügen"
+                                enabled: ansicht.vm.spalteHinzufuegenCommand.canExecute
+                                onClicked: ansicht.vm.spalteHinzufuegenCommand.execute()
+                            }
+                        }
+
+                        ColumnLayout {
+                            objectName: "Spaltenabschnitt"
+                            visible: ansicht.vm.istSpalte
+                            spacing: 6
+                            Layout.fillWidth: true
+
+                            OText {
+                                text: "Breite"
+                                klassen: "ueberschrift"
+                            }
+
+                            OAuswahl {
+                                objectName: "Spaltenart"
+                                model: eintraege.spaltenarten
+                                rolle: "modelData"
+                                gewaehlt: ansicht.vm.spaltenartIndex >= 0 && ansicht.vm.spaltenartIndex < eintraege.spaltenarten.length
+                                          ? eintraege.spaltenarten[ansicht.vm.spaltenartIndex] : null
+                                eintragVorlage: eintraege.text
+                                Layout.fillWidth: true
+                                onGewaehltWird: (eintrag) => ansicht.vm.spaltenartIndex = eintraege.spaltenarten.indexOf(eintrag)
+                            }
+
+                            OZahlfeld {
+                                objectName: "Spaltenbreite"
+                                visible: ansicht.vm.istFesteSpalte
+                                wert: ansicht.vm.spaltenbreite
+                                minimum: 1
+                                maximum: 300
+                                schritt: 1
+                                format: "0.# mm"
+                                Layout.preferredWidth: 150
+                                Layout.fillWidth: false
+                                onGeaendert: (wert) => ansicht.vm.spaltenbreite = wert
+                            }
+                        }
+
+                        ColumnLayout {
+                            objectName: "Textabschnitt"
+                            visible: ansicht.vm.istText
+                            spacing: 6
+                            Layout.fillWidth: true
+
+                            RowLayout {
+                                Layout.fillWidth: true
+
+                                OText {
+                                    text: "Text"
+                                    klassen: "ueberschrift"
+                                    Layout.fillWidth: true
+                                    Layout.alignment: Qt.AlignVCenter
+                                }
+
+                                OButton {
+                                    objectName: "PlatzhalterKnopf"
+                                    klassen: "flach klein"
+                                    symbol: "fa-brackets-curly"
+                                    text: "Platzhalter"
+                                    spacing: 6
+                                }
+                            }
+
+                            OTextbereich {
+                                id: blockTextFeld
+
+                                objectName: "BlockTextFeld"
+                                text: ansicht.vm.blockText
+                                eingabe.font: Qt.font({ family: codeschrift.schriftfamilie, pointSize: 12.5 * 72 / 96 })
+                                Layout.fillWidth: true
+                                Layout.minimumHeight: 84
+                                onTextChanged: ansicht.vm.blockText = text
+                            }
+
+                            OText {
+                                text: "Platzhalter wie {[Patient.Fullname]} setzt der Druck ein – dieselben wie in der KAVIRON."
+                                klassen: "leise klein"
+                                wrapMode: Text.Wrap
+                                Layout.fillWidth: true
+                            }
+
+                            OText {
+                                text: "Schrift"
+                                klassen: "ueberschrift"
+                                Layout.topMargin: 8
+                            }
+
+                            RowLayout {
+                                spacing: 6
+
+                                OZahlfeld {
+                                    objectName: "Schriftgroesse"
+                                    wert: ansicht.vm.schriftgroesse
+                                    minimum: 5
+                                    maximum: 72
+                                    schritt: 0.5
+                                    format: "0.# pt"
+                                    platzhalter: "Grundschrift"
+                                    Layout.preferredWidth: 120
+                                    Layout.fillWidth: false
+                                    onGeaendert: (wert) => ansicht.vm.schriftgroesse = wert
+                                }
+
+                                OButton {
+                                    objectName: "Fett"
+                                    klassen: "knopf"
+                                    symbol: "fa-bold"
+                                    checkable: true
+                                    checked: ansicht.vm.fett
+                                    ToolTip.text: "Fett"
+                                    ToolTip.visible: hovered
+                                    onToggled: ansicht.vm.fett = checked
+                                }
+
+                                OButton {
+                                    objectName: "Kursiv"
+                                    klassen: "knopf"
+                                    symbol: "fa-italic"
+                                    checkable: true
+                                    checked: ansicht.vm.kursiv
+                                    ToolTip.text: "Kursiv"
+                                    ToolTip.visible: hovered
+                                    onToggled: ansicht.vm.kursiv = checked
+                                }
+                            }
+
+                            OText {
+                                text: "Farbe"
+                                klassen: "ueberschrift"
+                                Layout.topMargin: 8
+                            }
+
+                            OTextfeld {
+                                objectName: "Farbe"
+                                text: ansicht.vm.farbe
+                                platzhalter: "#000000"
+                                Layout.preferredWidth: 120
+                                onTextEdited: ansicht.vm.farbe = text
+                            }
+                        }
+
+                        ColumnLayout {
+                            objectName: "Bildabschnitt"
+                            visible: ansicht.vm.istBild
+                            spacing: 6
+                            Layout.fillWidth: true
+
+                            OText {
+                                text: "Bild"
+                                klassen: "ueberschrift"
+                            }
+
+                            OSegmentleiste {
+                                OSegment {
+                                    objectName: "Praxislogo"
+                                    text: "Praxislogo"
+                                    ButtonGroup.group: bildquellengruppe
+                                    checked: ansicht.vm.istPraxislogo
+                                    onToggled: ansicht.vm.istPraxislogo = checked
+                                }
+
+                                OSegment {
+                                    objectName: "EigenesBild"
+                                    text: "Eigenes Bild"
+                                    ButtonGroup.group: bildquellengruppe
+                                    checked: ansicht.vm.istEigenesBild
+                                    onToggled: ansicht.vm.istEigenesBild = checked
+                                }
+                            }
+
+                            OText {
+                                objectName: "Logohinweis"
+                                text: "Das Logo aus Verwaltung › Praxis – ändert es sich dort, ändert es sich auf allen Rezepten."
+                                klassen: "leise klein"
+                                wrapMode: Text.Wrap
+                                visible: ansicht.vm.istPraxislogo
+                                Layout.fillWidth: true
+                            }
+
+                            ColumnLayout {
+                                spacing: 6
+                                visible: ansicht.vm.istEigenesBild
+                                Layout.fillWidth: true
+
+                                OKasten {
+                                    objectName: "Bildrahmen"
+                                    klassen: "vorlage"
+                                    visible: ansicht.vm.hatEigenesBild
+
+                                    // At most 240 × 80, the picture's proportions kept.
+                                    Bild {
+                                        id: eigenesBild
+
+                                        bild: ansicht.vm.eigenesBild
+                                        width: seitenverhaeltnis > 0 ? Math.min(240, 80 * seitenverhaeltnis) : 0
+                                        height: seitenverhaeltnis > 0 ? width / seitenverhaeltnis : 0
+                                    }
+                                }
+
+                                OButton {
+                                    objectName: "BildWaehlen"
+                                    klassen: "knopf"
+                                    symbol: "fa-folder-open"
+                                    text: "Bild wählen …"
+                                    enabled: ansicht.vm.bildHochladenCommand.canExecute
+                                    onClicked: ansicht.vm.bildHochladenCommand.execute()
+                                }
+                            }
+
+                            OText {
+                                text: "Höhe"
+                                klassen: "ueberschrift"
+                                Layout.topMargin: 8
+                            }
+
+                            OZahlfeld {
+                                objectName: "Bildhoehe"
+                                wert: ansicht.vm.bildhoehe
+                                minimum: 3
+                                maximum: 200
+                                schritt: 1
+                                format: "0.# mm"
+                                Layout.preferredWidth: 150
+                                Layout.fillWidth: false
+                                onGeaendert: (wert) => ansicht.vm.bildhoehe = wert
+                            }
+                        }
+
+                        ColumnLayout {
+                            objectName: "Linienabschnitt"
+                            visible: ansicht.vm.istLinie
+                            spacing: 6
+                            Layout.fillWidth: true
+
+                            OText {
+                                text: "Stärke"
+                                klassen: "ueberschrift"
+                            }
+
+                            OZahlfeld {
+                                objectName: "Linienstaerke"
+                                wert: ansicht.vm.linienstaerke
+                                minimum: 0.1
+                                maximum: 10
+                                schritt: 0.25
+                                format: "0.## pt"
+                                Layout.preferredWidth: 150
+                                Layout.fillWidth: false
+                                onGeaendert: (wert) => ansicht.vm.linienstaerke = wert
+                            }
+                        }
+
+                        ColumnLayout {
+                            objectName: "Blockabschnitt"
+                            visible: ansicht.vm.istBlock
+                            spacing: 6
+                            Layout.fillWidth: true
+                            Layout.topMargin: 8
+                            Layout.bottomMargin: 18
+
+                            ColumnLayout {
+                                objectName: "Ausrichtung"
+                                spacing: 6
+                                visible: !ansicht.vm.istLinie
+
+                                OText {
+                                    text: "Ausrichtung"
+                                    klassen: "ueberschrift"
+                                }
+
+                                OSegmentleiste {
+                                    OSegment {
+                                        id: ausLinks
+
+                                        objectName: "Links"
+                                        ButtonGroup.group: ausrichtungsgruppe
+                                        checked: ansicht.vm.links
+                                        ToolTip.text: "Links"
+                                        ToolTip.visible: hovered
+                                        onToggled: ansicht.vm.links = checked
+                                        contentItem: OSymbol {
+                                            name: "fa-align-left"
+                                            klassen: "klein"
+                                            farbe: ausLinks.stil.vordergrund
+                                        }
+                                    }
+
+                                    OSegment {
+                                        id: ausMitte
+
+                                        objectName: "Mitte"
+                                        ButtonGroup.group: ausrichtungsgruppe
+                                        checked: ansicht.vm.mitte
+                                        ToolTip.text: "Mitte"
+                                        ToolTip.visible: hovered
+                                        onToggled: ansicht.vm.mitte = checked
+                                        contentItem: OSymbol {
+                                            name: "fa-align-center"
+                                            klassen: "klein"
+                                            farbe: ausMitte.stil.vordergrund
+                                        }
+                                    }
+
+                                    OSegment {
+                                        id: ausRechts
+
+                                        objectName: "Rechts"
+                                        ButtonGroup.group: ausrichtungsgruppe
+                                        checked: ansicht.vm.rechts
+                                        ToolTip.text: "Rechts"
+                                        ToolTip.visible: hovered
+                                        onToggled: ansicht.vm.rechts = checked
+                                        contentItem: OSymbol {
+                                            name: "fa-align-right"
+                                            klassen: "klein"
+                                            farbe: ausRechts.stil.vordergrund
+                                        }
+                                    }
+                                }
+                            }
+
+                            OText {
+                                text: "Abstand in mm"
+                                klassen: "ueberschrift"
+                                Layout.topMargin: 8
+                            }
+
+                            GridLayout {
+                                columns: 2
+                                columnSpacing: 10
+                                rowSpacing: 2
+                                Layout.fillWidth: true
+
+                                OText {
+                                    text: "Davor"
+                                    klassen: "leise klein"
+                                    Layout.fillWidth: true
+                                    Layout.preferredWidth: 1
+                                }
+
+                                OText {
+                                    text: "Danach"
+                                    klassen: "leise klein"
+                                    Layout.fillWidth: true
+                                    Layout.preferredWidth: 1
+                                }
+
+                                OZahlfeld {
+                                    objectName: "AbstandOben"
+                                    wert: ansicht.vm.abstandOben
+                                    minimum: 0
+                                    maximum: 100
+                                    schritt: 0.5
+                                    format: "0.#"
+                                    platzhalter: "0"
+                                    Layout.fillWidth: true
+                                    Layout.preferredWidth: 1
+                                    onGeaendert: (wert) => ansicht.vm.abstandOben = wert
+                                }
+
+                                OZahlfeld {
+                                    objectName: "AbstandUnten"
+                                    wert: ansicht.vm.abstandUnten
+                                    minimum: 0
+                                    maximum: 100
+                                    schritt: 0.5
+                                    format: "0.#"
+                                    platzhalter: "0"
+                                    Layout.fillWidth: true
+                                    Layout.preferredWidth: 1
+                                    onGeaendert: (wert) => ansicht.vm.abstandUnten = wert
+                                }
+                            }
+
+                            OAnkreuzfeld {
+                                objectName: "LeerAusblenden"
+                                text: "Weglassen, wenn der Text leer ist (z. B. kein Fax)"
+                                visible: ansicht.vm.istText
+                                checked: ansicht.vm.leerAusblenden
+                                Layout.fillWidth: true
+                                Layout.topMargin: 6
+                                onToggled: ansicht.vm.leerAusblenden = checked
+                            }
+
+                            OText {
+                                text: "Seiten"
+                                klassen: "ueberschrift"
+                                Layout.topMargin: 8
+                            }
+
+                            OAuswahl {
+                                objectName: "Seitenregel"
+                                model: ansicht.vm.seitenregeln
+                                rolle: "modelData"
+                                gewaehlt: ansicht.vm.seitenregelIndex >= 0 && ansicht.vm.seitenregelIndex < ansicht.vm.seitenregeln.length
+                                          ? ansicht.vm.seitenregeln[ansicht.vm.seitenregelIndex] : null
+                                eintragVorlage: eintraege.text
+                                Layout.fillWidth: true
+                                onGewaehltWird: (eintrag) => ansicht.vm.seitenregelIndex = ansicht.vm.seitenregeln.indexOf(eintrag)
+                            }
+
+                            OText {
+                                text: "Nur drucken, wenn …"
+                                klassen: "ueberschrift"
+                                Layout.topMargin: 10
+                            }
+
+                            OTextfeld {
+                                objectName: "Bedingung"
+                                text: ansicht.vm.bedingung
+                                platzhalter: "z. B. [Patient.Geburtsdatum] != null"
+                                font: Qt.font({ family: codeschrift.schriftfamilie, pointSize: 12.5 * 72 / 96 })
+                                Layout.fillWidth: true
+                                onTextEdited: ansicht.vm.bedingung = text
+                            }
+
+                            OText {
+                                text: "Eine Bedingung wie in der KAVIRON. Leer = immer drucken."
+                                klassen: "leise klein"
+                                wrapMode: Text.Wrap
+                                Layout.fillWidth: true
+                            }
+                        }
                     }
                 }
             }

@@ -5,6 +5,7 @@
 #include "Ordavin/Themes/Farben.h"
 #include "Ordavin/ViewModels/DrucklayoutViewModel.h"
 #include "Ordavin/ViewModels/Objektliste.h"
+#include "Ordavin/ViewModels/StrukturEintrag.h"
 
 #include <QDir>
 #include <QPointer>
@@ -189,6 +190,115 @@ TEST_P(DrucklayoutAnsicht, ZeigtVorschaufehlerHinweisUndFehlerZugleich) {
 void tippen(QQuickWindow* fenster, const char* text) {
     for (; *text; ++text)
         QTest::keyClick(fenster, *text);
+}
+
+/// The entry of the structure list for which `passt` holds once it is chosen, left chosen; null if none.
+ViewModels::StrukturEintrag* waehleErstes(DrucklayoutViewModel& vm,
+                                          bool (DrucklayoutViewModel::*passt)() const) {
+    const auto* struktur = vm.strukturListe();
+    for (int i = 0; i < struktur->anzahl(); ++i) {
+        auto* eintrag = qobject_cast<ViewModels::StrukturEintrag*>(struktur->objekt(i));
+        vm.setAuswahl(eintrag);
+        if ((vm.*passt)())
+            return eintrag;
+    }
+    return nullptr;
+}
+
+/// Puts the caret into a text box of the panel and replaces its text by typing.
+void ersetzen(OffenerDesigner& offen, const char* feld, const char* text) {
+    auto* element = offen.element(feld);
+    ASSERT_NE(element, nullptr) << feld;
+    auto* eingabe = element->property("eingabe").value<QQuickItem*>();
+    klicken(offen.fenster, eingabe ? eingabe : element);
+    QTest::keyClick(offen.fenster, Qt::Key_A, Qt::ControlModifier);
+    tippen(offen.fenster, text);
+}
+
+TEST_P(DrucklayoutAnsicht, AuswahlZeigtNurDieAbschnitteIhrerArtUndSchreibtDieEingabenZurueck) {
+    OffenerDesigner offen;
+    ASSERT_TRUE(offen.fenster);
+    klicken(offen.fenster, offen.element("BereichHintergrund"));
+    ASSERT_TRUE(offen.vm.istHintergrund());
+    for (const char* knopf : {"NeuerText", "NeuesBild", "NeueLinie"}) {
+        const int vorher = offen.vm.strukturListe()->anzahl();
+        klicken(offen.fenster, offen.element(knopf));
+        ASSERT_TRUE(warten([&] { return offen.vm.strukturListe()->anzahl() > vorher; }, 2000)) << knopf;
+    }
+
+    const std::vector<const char*> abschnitte{"Zeilenabschnitt", "Spaltenabschnitt", "Textabschnitt",
+                                              "Bildabschnitt",   "Linienabschnitt",  "Blockabschnitt"};
+    const auto nurSichtbar = [&](std::initializer_list<const char*> erwartet) {
+        for (const char* name : abschnitte)
+            EXPECT_EQ(offen.sichtbar(name), std::find_if(erwartet.begin(), erwartet.end(),
+                                                         [&](const char* e) {
+                                                             return std::string_view(e) == name;
+                                                         }) != erwartet.end())
+                << name;
+    };
+
+    // A row: its hint and the button that adds a column.
+    ASSERT_NE(waehleErstes(offen.vm, &DrucklayoutViewModel::istZeile), nullptr);
+    EXPECT_TRUE(offen.sichtbar("Auswahleditoren"));
+    nurSichtbar({"Zeilenabschnitt"});
+    int vorher = offen.vm.strukturListe()->anzahl();
+    klicken(offen.fenster, offen.element("SpalteHinzufuegen"));
+    EXPECT_TRUE(warten([&] { return offen.vm.strukturListe()->anzahl() > vorher; }, 2000));
+
+    // A column: the width only for a fixed one.
+    ASSERT_NE(waehleErstes(offen.vm, &DrucklayoutViewModel::istSpalte), nullptr);
+    nurSichtbar({"Spaltenabschnitt"});
+    offen.vm.setSpaltenartIndex(0);
+    EXPECT_FALSE(offen.sichtbar("Spaltenbreite"));
+    offen.vm.setSpaltenartIndex(1);
+    ASSERT_TRUE(offen.sichtbar("Spaltenbreite"));
+    ersetzen(offen, "Spaltenbreite", "42");
+    EXPECT_DOUBLE_EQ(offen.vm.spaltenbreiteWert().toDouble(), 42.0);
+    offen.aufnehmen("auswahl-spalte");
+
+    // A text: the text section and the whole block section.
+    ASSERT_NE(waehleErstes(offen.vm, &DrucklayoutViewModel::istText), nullptr);
+    nurSichtbar({"Textabschnitt", "Blockabschnitt"});
+    EXPECT_TRUE(offen.sichtbar("Ausrichtung"));
+    EXPECT_TRUE(offen.sichtbar("LeerAusblenden"));
+    ersetzen(offen, "BlockTextFeld", "Hallo");
+    EXPECT_EQ(offen.vm.blockTextWert(), QStringLiteral("Hallo"));
+    klicken(offen.fenster, offen.element("Fett"));
+    EXPECT_TRUE(offen.vm.fett());
+    klicken(offen.fenster, offen.element("Rechts"));
+    EXPECT_TRUE(offen.vm.rechts());
+    offen.aufnehmen("auswahl-text");
+
+    // A picture: the logo hint, or the own picture's button; the height in both cases.
+    ASSERT_NE(waehleErstes(offen.vm, &DrucklayoutViewModel::istBild), nullptr);
+    nurSichtbar({"Bildabschnitt", "Blockabschnitt"});
+    EXPECT_TRUE(offen.sichtbar("Ausrichtung"));
+    EXPECT_FALSE(offen.sichtbar("LeerAusblenden"));
+    klicken(offen.fenster, offen.element("Praxislogo"));
+    ASSERT_TRUE(offen.vm.istPraxislogo());
+    EXPECT_TRUE(offen.sichtbar("Logohinweis"));
+    EXPECT_FALSE(offen.sichtbar("BildWaehlen"));
+    klicken(offen.fenster, offen.element("EigenesBild"));
+    ASSERT_TRUE(offen.vm.istEigenesBild());
+    EXPECT_FALSE(offen.sichtbar("Logohinweis"));
+    EXPECT_TRUE(offen.sichtbar("BildWaehlen"));
+    EXPECT_FALSE(offen.sichtbar("Bildrahmen"));
+    EXPECT_TRUE(offen.sichtbar("Bildhoehe"));
+    offen.aufnehmen("auswahl-bild");
+
+    // A line: its strength, and the block section without alignment or the empty-text box.
+    ASSERT_NE(waehleErstes(offen.vm, &DrucklayoutViewModel::istLinie), nullptr);
+    nurSichtbar({"Linienabschnitt", "Blockabschnitt"});
+    EXPECT_FALSE(offen.sichtbar("Ausrichtung"));
+    EXPECT_FALSE(offen.sichtbar("LeerAusblenden"));
+    EXPECT_TRUE(offen.sichtbar("AbstandOben"));
+    EXPECT_TRUE(offen.sichtbar("Seitenregel"));
+    EXPECT_TRUE(offen.sichtbar("Bedingung"));
+    ersetzen(offen, "Linienstaerke", "2");
+    EXPECT_DOUBLE_EQ(offen.vm.linienstaerkeWert().toDouble(), 2.0);
+    ersetzen(offen, "AbstandUnten", "3");
+    EXPECT_DOUBLE_EQ(offen.vm.abstandUntenWert().toDouble(), 3.0);
+    offen.aufnehmen("auswahl-linie");
 }
 
 /// The suggestions the font box shows now.
