@@ -203,6 +203,11 @@ struct Editor {
     ~Editor() {
         vm.reset();
         bibliothek->Loslassen();
+        // The library's start runs on the pool with the work environment; a short test may end before it.
+        try {
+            umgebung->BibliothekStarten().waitForFinished();
+        } catch (...) {
+        }
         umgebung->Dispose().wait();
     }
 
