@@ -28,6 +28,9 @@ OKasten {
                 OText {
                     objectName: "name"
                     text: reihe.eintrag ? reihe.eintrag.name : ""
+                    // Medium weight at the theme's size and family; the text's own font is not bound then.
+                    font.family: stil.schriftfamilie
+                    font.pointSize: stil.schrift.pointSize
                     font.weight: Font.Medium
                     elide: Text.ElideRight
                     Layout.maximumWidth: implicitWidth
