@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QPromise>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -225,13 +226,26 @@ void Fuellen(Kern::Datenbank::Datenbank& db) {
     db.Drucklayouts().Speichern(Kern::Druck::Drucklayouts::Vorschlag("Privatrezept"), {});
 }
 
+/// The page on a fresh practice database of the test server, filled or empty, and loaded.
+struct SeiteMitDatenbank {
+    Ordavin::Test::TestDatenbank test;
+    std::shared_ptr<Kern::Datenbank::Datenbank> db = std::make_shared<Kern::Datenbank::Datenbank>(test.Angaben());
+    std::optional<OffeneStammdaten> offen;
+
+    explicit SeiteMitDatenbank(bool gefuellt, QSize groesse = {1100, 760}) {
+        if (gefuellt)
+            Fuellen(*db);
+        offen.emplace(groesse, db);
+        if (offen->fenster.geladen())
+            offen->laden();
+    }
+};
+
 TEST(StammdatenSeiteAnsicht, LeereReiterZeigenIhrenPlatzhalterMittigUndNurFavoritenOhneNeuKnopf) {
     ORDAVIN_BRAUCHT_MONGO();
-    Ordavin::Test::TestDatenbank test;
-    auto db = std::make_shared<Kern::Datenbank::Datenbank>(test.Angaben());
-    OffeneStammdaten seite({1100, 760}, db);
+    SeiteMitDatenbank p(false);
+    auto& seite = *p.offen;
     ASSERT_TRUE(seite.fenster.geladen()) << seite.fenster.fehler().toStdString();
-    seite.laden();
     EXPECT_EQ(seite.element("seitentitel")->property("text").toString(), QStringLiteral("Stammdaten"));
     EXPECT_EQ(seite.element("untertitel")->property("text").toString(),
               QStringLiteral("Behandler, Empfänger, Textbausteine, Favoriten und Druckvorlagen – für alle "
@@ -289,12 +303,9 @@ TEST(StammdatenSeiteAnsicht, LeereReiterZeigenIhrenPlatzhalterMittigUndNurFavori
 
 TEST(StammdatenSeiteAnsicht, ZeilenZeigenMarkenSterneUndPostNachIhrenRegeln) {
     ORDAVIN_BRAUCHT_MONGO();
-    Ordavin::Test::TestDatenbank test;
-    auto db = std::make_shared<Kern::Datenbank::Datenbank>(test.Angaben());
-    Fuellen(*db);
-    OffeneStammdaten seite({1100, 760}, db);
+    SeiteMitDatenbank p(true);
+    auto& seite = *p.offen;
     ASSERT_TRUE(seite.fenster.geladen()) << seite.fenster.fehler().toStdString();
-    seite.laden();
     using S = OffeneStammdaten;
 
     const auto behandler = seite.zeilen("behandler");
@@ -369,11 +380,10 @@ TEST(StammdatenSeiteAnsicht, ZeilenZeigenMarkenSterneUndPostNachIhrenRegeln) {
 
 TEST(StammdatenSeiteAnsicht, BehandlerUndDruckvorlageAnlegenUndEineZeileLoeschen) {
     ORDAVIN_BRAUCHT_MONGO();
-    Ordavin::Test::TestDatenbank test;
-    auto db = std::make_shared<Kern::Datenbank::Datenbank>(test.Angaben());
-    OffeneStammdaten seite({1100, 760}, db);
+    SeiteMitDatenbank p(false);
+    auto& seite = *p.offen;
+    auto& db = p.db;
     ASSERT_TRUE(seite.fenster.geladen()) << seite.fenster.fehler().toStdString();
-    seite.laden();
     auto* besitzer = &seite.fenster.fenster();
 
     // "Behandler anlegen", a name, "Speichern": the first practitioner is the default one.
@@ -433,12 +443,10 @@ TEST(StammdatenSeiteAnsicht, BehandlerUndDruckvorlageAnlegenUndEineZeileLoeschen
 
 TEST(StammdatenSeiteAnsicht, EinZeilenknopfMitFremderZeileMeldetDenFehlerUndDieSeiteArbeitetWeiter) {
     ORDAVIN_BRAUCHT_MONGO();
-    Ordavin::Test::TestDatenbank test;
-    auto db = std::make_shared<Kern::Datenbank::Datenbank>(test.Angaben());
-    Fuellen(*db);
-    OffeneStammdaten seite({1100, 760}, db);
+    SeiteMitDatenbank p(true);
+    auto& seite = *p.offen;
+    auto& db = p.db;
     ASSERT_TRUE(seite.fenster.geladen()) << seite.fenster.fehler().toStdString();
-    seite.laden();
     // The practitioner's delete button handed a print-layout row.
     auto* knopf = OffeneStammdaten::in(seite.zeilen("behandler").first(), "loeschen");
     knopf->setProperty("zeile", QVariant::fromValue<QObject*>(seite.vm.drucklayouts()->at(0)));
@@ -516,9 +524,9 @@ TEST(StammdatenSeiteAnsicht, DieGebundenenEigenschaftenFolgenIhrenRegeln) {
 
 TEST(StammdatenSeiteAnsicht, KeineEmpfaengerFolgtDerListe) {
     ORDAVIN_BRAUCHT_MONGO();
-    Ordavin::Test::TestDatenbank test;
-    auto db = std::make_shared<Kern::Datenbank::Datenbank>(test.Angaben());
-    OffeneStammdaten seite({1100, 760}, db);
+    SeiteMitDatenbank p(false);
+    auto& seite = *p.offen;
+    auto& db = p.db;
     ASSERT_TRUE(seite.fenster.geladen()) << seite.fenster.fehler().toStdString();
     seite.zeigen(1);
     for (const int anzahl : {0, 1}) {
@@ -553,13 +561,9 @@ TEST_P(StammdatenSeiteBilder, ZeigtJedenReiterHellUndDunkel) {
     ORDAVIN_BRAUCHT_MONGO();
     const auto& z = GetParam();
     Themes::Farben::instanz().setDunkel(z.dunkel);
-    Ordavin::Test::TestDatenbank test;
-    auto db = std::make_shared<Kern::Datenbank::Datenbank>(test.Angaben());
-    if (z.gefuellt)
-        Fuellen(*db);
-    OffeneStammdaten seite(z.klein ? QSize(1044, 728) : QSize(1100, 760), db);
+    SeiteMitDatenbank p(z.gefuellt, z.klein ? QSize(1044, 728) : QSize(1100, 760));
+    auto& seite = *p.offen;
     ASSERT_TRUE(seite.fenster.geladen()) << seite.fenster.fehler().toStdString();
-    seite.laden();
     for (int i = 0; i < 5; ++i) {
         seite.zeigen(i);
         EXPECT_EQ(seite.zeilen(Reiter[i]).isEmpty(), !z.gefuellt);
