@@ -6,6 +6,7 @@
 #include "ViewModels/EinrichtungViewModel.h"
 #include "ViewModels/PraxisSeiteViewModel.h"
 #include "ViewModels/RezeptViewModel.h"
+#include "ViewModels/StammdatenSeiteViewModel.h"
 #include "ViewModels/UpdateViewModel.h"
 #include "ViewModels/VerwaltungViewModel.h"
 
@@ -198,7 +199,8 @@ QQuickWindow* App::VerwaltungFensterErstellen(bool mitUpdates, const Aufruf& auf
     if (mitUpdates) {
         try {
             auto eigene = std::make_shared<Kern::Update::OrdavinUpdateQuelle>([] {
-                QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
             });
             connect(qApp, &QCoreApplication::aboutToQuit, this, [eigene] { eigene->Dispose(); });
             updatequellen_.push_back(eigene);
@@ -211,13 +213,17 @@ QQuickWindow* App::VerwaltungFensterErstellen(bool mitUpdates, const Aufruf& auf
         auto& dialoge = DialogeFuer(f);
         auto* update = new ViewModels::UpdateViewModel(quelle, dialoge, {}, &f);
         const QPointer<QQuickWindow> fenster(&f);
-        auto neuesRezept = [this, fenster](const Kern::Modell::Rezept& vorlage, std::function<void()> danach) {
+        auto neuesRezept = [this, fenster](const Kern::Modell::Rezept& vorlage,
+                                           std::function<void()> danach) {
             if (fenster)
                 NeuesRezeptAusVerwaltung(fenster, vorlage, std::move(danach));
         };
         ViewModels::VerwaltungViewModel::Seitenbauer bauer;
         bauer.praxis = [this, &dialoge](QObject* eltern) -> QObject* {
             return new ViewModels::PraxisSeiteViewModel(umgebung_, dialoge, eltern);
+        };
+        bauer.stammdaten = [this, &dialoge](QObject* eltern) -> QObject* {
+            return new ViewModels::StammdatenSeiteViewModel(umgebung_, dialoge, eltern);
         };
         auto* vm = new ViewModels::VerwaltungViewModel(aufruf, *update, dialoge, umgebung_, startseite,
                                                        std::move(neuesRezept), bauer, &f);

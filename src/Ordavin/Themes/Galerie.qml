@@ -515,5 +515,37 @@ OFenster {
                 }
             }
         }
+
+        OText {
+            klassen: "ueberschrift"
+            text: "SEITENREITER"
+        }
+
+        OKarte {
+            leftPadding: 4
+            topPadding: 8
+            rightPadding: 4
+            bottomPadding: 4
+            Layout.fillWidth: true
+            Layout.preferredHeight: 110
+
+            OSeitenreiter {
+                anchors.fill: parent
+                titel: ["Erster", "Zweiter", "Dritter"]
+
+                OText {
+                    text: "Der erste Reiter ist gewählt."
+                    klassen: "leise"
+                    topPadding: 12
+                    leftPadding: 8
+                }
+                OText {
+                    text: "Zweiter"
+                }
+                OText {
+                    text: "Dritter"
+                }
+            }
+        }
     }
 }

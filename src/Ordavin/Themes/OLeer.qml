@@ -9,6 +9,8 @@ Column {
     property string symbol
     property string text
     property string zusatz
+    // Classes of the first line, e.g. "leise klein" for a quiet note inside a card.
+    property string textklassen
 
     readonly property Stil stil: Stil {
         typ: "StackPanel"
@@ -40,6 +42,7 @@ Column {
         id: zeile
 
         text: leer.text
+        klassen: leer.textklassen
         umgebung: leer.stil
         width: leer.width
     }

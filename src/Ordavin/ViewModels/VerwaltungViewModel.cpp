@@ -4,9 +4,9 @@
 #include "EinrichtungViewModel.h"
 #include "ISeite.h"
 #include "InfoSeiteViewModel.h"
-#include "UpdateViewModel.h"
-
 #include "Ordavin/Arbeitsumgebung.h"
+#include "StammdatenSeiteViewModel.h"
+#include "UpdateViewModel.h"
 
 #include <QtDebug>
 
@@ -18,14 +18,15 @@ QObject* bauen(const VerwaltungViewModel::Seitenbau& bau, const QString& titel, 
     if (bau)
         return bau(eltern);
     return new BaustelleSeiteViewModel(
-        titel, untertitel,
-        QStringLiteral("Diese Seite kommt mit einer der nächsten Versionen von Ordavin."), eltern);
+        titel, untertitel, QStringLiteral("Diese Seite kommt mit einer der nächsten Versionen von Ordavin."),
+        eltern);
 }
 
 } // namespace
 
 VerwaltungViewModel::VerwaltungViewModel(const Kern::Befehlszeile::Aufruf& aufruf, UpdateViewModel& update,
-                                         Dialoge::IDialoge& dialoge, std::shared_ptr<Arbeitsumgebung> umgebung,
+                                         Dialoge::IDialoge& dialoge,
+                                         std::shared_ptr<Arbeitsumgebung> umgebung,
                                          const std::optional<QString>& startseite, NeuesRezept neuesRezept,
                                          const Seitenbauer& bauer, QObject* parent)
     : ViewModel(parent), m_update(&update), m_seiten(new Liste<SeitenEintrag>(this)),
@@ -44,14 +45,14 @@ VerwaltungViewModel::VerwaltungViewModel(const Kern::Befehlszeile::Aufruf& aufru
     };
     eintrag("Rezepte", "fa-file-prescription", m_rezepte);
     eintrag("Versand", "fa-paper-plane",
-            bauen(bauer.versand, QStringLiteral("Versand"), QStringLiteral("Was per E-Mail verschickt wurde."),
-                  this));
+            bauen(bauer.versand, QStringLiteral("Versand"),
+                  QStringLiteral("Was per E-Mail verschickt wurde."), this));
     eintrag("Stammdaten", "fa-address-book",
-            bauen(bauer.stammdaten, QStringLiteral("Stammdaten"),
-                  QStringLiteral("Behandler, Empfänger, Textbausteine, Favoriten und Drucklayouts."), this));
-    eintrag("Praxis", "fa-notes-medical",
-            bauen(bauer.praxis, QStringLiteral("Praxis"), QStringLiteral("Die Einstellungen der Praxis."),
+            bauen(bauer.stammdaten, StammdatenSeiteViewModel::titel(), StammdatenSeiteViewModel::untertitel(),
                   this));
+    eintrag(
+        "Praxis", "fa-notes-medical",
+        bauen(bauer.praxis, QStringLiteral("Praxis"), QStringLiteral("Die Einstellungen der Praxis."), this));
     eintrag("Einstellungen", "fa-gear", m_einstellungen);
     eintrag("Info", "fa-circle-info", m_info);
 

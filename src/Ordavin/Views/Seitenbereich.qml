@@ -17,6 +17,11 @@ Item {
             return "PraxisSeite.qml";
         if (vm as BaustelleSeiteViewModel)
             return "BaustelleSeite.qml";
+        // The one page left is the master data's. qmlcachegen 6.4 reads past a buffer in generate_As
+        // and crashes when this function gets a type test for StammdatenSeiteViewModel, so that page
+        // is told by being none of the others.
+        if (vm !== null)
+            return "StammdatenSeite.qml";
         return "";
     }
 
