@@ -1,5 +1,6 @@
 #pragma once
 
+#include <StummerServer.h>
 #include <arpa/inet.h>
 #include <atomic>
 #include <cstdint>
@@ -18,17 +19,7 @@ namespace Ordavin::Tests {
 /// wants it. Connections wait in the queue meanwhile, as on a busy server.
 class Haltestelle {
 public:
-    Haltestelle(std::string zielHost, int zielPort) : zielHost_(std::move(zielHost)), zielPort_(zielPort) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in adresse{};
-        adresse.sin_family = AF_INET;
-        adresse.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&adresse), sizeof adresse);
-        ::listen(fd_, 16);
-        socklen_t laenge = sizeof adresse;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&adresse), &laenge);
-        port_ = ntohs(adresse.sin_port);
-    }
+    Haltestelle(std::string zielHost, int zielPort) : zielHost_(std::move(zielHost)), zielPort_(zielPort) {}
     Haltestelle(const Haltestelle&) = delete;
     Haltestelle& operator=(const Haltestelle&) = delete;
     ~Haltestelle() {
@@ -37,19 +28,18 @@ public:
             annehmer_.join();
         for (auto& t : faeden_)
             t.join();
-        ::close(fd_);
     }
 
-    int Port() const { return port_; }
+    int Port() const { return warteschlange_.Port(); }
 
     /// From now on every waiting and every new connection reaches the server.
     void Loslassen() {
         annehmer_ = std::thread([this] {
             while (!ende_) {
-                pollfd warten{fd_, POLLIN, 0};
+                pollfd warten{warteschlange_.Deskriptor(), POLLIN, 0};
                 if (::poll(&warten, 1, 50) <= 0)
                     continue;
-                const int kunde = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+                const int kunde = ::accept4(warteschlange_.Deskriptor(), nullptr, nullptr, SOCK_CLOEXEC);
                 if (kunde >= 0)
                     faeden_.emplace_back([this, kunde] { durchreichen(kunde); });
             }
@@ -87,8 +77,8 @@ private:
 
     std::string zielHost_;
     int zielPort_;
-    int fd_;
-    int port_ = 0;
+    // Takes the connections into its queue until they are let go.
+    Ordavin::Test::StummerServer warteschlange_;
     std::atomic<bool> ende_{false};
     std::thread annehmer_;
     // One per connection; only the accepting thread adds to the list, and it has ended before the

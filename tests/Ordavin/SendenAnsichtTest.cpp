@@ -111,6 +111,13 @@ TEST(SendenAnsicht, ZeigtKopfEmpfaengerTexteAnhangUndFussDesDialogs) {
     EXPECT_EQ(a.vm->neuName(), "Mond");
     a.vm->setNeuEmail(QStringLiteral("mond@apotheke.de"));
     EXPECT_EQ(a.text("NeuEmail"), "mond@apotheke.de");
+    // The quick add through its button: the new recipient joins the list, ticked.
+    a.fenster->klicken(a.e("Hinzufuegen"));
+    ASSERT_TRUE(warten([&] { return a.vm->empfaenger()->anzahl() == 3; }));
+    a.ruhen();
+    ASSERT_EQ(a.alle("Empfaenger").size(), 3);
+    EXPECT_TRUE(a.alle("Empfaenger").at(2)->property("checked").toBool());
+    EXPECT_EQ(a.alle("EmpfaengerName").at(2)->property("text").toString(), "Mond");
 
     // The error bar shows the view model's error; its red follows the theme while the dialog is open.
     a.vm->setFehler(QStringLiteral("Der Server antwortete nicht."));
@@ -138,12 +145,18 @@ TEST(SendenAnsicht, DerKontohinweisUndSeinKnopfFolgenDemBehandler) {
         SCOPED_TRACE("ohne Absenderadresse");
         auto arzt = praxis.Arzt();
         arzt.Smtp->AbsenderAdresse.clear();
-        Sendeansicht a(praxis.Dialog(arzt));
+        int eingerichtet = 0;
+        Sendeansicht a(praxis.Dialog(arzt, true, [&](const std::optional<Behandler>&) {
+            ++eingerichtet;
+            return QtFuture::makeReadyFuture(std::optional<Behandler>());
+        }));
         EXPECT_FALSE(a.sichtbar("Absender")) << "the header shows only the title";
         EXPECT_TRUE(a.sichtbar("Kontohinweis"));
         EXPECT_EQ(a.text("KontoHinweisText"), a.vm->kontoHinweisText());
         EXPECT_TRUE(a.sichtbar("KontoEinrichten"));
         EXPECT_EQ(a.text("KontoEinrichten"), "E-Mail-Konto einrichten");
+        a.fenster->klicken(a.e("KontoEinrichten"));
+        EXPECT_TRUE(warten([&] { return eingerichtet == 1; }));
         EXPECT_EQ(a.text("Erklaerung"),
                   "Senden speichert das Rezept und meldet es an das Praxissystem. Es geht "
                   "nur verschlüsselt hinaus.");
@@ -189,6 +202,11 @@ TEST(SendenAnsicht, DieDruckoptionGibtEsNurMitGemerktemDrucker) {
     EXPECT_TRUE(einer.vm->auchDrucken());
     einer.vm->setAuchDrucken(false);
     EXPECT_FALSE(einer.e("AuchDrucken")->property("checked").toBool());
+
+    QSignalSpy geschlossen(einer.vm.get(), &ViewModels::DialogViewModel::schliessen);
+    einer.fenster->klicken(einer.e("Abbrechen"));
+    ASSERT_EQ(geschlossen.count(), 1);
+    EXPECT_FALSE(geschlossen.at(0).at(0).toBool());
 }
 
 TEST(SendenAnsicht, WaehrendDesSendensIstDerKnopfAusUndEscapeTutNichts) {

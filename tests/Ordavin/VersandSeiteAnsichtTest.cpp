@@ -69,6 +69,7 @@ Versandeintrag Eintrag(Velmora::Core::Instant zeit, std::string empfaenger, Vers
 
 TEST(VersandSeiteAnsicht, ZeigtDieZeilenMitZeitEmpfaengerPatientBetreffUndChip) {
     ORDAVIN_BRAUCHT_MONGO();
+    Kern::Test::Umgebungsvariable zeitzone{"TZ", "Europe/Berlin"};
     Ordavin::Test::TestDatenbank test;
     auto db = std::make_shared<Kern::Datenbank::Datenbank>(test.Angaben());
     const sys_days tag{2025y / March / 5d};

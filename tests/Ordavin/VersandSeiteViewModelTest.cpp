@@ -54,7 +54,8 @@ std::vector<std::string> Empfaenger(const VersandSeiteViewModel& vm) {
 }
 
 TEST(VersandZeile, ZeigtDieOrtszeitUndDieTexteDesEintrags) {
-    // The tests run in German time (TZ=Europe/Berlin): one hour ahead in winter, two in summer.
+    // German time: one hour ahead in winter, two in summer.
+    Kern::Test::Umgebungsvariable zeitzone{"TZ", "Europe/Berlin"};
     const struct {
         Velmora::Core::Instant zeit;
         const char* gezeigt;

@@ -1,6 +1,7 @@
 #include "../Fensterhilfen.h"
 #include "../Probefenster.h"
 #include "../Sendepraxis.h"
+#include "Bildtestname.h"
 #include "Ordavin/Dialoge/Dialoge.h"
 #include "Ordavin/Themes/Farben.h"
 #include "Ordavin/ViewModels/VersandSeiteViewModel.h"
@@ -27,17 +28,7 @@ void PrintTo(const Bild& b, std::ostream* aus) {
 }
 
 std::string Testname(const ::testing::TestParamInfo<Bild>& info) {
-    std::string name;
-    bool gross = true;
-    for (const char c : std::string_view(info.param.name)) {
-        if (c == '-') {
-            gross = true;
-            continue;
-        }
-        name += gross ? static_cast<char>(std::toupper(c)) : c;
-        gross = false;
-    }
-    return name + (info.param.dunkel ? "Dunkel" : "Hell") + (info.param.klein ? "Klein" : "");
+    return Bildtestname(info.param.name, info.param.dunkel, info.param.klein);
 }
 
 void Speichern(const QImage& bild, const std::string& vorsatz, const Bild& b) {
@@ -152,6 +143,8 @@ TEST_P(VersandBilder, ZeigtDieSeiteHellUndDunkel) {
     const auto& b = GetParam();
     const std::string name = b.name;
     Themes::Farben::instanz().setDunkel(b.dunkel);
+    // The times as a practice in Germany reads them.
+    Kern::Test::Umgebungsvariable zeitzone{"TZ", "Europe/Berlin"};
     std::optional<Ordavin::Test::TestDatenbank> test;
     std::shared_ptr<Kern::Datenbank::Datenbank> db;
     if (name != "ohne-datenbank") {
