@@ -8,6 +8,7 @@
 #include "ViewModels/RezeptViewModel.h"
 #include "ViewModels/StammdatenSeiteViewModel.h"
 #include "ViewModels/UpdateViewModel.h"
+#include "ViewModels/VersandSeiteViewModel.h"
 #include "ViewModels/VerwaltungViewModel.h"
 
 #include <Ordavin.Kern/Dokumente/DokumentArten.h>
@@ -221,6 +222,9 @@ QQuickWindow* App::VerwaltungFensterErstellen(bool mitUpdates, const Aufruf& auf
         ViewModels::VerwaltungViewModel::Seitenbauer bauer;
         bauer.praxis = [this, &dialoge](QObject* eltern) -> QObject* {
             return new ViewModels::PraxisSeiteViewModel(umgebung_, dialoge, eltern);
+        };
+        bauer.versand = [this](QObject* eltern) -> QObject* {
+            return new ViewModels::VersandSeiteViewModel(umgebung_, eltern);
         };
         bauer.stammdaten = [this, &dialoge](QObject* eltern) -> QObject* {
             return new ViewModels::StammdatenSeiteViewModel(umgebung_, dialoge, eltern);

@@ -1,9 +1,6 @@
 #include "Ordavin/ViewModels/SendenViewModel.h"
 
-#include "Probedialoge.h"
-#include "Probeumgebung.h"
-#include "TestDatenbank.h"
-#include "Warten.h"
+#include "Sendepraxis.h"
 
 #include <CupsTestServer.h>
 #include <MongoTestServer.h>
@@ -32,96 +29,6 @@ void Ausfuehren(ViewModels::Befehl* befehl, int millisekunden = 30000) {
     befehl->execute();
     EXPECT_TRUE(warten([&] { return !befehl->running(); }, millisekunden));
 }
-
-/// A recipient address no other test uses, to find the mail in the peer's mailbox.
-std::string EigeneAdresse(const std::string& domain = "apotheke-test.de") {
-    static std::atomic<int> zaehler{0};
-    return "rezepte-" + std::to_string(::getpid()) + "-" + std::to_string(++zaehler) + "@" + domain;
-}
-
-Rezept ErikasRezept(const std::string& nachname = "Mustermann") {
-    Rezept rezept;
-    rezept.Id = "65a0c0ffee0000000000beef";
-    Kern::Modell::PatientDaten patient;
-    patient.Vorname = "Erika";
-    patient.Nachname = nachname;
-    patient.Geburtsdatum = 1970y / March / 5d;
-    rezept.Patient = patient;
-    rezept.Datum = 2025y / March / 5d;
-    Kern::Modell::Position gancao;
-    gancao.Name = "Gan Cao";
-    gancao.Menge = Velmora::Core::Dezimal::Parse("6");
-    gancao.Einheit = "g";
-    rezept.Positionen.push_back(gancao);
-    return rezept;
-}
-
-/// A practice on the test server whose workstation holds the practice key, with mail senders that
-/// trust the SMTP peer's test CA.
-struct Sendepraxis {
-    Ordavin::Test::TestDatenbank test;
-    std::shared_ptr<Kern::Datenbank::Datenbank> db =
-        std::make_shared<Kern::Datenbank::Datenbank>(test.Angaben());
-    Probeumgebung probe{{}, db};
-    Probedialoge dialoge;
-    std::string schluessel = Kern::Sicherheit::Praxisschluessel::Neu();
-    int vorbereitungen = 0;
-
-    Sendepraxis() {
-        auto einstellungen = probe.umgebung->Einstellungen();
-        einstellungen.PraxisschluesselGeschuetzt = "probe:" + schluessel;
-        probe.umgebung->EinstellungenUebernehmen(einstellungen);
-        const auto peer = Ordavin::Test::SmtpServer();
-        const auto ca = peer ? std::optional(peer->Ca) : std::nullopt;
-        probe.umgebung->VersandErstellen = [ca](std::optional<std::string> k) {
-            return Kern::Mail::MailVersand(std::move(k), std::nullopt, Kern::Mail::SmtpVorgaben{ca, 10s});
-        };
-    }
-
-    /// A practitioner whose account is the peer's (or a made-up one without a peer).
-    Behandler Arzt(const std::string& kennwort = "") const {
-        const auto peer = Ordavin::Test::SmtpServer();
-        Behandler b;
-        b.Id = "65a0c0ffee0000000000abcd";
-        b.Name = "Dr. Anna Berger";
-        Kern::Modell::SmtpZugang konto;
-        konto.Server = peer ? peer->Host : "smtp.beispielpost.de";
-        konto.Sicherheit = Kern::Modell::SmtpSicherheit::StartTls;
-        konto.Port = peer ? peer->StartTlsPort : 587;
-        konto.Benutzer = peer ? peer->Benutzer : "praxis";
-        konto.KennwortVerschluesselt = Kern::Sicherheit::Praxisschluessel::Verschluesseln(
-            kennwort.empty() ? (peer ? peer->Kennwort : "geheim") : kennwort, schluessel);
-        konto.AbsenderAdresse = "praxis@dr-berger.de";
-        b.Smtp = konto;
-        return b;
-    }
-
-    Empfaenger Ablegen(const std::string& name, const std::string& email) const {
-        Empfaenger e;
-        e.Name = name;
-        e.Email = email;
-        return db->Empfaenger().Speichern(e, {});
-    }
-
-    std::unique_ptr<SendenViewModel> Dialog(std::optional<Behandler> behandler, bool mitSpeichern = true,
-                                            SendenViewModel::Behandlerschritt schritt = {},
-                                            const Rezept& rezept = ErikasRezept()) {
-        if (!schritt)
-            schritt = [](const std::optional<Behandler>&) {
-                return QtFuture::makeReadyFuture(std::optional<Behandler>());
-            };
-        auto vm = std::make_unique<SendenViewModel>(
-            probe.umgebung, rezept, std::move(behandler),
-            [this, rezept] {
-                ++vorbereitungen;
-                return QtFuture::makeReadyFuture(std::optional(rezept));
-            },
-            dialoge, std::move(schritt), mitSpeichern);
-        auto laden = vm->laden();
-        EXPECT_TRUE(warten([&] { return laden.isFinished(); }));
-        return vm;
-    }
-};
 
 TEST(SendenViewModel, LaedtDieEmpfaengerUndFuelltBetreffNachrichtUndAnhangVor) {
     ORDAVIN_BRAUCHT_MONGO();

@@ -28,6 +28,8 @@ public:
     ~StummerServer() { ::close(fd_); }
 
     int Port() const { return port_; }
+    /// The listening socket, for a test that takes the waiting connections itself.
+    int Deskriptor() const { return fd_; }
 
     /// Whether a connection is waiting in the queue (taking it out).
     bool Angerufen() const {

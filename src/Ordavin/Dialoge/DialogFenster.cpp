@@ -6,6 +6,7 @@
 #include "Ordavin/ViewModels/DruckViewModel.h"
 #include "Ordavin/ViewModels/DrucklayoutViewModel.h"
 #include "Ordavin/ViewModels/EmpfaengerViewModel.h"
+#include "Ordavin/ViewModels/SendenViewModel.h"
 #include "Ordavin/ViewModels/TextbausteinViewModel.h"
 #include "Ordavin/ViewModels/UebernahmeViewModel.h"
 
@@ -36,6 +37,8 @@ const DialogFenster::Ansichten& DialogFenster::Programmansichten() {
          QUrl(QStringLiteral("qrc:/Ordavin/Views/DatenbankrechnerAnsicht.qml"))},
         {&ViewModels::DrucklayoutViewModel::staticMetaObject,
          QUrl(QStringLiteral("qrc:/Ordavin/Views/DrucklayoutAnsicht.qml"))},
+        {&ViewModels::SendenViewModel::staticMetaObject,
+         QUrl(QStringLiteral("qrc:/Ordavin/Views/SendenAnsicht.qml"))},
     };
     return ansichten;
 }

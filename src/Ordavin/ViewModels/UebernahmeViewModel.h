@@ -2,6 +2,7 @@
 
 #include "Befehl.h"
 #include "DialogViewModel.h"
+#include "KeineDatenbank.h"
 
 #include <Ordavin.Kern/Altdaten/AltZugang.h>
 #include <Ordavin.Kern/Altdaten/Uebernahme.h>
@@ -47,8 +48,7 @@ class UebernahmeViewModel : public Ordavin::ViewModels::DialogViewModel {
     Q_PROPERTY(Ordavin::ViewModels::Befehl* zumachenCommand READ zumachenCommand CONSTANT FINAL)
 
 public:
-    static constexpr auto KeineDatenbank = "Dieser Arbeitsplatz ist noch nicht mit der Datenbank der Praxis "
-                                           "verbunden. Bitte unter Einstellungen einrichten.";
+    static constexpr const char* KeineDatenbank = Ordavin::ViewModels::KeineDatenbank;
     static constexpr auto Vorschlag = "Server und Port stammen aus den Einstellungen von Sorvenic an diesem "
                                       "Rechner.";
 

@@ -8,37 +8,21 @@ Item {
 
     property QtObject seite
 
-    function ansichtFuer(vm: QtObject): string {
-        if (vm as InfoSeiteViewModel)
-            return "InfoSeite.qml";
-        if (vm as EinrichtungViewModel)
-            return "EinrichtungAnsicht.qml";
-        if (vm as PraxisSeiteViewModel)
-            return "PraxisSeite.qml";
-        if (vm as BaustelleSeiteViewModel)
-            return "BaustelleSeite.qml";
-        // The one page left is the master data's. qmlcachegen 6.4 reads past a buffer in generate_As
-        // and crashes when this function gets a type test for StammdatenSeiteViewModel, so that page
-        // is told by being none of the others.
-        if (vm !== null)
-            return "StammdatenSeite.qml";
-        return "";
-    }
-
     onSeiteChanged: bereich.zeigen()
     Component.onCompleted: bereich.zeigen()
 
     function zeigen() {
-        const datei = bereich.ansichtFuer(bereich.seite);
-        if (datei === "")
+        const ansicht = Seitenansichten.ansichtFuer(bereich.seite);
+        if (ansicht === "")
             lader.source = "";
         else
-            lader.setSource(datei, {"vm": bereich.seite});
+            lader.setSource(ansicht, {"vm": bereich.seite});
     }
 
     Loader {
         id: lader
 
+        objectName: "seitenlader"
         anchors.fill: parent
     }
 }

@@ -3,6 +3,7 @@
 #include "../Probefenster.h"
 #include "../Probeumgebung.h"
 #include "../Warten.h"
+#include "Bildtestname.h"
 #include "Ordavin/Themes/Farben.h"
 #include "Ordavin/ViewModels/PraxisSeiteViewModel.h"
 #include "TestDatenbank.h"
@@ -293,18 +294,7 @@ std::vector<Zustand> Zustaende() {
 
 INSTANTIATE_TEST_SUITE_P(HellUndDunkel, PraxisSeiteBilder, ::testing::ValuesIn(Zustaende()),
                          [](const auto& info) {
-                             std::string name;
-                             bool gross = true;
-                             for (const char c : std::string_view(info.param.name)) {
-                                 if (c == '-') {
-                                     gross = true;
-                                     continue;
-                                 }
-                                 name += gross ? static_cast<char>(std::toupper(c)) : c;
-                                 gross = false;
-                             }
-                             return name + (info.param.dunkel ? "Dunkel" : "Hell") +
-                                    (info.param.klein ? "Klein" : "");
+                             return Bildtestname(info.param.name, info.param.dunkel, info.param.klein);
                          });
 
 } // namespace
