@@ -523,13 +523,12 @@ OFenster {
 
         // An expander starts collapsed; a flyout opens below its button, right edges aligned; colour
         // swatches are round, 26 × 26, with the colour's name as tooltip.
-        RowLayout {
+        Row {
             spacing: 24
 
             OAufklappbereich {
                 titel: "Zugeklappt"
-                Layout.preferredWidth: 200
-                Layout.alignment: Qt.AlignTop
+                width: 200
 
                 OText {
                     text: "Verborgen"
@@ -539,8 +538,7 @@ OFenster {
             OAufklappbereich {
                 titel: "Aufgeklappt"
                 offen: true
-                Layout.preferredWidth: 200
-                Layout.alignment: Qt.AlignTop
+                width: 200
 
                 OTextfeld {
                     platzhalter: "Inhalt"
@@ -554,7 +552,6 @@ OFenster {
                 klassen: "flach klein"
                 symbol: "fa-brackets-curly"
                 text: "Ausklappen"
-                Layout.alignment: Qt.AlignTop
                 onClicked: klappfenster.open()
 
                 OKlappfenster {
@@ -570,8 +567,7 @@ OFenster {
 
             Flow {
                 spacing: 6
-                Layout.preferredWidth: 140
-                Layout.alignment: Qt.AlignTop
+                width: 140
 
                 Repeater {
                     model: [["Schwarz", "#000000"], ["Dunkelgrau", "#374151"], ["Rot", "#b91c1c"], ["Blau",

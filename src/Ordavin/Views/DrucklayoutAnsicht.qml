@@ -677,12 +677,12 @@ Item {
                     objectName: "Vorschaufehler"
                     klassen: "fehler"
                     visible: ansicht.vm.hatVorschaufehler
+                    // Over the top of the pages, below the hint line, which stays readable.
+                    y: vorschau.y + 10
                     anchors.left: parent.left
                     anchors.right: parent.right
-                    anchors.top: parent.top
                     anchors.leftMargin: 20
                     anchors.rightMargin: 20
-                    anchors.topMargin: 10
 
                     Meldungszeile {
                         width: parent.width
@@ -849,10 +849,14 @@ Item {
                                             ScrollBar.vertical: ScrollBar {
                                             }
 
+                                            // Room for the keyboard's frame around an entry inside the clipped area.
                                             Column {
                                                 id: platzhalterspalte
 
-                                                width: platzhalterrolle.width
+                                                x: 3
+                                                width: platzhalterrolle.width - 6
+                                                topPadding: 3
+                                                bottomPadding: 3
 
                                                 Repeater {
                                                     id: platzhaltereintraege

@@ -1,5 +1,6 @@
 #include "../Fensterhilfen.h"
 #include "../Probefenster.h"
+#include "../Probeumgebung.h"
 #include "../Warten.h"
 #include "../WeiterleitendeDialoge.h"
 #include "Ordavin/Dialoge/Dialoge.h"
@@ -7,8 +8,11 @@
 #include "Ordavin/ViewModels/DrucklayoutViewModel.h"
 #include "Ordavin/ViewModels/Objektliste.h"
 #include "Ordavin/ViewModels/StrukturEintrag.h"
+#include "TestDatenbank.h"
 
+#include <MongoTestServer.h>
 #include <Ordavin.Kern/Druck/Druckvorlage.h>
+#include <QBuffer>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
@@ -17,11 +21,6 @@
 #include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
-
-// Texts show as texts in the failures.
-static void PrintTo(const QString& text, std::ostream* aus) {
-    *aus << '"' << text.toStdString() << '"';
-}
 
 namespace {
 
@@ -46,13 +45,11 @@ std::string Skriptdatei(const char* name) {
     return datei.readAll().toStdString();
 }
 
-/// A saved layout whose header, and footer if named, are the scripts of these test files.
-Kern::Modell::Drucklayout Gespeichert(const char* kopfdatei, const char* fussdatei = nullptr) {
+/// A saved layout whose header is the script of this test file.
+Kern::Modell::Drucklayout Gespeichert(const char* kopfdatei) {
     auto layout = Kern::Druck::Drucklayouts::Vorschlag("Hauskopf");
     layout.Id = "layout-1";
     layout.Kopf = Skriptdatei(kopfdatei);
-    if (fussdatei)
-        layout.Fuss = Skriptdatei(fussdatei);
     return layout;
 }
 
@@ -66,8 +63,9 @@ struct OffenerDesigner {
     QPointer<QQuickWindow> fenster;
 
     explicit OffenerDesigner(DrucklayoutViewModel::Darstellung darstellung = {},
-                             std::optional<Kern::Modell::Drucklayout> layout = std::nullopt)
-        : vm(nullptr, dialoge, std::move(layout)) {
+                             std::optional<Kern::Modell::Drucklayout> layout = std::nullopt,
+                             std::shared_ptr<Arbeitsumgebung> umgebung = nullptr)
+        : vm(std::move(umgebung), dialoge, std::move(layout)) {
         if (darstellung)
             vm.DarstellungSetzen(std::move(darstellung));
         ergebnis = dialoge.Fenster(&vm);
@@ -515,6 +513,7 @@ TEST(DrucklayoutPlatzhalter, OhneTextfeldHaengtDerBefehlAnUndFremdeAbsenderAende
     // flyout closes and the focus stays away from the box.
     offen.element("BlockTextFeld")->setVisible(false);
     const auto zweiter = ausdruck(offen, 1);
+    ASSERT_TRUE(flyoutOffen(offen));
     klicken(offen.fenster, eintrag(offen, 1));
     EXPECT_EQ(offen.vm.blockTextWert(), QStringLiteral("Hallo ") + zweiter);
     EXPECT_FALSE(flyoutOffen(offen));
@@ -598,8 +597,7 @@ QString bilddatei(const QTemporaryDir& ordner, QSize groesse) {
 /// Every area and every kind of choice of a layout with every kind of block.
 void auswahlAufnehmen(bool klein) {
     QTemporaryDir ordner;
-    // The footer holds a block of another kind than text, picture or line.
-    OffenerDesigner offen({}, Gespeichert("designer-bloecke.json", "designer-baustein.json"));
+    OffenerDesigner offen({}, Gespeichert("designer-ansicht.json"));
     ASSERT_TRUE(offen.fenster);
     if (klein)
         offen.verkleinern();
@@ -628,7 +626,9 @@ void auswahlAufnehmen(bool klein) {
     QTest::keyClick(offen.fenster, Qt::Key_Escape);
     ASSERT_TRUE(warten([&] { return !flyoutOffen(offen); }, 2000));
     ASSERT_NE(waehleErstes(offen.vm, &DrucklayoutViewModel::istLinie), nullptr);
+    warten([] { return false; }, 100);
     klicken(offen.fenster, offen.element("aufklappkopf"));
+    ASSERT_TRUE(warten([&] { return offen.sichtbar("Bedingung"); }, 2000));
     offen.aufnehmen("auswahl-linie");
     ASSERT_NE(waehleErstes(offen.vm, &DrucklayoutViewModel::istBild), nullptr);
     offen.vm.setIstPraxislogo(true);
@@ -639,20 +639,33 @@ void auswahlAufnehmen(bool klein) {
     klicken(offen.fenster, offen.element("BildWaehlen"));
     ASSERT_TRUE(warten([&] { return offen.vm.hatEigenesBild(); }, 5000));
     offen.aufnehmen("auswahl-bild-hochgeladen");
-    klicken(offen.fenster, offen.element("BereichFuss"));
-    const auto* anders = waehleErstes(offen.vm, [](const DrucklayoutViewModel& vm) {
-        return vm.istBlock() && !vm.istText() && !vm.istBild() && !vm.istLinie();
-    });
-    if (anders)
-        offen.aufnehmen("auswahl-anderer-block");
-    else
-        ADD_FAILURE() << "kein anderer Block in der Vorlage";
+}
+
+/// A block of another kind than text, picture or line: a form part, which this print refuses.
+void andererBlockAufnehmen(bool klein) {
+    OffenerDesigner offen({}, Gespeichert("designer-baustein.json"));
+    ASSERT_TRUE(offen.fenster);
+    if (klein)
+        offen.verkleinern();
+    ASSERT_NE(waehleErstes(offen.vm,
+                           [](const DrucklayoutViewModel& vm) {
+                               return vm.istBlock() && !vm.istText() && !vm.istBild() && !vm.istLinie();
+                           }),
+              nullptr);
+    EXPECT_TRUE(offen.sichtbar("Blockabschnitt"));
+    EXPECT_TRUE(offen.sichtbar("Ausrichtung"));
+    for (const char* abschnitt : {"Zeilenabschnitt", "Spaltenabschnitt", "Textabschnitt", "Bildabschnitt",
+                                  "Linienabschnitt", "LeerAusblenden"})
+        EXPECT_FALSE(offen.sichtbar(abschnitt)) << abschnitt;
+    offen.vorschauFertig();
+    offen.aufnehmen("auswahl-anderer-block");
 }
 
 /// Every kind of choice and area, and the preview error, on screen for a person to look at: light and
 /// dark, at the window's own size and on a 1366 × 768 screen.
 void alleAnsichtenAufnehmen(bool klein) {
     auswahlAufnehmen(klein);
+    andererBlockAufnehmen(klein);
     OffenerDesigner fehler([](const auto&, const auto&, const auto&) -> std::vector<QByteArray> {
         throw std::runtime_error("Probefehler: die Vorschau ließ sich nicht erstellen.");
     });
@@ -763,6 +776,35 @@ TEST(DrucklayoutZwischenablage, KopierenUndEinfuegenUeberDieKnoepfe) {
     ASSERT_TRUE(warten([&] { return offen.vm.strukturListe()->anzahl() == kopfzeilen; }, 3000));
     EXPECT_FALSE(offen.sichtbar("Strukturleer"));
     EXPECT_FALSE(offen.vm.hatFehler());
+}
+
+TEST(DrucklayoutMitPraxis, DieVorschauZeigtDieAngabenUndDasLogoDerPraxis) {
+    ORDAVIN_BRAUCHT_MONGO();
+    Ordavin::Test::TestDatenbank test;
+    auto db = std::make_shared<Kern::Datenbank::Datenbank>(test.Angaben());
+    Kern::Modell::PraxisEinstellungen e;
+    e.Praxis->Name = "Praxis für Chinesische Medizin Dr. Berger";
+    e.Praxis->Strasse = "Lindenstraße 12";
+    e.Praxis->Plz = "79098";
+    e.Praxis->Ort = "Freiburg";
+    e.Praxis->Fax = "0761 123457";
+    QImage logo(400, 100, QImage::Format_RGB32);
+    logo.fill(QColor(0x0f, 0x76, 0x6e));
+    QByteArray bytes;
+    QBuffer puffer(&bytes);
+    puffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(logo.save(&puffer, "PNG"));
+    e.Praxis->Logo = std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+    db->Einstellungen().Speichern(e, {});
+    Probeumgebung probe({}, db);
+
+    OffenerDesigner offen({}, Gespeichert("designer-ansicht.json"), probe.umgebung);
+    ASSERT_TRUE(offen.fenster);
+    ASSERT_TRUE(offen.vorschauFertig());
+    EXPECT_FALSE(offen.vm.hatVorschaufehler()) << offen.vm.vorschaufehlerText().toStdString();
+    ASSERT_FALSE(offen.vm.seiten().empty());
+    EXPECT_TRUE(offen.sichtbar("blatt"));
+    offen.aufnehmen("praxis");
 }
 
 /// One number field of the designer: where it shows, its range, step and a typed value with its text.
