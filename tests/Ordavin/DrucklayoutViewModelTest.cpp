@@ -1055,9 +1055,12 @@ TEST(DrucklayoutViewModel, PlaceholdersAreAppendedToTextBlocksOnly) {
         QVariant::fromValue<QObject*>(d.vm.platzhalterListe().at(19)));
     EXPECT_EQ(d.vm.blockText(), QStringLiteral("Seite #CurrentPageNumber von #TotalPages"));
     EXPECT_EQ(d.vm.auswahl()->text(), QStringLiteral("Seite #CurrentPageNumber von #TotalPages"));
+    // A bare expression, as the view hands it over, is appended like a placeholder.
+    d.vm.platzhalterAnhaengenCommand()->execute(QStringLiteral("{[Praxis.Name]}"));
+    EXPECT_EQ(d.vm.blockText(), QStringLiteral("Seite #CurrentPageNumber von #TotalPages {[Praxis.Name]}"));
     // Without a placeholder nothing happens.
     d.vm.platzhalterAnhaengenCommand()->execute();
-    EXPECT_EQ(d.vm.blockText(), QStringLiteral("Seite #CurrentPageNumber von #TotalPages"));
+    EXPECT_EQ(d.vm.blockText(), QStringLiteral("Seite #CurrentPageNumber von #TotalPages {[Praxis.Name]}"));
     EXPECT_FALSE(d.vm.hatFehler());
 }
 

@@ -24,6 +24,18 @@ ScrollView {
         eingabe.forceActiveFocus();
     }
 
+    // `text` goes in as if typed: over the selection, else at the caret, which then stands behind it;
+    // the box takes the keyboard.
+    function eintippen(text: string) {
+        var anfang = Math.min(eingabe.selectionStart, eingabe.selectionEnd);
+        var ende = Math.max(eingabe.selectionStart, eingabe.selectionEnd);
+        if (ende > anfang)
+            eingabe.remove(anfang, ende);
+        eingabe.insert(anfang, text);
+        eingabe.cursorPosition = anfang + text.length;
+        eingabe.forceActiveFocus();
+    }
+
     implicitWidth: 200
     implicitHeight: 86
     padding: 1

@@ -198,6 +198,12 @@ DrucklayoutViewModel::DrucklayoutViewModel(std::shared_ptr<Arbeitsumgebung> umge
     m_bereichLeerenCommand = Befehl::async([this] { return BereichLeeren(); }, zeigen, {}, this);
     m_platzhalterAnhaengenCommand = new Befehl(
         [this](const QVariant& parameter) {
+            // The view hands over a bare expression when its text box is not there to take it.
+            if (parameter.typeId() == QMetaType::QString) {
+                const Platzhalter ausdruck{"", "", parameter.toString().toStdString()};
+                PlatzhalterAnhaengen(&ausdruck);
+                return QtFuture::makeReadyFuture();
+            }
             const auto* zeile = qobject_cast<PlatzhalterZeile*>(parameter.value<QObject*>());
             PlatzhalterAnhaengen(zeile ? &zeile->satz() : nullptr);
             return QtFuture::makeReadyFuture();

@@ -1,11 +1,18 @@
 #include "Objektliste.h"
 
+#include <algorithm>
+
 namespace Ordavin::ViewModels {
 
 QObject* Objektliste::objekt(int zeile) const {
     if (zeile < 0 || zeile >= anzahl())
         return nullptr;
     return m_eintraege[static_cast<std::size_t>(zeile)];
+}
+
+int Objektliste::stelle(QObject* eintrag) const {
+    const auto gefunden = std::find(m_eintraege.begin(), m_eintraege.end(), eintrag);
+    return gefunden == m_eintraege.end() || !eintrag ? -1 : static_cast<int>(gefunden - m_eintraege.begin());
 }
 
 int Objektliste::rowCount(const QModelIndex& eltern) const {

@@ -22,7 +22,10 @@ public:
     using QAbstractListModel::QAbstractListModel;
 
     int anzahl() const { return static_cast<int>(m_eintraege.size()); }
-    QObject* objekt(int zeile) const;
+    /// The row object at this place; null outside the list.
+    Q_INVOKABLE QObject* objekt(int zeile) const;
+    /// The place of this row object; -1 when the list does not hold it.
+    Q_INVOKABLE int stelle(QObject* eintrag) const;
 
     int rowCount(const QModelIndex& eltern = {}) const override;
     QVariant data(const QModelIndex& index, int rolle) const override;

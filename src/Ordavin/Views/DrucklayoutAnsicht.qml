@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import Ordavin
 
 // The print-layout designer: the area choice in the header; on the left the page settings or the
@@ -13,8 +14,66 @@ Item {
 
     required property DrucklayoutViewModel vm
 
+    // A placeholder chosen in the flyout: into the block text at the caret, or over its selection, while
+    // that box is on screen; otherwise appended to the chosen block's text by the view model. A sender
+    // that is no button, or whose mark is no text, leaves everything as it is.
+    function platzhalterGeklickt(sender: QtObject) {
+        // Any kind of button, as the controls' own ones derive from the template, not from each other.
+        var knopf = sender as T.AbstractButton;
+        if (!knopf)
+            return;
+        var eintrag = sender as Platzhaltereintrag;
+        var marke = eintrag ? eintrag.marke : undefined;
+        if (typeof marke !== "string")
+            return;
+        var ausdruck = String(marke);
+        platzhalterfenster.close();
+        if (blockTextFeld.visible) {
+            blockTextFeld.eintippen(ausdruck);
+        } else {
+            ansicht.vm.platzhalterAnhaengenCommand.execute(ausdruck);
+        }
+    }
+
+    // The keyboard goes to this entry of the open placeholder flyout, which scrolls it into sight.
+    function platzhalterFokus(stelle: int) {
+        var eintrag = platzhaltereintraege.itemAt(Math.max(0, Math.min(platzhaltereintraege.count - 1, stelle)));
+        if (!eintrag)
+            return;
+        eintrag.forceActiveFocus(Qt.TabFocusReason);
+        if (eintrag.y < platzhalterrolle.contentY)
+            platzhalterrolle.contentY = eintrag.y;
+        else if (eintrag.y + eintrag.height > platzhalterrolle.contentY + platzhalterrolle.height)
+            platzhalterrolle.contentY = eintrag.y + eintrag.height - platzhalterrolle.height;
+    }
+
+    // The line `schritt` lines away from the chosen one becomes the choice; without a choice, the first
+    // or the last line.
+    function strukturWeiter(schritt: int) {
+        var liste = ansicht.vm.struktur;
+        if (liste.anzahl === 0)
+            return;
+        var stelle = liste.stelle(ansicht.vm.auswahl);
+        var ziel = stelle < 0 ? (schritt > 0 ? 0 : liste.anzahl - 1)
+                                : Math.max(0, Math.min(liste.anzahl - 1, stelle + schritt));
+        ansicht.vm.auswahl = liste.objekt(ziel) as StrukturEintrag;
+        strukturliste.positionViewAtIndex(ziel, ListView.Contain);
+    }
+
+    objectName: "DrucklayoutAnsicht"
+
     DrucklayoutEintraege {
         id: eintraege
+    }
+
+    // The block text box follows the model's text; see the box.
+    Connections {
+        function onBlockTextChanged() {
+            if (blockTextFeld.text !== ansicht.vm.blockText)
+                blockTextFeld.uebernehmen();
+        }
+
+        target: ansicht.vm
     }
 
     Shortcut {
@@ -506,12 +565,26 @@ Item {
                             model: ansicht.vm.struktur
                             clip: true
                             boundsBehavior: Flickable.StopAtBounds
+                            activeFocusOnTab: true
+                            keyNavigationEnabled: false
                             anchors.fill: parent
+                            Keys.onUpPressed: ansicht.strukturWeiter(-1)
+                            Keys.onDownPressed: ansicht.strukturWeiter(1)
+                            Keys.onPressed: (taste) => {
+                                if (taste.key === Qt.Key_Home || taste.key === Qt.Key_End) {
+                                    ansicht.strukturWeiter(taste.key === Qt.Key_Home ? -ansicht.vm.struktur.anzahl : ansicht.vm.struktur.anzahl);
+                                    taste.accepted = true;
+                                }
+                            }
 
                             delegate: Strukturzeile {
                                 width: ListView.view.width
                                 ausgewaehlt: ansicht.vm.auswahl === eintrag
-                                onGewaehlt: ansicht.vm.auswahl = eintrag
+                                fokus: ausgewaehlt && strukturliste.activeFocus
+                                onGewaehlt: {
+                                    ansicht.vm.auswahl = eintrag;
+                                    strukturliste.forceActiveFocus(Qt.MouseFocusReason);
+                                }
                             }
                         }
                     }
@@ -604,12 +677,12 @@ Item {
                     objectName: "Vorschaufehler"
                     klassen: "fehler"
                     visible: ansicht.vm.hatVorschaufehler
+                    // Over the top of the pages, below the hint line, which stays readable.
+                    y: vorschau.y + 10
                     anchors.left: parent.left
                     anchors.right: parent.right
-                    anchors.top: parent.top
                     anchors.leftMargin: 20
                     anchors.rightMargin: 20
-                    anchors.topMargin: 10
 
                     Meldungszeile {
                         width: parent.width
@@ -748,23 +821,95 @@ Item {
                                 }
 
                                 OButton {
+                                    id: platzhalterKnopf
+
                                     objectName: "PlatzhalterKnopf"
                                     klassen: "flach klein"
                                     symbol: "fa-brackets-curly"
                                     text: "Platzhalter"
                                     spacing: 6
+                                    onClicked: platzhalterfenster.opened ? platzhalterfenster.close() : platzhalterfenster.open()
+
+                                    OKlappfenster {
+                                        id: platzhalterfenster
+
+                                        objectName: "Platzhalterfenster"
+                                        knopf: platzhalterKnopf
+                                        // The first entry takes the keyboard, so Up and Down walk the list.
+                                        onOpened: ansicht.platzhalterFokus(0)
+
+                                        Flickable {
+                                            id: platzhalterrolle
+
+                                            implicitWidth: 320
+                                            implicitHeight: Math.min(420, platzhalterspalte.implicitHeight)
+                                            contentHeight: platzhalterspalte.implicitHeight
+                                            clip: true
+                                            boundsBehavior: Flickable.StopAtBounds
+                                            ScrollBar.vertical: ScrollBar {
+                                            }
+
+                                            // Room for the keyboard's frame around an entry inside the clipped area.
+                                            Column {
+                                                id: platzhalterspalte
+
+                                                x: 3
+                                                width: platzhalterrolle.width - 6
+                                                topPadding: 3
+                                                bottomPadding: 3
+
+                                                Repeater {
+                                                    id: platzhaltereintraege
+
+                                                    model: ansicht.vm.platzhalterListe
+
+                                                    delegate: Platzhaltereintrag {
+                                                        id: platzhaltereintrag
+
+                                                        required property PlatzhalterZeile eintrag
+                                                        required property int index
+
+                                                        width: platzhalterspalte.width
+                                                        marke: platzhaltereintrag.eintrag.ausdruck
+                                                        gruppe: platzhaltereintrag.eintrag.gruppe
+                                                        name: platzhaltereintrag.eintrag.name
+                                                        onClicked: ansicht.platzhalterGeklickt(platzhaltereintrag)
+                                                        Keys.onReturnPressed: ansicht.platzhalterGeklickt(platzhaltereintrag)
+                                                        Keys.onEnterPressed: ansicht.platzhalterGeklickt(platzhaltereintrag)
+                                                        Keys.onUpPressed: ansicht.platzhalterFokus(platzhaltereintrag.index - 1)
+                                                        Keys.onDownPressed: ansicht.platzhalterFokus(platzhaltereintrag.index + 1)
+                                                    }
+                                                }
+                                            }
+                                        }
+                                    }
                                 }
                             }
 
                             OTextbereich {
                                 id: blockTextFeld
 
+                                // Set from the model without writing back: the box turns CR LF into LF, and a
+                                // block only chosen must stay as it is.
+                                property bool uebernimmt: false
+
+                                function uebernehmen() {
+                                    blockTextFeld.uebernimmt = true;
+                                    blockTextFeld.text = ansicht.vm.blockText;
+                                    blockTextFeld.uebernimmt = false;
+                                }
+
                                 objectName: "BlockTextFeld"
-                                text: ansicht.vm.blockText
                                 eingabe.font: Qt.font({ family: codeschrift.schriftfamilie, pointSize: 12.5 * 72 / 96 })
+                                // The selection outlives a trip to the placeholder flyout, which replaces it.
+                                eingabe.persistentSelection: true
                                 Layout.fillWidth: true
                                 Layout.minimumHeight: 84
-                                onTextChanged: ansicht.vm.blockText = text
+                                Component.onCompleted: blockTextFeld.uebernehmen()
+                                onTextChanged: {
+                                    if (!blockTextFeld.uebernimmt)
+                                        ansicht.vm.blockText = blockTextFeld.text;
+                                }
                             }
 
                             OText {
@@ -825,6 +970,27 @@ Item {
                                 Layout.topMargin: 8
                             }
 
+                            Flow {
+                                objectName: "Farbvorschlaege"
+                                spacing: 6
+                                Layout.fillWidth: true
+
+                                Repeater {
+                                    model: ansicht.vm.farben
+
+                                    delegate: OFarbfeld {
+                                        id: farbfeld
+
+                                        required property FarbvorschlagZeile eintrag
+
+                                        objectName: "farbe " + farbfeld.eintrag.name
+                                        farbe: farbfeld.eintrag.pinsel
+                                        name: farbfeld.eintrag.name
+                                        onClicked: ansicht.vm.farbeWaehlenCommand.execute(farbfeld.eintrag)
+                                    }
+                                }
+                            }
+
                             OTextfeld {
                                 objectName: "Farbe"
                                 text: ansicht.vm.farbe
@@ -883,12 +1049,21 @@ Item {
                                     visible: ansicht.vm.hatEigenesBild
 
                                     // At most 240 × 80, the picture's proportions kept.
-                                    Bild {
-                                        id: eigenesBild
+                                    // The frame and the panel's layout take the shown size, not the picture's
+                                    // pixels.
+                                    Item {
+                                        objectName: "Bildanzeige"
+                                        implicitWidth: eigenesBild.seitenverhaeltnis > 0
+                                                       ? Math.min(240, 80 * eigenesBild.seitenverhaeltnis) : 0
+                                        implicitHeight: eigenesBild.seitenverhaeltnis > 0
+                                                        ? implicitWidth / eigenesBild.seitenverhaeltnis : 0
 
-                                        bild: ansicht.vm.eigenesBild
-                                        width: seitenverhaeltnis > 0 ? Math.min(240, 80 * seitenverhaeltnis) : 0
-                                        height: seitenverhaeltnis > 0 ? width / seitenverhaeltnis : 0
+                                        Bild {
+                                            id: eigenesBild
+
+                                            bild: ansicht.vm.eigenesBild
+                                            anchors.fill: parent
+                                        }
                                     }
                                 }
 
@@ -1094,26 +1269,27 @@ Item {
                                 onGewaehltWird: (eintrag) => ansicht.vm.seitenregelIndex = ansicht.vm.seitenregeln.indexOf(eintrag)
                             }
 
-                            OText {
-                                text: "Nur drucken, wenn …"
-                                klassen: "ueberschrift"
+                            OAufklappbereich {
+                                objectName: "Druckbedingung"
+                                titel: "Nur drucken, wenn …"
+                                Layout.fillWidth: true
                                 Layout.topMargin: 10
-                            }
 
-                            OTextfeld {
-                                objectName: "Bedingung"
-                                text: ansicht.vm.bedingung
-                                platzhalter: "z. B. [Patient.Geburtsdatum] != null"
-                                font: Qt.font({ family: codeschrift.schriftfamilie, pointSize: 12.5 * 72 / 96 })
-                                Layout.fillWidth: true
-                                onTextEdited: ansicht.vm.bedingung = text
-                            }
+                                OTextfeld {
+                                    objectName: "Bedingung"
+                                    text: ansicht.vm.bedingung
+                                    platzhalter: "z. B. [Patient.Geburtsdatum] != null"
+                                    font: Qt.font({ family: codeschrift.schriftfamilie, pointSize: 12.5 * 72 / 96 })
+                                    Layout.fillWidth: true
+                                    onTextEdited: ansicht.vm.bedingung = text
+                                }
 
-                            OText {
-                                text: "Eine Bedingung wie in der KAVIRON. Leer = immer drucken."
-                                klassen: "leise klein"
-                                wrapMode: Text.Wrap
-                                Layout.fillWidth: true
+                                OText {
+                                    text: "Eine Bedingung wie in der KAVIRON. Leer = immer drucken."
+                                    klassen: "leise klein"
+                                    wrapMode: Text.Wrap
+                                    Layout.fillWidth: true
+                                }
                             }
                         }
                     }

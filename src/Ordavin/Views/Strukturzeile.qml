@@ -9,6 +9,8 @@ Item {
 
     required property StrukturEintrag eintrag
     property bool ausgewaehlt
+    // Whether the keyboard stands on this line: the list has the focus and this line is chosen.
+    property bool fokus
 
     signal gewaehlt
 
@@ -33,6 +35,18 @@ Item {
         anchors.fill: parent
         anchors.topMargin: zeile.stil.aussenabstand.oben
         anchors.bottomMargin: zeile.stil.aussenabstand.unten
+    }
+
+    Rectangle {
+        objectName: "fokusrahmen"
+        visible: zeile.fokus
+        color: "transparent"
+        border.color: Farben.hauptknopfBrush
+        border.width: 2
+        radius: zeile.stil.eckenradius.obenLinks + 1
+        anchors.fill: parent
+        anchors.topMargin: zeile.stil.aussenabstand.oben - 1
+        anchors.bottomMargin: zeile.stil.aussenabstand.unten - 1
     }
 
     MouseArea {

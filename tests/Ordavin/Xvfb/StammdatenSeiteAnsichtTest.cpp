@@ -3,6 +3,7 @@
 #include "../Probefenster.h"
 #include "../Probeumgebung.h"
 #include "../Warten.h"
+#include "../WeiterleitendeDialoge.h"
 #include "Ordavin/Dialoge/Dialoge.h"
 #include "Ordavin/Themes/Farben.h"
 #include "Ordavin/ViewModels/DrucklayoutViewModel.h"
@@ -27,41 +28,9 @@ using ViewModels::StammdatenSeiteViewModel;
 
 /// The program's dialog service, except that the print-layout designer does not open a window: it
 /// loads and stores its layout at once, as "Speichern" in its window would.
-class DialogeOhneGestalterfenster : public Dialoge::IDialoge {
+class DialogeOhneGestalterfenster : public WeiterleitendeDialoge {
 public:
-    explicit DialogeOhneGestalterfenster(QQuickWindow* besitzer) : echt(besitzer) {}
-
-    QFuture<bool> Fragen(const QString& t, const QString& x, const QString& j,
-                         const std::optional<QString>& n) override {
-        return echt.Fragen(t, x, j, n);
-    }
-    QFuture<void> Melden(const QString& t, const QString& x) override { return echt.Melden(t, x); }
-    QFuture<std::optional<QString>> DateipfadWaehlen(const QString& t,
-                                                     const std::optional<QString>& a) override {
-        return echt.DateipfadWaehlen(t, a);
-    }
-    QFuture<std::optional<QString>> TextEingeben(const QString& t, const QString& x,
-                                                 const std::optional<QString>& v) override {
-        return echt.TextEingeben(t, x, v);
-    }
-    QFuture<std::optional<QString>> BildWaehlen(const QString& t) override { return echt.BildWaehlen(t); }
-    QFuture<std::optional<QString>> OrdnerWaehlen(const QString& t,
-                                                  const std::optional<QString>& a) override {
-        return echt.OrdnerWaehlen(t, a);
-    }
-    QFuture<std::optional<QString>> PdfSpeichern(const QString& t, const QString& v) override {
-        return echt.PdfSpeichern(t, v);
-    }
-    QFuture<std::optional<QString>> DateiSpeichern(const QString& t, const QString& v, const QString& e,
-                                                   const std::optional<QString>& f) override {
-        return echt.DateiSpeichern(t, v, e, f);
-    }
-    QFuture<std::optional<QString>> DateiOeffnen(const QString& t, const std::optional<QString>& f,
-                                                 const QStringList& e) override {
-        return echt.DateiOeffnen(t, f, e);
-    }
-    QFuture<std::optional<QString>> ZwischenablageLesen() override { return echt.ZwischenablageLesen(); }
-    QFuture<bool> Kopieren(const std::optional<QString>& text) override { return echt.Kopieren(text); }
+    using WeiterleitendeDialoge::WeiterleitendeDialoge;
 
     QFuture<bool> Fenster(ViewModels::DialogViewModel* dialog) override {
         auto* gestalter = qobject_cast<ViewModels::DrucklayoutViewModel*>(dialog);
@@ -78,7 +47,6 @@ public:
         return ergebnis->future();
     }
 
-    Dialoge::Dialoge echt;
     int gestalterGeoeffnet = 0;
 };
 
@@ -229,7 +197,8 @@ void Fuellen(Kern::Datenbank::Datenbank& db) {
 /// The page on a fresh practice database of the test server, filled or empty, and loaded.
 struct SeiteMitDatenbank {
     Ordavin::Test::TestDatenbank test;
-    std::shared_ptr<Kern::Datenbank::Datenbank> db = std::make_shared<Kern::Datenbank::Datenbank>(test.Angaben());
+    std::shared_ptr<Kern::Datenbank::Datenbank> db =
+        std::make_shared<Kern::Datenbank::Datenbank>(test.Angaben());
     std::optional<OffeneStammdaten> offen;
 
     explicit SeiteMitDatenbank(bool gefuellt, QSize groesse = {1100, 760}) {
