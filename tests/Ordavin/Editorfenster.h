@@ -8,6 +8,12 @@
 
 namespace Ordavin::Tests {
 
+/// Types ASCII text key by key, as a person would.
+inline void tippen(QWindow* fenster, const char* text) {
+    for (; *text; ++text)
+        QTest::keyClick(fenster, *text);
+}
+
 /// The editor window over the editor's view model, shown offscreen; the view model's close action
 /// closes it as the program's does.
 struct Editorfenster {
@@ -42,7 +48,7 @@ struct Editorfenster {
     void taste(Qt::Key taste, Qt::KeyboardModifiers mit = Qt::NoModifier) {
         QTest::keyClick(&fenster(), taste, mit);
     }
-    void tippen(const char* text) { QTest::keyClicks(&fenster(), QString::fromUtf8(text)); }
+    void tippen(const char* text) { Ordavin::Tests::tippen(&fenster(), text); }
     void warteAufBibliothek() {
         EXPECT_TRUE(warten([&] { return !vm()->hatBibliotheksmeldung(); }, 20000))
             << vm()->bibliotheksmeldungText().toStdString();
@@ -52,6 +58,18 @@ struct Editorfenster {
         element("Suchfeld")->forceActiveFocus();
         tippen(text);
         EXPECT_TRUE(warten([&] { return vm()->sucheOffen(); }, 10000));
+    }
+    /// Moves the selection in the open hit list to the hit of this article, with Up and Down.
+    void waehlen(std::int64_t dokumentId) {
+        int ziel = -1;
+        for (int i = 0; i < vm()->Treffer().anzahl(); ++i)
+            if (vm()->Treffer().at(i)->Treffer().DokumentId == dokumentId)
+                ziel = i;
+        ASSERT_GE(ziel, 0) << dokumentId;
+        while (gewaehlterTreffer() < ziel)
+            taste(Qt::Key_Down);
+        while (gewaehlterTreffer() > ziel)
+            taste(Qt::Key_Up);
     }
     int gewaehlterTreffer() const {
         for (int i = 0; i < vm()->Treffer().anzahl(); ++i)

@@ -1,4 +1,5 @@
 #include "Editorfenster.h"
+#include "Fensterhilfen.h"
 #include "Ordavin/ViewModels/ArtikelZeile.h"
 #include "Ordavin/ViewModels/RezeptViewModel.h"
 #include "Probeeditor.h"
@@ -57,18 +58,19 @@ TEST(RezeptFenster, DieTastenDesSuchfeldsFolgenDerListe) {
     EXPECT_EQ(f.gewaehlterTreffer(), 2);
     f.taste(Qt::Key_Up);
     EXPECT_EQ(f.gewaehlterTreffer(), 1);
-    const auto name = f.vm()->Treffer().at(1)->titel();
     // The caret stays where typing left it: the keys went to the list, not to the box.
     EXPECT_EQ(suchfeld->property("cursorPosition").toInt(), 3);
 
     // Enter takes the selected hit; the keypad's Enter counts the same.
+    f.waehlen(Rezeptregal::Gancao);
     f.taste(Qt::Key_Return);
-    ASSERT_EQ(f.vm()->Positionen().anzahl(), 1);
-    EXPECT_TRUE(f.vm()->Positionen().at(0)->name().contains(name.left(3))) << name.toStdString();
+    ASSERT_EQ(f.vm()->Positionen().anzahl(), 1) << testing::PrintToString(Meldungen(editor.dialoge));
+    EXPECT_EQ(f.vm()->Positionen().at(0)->Position().DokumentId, Rezeptregal::Gancao);
     EXPECT_FALSE(f.vm()->sucheOffen());
     EXPECT_EQ(f.vm()->suchtext(), "");
     EXPECT_EQ(f.fokus(), suchfeld);
     f.suchen("gan");
+    f.waehlen(Rezeptregal::Ganjiang);
     f.taste(Qt::Key_Enter);
     EXPECT_EQ(f.vm()->Positionen().anzahl(), 2);
 
@@ -94,12 +96,15 @@ TEST(RezeptFenster, EinGetippterTrefferWirdUebernommenUndDerFokusKehrtZurueck) {
     ASSERT_NE(liste, nullptr);
     ASSERT_TRUE(warten([&] { return liste->property("count").toInt() >= 2; }));
     QQuickItem* zeile = nullptr;
-    QMetaObject::invokeMethod(liste, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, zeile), Q_ARG(int, 1));
+    // The second hit that goes onto a prescription as one line.
+    f.waehlen(Rezeptregal::Ganjiang);
+    const int index = f.gewaehlterTreffer();
+    QMetaObject::invokeMethod(liste, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, zeile), Q_ARG(int, index));
     ASSERT_NE(zeile, nullptr);
-    const auto titel = f.vm()->Treffer().at(1)->titel();
+    const auto id = f.vm()->Treffer().at(index)->Treffer().DokumentId;
     f.probe->klicken(zeile);
-    ASSERT_EQ(f.vm()->Positionen().anzahl(), 1);
-    EXPECT_TRUE(f.vm()->Positionen().at(0)->name().contains(titel.left(3))) << titel.toStdString();
+    ASSERT_EQ(f.vm()->Positionen().anzahl(), 1) << testing::PrintToString(Meldungen(editor.dialoge));
+    EXPECT_EQ(f.vm()->Positionen().at(0)->Position().DokumentId, id);
     EXPECT_EQ(f.fokus(), f.element("Suchfeld"));
     EXPECT_FALSE(f.vm()->sucheOffen());
     // The article of the hit is now in the side tab.
@@ -379,9 +384,10 @@ TEST(RezeptVorlagen, DiePositionszeileHaeltIhreSpaltenUndZeigtNurWasDaIst) {
         Vorlage zeile("PositionsZeile", position.get());
         EXPECT_EQ(zeile.sichtbar("rolle"), fall.chip);
         EXPECT_EQ(zeile.sichtbar("rezeptur"), fall.rezeptur.has_value());
-        if (fall.rezeptur)
+        if (fall.rezeptur) {
             EXPECT_EQ(zeile.element("rezeptur")->property("text").toString(),
                       QString::fromStdString("aus " + *fall.rezeptur));
+        }
         EXPECT_EQ(zeile.sichtbar("cave"), fall.warnung);
         EXPECT_EQ(zeile.element("menge")->width(), 86);
         EXPECT_EQ(zeile.element("einheit")->width(), 40);
@@ -402,12 +408,12 @@ TEST(RezeptVorlagen, DieMengeWirdBeimTippenRotUndWiederNormal) {
     EXPECT_FALSE(klassen().contains("fehler"));
     menge->forceActiveFocus();
     QTest::keyClick(&zeile.probe->fenster(), Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(&zeile.probe->fenster(), QStringLiteral("abc"));
+    tippen(&zeile.probe->fenster(), "abc");
     EXPECT_EQ(position->mengeText(), "abc");
     EXPECT_TRUE(position->mengeFehlerhaft());
     EXPECT_TRUE(klassen().contains("fehler"));
     QTest::keyClick(&zeile.probe->fenster(), Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(&zeile.probe->fenster(), QStringLiteral("2,5"));
+    tippen(&zeile.probe->fenster(), "2,5");
     EXPECT_FALSE(klassen().contains("fehler"));
     QTest::keyClick(&zeile.probe->fenster(), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(&zeile.probe->fenster(), Qt::Key_Backspace);

@@ -13,18 +13,20 @@ ScrollView {
     required property ArtikelZeile artikel
 
     contentWidth: availableWidth
+    contentHeight: spalte.implicitHeight + 16
     ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
 
     ColumnLayout {
+        id: spalte
+
         width: ansicht.availableWidth - 24
         x: 12
         y: 8
         spacing: 10
 
-        Column {
+        ColumnLayout {
             spacing: 2
             Layout.fillWidth: true
-            Layout.topMargin: 8
 
             OText {
                 objectName: "artikeltitel"
@@ -32,14 +34,14 @@ ScrollView {
                 klassen: "titel"
                 font.pixelSize: 17
                 wrapMode: Text.Wrap
-                width: parent.width
+                Layout.fillWidth: true
             }
 
             OText {
                 text: ansicht.artikel ? ansicht.artikel.untertitel : ""
                 klassen: "leise"
                 wrapMode: Text.Wrap
-                width: parent.width
+                Layout.fillWidth: true
             }
         }
 
@@ -124,7 +126,7 @@ ScrollView {
             visible: ansicht.artikel !== null && ansicht.artikel.dosen.anzahl > 0
         }
 
-        Column {
+        ColumnLayout {
             objectName: "dosen"
             spacing: 2
             Layout.fillWidth: true
@@ -133,7 +135,7 @@ ScrollView {
                 model: ansicht.artikel ? ansicht.artikel.dosen : null
 
                 DosisZeile {
-                    width: parent ? parent.width : 0
+                    Layout.fillWidth: true
                 }
             }
         }

@@ -5,6 +5,6 @@ import Ordavin
 OText {
     required property DosisEintrag eintrag
 
-    text: eintrag.form + " : " + eintrag.menge + " " + eintrag.einheit
+    text: eintrag ? eintrag.form + " : " + eintrag.menge + " " + eintrag.einheit : ""
     wrapMode: Text.Wrap
 }

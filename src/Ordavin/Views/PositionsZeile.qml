@@ -31,7 +31,7 @@ OKasten {
                 name: "fa-triangle-exclamation"
                 klassen: "klein"
                 farbe: Farben.gelbBrush
-                visible: zeile.eintrag.warnung
+                visible: zeile.eintrag !== null && zeile.eintrag.warnung
                 anchors.centerIn: parent
 
                 HoverHandler {
@@ -43,57 +43,58 @@ OKasten {
             }
         }
 
-        Column {
+        ColumnLayout {
             spacing: 1
             Layout.fillWidth: true
             Layout.minimumWidth: 0
             Layout.alignment: Qt.AlignVCenter
 
-            Row {
+            RowLayout {
                 spacing: 6
-                width: parent.width
+                Layout.fillWidth: true
 
                 OText {
-                    id: name
-
                     objectName: "name"
-                    text: zeile.eintrag.name
+                    text: zeile.eintrag ? zeile.eintrag.name : ""
                     font.weight: 500
                     elide: Text.ElideRight
                     wrapMode: Text.NoWrap
-                    width: Math.min(implicitWidth,
-                                    parent.width - (rolle.visible ? rolle.width + parent.spacing : 0))
-                    anchors.verticalCenter: parent.verticalCenter
+                    // As wide as the name, less where the row has no room for it.
+                    Layout.fillWidth: true
+                    Layout.maximumWidth: implicitWidth
+                    Layout.minimumWidth: 0
                 }
 
                 OChip {
-                    id: rolle
-
                     objectName: "rolle"
-                    text: zeile.eintrag.rolle
-                    visible: zeile.eintrag.hatRolle
+                    text: zeile.eintrag ? zeile.eintrag.rolle : ""
+                    visible: zeile.eintrag !== null && zeile.eintrag.hatRolle
                     leftPadding: 6
                     rightPadding: 6
                     topPadding: 0
                     bottomPadding: 0
-                    anchors.verticalCenter: parent.verticalCenter
+                    Layout.alignment: Qt.AlignVCenter
+                }
+
+                Item {
+                    Layout.fillWidth: true
                 }
             }
 
             OText {
                 objectName: "rezeptur"
-                text: "aus " + zeile.eintrag.rezeptur
+                text: zeile.eintrag ? "aus " + zeile.eintrag.rezeptur : ""
                 klassen: "leise klein"
-                visible: zeile.eintrag.ausRezeptur
+                visible: zeile.eintrag !== null && zeile.eintrag.ausRezeptur
                 elide: Text.ElideRight
-                width: parent.width
+                Layout.fillWidth: true
             }
         }
 
         OTextfeld {
             objectName: "menge"
-            text: zeile.eintrag.mengeText
-            klassen: zeile.eintrag.mengeFehlerhaft ? "fehler" : ""
+            text: zeile.eintrag ? zeile.eintrag.mengeText : ""
+            klassen: zeile.eintrag !== null && zeile.eintrag.mengeFehlerhaft ? "fehler" : ""
             horizontalAlignment: TextInput.AlignRight
             Layout.preferredWidth: 86
             Layout.minimumWidth: 86
@@ -104,7 +105,7 @@ OKasten {
 
         OText {
             objectName: "einheit"
-            text: zeile.eintrag.einheit
+            text: zeile.eintrag ? zeile.eintrag.einheit : ""
             elide: Text.ElideRight
             Layout.preferredWidth: 40
             Layout.minimumWidth: 40
@@ -114,7 +115,7 @@ OKasten {
 
         OTextfeld {
             objectName: "hinweis"
-            text: zeile.eintrag.hinweis
+            text: zeile.eintrag ? zeile.eintrag.hinweis : ""
             platzhalter: "Hinweis"
             Layout.preferredWidth: 190
             Layout.minimumWidth: 190

@@ -22,27 +22,6 @@ OFenster {
         fenster.close();
     }
 
-    // Keys of the search box, before the box itself sees them; what is not handled reaches the box.
-    function suchfeldTaste(taste: KeyEvent) {
-        const vm = fenster.vm;
-        if (!vm)
-            return;
-        if (taste.key === Qt.Key_Up && vm.sucheOffen) {
-            vm.trefferWechseln(-1);
-            taste.accepted = true;
-        } else if (taste.key === Qt.Key_Down && vm.sucheOffen) {
-            vm.trefferWechseln(1);
-            taste.accepted = true;
-        } else if ((taste.key === Qt.Key_Return || taste.key === Qt.Key_Enter) && vm.sucheOffen
-                   && vm.treffer.anzahl > 0) {
-            vm.trefferUebernehmenCommand.execute();
-            taste.accepted = true;
-        } else if (taste.key === Qt.Key_Escape && (vm.sucheOffen || vm.suchtext !== "")) {
-            vm.sucheSchliessen();
-            taste.accepted = true;
-        }
-    }
-
     // A tapped hit is taken, and the next search can be typed at once.
     function trefferGetippt(treffer: TrefferViewModel) {
         if (!fenster.vm || !treffer)
@@ -93,6 +72,10 @@ OFenster {
         fenster.vm.schliessenFragen();
     }
 
+    RezeptEintraege {
+        id: eintraege
+    }
+
     // Also while a text box has the focus and while the buttons are disabled: the commands decide.
     Shortcut {
         sequences: ["Ctrl+S", "Meta+S"]
@@ -119,7 +102,6 @@ OFenster {
         OKasten {
             objectName: "markenstreifen"
             klassen: "markenstreifen"
-            padding: 0
             Layout.fillWidth: true
         }
 
@@ -133,7 +115,7 @@ OFenster {
                 anchors.right: parent.right
                 spacing: 20
 
-                Column {
+                ColumnLayout {
                     spacing: 3
                     Layout.fillWidth: true
                     Layout.minimumWidth: 0
@@ -144,7 +126,7 @@ OFenster {
                         text: fenster.vm ? fenster.vm.art + " · " + fenster.vm.datumText : ""
                         klassen: "ueberschrift"
                         elide: Text.ElideRight
-                        width: parent.width
+                        Layout.fillWidth: true
                     }
 
                     OText {
@@ -152,7 +134,7 @@ OFenster {
                         text: fenster.vm ? fenster.vm.patientName : ""
                         klassen: "titel"
                         elide: Text.ElideRight
-                        width: parent.width
+                        Layout.fillWidth: true
                     }
 
                     OText {
@@ -160,7 +142,7 @@ OFenster {
                         text: fenster.vm ? fenster.vm.patientZeile : ""
                         klassen: "leise klein"
                         elide: Text.ElideRight
-                        width: parent.width
+                        Layout.fillWidth: true
                     }
                 }
 
@@ -180,7 +162,7 @@ OFenster {
                         Row {
                             objectName: "behandlerzeile"
                             spacing: 4
-                            visible: fenster.vm && !fenster.vm.ohneBehandler
+                            visible: fenster.vm !== null && !fenster.vm.ohneBehandler
 
                             OAuswahl {
                                 id: behandlerwahl
@@ -190,8 +172,8 @@ OFenster {
                                 model: fenster.vm ? fenster.vm.behandler : null
                                 gewaehlt: fenster.vm ? fenster.vm.ausgewaehlterBehandler : null
                                 platzhalter: "Behandler wählen"
-                                enabled: fenster.vm && fenster.vm.kannBearbeiten
-                                eintragVorlage: BehandlerEintrag {}
+                                enabled: fenster.vm !== null && fenster.vm.kannBearbeiten
+                                eintragVorlage: eintraege.behandler
                                 onGewaehltWird: (eintrag) => fenster.vm.ausgewaehlterBehandler = eintrag
                             }
 
@@ -200,7 +182,7 @@ OFenster {
                                 klassen: "flach"
                                 symbol: "fa-pen-to-square"
                                 height: behandlerwahl.height
-                                enabled: fenster.vm && fenster.vm.ausgewaehlterBehandler !== null
+                                enabled: fenster.vm !== null && fenster.vm.ausgewaehlterBehandler !== null
                                          && fenster.vm.behandlerBearbeitenCommand.canExecute
                                 Accessible.name: "Behandler bearbeiten"
                                 ToolTip.visible: hovered
@@ -355,8 +337,9 @@ OFenster {
                         Layout.topMargin: 2
                     }
 
-                    Column {
+                    ColumnLayout {
                         objectName: "hinweise"
+                        spacing: 0
                         Layout.fillWidth: true
                         Layout.alignment: Qt.AlignTop
 
@@ -364,7 +347,7 @@ OFenster {
                             model: fenster.vm ? fenster.vm.hinweise : []
 
                             HinweisZeile {
-                                width: parent ? parent.width : 0
+                                Layout.fillWidth: true
                             }
                         }
                     }
@@ -397,7 +380,10 @@ OFenster {
                 id: editorkarte
 
                 objectName: "editorkarte"
-                padding: 16
+                leftPadding: 16
+                topPadding: 16
+                rightPadding: 16
+                bottomPadding: 16
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 Layout.minimumWidth: 0
@@ -419,7 +405,26 @@ OFenster {
                             visible: fenster.vm !== null && fenster.vm.kannBearbeiten
                             leftPadding: 10 + lupe.width + 2 + 8
                             Layout.fillWidth: true
-                            Keys.onPressed: (taste) => fenster.suchfeldTaste(taste)
+                            // Before the box itself sees them; a key not handled here reaches the box.
+                            Keys.onPressed: (taste) => {
+                                const vm = fenster.vm;
+                                if (!vm)
+                                    return;
+                                if (taste.key === Qt.Key_Up && vm.sucheOffen) {
+                                    vm.trefferWechseln(-1);
+                                    taste.accepted = true;
+                                } else if (taste.key === Qt.Key_Down && vm.sucheOffen) {
+                                    vm.trefferWechseln(1);
+                                    taste.accepted = true;
+                                } else if ((taste.key === Qt.Key_Return || taste.key === Qt.Key_Enter)
+                                           && vm.sucheOffen && vm.treffer.anzahl > 0) {
+                                    vm.trefferUebernehmenCommand.execute();
+                                    taste.accepted = true;
+                                } else if (taste.key === Qt.Key_Escape && (vm.sucheOffen || vm.suchtext !== "")) {
+                                    vm.sucheSchliessen();
+                                    taste.accepted = true;
+                                }
+                            }
                             onTextEdited: fenster.vm.suchtext = text
 
                             OSymbol {
@@ -521,7 +526,7 @@ OFenster {
                             Layout.fillWidth: true
                             Layout.topMargin: 10
 
-                            Column {
+                            ColumnLayout {
                                 spacing: 2
                                 Layout.fillWidth: true
                                 Layout.minimumWidth: 0
@@ -533,7 +538,7 @@ OFenster {
                                     klassen: "fett"
                                     visible: fenster.vm !== null && fenster.vm.summe !== ""
                                     elide: Text.ElideRight
-                                    width: parent.width
+                                    Layout.fillWidth: true
                                 }
 
                                 OText {
@@ -541,7 +546,7 @@ OFenster {
                                     text: fenster.vm ? fenster.vm.gesamt : ""
                                     klassen: "leise klein"
                                     elide: Text.ElideRight
-                                    width: parent.width
+                                    Layout.fillWidth: true
                                 }
                             }
 
@@ -589,7 +594,7 @@ OFenster {
                                     model: fenster.vm ? fenster.vm.textbausteine : null
                                     platzhalter: "Textbaustein einfügen"
                                     enabled: fenster.vm !== null && fenster.vm.kannBearbeiten
-                                    eintragVorlage: TextbausteinEintrag {}
+                                    eintragVorlage: eintraege.textbaustein
                                     popup.width: Math.max(bausteinwahl.width, 460)
                                     Layout.preferredWidth: 220
                                     onGewaehltWird: (eintrag) => fenster.textbausteinGewaehlt(eintrag as TextbausteinZeile)

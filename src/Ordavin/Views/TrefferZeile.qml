@@ -13,31 +13,31 @@ RowLayout {
 
     OSymbol {
         objectName: "symbol"
-        name: zeile.eintrag.symbol
+        name: zeile.eintrag ? zeile.eintrag.symbol : ""
         klassen: "leise"
         Layout.alignment: Qt.AlignVCenter
     }
 
-    Column {
+    ColumnLayout {
         spacing: 1
         Layout.fillWidth: true
         Layout.minimumWidth: 0
 
         OText {
             objectName: "titel"
-            text: zeile.eintrag.titel
+            text: zeile.eintrag ? zeile.eintrag.titel : ""
             font.weight: 500
             elide: Text.ElideRight
-            width: parent.width
+            Layout.fillWidth: true
         }
 
         OText {
             objectName: "untertitel"
-            text: zeile.eintrag.untertitel
+            text: zeile.eintrag ? zeile.eintrag.untertitel : ""
             klassen: "leise klein"
-            visible: zeile.eintrag.hatUntertitel
+            visible: zeile.eintrag !== null && zeile.eintrag.hatUntertitel
             elide: Text.ElideRight
-            width: parent.width
+            Layout.fillWidth: true
         }
     }
 
@@ -50,12 +50,12 @@ RowLayout {
             ton: "gelb"
             symbol: "fa-triangle-exclamation"
             text: "Cave"
-            visible: zeile.eintrag.warnung
+            visible: zeile.eintrag !== null && zeile.eintrag.warnung
         }
 
         OChip {
             objectName: "art"
-            text: zeile.eintrag.art
+            text: zeile.eintrag ? zeile.eintrag.art : ""
         }
     }
 }

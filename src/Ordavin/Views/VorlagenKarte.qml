@@ -20,24 +20,25 @@ OKasten {
             spacing: 8
             Layout.fillWidth: true
 
-            Column {
+            ColumnLayout {
+                spacing: 0
                 Layout.fillWidth: true
                 Layout.minimumWidth: 0
 
                 OText {
                     objectName: "titel"
-                    text: karte.eintrag.titel
+                    text: karte.eintrag ? karte.eintrag.titel : ""
                     klassen: "fett"
                     elide: Text.ElideRight
-                    width: parent.width
+                    Layout.fillWidth: true
                 }
 
                 OText {
                     objectName: "untertitel"
-                    text: karte.eintrag.untertitel
+                    text: karte.eintrag ? karte.eintrag.untertitel : ""
                     klassen: "leise klein"
                     elide: Text.ElideRight
-                    width: parent.width
+                    Layout.fillWidth: true
                 }
             }
 
@@ -45,8 +46,8 @@ OKasten {
                 objectName: "uebernehmen"
                 klassen: "knopf klein"
                 text: "Übernehmen"
-                visible: karte.eintrag.uebernehmbar
-                enabled: karte.eintrag.uebernehmenCommand.canExecute
+                visible: karte.eintrag !== null && karte.eintrag.uebernehmbar
+                enabled: karte.eintrag !== null && karte.eintrag.uebernehmenCommand.canExecute
                 Layout.alignment: Qt.AlignTop
                 onClicked: karte.eintrag.uebernehmenCommand.execute()
             }
@@ -54,7 +55,7 @@ OKasten {
 
         OText {
             objectName: "text"
-            text: karte.eintrag.text
+            text: karte.eintrag ? karte.eintrag.text : ""
             klassen: "klein"
             wrapMode: Text.Wrap
             Layout.fillWidth: true
@@ -62,10 +63,10 @@ OKasten {
 
         OText {
             objectName: "grund"
-            text: karte.eintrag.grund
+            text: karte.eintrag ? karte.eintrag.grund : ""
             klassen: "leise klein"
             wrapMode: Text.Wrap
-            visible: karte.eintrag.hatGrund
+            visible: karte.eintrag !== null && karte.eintrag.hatGrund
             Layout.fillWidth: true
         }
     }

@@ -1,5 +1,5 @@
+#include "../Editorfenster.h"
 #include "../Fensterhilfen.h"
-#include "../Probeeditor.h"
 #include "Ordavin/App.h"
 #include "Ordavin/Program.h"
 
@@ -124,7 +124,7 @@ QQuickItem* Fokus(QQuickWindow* fenster) {
 }
 
 void Tippen(QQuickWindow* fenster, const char* text) {
-    QTest::keyClicks(fenster, QString::fromUtf8(text));
+    tippen(fenster, text);
 }
 
 TEST(GdtHauptweg, VonDerAnfrageBisZurAntwort) {
