@@ -251,6 +251,13 @@ TEST(RezeptFenster, OhneBehandlerUndMitLeerenReiternZeigtEsDieHinweise) {
     favorit.Positionen = {Zeile("Gan Cao", "6")};
     editor.db->Favoriten().Speichern(favorit, {});
     Editorfenster f(editor);
+    // Once every banner has gone, a new hint still shows.
+    f.warteAufBibliothek();
+    EXPECT_FALSE(f.sichtbar("banner"));
+    f.vm()->HinweiseZeigen({"Neu"});
+    EXPECT_TRUE(f.sichtbar("hinweiskarte"));
+    f.vm()->HinweiseSchliessen();
+    EXPECT_FALSE(f.sichtbar("banner"));
     EXPECT_TRUE(f.vm()->ohneBehandler());
     EXPECT_TRUE(f.sichtbar("behandlerAnlegen"));
     EXPECT_FALSE(f.sichtbar("behandlerzeile"));

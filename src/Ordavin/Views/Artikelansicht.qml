@@ -40,6 +40,7 @@ ScrollView {
             OText {
                 text: ansicht.artikel ? ansicht.artikel.untertitel : ""
                 klassen: "leise"
+                visible: text !== ""
                 wrapMode: Text.Wrap
                 Layout.fillWidth: true
             }

@@ -60,8 +60,7 @@ OKasten {
                     elide: Text.ElideRight
                     wrapMode: Text.NoWrap
                     // As wide as the name, less where the row has no room for it.
-                    Layout.fillWidth: true
-                    Layout.maximumWidth: implicitWidth
+                    Layout.preferredWidth: implicitWidth
                     Layout.minimumWidth: 0
                 }
 

@@ -243,7 +243,9 @@ OFenster {
         ColumnLayout {
             objectName: "banner"
             spacing: 8
-            visible: datenbankbanner.visible || bibliotheksbanner.visible || hinweiskarte.visible
+            // From the view model, not from the banners: a hidden stack hides its banners too.
+            visible: fenster.vm !== null
+                     && (fenster.vm.hatDatenbankmeldung || fenster.vm.hatBibliotheksmeldung || fenster.vm.hinweise.length > 0)
             Layout.fillWidth: true
             Layout.leftMargin: 20
             Layout.topMargin: 12
@@ -485,7 +487,7 @@ OFenster {
                                         ScrollBar.vertical: ScrollBar {}
 
                                         delegate: PositionsZeile {
-                                            width: positionen.width - (positionen.ScrollBar.vertical.visible ? 12 : 0)
+                                            width: positionen.width - (positionen.contentHeight > positionen.height ? 12 : 0)
                                         }
                                     }
                                 }
@@ -565,6 +567,7 @@ OFenster {
                                 platzhalter: "Anzahl"
                                 enabled: fenster.vm !== null && fenster.vm.kannBearbeiten
                                 Layout.preferredWidth: 130
+                                Layout.fillWidth: false
                                 Layout.alignment: Qt.AlignVCenter
                                 onGeaendert: (wert) => fenster.vm.anzahlTagesdosen = wert
                             }
@@ -759,7 +762,7 @@ OFenster {
                             ScrollBar.vertical: ScrollBar {}
 
                             delegate: VorlagenKarte {
-                                width: fruehere.width - (fruehere.ScrollBar.vertical.visible ? 10 : 0)
+                                width: fruehere.width - (fruehere.contentHeight > fruehere.height ? 10 : 0)
                             }
                         }
                     }
@@ -789,7 +792,7 @@ OFenster {
                             ScrollBar.vertical: ScrollBar {}
 
                             delegate: VorlagenKarte {
-                                width: favoriten.width - (favoriten.ScrollBar.vertical.visible ? 10 : 0)
+                                width: favoriten.width - (favoriten.contentHeight > favoriten.height ? 10 : 0)
                             }
                         }
                     }
