@@ -37,6 +37,7 @@ OKasten {
                     objectName: "untertitel"
                     text: karte.eintrag ? karte.eintrag.untertitel : ""
                     klassen: "leise klein"
+                    visible: karte.eintrag !== null && karte.eintrag.hatUntertitel
                     elide: Text.ElideRight
                     Layout.fillWidth: true
                 }
