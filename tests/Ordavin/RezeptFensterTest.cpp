@@ -343,6 +343,24 @@ TEST(RezeptFenster, DerVorsichtshinweisOhneTextUndDieDosen) {
     EXPECT_TRUE(gesehen);
 }
 
+TEST(RezeptFenster, OhneDarreichungsformIstKeineGewaehltUndEinKlickSetztSie) {
+    Editor editor(false);
+    Editorfenster f(editor);
+    f.vm()->SetDarreichungsform(Form::Unbekannt);
+    warten([] { return false; }, 50);
+    for (const char* form : {"rohdroge", "granulat", "tropfen"})
+        EXPECT_FALSE(f.element(form)->property("checked").toBool()) << form;
+    f.probe->klicken(f.element("tropfen"));
+    EXPECT_EQ(f.vm()->Darreichungsform(), Form::Tropfen);
+    EXPECT_TRUE(f.element("tropfen")->property("checked").toBool());
+    // A click on the ticked form changes nothing.
+    f.probe->klicken(f.element("tropfen"));
+    EXPECT_EQ(f.vm()->Darreichungsform(), Form::Tropfen);
+    f.probe->klicken(f.element("rohdroge"));
+    EXPECT_EQ(f.vm()->Darreichungsform(), Form::Rohdroge);
+    EXPECT_FALSE(f.element("tropfen")->property("checked").toBool());
+}
+
 // ---- the item templates -------------------------------------------------------------------------------
 
 /// A template built alone over one item, in a window of the given width.
