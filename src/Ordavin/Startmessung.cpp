@@ -1,5 +1,7 @@
 #include "Startmessung.h"
 
+#include "ViewModels/RezeptViewModel.h"
+
 #include <QCoreApplication>
 #include <QQuickWindow>
 #include <Velmora.Core/AtomicFile.h>
@@ -38,13 +40,27 @@ void Startmessung::Anschliessen(QQuickWindow& fenster) {
         return;
     QObject::connect(
         &fenster, &QQuickWindow::frameSwapped, &fenster,
-        [pfad = datei.toStdString()] {
-            try {
-                Velmora::Core::WriteFileAtomically(pfad, std::to_string(std::llround(SeitProzessstart())));
-            } catch (...) {
-                // The measurement ends the program either way.
+        [pfad = datei.toStdString(), ziel = &fenster] {
+            const auto erstesBild = std::llround(SeitProzessstart());
+            const auto ende = [pfad](const std::string& zeilen) {
+                try {
+                    Velmora::Core::WriteFileAtomically(pfad, zeilen);
+                } catch (...) {
+                    // The measurement ends the program either way.
+                }
+                QCoreApplication::exit(0);
+            };
+            // The editor counts once more when its loading has ended: the second line.
+            auto* vm = ziel->property("vm").value<ViewModels::RezeptViewModel*>();
+            if (!vm || !vm->laedt()) {
+                ende(std::to_string(erstesBild) + (vm ? "\n" + std::to_string(erstesBild) : std::string()));
+                return;
             }
-            QCoreApplication::exit(0);
+            QObject::connect(vm, &ViewModels::RezeptViewModel::laedtChanged, vm, [vm, erstesBild, ende] {
+                if (!vm->laedt())
+                    ende(std::to_string(erstesBild) + "\n" +
+                         std::to_string(std::llround(SeitProzessstart())));
+            });
         },
         Qt::SingleShotConnection);
 }

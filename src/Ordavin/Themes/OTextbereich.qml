@@ -11,6 +11,7 @@ ScrollView {
     property string klassen
     property string platzhalter
     property alias text: eingabe.text
+    property alias nurLesen: eingabe.readOnly
     readonly property alias eingabe: eingabe
 
     readonly property Stil stil: Stil {

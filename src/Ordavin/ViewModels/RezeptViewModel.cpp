@@ -22,7 +22,6 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QTimer>
-#include <QVariantMap>
 #include <QtConcurrent/QtConcurrentRun>
 #include <Velmora.Core/GermanFormat.h>
 #include <Velmora.Core/Text.h>
@@ -679,28 +678,14 @@ void RezeptViewModel::SetAusgewaehlterTreffer(TrefferViewModel* treffer) {
 }
 
 void RezeptViewModel::SetArtikel(std::optional<BibliotheksArtikel> artikel) {
-    setzen(m_artikel, std::move(artikel), &RezeptViewModel::artikelChanged);
-}
-
-QVariant RezeptViewModel::artikelWert() const {
-    if (!m_artikel)
-        return {};
-    const auto text = [](const std::optional<std::string>& t) { return t ? QVariant(Q(*t)) : QVariant(); };
-    QVariantList dosen;
-    for (const auto& dosis : m_artikel->Dosen)
-        dosen << QVariantMap{{QStringLiteral("form"), Q(Darreichung(dosis.Form))},
-                             {QStringLiteral("menge"), PositionViewModel::MengeZeigen(dosis.Menge)},
-                             {QStringLiteral("einheit"), text(dosis.Einheit)}};
-    return QVariantMap{{QStringLiteral("titel"), Q(m_artikel->Titel)},
-                       {QStringLiteral("untertitel"), text(m_artikel->Untertitel)},
-                       {QStringLiteral("warnung"), m_artikel->Warnung},
-                       {QStringLiteral("warnhinweis"), text(m_artikel->Warnhinweis)},
-                       {QStringLiteral("pinyin"), text(m_artikel->Pinyin)},
-                       {QStringLiteral("hanzi"), text(m_artikel->Hanzi)},
-                       {QStringLiteral("latein"), text(m_artikel->Latein)},
-                       {QStringLiteral("deutsch"), text(m_artikel->Deutsch)},
-                       {QStringLiteral("dosen"), dosen},
-                       {QStringLiteral("packung"), text(m_artikel->Packung)}};
+    if (artikel == m_artikel)
+        return;
+    m_artikel = std::move(artikel);
+    // The old article goes once the views have let it go.
+    if (m_artikelZeile)
+        m_artikelZeile->deleteLater();
+    m_artikelZeile = m_artikel ? new ArtikelZeile(*m_artikel, this) : nullptr;
+    emit artikelChanged();
 }
 
 void RezeptViewModel::trefferWechseln(int schritt) {
@@ -1597,6 +1582,17 @@ Befehl* RezeptViewModel::AbbrechenCommand() {
 
 void RezeptViewModel::schliessenPruefen() {
     AbbrechenCommand()->execute();
+}
+
+void RezeptViewModel::schliessenFragen() {
+    danach(this, DarfSchliessenAsync(), [this](QFuture<bool> antwort) {
+        try {
+            if (antwort.result() && m_schliessen)
+                m_schliessen();
+        } catch (...) {
+            Fehlerziel()(Befehl::meldungAus(std::current_exception()));
+        }
+    });
 }
 
 } // namespace Ordavin::ViewModels

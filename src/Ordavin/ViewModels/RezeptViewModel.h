@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ArtikelZeile.h"
 #include "Befehl.h"
 #include "BehandlerZeile.h"
 #include "Objektliste.h"
@@ -98,8 +99,8 @@ class RezeptViewModel : public Ordavin::ViewModels::ViewModel {
     Q_PROPERTY(Ordavin::ViewModels::Objektliste* treffer READ trefferListe CONSTANT FINAL)
     Q_PROPERTY(QObject* ausgewaehlterTreffer READ ausgewaehlterTrefferObjekt WRITE
                    setAusgewaehlterTrefferObjekt NOTIFY ausgewaehlterTrefferChanged FINAL)
-    /// The article's fields by their names (`titel`, `warnhinweis`, `dosen` …); undefined for none.
-    Q_PROPERTY(QVariant artikel READ artikelWert NOTIFY artikelChanged FINAL)
+    /// The article last looked at; null for none.
+    Q_PROPERTY(Ordavin::ViewModels::ArtikelZeile* artikel READ artikelZeile NOTIFY artikelChanged FINAL)
 
     Q_PROPERTY(Ordavin::ViewModels::Objektliste* positionen READ positionenListe CONSTANT FINAL)
     Q_PROPERTY(bool keinePositionen READ keinePositionen NOTIFY positionenGeaendert FINAL)
@@ -252,7 +253,7 @@ public:
         SetAusgewaehlterTreffer(qobject_cast<TrefferViewModel*>(treffer));
     }
     const std::optional<Kern::Bibliothek::BibliotheksArtikel>& Artikel() const { return m_artikel; }
-    QVariant artikelWert() const;
+    ArtikelZeile* artikelZeile() const { return m_artikelZeile; }
 
     /// Moves the selection in the hit list by the step, kept within the list.
     Q_INVOKABLE void trefferWechseln(int schritt);
@@ -346,6 +347,9 @@ public:
     /// The window's closing check: asks before unsaved changes are dropped and closes the window through
     /// the close action when the user agrees or nothing changed.
     Q_INVOKABLE void schliessenPruefen();
+    /// The question of a close that the window has refused: closes the window through the close action
+    /// once `DarfSchliessenAsync` allows it; nothing happens when the user keeps editing.
+    Q_INVOKABLE void schliessenFragen();
 
 signals:
     void datumTextChanged();
@@ -470,6 +474,7 @@ private:
     Liste<TrefferViewModel>* m_treffer;
     TrefferViewModel* m_ausgewaehlterTreffer = nullptr;
     std::optional<Kern::Bibliothek::BibliotheksArtikel> m_artikel;
+    ArtikelZeile* m_artikelZeile = nullptr;
     /// The running search's own stop; a newer text stops it.
     std::shared_ptr<std::stop_source> m_suche;
     QTimer* m_suchpause;

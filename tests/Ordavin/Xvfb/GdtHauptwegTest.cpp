@@ -1,0 +1,276 @@
+#include "../Editorfenster.h"
+#include "../Fensterhilfen.h"
+#include "Ordavin/App.h"
+#include "Ordavin/Program.h"
+
+#include <MongoTestServer.h>
+#include <Ordavin.Kern/Dokumente/Rezeptdateien.h>
+#include <Ordavin.Kern/Gdt/GdtKodierung.h>
+#include <QDir>
+#include <QQmlEngine>
+#include <QScreen>
+#include <QTest>
+#include <Velmora.Core/GermanFormat.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace Ordavin;
+using namespace Ordavin::Tests;
+using Kern::Gdt::GdtZeichensatz;
+
+/// One line of a GDT record: length, field, content, CR LF.
+std::string Feld(const std::string& kennung, const std::string& inhalt) {
+    const auto laenge = 3 + kennung.size() + inhalt.size() + 2;
+    char zahl[4];
+    std::snprintf(zahl, sizeof zahl, "%03zu", laenge);
+    return zahl + kennung + inhalt + "\r\n";
+}
+
+/// The request the practice system writes for Erika Mustermann, in ISO 8859-1.
+std::string Anfrage(const std::string& satzart,
+                    const std::vector<std::pair<std::string, std::string>>& mehr) {
+    std::string satz = Feld("8000", satzart) + Feld("8315", "ORDAVIN") + Feld("8316", "PRAXIS") +
+                       Feld("9206", "3") + Feld("9218", "02.10") + Feld("3000", "4711") +
+                       Feld("3101", "Mustermann") + Feld("3102", "Erika") + Feld("3103", "05031970") +
+                       Feld("3110", "2");
+    for (const auto& [kennung, inhalt] : mehr)
+        satz += Feld(kennung, inhalt);
+    return satz;
+}
+
+/// The fields of an answer file, decoded in its character set.
+std::vector<std::pair<std::string, std::string>> Felder(const std::string& bytes, GdtZeichensatz satz) {
+    std::vector<std::pair<std::string, std::string>> felder;
+    const auto& kodierung = Kern::Gdt::GdtKodierungen::Kodierung(satz);
+    std::size_t anfang = 0;
+    while (anfang < bytes.size()) {
+        const auto ende = bytes.find("\r\n", anfang);
+        const auto zeile = bytes.substr(anfang, ende - anfang);
+        if (zeile.size() >= 7)
+            felder.emplace_back(zeile.substr(3, 4), kodierung.Dekodieren(zeile.substr(7)));
+        if (ende == std::string::npos)
+            break;
+        anfang = ende + 2;
+    }
+    return felder;
+}
+
+std::vector<std::string> Werte(const std::vector<std::pair<std::string, std::string>>& felder,
+                               const std::string& kennung) {
+    std::vector<std::string> werte;
+    for (const auto& [k, wert] : felder)
+        if (k == kennung)
+            werte.push_back(wert);
+    return werte;
+}
+
+/// The program as the practice system starts it, on the real display: the application object with its
+/// engine over a workstation whose settings name a fresh database of the test server, the GDT files
+/// in its folder and the test shelf in its library.
+struct Praxisrechner {
+    Editor editor{true};
+    QQmlEngine engine;
+    std::unique_ptr<App> app;
+    std::filesystem::path pdfOrdner = editor.ordner.Pfad() / "Rezepte";
+    std::filesystem::path anfrage = editor.ordner.Pfad() / "PVS2TCM.gdt";
+    int bild = 0;
+
+    Praxisrechner() {
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        auto einstellungen = editor.umgebung->Einstellungen();
+        einstellungen.Gdt.Importdatei = anfrage.string();
+        einstellungen.Gdt.Zeichensatz = GdtZeichensatz::Iso88591;
+        einstellungen.Arbeitsplatzname = "Behandlung 1";
+        editor.umgebung->EinstellungenUebernehmen(einstellungen);
+        auto behandler = Praxis(*editor.db, pdfOrdner.string());
+        behandler.Standard = true;
+        editor.db->Behandler().Speichern(behandler, {});
+        app = std::make_unique<App>(engine, editor.umgebung);
+    }
+    ~Praxisrechner() {
+        for (auto* fenster : QGuiApplication::topLevelWindows())
+            fenster->close();
+        warten([] { return false; }, 100);
+        app.reset();
+    }
+
+    /// Writes the request and starts the program with it, as `Program::Main` does after reading its
+    /// arguments.
+    QQuickWindow* aufrufen(const std::string& satz) {
+        std::ofstream(anfrage, std::ios::binary) << satz;
+        const auto aufruf = Program::BefehlszeileLesen({"--gdt", anfrage.string()});
+        return app->Starten(aufruf);
+    }
+
+    /// A picture of the step for a person to look at.
+    void aufnehmen(QQuickWindow* fenster, const std::string& schritt) {
+        warten([] { return false; }, 150);
+        const auto name = QString::asprintf("gdt-hauptweg-%02d-", ++bild) + QString::fromStdString(schritt) +
+                          QStringLiteral(".png");
+        EXPECT_TRUE(fenster->grabWindow().save(QDir(QStringLiteral(ORDAVIN_TESTAUSGABE)).filePath(name)));
+    }
+
+    static bool keinFenster() {
+        for (auto* fenster : QGuiApplication::topLevelWindows())
+            if (fenster->isVisible())
+                return false;
+        return true;
+    }
+};
+
+QQuickItem* Fokus(QQuickWindow* fenster) {
+    return fenster->activeFocusItem();
+}
+
+void Tippen(QQuickWindow* fenster, const char* text) {
+    tippen(fenster, text);
+}
+
+TEST(GdtHauptweg, VonDerAnfrageBisZurAntwort) {
+    ORDAVIN_BRAUCHT_MONGO();
+    Praxisrechner praxis;
+    const auto titel = QStringLiteral("Chinesisches Rezept für Erika Mustermann – Ordavin");
+
+    // 1–2: the request opens the editor, centred, at its size, with the keyboard in the search box.
+    QPointer<QQuickWindow> fenster = praxis.aufrufen(Anfrage("6302", {}));
+    ASSERT_TRUE(fenster);
+    ASSERT_TRUE(warten([&] { return offenesFenster(titel) == fenster.data(); }));
+    EXPECT_EQ(fenster->width(), 1280);
+    EXPECT_EQ(fenster->height(), 840);
+    const QRect bereich = fenster->screen()->availableGeometry();
+    EXPECT_NEAR(fenster->x() + fenster->width() / 2.0, bereich.center().x(), 2);
+    fenster->requestActivate();
+    ASSERT_TRUE(warten([&] { return QGuiApplication::focusWindow() == fenster; }, 5000));
+    auto* suchfeld = element(fenster, QStringLiteral("Suchfeld"));
+    ASSERT_TRUE(warten([&] { return Fokus(fenster) == suchfeld; }, 5000));
+    auto* vm = fenster->property("vm").value<ViewModels::RezeptViewModel*>();
+    ASSERT_NE(vm, nullptr);
+    EXPECT_EQ(element(fenster, QStringLiteral("dokumentzeile"))->property("text").toString(),
+              QStringLiteral("Chinesisches Rezept · ") + vm->datumText());
+    EXPECT_EQ(element(fenster, QStringLiteral("patientName"))->property("text").toString(),
+              QStringLiteral("Erika Mustermann"));
+    ASSERT_TRUE(warten([&] { return !vm->laedt() && !vm->hatBibliotheksmeldung(); }, 20000));
+    EXPECT_EQ(vm->ausgewaehlterBehandlerZeile()->property("name").toString(), "Dr. Anna Berger");
+    praxis.aufnehmen(fenster, "geoeffnet");
+
+    // 3: the hits over the lines; Down moves, the library tab shows the article; Enter takes it.
+    Tippen(fenster, "gan");
+    ASSERT_TRUE(warten([&] { return vm->sucheOffen() && vm->Treffer().anzahl() > 0; }, 10000));
+    EXPECT_LE(vm->Treffer().anzahl(), 12);
+    EXPECT_TRUE(element(fenster, QStringLiteral("treffer"))->isVisible());
+    praxis.aufnehmen(fenster, "treffer");
+    QTest::keyClick(fenster, Qt::Key_Down);
+    QTest::keyClick(fenster, Qt::Key_Up);
+    ASSERT_NE(vm->artikelZeile(), nullptr);
+    const auto artikel = vm->artikelZeile()->titel();
+    klicken(fenster, element(fenster, QStringLiteral("reiterBibliothek")));
+    ASSERT_TRUE(warten([&] { return element(fenster, QStringLiteral("artikel"))->isVisible(); }));
+    EXPECT_EQ(element(fenster, QStringLiteral("artikeltitel"))->property("text").toString(), artikel);
+    praxis.aufnehmen(fenster, "bibliothek");
+    suchfeld->forceActiveFocus();
+    QTest::keyClick(fenster, Qt::Key_Return);
+    ASSERT_EQ(vm->Positionen().anzahl(), 1);
+    EXPECT_FALSE(vm->Positionen().at(0)->einheit().isEmpty());
+    EXPECT_FALSE(vm->Positionen().at(0)->mengeText().isEmpty());
+    // A formula adds its lines, each "aus" the formula.
+    Tippen(fenster, "gan");
+    ASSERT_TRUE(warten([&] { return vm->sucheOffen() && vm->Treffer().anzahl() > 0; }, 10000));
+    int formel = -1;
+    for (int i = 0; i < vm->Treffer().anzahl(); ++i)
+        if (vm->Treffer().at(i)->Treffer().DokumentId == Ordavin::Test::Rezeptregal::Formel)
+            formel = i;
+    ASSERT_GE(formel, 0);
+    for (int i = 0; i < formel; ++i)
+        QTest::keyClick(fenster, Qt::Key_Down);
+    QTest::keyClick(fenster, Qt::Key_Return);
+    ASSERT_GT(vm->Positionen().anzahl(), 2);
+    EXPECT_TRUE(vm->Positionen().at(1)->ausRezeptur());
+    praxis.aufnehmen(fenster, "zeilen");
+
+    // 4: an amount that is no number is marked at once, and no more once corrected.
+    auto* positionen = element(fenster, QStringLiteral("positionen"));
+    QQuickItem* zeile = nullptr;
+    QMetaObject::invokeMethod(positionen, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, zeile), Q_ARG(int, 0));
+    ASSERT_NE(zeile, nullptr);
+    QQuickItem* menge = nullptr;
+    for (auto* kind : zeile->findChildren<QQuickItem*>())
+        if (kind->objectName() == QStringLiteral("menge"))
+            menge = kind;
+    ASSERT_NE(menge, nullptr);
+    klicken(fenster, menge);
+    QTest::keyClick(fenster, Qt::Key_A, Qt::ControlModifier);
+    Tippen(fenster, "abc");
+    EXPECT_TRUE(menge->property("klassen").toString().contains(QStringLiteral("fehler")));
+    praxis.aufnehmen(fenster, "menge-falsch");
+    QTest::keyClick(fenster, Qt::Key_A, Qt::ControlModifier);
+    Tippen(fenster, "6");
+    EXPECT_FALSE(menge->property("klassen").toString().contains(QStringLiteral("fehler")));
+    auto* tagesdosen =
+        element(fenster, QStringLiteral("tagesdosen"))->findChild<QQuickItem*>(QStringLiteral("zahl"));
+    klicken(fenster, tagesdosen);
+    Tippen(fenster, "7");
+    ASSERT_TRUE(warten([&] { return vm->AnzahlTagesdosen() == Velmora::Core::Dezimal(7); }));
+    EXPECT_TRUE(element(fenster, QStringLiteral("summe"))
+                    ->property("text")
+                    .toString()
+                    .startsWith(QStringLiteral("Summe je Tagesdosis: ")));
+    EXPECT_TRUE(element(fenster, QStringLiteral("gesamt"))
+                    ->property("text")
+                    .toString()
+                    .startsWith(QStringLiteral("7 Tagesdosen: ")))
+        << element(fenster, QStringLiteral("gesamt"))->property("text").toString().toStdString();
+    praxis.aufnehmen(fenster, "tagesdosen");
+    const auto zeilen = vm->AktuellePositionen();
+
+    // 5: Ctrl+S stores, files the PDF, answers and closes the only window.
+    QTest::keyClick(fenster, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(warten([&] { return !fenster || !fenster->isVisible(); }, 30000));
+    EXPECT_TRUE(Praxisrechner::keinFenster());
+
+    const auto gespeichert = praxis.editor.db->Rezepte().FuerPatient(Erika().Schluessel(), 10, {});
+    ASSERT_EQ(gespeichert.size(), 1u);
+    const auto& rezept = gespeichert.front();
+    EXPECT_EQ(rezept.Positionen, zeilen);
+    EXPECT_EQ(rezept.AnzahlTagesdosen, 7);
+    EXPECT_EQ(rezept.BehandlerName, "Dr. Anna Berger");
+    EXPECT_EQ(rezept.Stand, 1);
+    EXPECT_EQ(rezept.Arbeitsplatz, "Behandlung 1");
+
+    const auto pdf = praxis.pdfOrdner / Kern::Dokumente::Rezeptdateien::Ablagename(rezept);
+    ASSERT_TRUE(std::filesystem::exists(pdf));
+    const auto pdfText = PdfText(pdf);
+    EXPECT_NE(pdfText.find("Erika Mustermann"), std::string::npos) << pdfText;
+    EXPECT_NE(pdfText.find(zeilen.front().Name), std::string::npos) << pdfText;
+
+    const auto felder = Felder(Lesen(praxis.editor.Antwortdatei()), GdtZeichensatz::Iso88591);
+    EXPECT_EQ(Werte(felder, "8000"), std::vector<std::string>{"6310"});
+    EXPECT_EQ(Werte(felder, "3000"), std::vector<std::string>{"4711"});
+    EXPECT_EQ(Werte(felder, "9206"), std::vector<std::string>{"3"});
+    const auto befund = Werte(felder, "6220");
+    EXPECT_FALSE(befund.empty());
+    EXPECT_EQ(Werte(felder, "6305"), std::vector<std::string>{pdf.string()});
+
+    // 6: the 6311 request for that prescription opens it unchanged; Ctrl+E runs the send command.
+    std::filesystem::remove(praxis.editor.Antwortdatei());
+    const auto datum = Velmora::Core::GermanFormat::Date(rezept.Datum);
+    const auto ddmmyyyy = datum.substr(0, 2) + datum.substr(3, 2) + datum.substr(6, 4);
+    const auto zeit = rezept.Uhrzeit;
+    char hhmmss[7];
+    std::snprintf(hhmmss, sizeof hhmmss, "%02d%02d%02d", zeit.Hours(), zeit.Minutes(), zeit.Seconds());
+    fenster = praxis.aufrufen(Anfrage("6311", {{"6200", ddmmyyyy}, {"6201", hhmmss}}));
+    ASSERT_TRUE(warten([&] { return offenesFenster(titel) == fenster.data(); }));
+    vm = fenster->property("vm").value<ViewModels::RezeptViewModel*>();
+    ASSERT_TRUE(warten([&] { return !vm->laedt(); }, 20000));
+    EXPECT_EQ(vm->Rezept().Id, rezept.Id);
+    EXPECT_EQ(vm->AktuellePositionen(), zeilen);
+    EXPECT_FALSE(vm->geaendert());
+    praxis.aufnehmen(fenster, "6311");
+    fenster->requestActivate();
+    ASSERT_TRUE(warten([&] { return QGuiApplication::focusWindow() == fenster; }, 5000));
+    QSignalSpy senden(vm->SendenCommand(), &ViewModels::Befehl::runningChanged);
+    QTest::keyClick(fenster, Qt::Key_E, Qt::ControlModifier);
+    EXPECT_TRUE(warten([&] { return senden.count() > 0; }, 5000));
+}
+
+} // namespace
