@@ -2,6 +2,7 @@
 
 #include "Bildleser.h"
 #include "DialogZeigen.h"
+#include "Datenbankhinweise.h"
 #include "Ordavin/Arbeitsumgebung.h"
 #include "Ordavin/Dialoge/IDialoge.h"
 #include "Rueckweg.h"
@@ -17,9 +18,6 @@ using Kern::Modell::PraxisEinstellungen;
 
 namespace {
 
-const QString KeineDatenbank =
-    QStringLiteral("Dieser Arbeitsplatz ist noch nicht mit der Datenbank der Praxis "
-                   "verbunden. Bitte unter Einstellungen einrichten.");
 const QString KeineVorgabe = QStringLiteral("keine Vorgabe");
 
 QString Q(const std::optional<std::string>& text) {
@@ -147,7 +145,7 @@ QFuture<void> PraxisSeiteViewModel::Laden() {
 
 void PraxisSeiteViewModel::uebernehmen(const Geladen& geladen) {
     if (geladen.ohneDatenbank) {
-        setMeldung(KeineDatenbank);
+        setMeldung(QString::fromUtf8(KeineDatenbank));
         return;
     }
     if (geladen.einstellungen)

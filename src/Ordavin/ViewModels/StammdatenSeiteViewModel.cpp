@@ -4,6 +4,7 @@
 #include "DialogZeigen.h"
 #include "DrucklayoutViewModel.h"
 #include "EmpfaengerViewModel.h"
+#include "Datenbankhinweise.h"
 #include "Ordavin/Arbeitsumgebung.h"
 #include "Ordavin/Dialoge/IDialoge.h"
 #include "Rueckweg.h"
@@ -28,10 +29,7 @@ using Kern::Modell::Textbaustein;
 
 namespace {
 
-const QString KeineDatenbank =
-    QStringLiteral("Dieser Arbeitsplatz ist noch nicht mit der Datenbank der Praxis "
-                   "verbunden. Bitte unter Einstellungen einrichten.");
-const QString Pruefen = QStringLiteral("). Bitte prüfen, ob die Datenbank der Praxis erreichbar ist.");
+const QString Pruefen = QString::fromUtf8(DatenbankPruefen);
 
 QString Q(const std::string& text) {
     return QString::fromStdString(text);
@@ -155,7 +153,7 @@ QFuture<void> StammdatenSeiteViewModel::Laden() {
 
 void StammdatenSeiteViewModel::uebernehmen(const Geladen& geladen) {
     if (geladen.ohneDatenbank) {
-        setMeldung(KeineDatenbank);
+        setMeldung(QString::fromUtf8(KeineDatenbank));
         return;
     }
     // Each list is replaced in one step, so a view never shows one half old and one half new.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Befehl.h"
+#include "Datenbankhinweise.h"
 #include "DialogViewModel.h"
 
 #include <Ordavin.Kern/Altdaten/AltZugang.h>
@@ -47,8 +48,7 @@ class UebernahmeViewModel : public Ordavin::ViewModels::DialogViewModel {
     Q_PROPERTY(Ordavin::ViewModels::Befehl* zumachenCommand READ zumachenCommand CONSTANT FINAL)
 
 public:
-    static constexpr auto KeineDatenbank = "Dieser Arbeitsplatz ist noch nicht mit der Datenbank der Praxis "
-                                           "verbunden. Bitte unter Einstellungen einrichten.";
+    static constexpr auto KeineDatenbank = ViewModels::KeineDatenbank;
     static constexpr auto Vorschlag = "Server und Port stammen aus den Einstellungen von Sorvenic an diesem "
                                       "Rechner.";
 
