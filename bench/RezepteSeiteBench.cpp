@@ -1,7 +1,8 @@
 // The prescriptions page's view model at work, without a window, against the MongoDB-protocol test server
 // (ORDAVIN_TEST_MONGO_URI as scripts/servers/secantusdb prints it):
 // - the patient list of a practice with 10,000 prescriptions of 3,000 patients: the first visit
-//   (practitioners, the patient query, 500 rows) and a load for one typed search word, each warm;
+//   (practitioners, the patient query, 500 rows) and a load for one typed search word, each warm, and
+//   the store's patient query alone for the server's share;
 // - a patient with 200 prescriptions chosen: from the choice to the prescription list filled and the
 //   first preview (A5, 110 dpi) shown.
 // Each case reports p50 and p95 in milliseconds as counters beside Google Benchmark's mean.
@@ -12,6 +13,7 @@
 #include <Ordavin.Kern/Bibliothek/IBibliothek.h>
 #include <Ordavin.Kern/Datenbank/Datenbank.h>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdlib>
@@ -169,7 +171,23 @@ void ErsterBesuch(benchmark::State& state) {
         [&] { return vm->patienten()->anzahl() == RezepteSeiteViewModel::HoechstePatienten; });
     vm.reset();
 }
-BENCHMARK(ErsterBesuch)->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(ErsterBesuch)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
+
+/// The store's patient query alone, without the page: the server's share of the first visit.
+void PatientenAbfrage(benchmark::State& state) {
+    auto* praxis = GrossePraxis(state);
+    if (!praxis)
+        return;
+    (void)praxis->db->Rezepte().Patienten(std::nullopt, RezepteSeiteViewModel::HoechstePatienten, {});
+    Messen(
+        state, [] {},
+        [&] {
+            (void)praxis->db->Rezepte().Patienten(std::nullopt, RezepteSeiteViewModel::HoechstePatienten, {});
+            return QtFuture::makeReadyFuture();
+        },
+        [] { return true; });
+}
+BENCHMARK(PatientenAbfrage)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
 
 void Suchwort(benchmark::State& state) {
     auto* praxis = GrossePraxis(state);
@@ -186,7 +204,7 @@ void Suchwort(benchmark::State& state) {
         state, [&] { vm.setSuchtext(woerter[i++ % std::size(woerter)]); },
         [&] { return vm.PatientenLaden(); }, [&] { return !vm.laedtPatienten(); });
 }
-BENCHMARK(Suchwort)->UseManualTime()->Iterations(12)->Unit(benchmark::kMillisecond);
+BENCHMARK(Suchwort)->UseManualTime()->Iterations(6)->Unit(benchmark::kMillisecond);
 
 void RezepteUndVorschau(benchmark::State& state) {
     const char* uri = std::getenv("ORDAVIN_TEST_MONGO_URI");
@@ -214,12 +232,14 @@ void RezepteUndVorschau(benchmark::State& state) {
         },
         [&] { return vm.rezepte()->anzahl() == 200 && vm.seiten()->anzahl() > 0 && !vm.laedtVorschau(); });
 }
-BENCHMARK(RezepteUndVorschau)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(RezepteUndVorschau)->UseManualTime()->Iterations(6)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    // The preview renders text, which needs the fonts of a GUI application; no window is shown.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
