@@ -5,6 +5,7 @@
 #include "DruckViewModel.h"
 #include "Druckfehlertext.h"
 #include "Fehlertext.h"
+#include "MitDatenbank.h"
 #include "Nachrangig.h"
 #include "Ordavin/Arbeitsumgebung.h"
 #include "Ordavin/Dialoge/IDialoge.h"
@@ -569,18 +570,7 @@ void RezepteSeiteViewModel::AlsNeuesRezept() {
 }
 
 QFuture<void> RezepteSeiteViewModel::mitDatenbank(std::function<QFuture<void>(DatenbankZeiger)> weiter) {
-    // Opening the database may wait for the server: never on the UI thread.
-    return QtConcurrent::run([umgebung = m_umgebung] { return umgebung->Datenbank(); })
-        .then(
-            Rueckweg(),
-            [seite = QPointer<RezepteSeiteViewModel>(this), weiter = std::move(weiter)](DatenbankZeiger db) {
-                if (!seite)
-                    throw SeiteGeschlossen();
-                if (!db)
-                    return Fertig();
-                return weiter(std::move(db));
-            })
-        .unwrap();
+    return MitDatenbank(this, m_umgebung, std::move(weiter));
 }
 
 QFuture<void>
