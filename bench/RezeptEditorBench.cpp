@@ -179,9 +179,15 @@ void Perzentile(benchmark::State& state, std::vector<double> millisekunden) {
     state.counters["p95_ms"] = an(0.95);
 }
 
-Werkbank& Bank(int regale) {
+/// The benches shared between cases. They are put away before `main` returns: a static left to the
+/// exit handlers would outlive the library's connection pool, which its shutdown still uses.
+std::map<int, std::unique_ptr<Werkbank>>& Baenke() {
     static std::map<int, std::unique_ptr<Werkbank>> baenke;
-    auto& bank = baenke[regale];
+    return baenke;
+}
+
+Werkbank& Bank(int regale) {
+    auto& bank = Baenke()[regale];
     if (!bank)
         bank = std::make_unique<Werkbank>(regale);
     return *bank;
@@ -344,6 +350,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    Baenke().clear();
     std::error_code egal;
     fs::remove_all(Werkbank::Regalvorrat(), egal);
     return 0;
