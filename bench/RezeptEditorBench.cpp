@@ -27,6 +27,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <unistd.h>
 
@@ -56,15 +57,8 @@ struct Werkbank {
         KAVIRON::Wiki::Client::Core::Options::ShelfClientOptions optionen;
         optionen.RootDirectory = (ordner / "Bibliothek").string();
         KAVIRON::Wiki::Client::Core::Regale::ShelfStore store(optionen);
-        for (int i = 0; i < regale; ++i) {
-            TestRegale::Optionen art;
-            art.Code = "regal-" + std::to_string(i);
-            art.ZusatzArtikel = ArtikelJeRegal;
-            art.Seed = static_cast<unsigned>(i + 1);
-            const auto datei = ordner / (art.Code + "-1.regal");
-            TestRegale::Schreiben(TestRegale::Erzeugen(art), datei.string());
-            store.InstallLocalFile(datei);
-        }
+        for (int i = 0; i < regale; ++i)
+            store.InstallLocalFile(Regaldatei(i));
         Kern::Bibliothek::BibliotheksOptionen bibliotheksoptionen;
         bibliotheksoptionen.Datenordner = (ordner / "Bibliothek").string();
         bibliothek = std::make_shared<Kern::Bibliothek::WikiBibliothek>(bibliotheksoptionen);
@@ -86,6 +80,25 @@ struct Werkbank {
         static int z = 0;
         return z;
     }
+    /// Generating a shelf of 10,000 articles takes far longer than what is measured, so each one is made
+    /// once per process and every work bench installs a copy.
+    static fs::path Regaldatei(int i) {
+        static std::map<int, fs::path> dateien;
+        auto& datei = dateien[i];
+        if (datei.empty()) {
+            TestRegale::Optionen art;
+            art.Code = "regal-" + std::to_string(i);
+            art.ZusatzArtikel = ArtikelJeRegal;
+            art.Seed = static_cast<unsigned>(i + 1);
+            fs::create_directories(Regalvorrat());
+            datei = Regalvorrat() / (art.Code + "-1.regal");
+            TestRegale::Schreiben(TestRegale::Erzeugen(art), datei.string());
+        }
+        return datei;
+    }
+    static fs::path Regalvorrat() {
+        return fs::temp_directory_path() / ("ordavin-editor-bench-regale-" + std::to_string(::getpid()));
+    }
     std::unique_ptr<RezeptViewModel> Editor(Kern::Gdt::GdtAuftrag auftrag = {}) {
         auto vm = std::make_unique<RezeptViewModel>(
             umgebung, std::move(auftrag), Kern::Dokumente::DokumentArten::Standard(), dialoge, [] {},
@@ -96,9 +109,15 @@ struct Werkbank {
     }
 };
 
-Werkbank& Bank(int regale) {
+/// The benches shared between cases. They are put away before `main` returns: a static left to the
+/// exit handlers would outlive the library's connection pool, which its shutdown still uses.
+std::map<int, std::unique_ptr<Werkbank>>& Baenke() {
     static std::map<int, std::unique_ptr<Werkbank>> baenke;
-    auto& bank = baenke[regale];
+    return baenke;
+}
+
+Werkbank& Bank(int regale) {
+    auto& bank = Baenke()[regale];
     if (!bank)
         bank = std::make_unique<Werkbank>(regale);
     return *bank;
@@ -148,7 +167,7 @@ BENCHMARK(SucheBeimTippen)
     ->ArgsProduct({{1, 3}, {0, 1, 2}})
     ->ArgNames({"regale", "art"})
     ->UseManualTime()
-    ->Iterations(40)
+    ->Iterations(20)
     ->Unit(benchmark::kMillisecond);
 
 std::vector<Position> Zeilen(int anzahl, std::int64_t ab, std::optional<std::int64_t> rezeptur) {
@@ -261,5 +280,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    Baenke().clear();
+    std::error_code egal;
+    fs::remove_all(Werkbank::Regalvorrat(), egal);
     return 0;
 }
