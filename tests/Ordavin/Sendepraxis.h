@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Ordavin/Arbeitsumgebung.h"
 #include "Ordavin/ViewModels/SendenViewModel.h"
 #include "Probedialoge.h"
 #include "Probeumgebung.h"
@@ -42,6 +43,31 @@ inline Kern::Modell::Rezept ErikasRezept(const std::string& nachname = "Musterma
     return rezept;
 }
 
+/// A mail account on the SMTP peer (or a made-up one without a peer), its password encrypted under
+/// the practice key; `kennwort` replaces the peer's password.
+inline Kern::Modell::SmtpZugang Peerkonto(const std::string& schluessel, const std::string& kennwort = "") {
+    const auto peer = Ordavin::Test::SmtpServer();
+    Kern::Modell::SmtpZugang konto;
+    konto.Server = peer ? peer->Host : "smtp.beispielpost.de";
+    konto.Sicherheit = Kern::Modell::SmtpSicherheit::StartTls;
+    konto.Port = peer ? peer->StartTlsPort : 587;
+    konto.Benutzer = peer ? peer->Benutzer : "praxis";
+    konto.KennwortVerschluesselt = Kern::Sicherheit::Praxisschluessel::Verschluesseln(
+        kennwort.empty() ? (peer ? peer->Kennwort : "geheim") : kennwort, schluessel);
+    konto.AbsenderAdresse = "praxis@dr-berger.de";
+    return konto;
+}
+
+/// Mail senders that trust the SMTP peer's test CA.
+inline Arbeitsumgebung::Versandfabrik Peerversand() {
+    const auto peer = Ordavin::Test::SmtpServer();
+    const auto ca = peer ? std::optional(peer->Ca) : std::nullopt;
+    return [ca](std::optional<std::string> k) {
+        return Kern::Mail::MailVersand(std::move(k), std::nullopt,
+                                       Kern::Mail::SmtpVorgaben{ca, std::chrono::seconds(10)});
+    };
+}
+
 /// A practice on the test server whose workstation holds the practice key, with mail senders that
 /// trust the SMTP peer's test CA.
 struct Sendepraxis {
@@ -57,29 +83,15 @@ struct Sendepraxis {
         auto einstellungen = probe.umgebung->Einstellungen();
         einstellungen.PraxisschluesselGeschuetzt = "probe:" + schluessel;
         probe.umgebung->EinstellungenUebernehmen(einstellungen);
-        const auto peer = Ordavin::Test::SmtpServer();
-        const auto ca = peer ? std::optional(peer->Ca) : std::nullopt;
-        probe.umgebung->VersandErstellen = [ca](std::optional<std::string> k) {
-            return Kern::Mail::MailVersand(std::move(k), std::nullopt,
-                                           Kern::Mail::SmtpVorgaben{ca, std::chrono::seconds(10)});
-        };
+        probe.umgebung->VersandErstellen = Peerversand();
     }
 
     /// A practitioner whose account is the peer's (or a made-up one without a peer).
     Kern::Modell::Behandler Arzt(const std::string& kennwort = "") const {
-        const auto peer = Ordavin::Test::SmtpServer();
         Kern::Modell::Behandler b;
         b.Id = "65a0c0ffee0000000000abcd";
         b.Name = "Dr. Anna Berger";
-        Kern::Modell::SmtpZugang konto;
-        konto.Server = peer ? peer->Host : "smtp.beispielpost.de";
-        konto.Sicherheit = Kern::Modell::SmtpSicherheit::StartTls;
-        konto.Port = peer ? peer->StartTlsPort : 587;
-        konto.Benutzer = peer ? peer->Benutzer : "praxis";
-        konto.KennwortVerschluesselt = Kern::Sicherheit::Praxisschluessel::Verschluesseln(
-            kennwort.empty() ? (peer ? peer->Kennwort : "geheim") : kennwort, schluessel);
-        konto.AbsenderAdresse = "praxis@dr-berger.de";
-        b.Smtp = konto;
+        b.Smtp = Peerkonto(schluessel, kennwort);
         return b;
     }
 

@@ -1,8 +1,10 @@
 #include "../Editorfenster.h"
 #include "../Fensterhilfen.h"
+#include "../Sendepraxis.h"
 #include "Ordavin/App.h"
 #include "Ordavin/Program.h"
 
+#include <CupsTestServer.h>
 #include <MongoTestServer.h>
 #include <Ordavin.Kern/Dokumente/Rezeptdateien.h>
 #include <Ordavin.Kern/Gdt/GdtKodierung.h>
@@ -67,25 +69,37 @@ std::vector<std::string> Werte(const std::vector<std::pair<std::string, std::str
 
 /// The program as the practice system starts it, on the real display: the application object with its
 /// engine over a workstation whose settings name a fresh database of the test server, the GDT files
-/// in its folder and the test shelf in its library.
+/// in its folder, the test shelf in its library, the practice key and the test spooler's file queue as
+/// its printer; the standard practitioner mails through the SMTP peer, and the one recipient is the
+/// pharmacy.
 struct Praxisrechner {
     Editor editor{true};
     QQmlEngine engine;
     std::unique_ptr<App> app;
     std::filesystem::path pdfOrdner = editor.ordner.Pfad() / "Rezepte";
     std::filesystem::path anfrage = editor.ordner.Pfad() / "PVS2TCM.gdt";
+    std::string apotheke = EigeneAdresse("mond-apotheke.de");
     int bild = 0;
 
     Praxisrechner() {
         engine.addImportPath(QStringLiteral("qrc:/"));
+        const auto schluessel = Kern::Sicherheit::Praxisschluessel::Neu();
         auto einstellungen = editor.umgebung->Einstellungen();
         einstellungen.Gdt.Importdatei = anfrage.string();
         einstellungen.Gdt.Zeichensatz = GdtZeichensatz::Iso88591;
         einstellungen.Arbeitsplatzname = "Behandlung 1";
+        einstellungen.PraxisschluesselGeschuetzt = "probe:" + schluessel;
+        einstellungen.Drucker = Ordavin::Test::DruckerDatei();
         editor.umgebung->EinstellungenUebernehmen(einstellungen);
+        editor.umgebung->VersandErstellen = Peerversand();
         auto behandler = Praxis(*editor.db, pdfOrdner.string());
         behandler.Standard = true;
+        behandler.Smtp = Peerkonto(schluessel);
         editor.db->Behandler().Speichern(behandler, {});
+        Kern::Modell::Empfaenger mond;
+        mond.Name = "Mond-Apotheke";
+        mond.Email = apotheke;
+        editor.db->Empfaenger().Speichern(mond, {});
         app = std::make_unique<App>(engine, editor.umgebung);
     }
     ~Praxisrechner() {
@@ -129,6 +143,8 @@ void Tippen(QQuickWindow* fenster, const char* text) {
 
 TEST(GdtHauptweg, VonDerAnfrageBisZurAntwort) {
     ORDAVIN_BRAUCHT_MONGO();
+    ORDAVIN_BRAUCHT_SMTP();
+    ORDAVIN_BRAUCHT_CUPS();
     Praxisrechner praxis;
     const auto titel = QStringLiteral("Chinesisches Rezept für Erika Mustermann – Ordavin");
 
@@ -268,9 +284,94 @@ TEST(GdtHauptweg, VonDerAnfrageBisZurAntwort) {
     praxis.aufnehmen(fenster, "6311");
     fenster->requestActivate();
     ASSERT_TRUE(warten([&] { return QGuiApplication::focusWindow() == fenster; }, 5000));
-    QSignalSpy senden(vm->SendenCommand(), &ViewModels::Befehl::runningChanged);
     QTest::keyClick(fenster, Qt::Key_E, Qt::ControlModifier);
-    EXPECT_TRUE(warten([&] { return senden.count() > 0; }, 5000));
+
+    // The send dialog: the one recipient is ticked already; unticked, nothing can be sent.
+    QPointer<QQuickWindow> dialog;
+    ASSERT_TRUE(
+        warten([&] { return (dialog = offenesFenster(QStringLiteral("Rezept per E-Mail senden"))); }, 10000));
+    QQuickItem* wahl = nullptr;
+    ASSERT_TRUE(warten([&] { return (wahl = element(dialog, QStringLiteral("Empfaenger"))); }, 10000));
+    EXPECT_EQ(element(dialog, QStringLiteral("EmpfaengerName"))->property("text").toString(),
+              QStringLiteral("Mond-Apotheke"));
+    EXPECT_TRUE(element(dialog, QStringLiteral("Absender"))
+                    ->property("text")
+                    .toString()
+                    .contains(QStringLiteral("Dr. Anna Berger")));
+    EXPECT_EQ(element(dialog, QStringLiteral("AuchDrucken"))->property("text").toString(),
+              QStringLiteral("Zusätzlich drucken auf „") +
+                  QString::fromStdString(Ordavin::Test::DruckerDatei()) + QStringLiteral("“"));
+    auto* sendenKnopf = element(dialog, QStringLiteral("Senden"));
+    EXPECT_TRUE(wahl->property("checked").toBool());
+    klicken(dialog, wahl);
+    EXPECT_FALSE(wahl->property("checked").toBool());
+    EXPECT_FALSE(sendenKnopf->isEnabled());
+    klicken(dialog, wahl);
+    ASSERT_TRUE(wahl->property("checked").toBool());
+    ASSERT_TRUE(sendenKnopf->isEnabled());
+    EXPECT_TRUE(ganzSichtbar(sendenKnopf));
+    praxis.aufnehmen(dialog, "senden");
+
+    // "Senden" mails the PDF to the pharmacy; the dialog and the editor close.
+    klicken(dialog, sendenKnopf);
+    ASSERT_TRUE(warten([&] { return !dialog || !dialog->isVisible(); }, 30000))
+        << element(dialog, QStringLiteral("Fehler"))->property("text").toString().toStdString();
+    ASSERT_TRUE(warten([&] { return !fenster || !fenster->isVisible(); }, 5000));
+    EXPECT_TRUE(Praxisrechner::keinFenster());
+    const auto roh = Ordavin::Test::EmpfangeneMail(praxis.apotheke);
+    ASSERT_TRUE(roh);
+    const auto mail = Ordavin::Test::Zerlegen(*roh);
+    EXPECT_TRUE(mail.Maengel.empty());
+    ASSERT_EQ(mail.Kopf.count("To"), 1u);
+    EXPECT_NE(mail.Kopf.at("To").at(0).find("Mond-Apotheke"), std::string::npos);
+    ASSERT_EQ(mail.Anhaenge.size(), 1u);
+    EXPECT_EQ(mail.Anhaenge[0].ContentType, "application/pdf");
+    const auto angehaengt = praxis.editor.ordner.Pfad() / "angehaengt.pdf";
+    std::ofstream(angehaengt, std::ios::binary)
+        .write(reinterpret_cast<const char*>(mail.Anhaenge[0].Bytes.data()),
+               static_cast<std::streamsize>(mail.Anhaenge[0].Bytes.size()));
+    const auto anhangText = PdfText(angehaengt);
+    EXPECT_NE(anhangText.find("Erika Mustermann"), std::string::npos) << anhangText;
+    EXPECT_NE(anhangText.find(zeilen.front().Name), std::string::npos) << anhangText;
+    const auto verlauf = praxis.editor.db->Versand().FuerRezept(*rezept.Id, {});
+    ASSERT_EQ(verlauf.size(), 1u);
+    EXPECT_EQ(verlauf[0].Status, Kern::Modell::VersandStatus::Gesendet);
+
+    // The administration window, opened as a start without arguments opens it: the page "Versand" shows
+    // the mail as sent.
+    QPointer<QQuickWindow> verwaltung = praxis.app->Starten(Program::BefehlszeileLesen({}));
+    ASSERT_TRUE(verwaltung);
+    ASSERT_TRUE(warten([&] { return verwaltung->isExposed(); }, 5000));
+    praxis.aufnehmen(verwaltung, "verwaltung");
+    QQuickItem* versand = nullptr;
+    ASSERT_TRUE(warten([&] { return (versand = element(verwaltung, QStringLiteral("seite Versand"))); }));
+    klicken(verwaltung, versand);
+    QQuickItem* eintraege = nullptr;
+    ASSERT_TRUE(warten(
+        [&] {
+            eintraege = element(verwaltung, QStringLiteral("eintraege"));
+            return eintraege && eintraege->isVisible() && eintraege->property("count").toInt() == 1;
+        },
+        10000));
+    QQuickItem* reihe = nullptr;
+    QMetaObject::invokeMethod(eintraege, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, reihe), Q_ARG(int, 0));
+    ASSERT_NE(reihe, nullptr);
+    const auto inReihe = [&](const char* name) {
+        for (auto* kind : reihe->findChildren<QQuickItem*>())
+            if (kind->objectName() == QLatin1String(name))
+                return kind;
+        return static_cast<QQuickItem*>(nullptr);
+    };
+    EXPECT_TRUE(
+        inReihe("empfaenger")->property("text").toString().startsWith(QStringLiteral("Mond-Apotheke")));
+    EXPECT_TRUE(inReihe("patientUndBetreff")
+                    ->property("text")
+                    .toString()
+                    .startsWith(QStringLiteral("Erika Mustermann · ")));
+    EXPECT_TRUE(ganzSichtbar(inReihe("gesendet")));
+    EXPECT_EQ(inReihe("gesendet")->property("text").toString(), QStringLiteral("Gesendet"));
+    EXPECT_FALSE(inReihe("nichtGesendet")->isVisible());
+    praxis.aufnehmen(verwaltung, "versand");
 }
 
 } // namespace
