@@ -9,6 +9,7 @@
 #include "Ordavin/Arbeitsumgebung.h"
 #include "Ordavin/Dialoge/IDialoge.h"
 #include "Ordavin/ViewModels/RezeptViewModel.h"
+#include "OhneFenster.h"
 
 #include <KAVIRON.Wiki.Client.Core/Regale/ShelfStore.h>
 #include <Ordavin.Kern/Bibliothek/WikiBibliothek.h>
@@ -32,6 +33,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using namespace Bench;
 using namespace Ordavin;
 using Kern::Modell::Position;
 using Kern::Modell::Rezept;
@@ -39,65 +41,6 @@ using Velmora::Core::Dezimal;
 using ViewModels::RezeptViewModel;
 
 constexpr int ArtikelJeRegal = 10'000;
-
-/// Answers nothing: the benchmarks never ask.
-class StilleDialoge : public Dialoge::IDialoge {
-public:
-    QFuture<bool> Fragen(const QString&, const QString&, const QString&,
-                         const std::optional<QString>&) override {
-        return QtFuture::makeReadyFuture(false);
-    }
-    QFuture<void> Melden(const QString&, const QString&) override { return QtFuture::makeReadyFuture(); }
-    QFuture<std::optional<QString>> DateipfadWaehlen(const QString&, const std::optional<QString>&) override {
-        return nichts();
-    }
-    QFuture<std::optional<QString>> TextEingeben(const QString&, const QString&,
-                                                 const std::optional<QString>&) override {
-        return nichts();
-    }
-    QFuture<std::optional<QString>> BildWaehlen(const QString&) override { return nichts(); }
-    QFuture<std::optional<QString>> OrdnerWaehlen(const QString&, const std::optional<QString>&) override {
-        return nichts();
-    }
-    QFuture<std::optional<QString>> PdfSpeichern(const QString&, const QString&) override { return nichts(); }
-    QFuture<std::optional<QString>> DateiSpeichern(const QString&, const QString&, const QString&,
-                                                   const std::optional<QString>&) override {
-        return nichts();
-    }
-    QFuture<std::optional<QString>> DateiOeffnen(const QString&, const std::optional<QString>&,
-                                                 const QStringList&) override {
-        return nichts();
-    }
-    QFuture<bool> Fenster(ViewModels::DialogViewModel*) override { return QtFuture::makeReadyFuture(false); }
-    QFuture<std::optional<QString>> ZwischenablageLesen() override { return nichts(); }
-    QFuture<bool> Kopieren(const std::optional<QString>&) override {
-        return QtFuture::makeReadyFuture(false);
-    }
-
-private:
-    static QFuture<std::optional<QString>> nichts() {
-        return QtFuture::makeReadyFuture(std::optional<QString>());
-    }
-};
-
-class OffenerSchutz : public Kern::Sicherheit::IGeheimnisschutz {
-public:
-    std::string Schuetzen(std::string_view text) const override { return std::string(text); }
-    std::optional<std::string> Oeffnen(std::optional<std::string_view> text) const override {
-        return text ? std::optional(std::string(*text)) : std::nullopt;
-    }
-};
-
-bool Warten(const std::function<bool()>& bedingung, int millisekunden = 60000) {
-    QElapsedTimer uhr;
-    uhr.start();
-    while (!bedingung()) {
-        if (uhr.elapsed() > millisekunden)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    }
-    return true;
-}
 
 /// A work environment whose library holds the given number of generated shelves, started.
 struct Werkbank {
@@ -152,19 +95,6 @@ struct Werkbank {
         return vm;
     }
 };
-
-void Perzentile(benchmark::State& state, std::vector<double> millisekunden) {
-    if (millisekunden.empty())
-        return;
-    std::sort(millisekunden.begin(), millisekunden.end());
-    const auto an = [&](double anteil) {
-        return millisekunden[std::min(
-            millisekunden.size() - 1,
-            static_cast<std::size_t>(anteil * static_cast<double>(millisekunden.size())))];
-    };
-    state.counters["p50_ms"] = an(0.5);
-    state.counters["p95_ms"] = an(0.95);
-}
 
 Werkbank& Bank(int regale) {
     static std::map<int, std::unique_ptr<Werkbank>> baenke;

@@ -4,6 +4,7 @@
 #include "PdfEinrichtung.h"
 
 #include <QBuffer>
+#include <Velmora.Core/Cancellation.h>
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QRegularExpression>
@@ -185,13 +186,17 @@ QByteArray Dokument::Pdf() const {
     return daten;
 }
 
-std::vector<QImage> Dokument::Bilder(double dpi) const {
+std::vector<QImage> Dokument::Bilder(double dpi, std::stop_token stop) const {
+    Velmora::Core::ThrowIfStopRequested(stop);
     const int gesamt = Zaehlen();
     struct BildAusgabe : Ausgabe {
         double Dpi = 96;
+        std::stop_token Stop;
         std::vector<QImage> Seiten;
         std::unique_ptr<QPainter> Maler;
         QPainter* Beginne(int, const Seitenvorlage& v) override {
+            // A preview that nobody waits for any more stops at the next page.
+            Velmora::Core::ThrowIfStopRequested(Stop);
             const auto punkte = [this](double mm) { return static_cast<int>(std::lround(mm / 25.4 * Dpi)); };
             QImage bild(punkte(v.BreiteMm), punkte(v.HoeheMm), QImage::Format_ARGB32_Premultiplied);
             const int proMeter = static_cast<int>(std::lround(Dpi / 0.0254));
@@ -208,6 +213,7 @@ std::vector<QImage> Dokument::Bilder(double dpi) const {
         void Beende() override { Maler.reset(); }
     } ausgabe;
     ausgabe.Dpi = dpi;
+    ausgabe.Stop = std::move(stop);
     Seiten(gesamt, &ausgabe);
     return std::move(ausgabe.Seiten);
 }

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QString>
 #include <functional>
+#include <stop_token>
 #include <vector>
 
 namespace Ordavin::Kern::Druck {
@@ -40,7 +41,9 @@ public:
     explicit Dokument(Aufbau aufbau, Metadaten metadaten = {});
 
     QByteArray Pdf() const;
-    std::vector<QImage> Bilder(double dpi) const;
+    /// The pages as pictures; a stop request is looked at before each page and ends the work as
+    /// `Velmora::Core::OperationCanceled`.
+    std::vector<QImage> Bilder(double dpi, std::stop_token stop = {}) const;
     int Seitenzahl() const;
 
 private:

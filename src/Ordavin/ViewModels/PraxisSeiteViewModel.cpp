@@ -2,7 +2,7 @@
 
 #include "Bildleser.h"
 #include "DialogZeigen.h"
-#include "KeineDatenbank.h"
+#include "Datenbankhinweise.h"
 #include "Ordavin/Arbeitsumgebung.h"
 #include "Ordavin/Dialoge/IDialoge.h"
 #include "Rueckweg.h"

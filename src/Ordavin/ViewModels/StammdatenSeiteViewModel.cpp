@@ -1,10 +1,11 @@
 #include "StammdatenSeiteViewModel.h"
 
 #include "BehandlerViewModel.h"
+#include "Datenbankhinweise.h"
 #include "DialogZeigen.h"
 #include "DrucklayoutViewModel.h"
 #include "EmpfaengerViewModel.h"
-#include "KeineDatenbank.h"
+#include "MitDatenbank.h"
 #include "Ordavin/Arbeitsumgebung.h"
 #include "Ordavin/Dialoge/IDialoge.h"
 #include "Rueckweg.h"
@@ -29,7 +30,7 @@ using Kern::Modell::Textbaustein;
 
 namespace {
 
-const QString Pruefen = QStringLiteral("). Bitte prüfen, ob die Datenbank der Praxis erreichbar ist.");
+const QString Pruefen = QString::fromUtf8(DatenbankPruefen);
 
 QString Q(const std::string& text) {
     return QString::fromStdString(text);
@@ -194,19 +195,7 @@ QFuture<void> StammdatenSeiteViewModel::zeigen(DialogViewModel* dialog) {
 }
 
 QFuture<void> StammdatenSeiteViewModel::mitDatenbank(std::function<QFuture<void>(DatenbankZeiger)> weiter) {
-    // Opening the database may wait for the server: never on the UI thread.
-    return QtConcurrent::run([umgebung = m_umgebung] { return umgebung->Datenbank(); })
-        .then(Rueckweg(),
-              [seite = QPointer<StammdatenSeiteViewModel>(this),
-               weiter = std::move(weiter)](DatenbankZeiger db) {
-                  if (!seite)
-                      throw SeiteGeschlossen();
-                  // Without a database the page says so already; nothing is asked or changed.
-                  if (!db)
-                      return Fertig();
-                  return weiter(std::move(db));
-              })
-        .unwrap();
+    return MitDatenbank(this, m_umgebung, std::move(weiter));
 }
 
 QFuture<void> StammdatenSeiteViewModel::danachLaden(QFuture<void> arbeit) {

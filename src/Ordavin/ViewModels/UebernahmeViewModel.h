@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Befehl.h"
+#include "Datenbankhinweise.h"
 #include "DialogViewModel.h"
-#include "KeineDatenbank.h"
 
 #include <Ordavin.Kern/Altdaten/AltZugang.h>
 #include <Ordavin.Kern/Altdaten/Uebernahme.h>
@@ -48,7 +48,7 @@ class UebernahmeViewModel : public Ordavin::ViewModels::DialogViewModel {
     Q_PROPERTY(Ordavin::ViewModels::Befehl* zumachenCommand READ zumachenCommand CONSTANT FINAL)
 
 public:
-    static constexpr const char* KeineDatenbank = Ordavin::ViewModels::KeineDatenbank;
+    static constexpr auto KeineDatenbank = ViewModels::KeineDatenbank;
     static constexpr auto Vorschlag = "Server und Port stammen aus den Einstellungen von Sorvenic an diesem "
                                       "Rechner.";
 

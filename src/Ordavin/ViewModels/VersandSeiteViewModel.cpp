@@ -1,6 +1,6 @@
 #include "VersandSeiteViewModel.h"
 
-#include "KeineDatenbank.h"
+#include "Datenbankhinweise.h"
 #include "Ordavin/Arbeitsumgebung.h"
 #include "Rueckweg.h"
 
