@@ -62,12 +62,15 @@ struct Rezepteansicht {
     std::unique_ptr<RezepteSeiteViewModel> vm;
     std::unique_ptr<Probefenster> fenster;
 
-    explicit Rezepteansicht(bool mitDatenbank = true, bool mitEchtenDialogen = false)
+    explicit Rezepteansicht(bool mitDatenbank = true, bool mitEchtenDialogen = false, int breite = 1044)
         : praxis(mitDatenbank ? std::make_unique<Sendepraxis>() : nullptr) {
         fenster = std::make_unique<Probefenster>(
-            "import QtQuick\nimport Ordavin\n"
-            "OFenster { id: f; property QtObject vm; width: 1044; height: 728; title: \"Rezepte\";"
-            " Seitenbereich { anchors.fill: parent; seite: f.vm } }");
+            QStringLiteral(
+                "import QtQuick\nimport Ordavin\n"
+                "OFenster { id: f; property QtObject vm; width: %1; height: 728; title: \"Rezepte\";"
+                " Seitenbereich { anchors.fill: parent; seite: f.vm } }")
+                .arg(breite)
+                .toUtf8());
         if (mitEchtenDialogen)
             echteDialoge = std::make_unique<Dialoge::Dialoge>(&fenster->fenster());
         vm = std::make_unique<RezepteSeiteViewModel>(
@@ -213,7 +216,11 @@ TEST(RezepteSeiteAnsicht, KopfListenUndVorschauDesGewaehltenRezepts) {
     ASSERT_EQ(blaetter.size(), a.vm->seiten()->anzahl());
     ASSERT_GT(blaetter.size(), 0);
     const auto bereich = a.szene(a.e("vorschaubereich"));
-    EXPECT_DOUBLE_EQ(blaetter.at(0)->width(), 380);
+    // The card of the default window is narrower than a sheet and its margins: the sheet fits in.
+    ASSERT_LT(bereich.width(), 420);
+    EXPECT_NEAR(blaetter.at(0)->width(), bereich.width() - 40, 16) << "less the scroll bar's room";
+    EXPECT_GE(a.szene(blaetter.at(0)).left(), bereich.left() + 19);
+    EXPECT_LE(a.szene(blaetter.at(0)).right(), bereich.right() - 19);
     EXPECT_NEAR(a.szene(blaetter.at(0)).center().x(), bereich.center().x(), 8) << "centred";
     // Without a history the preview reaches the card's bottom.
     EXPECT_FALSE(a.sichtbar("versandverlauf"));
@@ -340,7 +347,8 @@ TEST(RezepteSeiteAnsicht, OhneDatenbankZeigtDieSeiteDieMeldungUndDieLeerenListen
 
 TEST(RezepteSeiteAnsicht, QuerformatUndVerlaufUnterDerVorschau) {
     ORDAVIN_BRAUCHT_MONGO();
-    Rezepteansicht a;
+    // A wide window, where sheets have their full width.
+    Rezepteansicht a(true, false, 1400);
     auto layout = Kern::Druck::Drucklayouts::Vorschlag("Quer");
     layout.Format = Kern::Modell::Papierformat::A5;
     layout.Querformat = true;

@@ -398,6 +398,8 @@ Item {
 
                 ColumnLayout {
                     anchors.fill: parent
+                    // Inside the card's frame, which the preview's background would cover otherwise.
+                    anchors.margins: 1
                     spacing: 0
 
                     Flow {
@@ -512,7 +514,9 @@ Item {
                                         topPadding: 0
                                         rightPadding: 0
                                         bottomPadding: 0
-                                        width: 380
+                                        // 380 wide; narrower only where the card leaves less room
+                                        // beside the scroll area's margins, so that no sheet is cut.
+                                        width: Math.min(380, blaetter.availableWidth - 40)
                                         height: bild.seitenverhaeltnis > 0 ? width / bild.seitenverhaeltnis : 0
                                         x: parent ? (parent.width - width) / 2 : 0
 
