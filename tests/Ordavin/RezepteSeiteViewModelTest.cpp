@@ -17,6 +17,7 @@
 #include <SmtpTestServer.h>
 #include <atomic>
 #include <condition_variable>
+#include <ctime>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <unistd.h>
@@ -113,8 +114,27 @@ void Ausfuehren(ViewModels::Befehl* befehl) {
     EXPECT_TRUE(warten([&] { return !befehl->running(); }));
 }
 
+/// German local time for the lifetime of a test. The test list passes only its first environment variable
+/// to each test, so the zone set for the UI tests does not arrive.
+struct DeutscheZeit {
+    std::optional<QByteArray> vorher =
+        qEnvironmentVariableIsSet("TZ") ? std::optional(qgetenv("TZ")) : std::nullopt;
+    DeutscheZeit() {
+        qputenv("TZ", "Europe/Berlin");
+        tzset();
+    }
+    ~DeutscheZeit() {
+        if (vorher)
+            qputenv("TZ", *vorher);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+};
+
 /// A practice database of the test server with its prescriptions page.
 struct Rezeptpraxis {
+    DeutscheZeit zeit;
     Ordavin::Test::TestDatenbank test;
     std::shared_ptr<Kern::Datenbank::Datenbank> db =
         std::make_shared<Kern::Datenbank::Datenbank>(test.Angaben());
@@ -913,3 +933,10 @@ TEST(RezepteSeiteViewModel, EinVerlaufDerSichNachDemSendenNichtLesenLaesstSagtDa
 }
 
 } // namespace
+
+// Texts read as texts in failure messages.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* aus) {
+    *aus << '"' << text.toStdString() << '"';
+}
+QT_END_NAMESPACE
