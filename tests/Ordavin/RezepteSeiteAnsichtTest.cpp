@@ -133,6 +133,8 @@ struct Rezepteansicht {
 
 TEST(RezepteSeiteAnsicht, KopfListenUndVorschauDesGewaehltenRezepts) {
     ORDAVIN_BRAUCHT_MONGO();
+    // The times as a practice in Germany reads them.
+    Kern::Test::Umgebungsvariable zeitzone{"TZ", "Europe/Berlin"};
     Rezepteansicht a;
     const auto erika = Patient("Mustermann", "Erika");
     a.ablegen(Verordnung(erika, 2025y / March / 5d, {"Gan Cao"}));
@@ -347,6 +349,8 @@ TEST(RezepteSeiteAnsicht, OhneDatenbankZeigtDieSeiteDieMeldungUndDieLeerenListen
 
 TEST(RezepteSeiteAnsicht, QuerformatUndVerlaufUnterDerVorschau) {
     ORDAVIN_BRAUCHT_MONGO();
+    // The times as a practice in Germany reads them.
+    Kern::Test::Umgebungsvariable zeitzone{"TZ", "Europe/Berlin"};
     // A wide window, where sheets have their full width.
     Rezepteansicht a(true, false, 1400);
     auto layout = Kern::Druck::Drucklayouts::Vorschlag("Quer");
@@ -420,6 +424,8 @@ TEST(RezepteSeiteAnsicht, AlsNeuesRezeptUndNeuLadenLaufenUeberDieKnoepfe) {
 TEST(RezepteSeiteAnsicht, SendenUeberDieSeiteErreichtDenSmtpPeerUndDerVerlaufZeigtDieZeile) {
     ORDAVIN_BRAUCHT_SMTP();
     ORDAVIN_BRAUCHT_MONGO();
+    // The times as a practice in Germany reads them.
+    Kern::Test::Umgebungsvariable zeitzone{"TZ", "Europe/Berlin"};
     Rezepteansicht a(true, true);
     const auto an = EigeneAdresse();
     a.praxis->Ablegen("Linden-Apotheke", an);
