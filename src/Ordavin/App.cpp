@@ -6,6 +6,7 @@
 #include "ViewModels/EinrichtungViewModel.h"
 #include "ViewModels/PraxisSeiteViewModel.h"
 #include "ViewModels/RezeptViewModel.h"
+#include "ViewModels/RezepteSeiteViewModel.h"
 #include "ViewModels/StammdatenSeiteViewModel.h"
 #include "ViewModels/UpdateViewModel.h"
 #include "ViewModels/VersandSeiteViewModel.h"
@@ -17,6 +18,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <stdexcept>
@@ -220,6 +222,21 @@ QQuickWindow* App::VerwaltungFensterErstellen(bool mitUpdates, const Aufruf& auf
                 NeuesRezeptAusVerwaltung(fenster, vorlage, std::move(danach));
         };
         ViewModels::VerwaltungViewModel::Seitenbauer bauer;
+        bauer.rezepte = [this, &dialoge, neuesRezept](QObject* eltern) -> QObject* {
+            // The page exists only once its callback does; the callback reloads it when the editor closes.
+            auto seite = std::make_shared<QPointer<ViewModels::RezepteSeiteViewModel>>();
+            auto* vm = new ViewModels::RezepteSeiteViewModel(
+                umgebung_, dialoge,
+                [neuesRezept, seite](const Kern::Modell::Rezept& vorlage) {
+                    neuesRezept(vorlage, [seite] {
+                        if (*seite)
+                            (*seite)->aktualisierenCommand()->execute();
+                    });
+                },
+                eltern);
+            *seite = vm;
+            return vm;
+        };
         bauer.praxis = [this, &dialoge](QObject* eltern) -> QObject* {
             return new ViewModels::PraxisSeiteViewModel(umgebung_, dialoge, eltern);
         };

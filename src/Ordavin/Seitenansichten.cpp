@@ -4,6 +4,7 @@
 #include "ViewModels/EinrichtungViewModel.h"
 #include "ViewModels/InfoSeiteViewModel.h"
 #include "ViewModels/PraxisSeiteViewModel.h"
+#include "ViewModels/RezepteSeiteViewModel.h"
 #include "ViewModels/StammdatenSeiteViewModel.h"
 #include "ViewModels/VersandSeiteViewModel.h"
 
@@ -29,6 +30,7 @@ const Seitenansichten::Ansichten& Seitenansichten::Programmansichten() {
         {&ViewModels::StammdatenSeiteViewModel::staticMetaObject, Ansicht("StammdatenSeite.qml")},
         {&ViewModels::BaustelleSeiteViewModel::staticMetaObject, Ansicht("BaustelleSeite.qml")},
         {&ViewModels::VersandSeiteViewModel::staticMetaObject, Ansicht("VersandSeite.qml")},
+        {&ViewModels::RezepteSeiteViewModel::staticMetaObject, Ansicht("RezepteSeite.qml")},
     };
     return ansichten;
 }

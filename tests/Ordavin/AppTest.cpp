@@ -3,10 +3,13 @@
 #include "Fensterhilfen.h"
 #include "Ordavin/Programminfo.h"
 #include "Ordavin/Themes/Farben.h"
+#include "Ordavin/ViewModels/RezepteSeiteViewModel.h"
 #include "Ordavin/ViewModels/VerwaltungViewModel.h"
 #include "Probeumgebung.h"
+#include "TestDatenbank.h"
 #include "Warten.h"
 
+#include <MongoTestServer.h>
 #include <QQmlEngine>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -24,8 +27,9 @@ struct Probeanwendung {
     QQmlEngine engine;
     App app{engine, probe.umgebung};
 
-    explicit Probeanwendung(Kern::Einstellungen::ArbeitsplatzEinstellungen einstellungen = {})
-        : probe(std::move(einstellungen)) {
+    explicit Probeanwendung(Kern::Einstellungen::ArbeitsplatzEinstellungen einstellungen = {},
+                            std::shared_ptr<Kern::Datenbank::Datenbank> db = nullptr)
+        : probe(std::move(einstellungen), std::move(db)) {
         engine.addImportPath(QStringLiteral("qrc:/"));
     }
     ~Probeanwendung() {
@@ -304,6 +308,50 @@ TEST(App, DieInfoseiteZeigtDieHinweiseDesAufrufs) {
                     ->property("text")
                     .toString()
                     .endsWith(QStringLiteral("\" --gdt \"/srv/praxis/gdt/PVS2TCM.gdt\"")));
+}
+
+TEST(App, DieRezepteseiteLaedtNeuWennDasUebernommeneRezeptGeschlossenIst) {
+    ORDAVIN_BRAUCHT_MONGO();
+    Ordavin::Test::TestDatenbank test;
+    auto db = std::make_shared<Kern::Datenbank::Datenbank>(test.Angaben());
+    const auto rezept = [&](const char* nachname, const char* nummer) {
+        Kern::Modell::Rezept r;
+        Kern::Modell::PatientDaten p;
+        p.Nachname = nachname;
+        p.Nummer = nummer;
+        r.Patient = p;
+        r.Datum = std::chrono::year{2025} / std::chrono::March / std::chrono::day{5};
+        Kern::Modell::Position gancao;
+        gancao.Name = "Gan Cao";
+        gancao.Menge = Velmora::Core::Dezimal::Parse("6");
+        gancao.Einheit = "g";
+        r.Positionen.push_back(gancao);
+        db->Rezepte().Speichern(r, std::string("Test"), {});
+    };
+    rezept("Mustermann", "1");
+    Kern::Einstellungen::ArbeitsplatzEinstellungen einstellungen;
+    einstellungen.Datenbank = TestZugang(test.Angaben());
+    Probeanwendung anwendung(einstellungen, db);
+    auto* fenster = anwendung.app.Starten(Aufruf::Leer());
+    auto* verwaltung = fenster->property("vm").value<ViewModels::VerwaltungViewModel*>();
+    auto* seite = qobject_cast<ViewModels::RezepteSeiteViewModel*>(verwaltung->RezepteSeite());
+    ASSERT_NE(seite, nullptr) << "the program's own page";
+    ASSERT_TRUE(warten([&] { return seite->hatRezept() && !seite->laedtVorschau(); }));
+    ASSERT_TRUE(warten([&] { return element(fenster, QStringLiteral("alsNeuesRezept")) != nullptr; }));
+    klicken(fenster, element(fenster, QStringLiteral("alsNeuesRezept")));
+    QQuickWindow* editor = nullptr;
+    ASSERT_TRUE(warten([&] {
+        for (auto* w : QGuiApplication::topLevelWindows())
+            if (w != fenster && w->isVisible() && qobject_cast<QQuickWindow*>(w) &&
+                w->transientParent() == fenster)
+                editor = qobject_cast<QQuickWindow*>(w);
+        return editor != nullptr;
+    }));
+    // Another patient comes meanwhile; the page shows it once the editor has closed.
+    rezept("Neumann", "2");
+    ASSERT_EQ(seite->patienten()->anzahl(), 1);
+    QMetaObject::invokeMethod(editor, "ohneNachfrageSchliessen");
+    EXPECT_TRUE(warten([&] { return seite->patienten()->anzahl() == 2; }));
 }
 
 } // namespace

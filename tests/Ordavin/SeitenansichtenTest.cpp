@@ -1,6 +1,7 @@
 #include "Ordavin/Seitenansichten.h"
 
 #include "Ordavin/ViewModels/PraxisSeiteViewModel.h"
+#include "Ordavin/ViewModels/RezepteSeiteViewModel.h"
 #include "Ordavin/ViewModels/StammdatenSeiteViewModel.h"
 #include "Ordavin/ViewModels/UpdateViewModel.h"
 #include "Ordavin/ViewModels/VersandSeiteViewModel.h"
@@ -25,8 +26,11 @@ TEST(Seitenansichten, JedeSeiteDerVerwaltungZeigtIhreAnsichtUndEinFremderTypKein
     UpdateViewModel update{std::shared_ptr<Kern::Update::IUpdateQuelle>(
                                std::shared_ptr<void>(), &Kern::Update::KeineUpdates::Instanz()),
                            dialoge, [] { return false; }};
-    // The pages as the program builds them; the prescriptions page is still the stand-in.
+    // The pages as the program builds them.
     VerwaltungViewModel::Seitenbauer bauer;
+    bauer.rezepte = [&](QObject* eltern) -> QObject* {
+        return new RezepteSeiteViewModel(probe.umgebung, dialoge, {}, eltern);
+    };
     bauer.versand = [&](QObject* eltern) -> QObject* {
         return new VersandSeiteViewModel(probe.umgebung, eltern);
     };
@@ -47,9 +51,12 @@ TEST(Seitenansichten, JedeSeiteDerVerwaltungZeigtIhreAnsichtUndEinFremderTypKein
     ASSERT_NE(lader, nullptr);
 
     const std::pair<const char*, const char*> faelle[] = {
-        {"Rezepte", "BaustelleSeite.qml"},           {"Versand", "VersandSeite.qml"},
-        {"Stammdaten", "StammdatenSeite.qml"},       {"Praxis", "PraxisSeite.qml"},
-        {"Einstellungen", "EinrichtungAnsicht.qml"}, {"Info", "InfoSeite.qml"},
+        {"Rezepte", "RezepteSeite.qml"},
+        {"Versand", "VersandSeite.qml"},
+        {"Stammdaten", "StammdatenSeite.qml"},
+        {"Praxis", "PraxisSeite.qml"},
+        {"Einstellungen", "EinrichtungAnsicht.qml"},
+        {"Info", "InfoSeite.qml"},
     };
     ASSERT_EQ(verwaltung.Seiten().anzahl(), 6);
     for (int i = 0; i < verwaltung.Seiten().anzahl(); ++i) {
