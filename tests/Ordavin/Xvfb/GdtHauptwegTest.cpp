@@ -10,6 +10,7 @@
 #include <Ordavin.Kern/Gdt/GdtKodierung.h>
 #include <QDir>
 #include <QQmlEngine>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
 #include <Velmora.Core/GermanFormat.h>
@@ -372,6 +373,39 @@ TEST(GdtHauptweg, VonDerAnfrageBisZurAntwort) {
     EXPECT_EQ(inReihe("gesendet")->property("text").toString(), QStringLiteral("Gesendet"));
     EXPECT_FALSE(inReihe("nichtGesendet")->isVisible());
     praxis.aufnehmen(verwaltung, "versand");
+
+    // The page "Rezepte": the patient, the prescription's page as printed, and to whom it went when.
+    klicken(verwaltung, element(verwaltung, QStringLiteral("seite Rezepte")));
+    QQuickItem* patient = nullptr;
+    ASSERT_TRUE(warten(
+        [&] {
+            patient = element(verwaltung, QStringLiteral("patient"));
+            return patient && patient->isVisible();
+        },
+        10000));
+    QQuickItem* name = nullptr;
+    for (auto* kind : patient->findChildren<QQuickItem*>())
+        if (kind->objectName() == QLatin1String("name"))
+            name = kind;
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->property("text").toString(), QStringLiteral("Mustermann, Erika"));
+    klicken(verwaltung, patient);
+    EXPECT_TRUE(warten(
+        [&] {
+            auto* bild = element(verwaltung, QStringLiteral("seitenbild"));
+            return bild && bild->isVisible() && bild->width() > 0 && bild->height() > 0;
+        },
+        20000));
+    const QRegularExpression gesendetAn(
+        QStringLiteral("^\\d{2}\\.\\d{2}\\.\\d{4}, \\d{2}:\\d{2} Uhr gesendet an Mond-Apotheke"));
+    EXPECT_TRUE(warten(
+        [&] {
+            auto* text = element(verwaltung, QStringLiteral("versandtext"));
+            return text && text->isVisible() &&
+                   gesendetAn.match(text->property("text").toString()).hasMatch();
+        },
+        10000));
+    praxis.aufnehmen(verwaltung, "rezepte");
 }
 
 } // namespace
