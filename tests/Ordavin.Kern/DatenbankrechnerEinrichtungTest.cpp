@@ -5,6 +5,7 @@
 #include <Ordavin.Kern/Datenbank/MongoFehler.h>
 #include <Ordavin.Kern/Datenbankrechner/DatenbankrechnerFehler.h>
 #include <Ordavin.Kern/Plattform/Rechnername.h>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <regex>
@@ -85,7 +86,13 @@ TEST(DatenbankrechnerEinrichtung, FirstRunMakesTheMachineAndARefreshKeepsPortAnd
     const auto port = FreierTestport();
     EigenerServer server(m.Ordner.Pfad() / "server", port);
     ASSERT_TRUE(server.Starten(false)) << "scripts/servers/secantusdb serve did not start";
+    ASSERT_TRUE(m.SockelZu(port)) << "scripts/servers/secantusdb relay did not start";
     m.SicherungWirklichBeantworten();
+    // What the server reads when it starts for the accounts: its sockets, no TCP port.
+    std::string erststart;
+    m.Befehle.Wirkungen["systemctl start ordavin-datenbank.service"] = [&] {
+        erststart = Dateitext(m.Orte.Konfiguration());
+    };
 
     DatenbankrechnerEinrichtung einrichtung(m.Teile());
     const auto ergebnis = einrichtung.Ausfuehren(m.Auftrag(port), m.Programm);
@@ -100,6 +107,7 @@ TEST(DatenbankrechnerEinrichtung, FirstRunMakesTheMachineAndARefreshKeepsPortAnd
     EXPECT_EQ(Dateitext(m.Orte.Mongod()), Ordavin::Kern::Test::MongodSkript("8.3.17"));
     EXPECT_EQ(Modus(m.Orte.Mongod()), 0755u);
     EXPECT_EQ(m.Wie(Dateitext(m.Orte.Konfiguration()), port), Fixture("mongod-27018.cfg"));
+    EXPECT_EQ(m.Wie(erststart, port), Fixture("mongod-27018-nur-sockel.cfg"));
     EXPECT_EQ(m.Wie(Dateitext(m.System.Unitordner / "ordavin-datenbank.service"), port),
               Fixture("ordavin-datenbank.service"));
     EXPECT_EQ(m.Wie(Dateitext(m.System.Unitordner / "ordavin-sicherung.timer"), port),
@@ -215,6 +223,9 @@ void Durchspielen(const Fall& fall, const std::optional<std::int32_t>& serverpor
     SCOPED_TRACE(fall.Name);
     Probemaschine m;
     m.Port = serverport.value_or(FreierTestport());
+    if (serverport) {
+        ASSERT_TRUE(m.SockelZu(*serverport)) << "scripts/servers/secantusdb relay did not start";
+    }
     auto auftrag = m.Auftrag(m.Port);
     m.SicherungBeantworten();
     fall.Vorbereiten(m, auftrag);
@@ -229,11 +240,14 @@ void Durchspielen(const Fall& fall, const std::optional<std::int32_t>& serverpor
     EXPECT_EQ(ergebnis.Ok, !fehler);
     EXPECT_EQ(Namen(ergebnis.Schritte), fall.Schritte);
     if (fehler && !ergebnis.Schritte.empty()) {
-        // The failed step is the last one and carries the message without the run's prefix.
-        const auto& letzter = ergebnis.Schritte.back();
-        EXPECT_FALSE(letzter.Ok);
+        // The failed step ends the set-up and carries the message without the run's prefix, and
+        // without what the run adds about the previous service.
+        const auto fehlgeschlagen = std::find_if(ergebnis.Schritte.begin(), ergebnis.Schritte.end(),
+                                                 [](const auto& s) { return !s.Ok; });
+        ASSERT_NE(fehlgeschlagen, ergebnis.Schritte.end());
         const std::string vorsatz = "Unerwarteter Fehler: ";
-        EXPECT_EQ(letzter.Meldung, fehler->starts_with(vorsatz) ? fehler->substr(vorsatz.size()) : *fehler);
+        const auto ohneVorsatz = fehler->starts_with(vorsatz) ? fehler->substr(vorsatz.size()) : *fehler;
+        EXPECT_EQ(fehlgeschlagen->Meldung, ohneVorsatz.substr(0, ohneVorsatz.find("\n\n")));
     }
     if (fall.Pruefen)
         fall.Pruefen(m, ergebnis);
@@ -283,10 +297,16 @@ TEST(DatenbankrechnerEinrichtung, EdgeCasesBeforeTheServerRuns) {
              Dateischreiben(m.System.Unitordner / "ordavin-datenbank.service", "[Unit]\n");
              BisZumDienst(m);
          },
-         DienstFehler,
-         {"Ordner anlegen", "Dienst anhalten", "Datenbankprogramm übernehmen", "Dienst auffrischen"},
+         DienstFehler + "\n\nDer Datenbankdienst läuft jetzt nicht (keine Antwort auf Port $PORT). Bitte den "
+                        "Support anrufen.",
+         {"Ordner anlegen", "Dienst anhalten", "Datenbankprogramm übernehmen", "Dienst auffrischen",
+          "Bisherigen Dienst wieder starten"},
          [](Probemaschine& m, const DatenbankrechnerErgebnis&) {
-             EXPECT_EQ(m.Befehle.Zeilen.at(2), "systemctl stop ordavin-datenbank.service");
+             const auto& z = m.Befehle.Zeilen;
+             const auto anhalten = std::find(z.begin(), z.end(), "systemctl stop ordavin-datenbank.service");
+             ASSERT_NE(anhalten, z.end());
+             EXPECT_EQ(anhalten[-1], "chmod 0700 " + m.Orte.Sicherungen()) << "the folders first";
+             EXPECT_EQ(z.back(), "systemctl start ordavin-datenbank.service") << "then back up";
          }},
         {"not root",
          [](Probemaschine& m, DatenbankrechnerAuftrag&) { m.Administrator = false; },
@@ -324,11 +344,11 @@ TEST(DatenbankrechnerEinrichtung, EdgeCasesBeforeTheServerRuns) {
         {"a missing command",
          [](Probemaschine& m, DatenbankrechnerAuftrag&) { m.Befehle.Fehlend.push_back("useradd"); },
          "Unerwarteter Fehler: useradd: No such file or directory",
-         BisDienst,
+         {"Ordner anlegen"},
          {}},
         {"a required command fails",
          [](Probemaschine& m, DatenbankrechnerAuftrag&) {
-             m.Befehle.Antworten["chmod 0700 " + m.Orte.Ordner] = {"nein", 2};
+             m.Befehle.Antworten["chmod 0750 " + m.Orte.Ordner] = {"nein", 2};
          },
          "chmod meldet Fehler 2: nein",
          {"Ordner anlegen"},
@@ -594,6 +614,7 @@ TEST(DatenbankrechnerEinrichtung, AccountsOnTheServerWithoutAnAccessFileStopTheR
     ORDAVIN_BRAUCHT_MONGO();
     const auto angaben = Ordavin::Test::TestAngaben();
     Probemaschine m;
+    ASSERT_TRUE(m.SockelZu(angaben.Port)) << "scripts/servers/secantusdb relay did not start";
     m.SicherungBeantworten();
     DatenbankrechnerEinrichtung einrichtung(m.Teile());
     const std::string meldung = "Die Datenbank auf diesem Rechner hat schon Benutzer, aber ihr Zugang fehlt "
@@ -615,4 +636,33 @@ TEST(DatenbankrechnerEinrichtung, AccountsOnTheServerWithoutAnAccessFileStopTheR
     EXPECT_EQ(Namen(einrichtung.Schritte()), bisBenutzer);
     EXPECT_EQ(einrichtung.Schritte().back().Meldung, meldung);
     EXPECT_FALSE(fs::exists(m.Orte.Zugangsdatei()));
+}
+
+TEST(DatenbankrechnerEinrichtung, AListenerOfAnotherAccountOnThePortFailsTheRunAndReceivesNothing) {
+    ORDAVIN_BRAUCHT_MONGO();
+    const Ordavin::Kern::Test::Fremdkonto fremd;
+    if (!fremd.Da())
+        GTEST_SKIP() << "needs root to make a second local account (useradd)";
+    Probemaschine m;
+    const auto port = FreierTestport();
+    // The server of the set-up is reachable only through its socket; the port belongs to the stranger.
+    EigenerServer server(m.Ordner.Pfad() / "server", FreierTestport());
+    ASSERT_TRUE(server.Starten(false)) << "scripts/servers/secantusdb serve did not start";
+    ASSERT_TRUE(m.SockelZu(port, server.Port())) << "scripts/servers/secantusdb relay did not start";
+    Ordavin::Kern::Test::FremderLauscher lauscher(fremd.Uid(), port);
+    ASSERT_TRUE(lauscher.Lauscht());
+    m.SicherungBeantworten();
+
+    DatenbankrechnerEinrichtung einrichtung(m.Teile());
+    const auto ergebnis = einrichtung.Ausfuehren(m.Auftrag(port), m.Programm);
+    const std::string meldung =
+        "Port " + std::to_string(port) + " hält ein anderes Programm (Benutzer „" + fremd.Name() +
+        "“). Ordavin gibt die Kennwörter der Datenbank nur dem eigenen Datenbankdienst; bitte das andere "
+        "Programm beenden und die Einrichtung noch einmal starten. Der Datenbankdienst ist angehalten.";
+    EXPECT_FALSE(ergebnis.Ok);
+    EXPECT_EQ(ergebnis.Fehler, meldung);
+    const std::vector<std::string> bisFirewall(Erstlauf.begin(), Erstlauf.begin() + 7);
+    EXPECT_EQ(Namen(ergebnis.Schritte), bisFirewall);
+    EXPECT_EQ(m.Befehle.Zeilen.back(), "systemctl stop ordavin-datenbank.service");
+    EXPECT_EQ(lauscher.Empfangen(), "") << "the stranger received a byte of the set-up";
 }

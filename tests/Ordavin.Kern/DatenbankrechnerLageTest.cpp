@@ -106,6 +106,12 @@ TEST(DatenbankrechnerLage, ReadsListenersAndGatewaysFromTheKernelsTables) {
               (std::set<std::int32_t>{8080, 27000}));
     EXPECT_EQ(Netzwerk::LauschendePortsAus(Fixture("proc-net-tcp6.txt")), (std::set<std::int32_t>{27003}));
     EXPECT_EQ(Netzwerk::LauschendePortsAus(""), (std::set<std::int32_t>{}));
+    // The owner of a listener, for the set-up that speaks only to its own server.
+    EXPECT_EQ(Netzwerk::LauscherkontenAus(Fixture("proc-net-tcp.txt"), 27000),
+              (std::set<std::uint32_t>{999}));
+    EXPECT_EQ(Netzwerk::LauscherkontenAus(Fixture("proc-net-tcp.txt"), 8080), (std::set<std::uint32_t>{0}));
+    EXPECT_EQ(Netzwerk::LauscherkontenAus(Fixture("proc-net-tcp.txt"), 40000), (std::set<std::uint32_t>{}));
+    EXPECT_EQ(Netzwerk::LauscherkontenAus(Fixture("proc-net-tcp6.txt"), 27003), (std::set<std::uint32_t>{0}));
     EXPECT_EQ(Netzwerk::GatewayschnittstellenAus(Fixture("proc-net-route.txt")),
               (std::set<std::string>{"eth0"}));
     EXPECT_EQ(Netzwerk::Netz(0xC0A80114, 0xFFFFFF00), "192.168.1.0/24");

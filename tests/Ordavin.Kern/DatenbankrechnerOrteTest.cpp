@@ -72,7 +72,12 @@ TEST(DatenbankrechnerOrte, WritesTheServerConfigurationLikeTheFixtures) {
             ++zeilen;
             EXPECT_TRUE(i > 0 && standard[i - 1] == '\r') << "LF ohne CR an Stelle " << i;
         }
-    EXPECT_EQ(zeilen, 14u);
+    EXPECT_EQ(zeilen, 18u);
+    // While the accounts are made, the server's only listening address is a socket in its own folder.
+    EXPECT_EQ(DatenbankrechnerOrte{"/opt/Ordavin-Datenbank"}.KonfigurationText(27018, true),
+              Fixture("mongod-27018-nur-sockel.cfg"));
+    EXPECT_EQ(DatenbankrechnerOrte{"/opt/Ordavin-Datenbank"}.Sockel(27018),
+              "/opt/Ordavin-Datenbank/Sockel/mongodb-27018.sock");
     EXPECT_EQ(DatenbankrechnerOrte{"/srv/Praxis's/Ordavin-Datenbank"}.KonfigurationText(27018),
               Fixture("mongod-anfuehrungszeichen.cfg"));
     EXPECT_EQ(DatenbankrechnerOrte::Yaml("a'b\\c"), "'a''b\\c'");

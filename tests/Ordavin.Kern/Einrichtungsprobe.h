@@ -15,11 +15,15 @@
 #include <ctime>
 #include <fstream>
 #include <functional>
+#include <grp.h>
 #include <map>
+#include <memory>
 #include <netinet/in.h>
+#include <pwd.h>
 #include <sstream>
 #include <string>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
@@ -163,6 +167,134 @@ private:
     std::int32_t port_;
 };
 
+/// The server's Unix socket in front of a test server (scripts/servers/secantusdb relay): every
+/// connection to the socket goes on to the loopback port, since SecantusDB listens only on TCP. Stopped by
+/// its process id.
+class Sockelrelais {
+public:
+    Sockelrelais(std::filesystem::path zustand, const std::string& sockel, std::int32_t port)
+        : zustand_(std::move(zustand)) {
+        const std::string skript = std::string(ORDAVIN_TESTDATEN) + "/../../scripts/servers/secantusdb";
+        const std::string befehl = "'" + skript + "' relay '" + zustand_.string() + "' '" + sockel + "' " +
+                                   std::to_string(port) + " >/dev/null 2>&1";
+        gestartet_ = std::system(befehl.c_str()) == 0;
+    }
+    Sockelrelais(const Sockelrelais&) = delete;
+    Sockelrelais& operator=(const Sockelrelais&) = delete;
+    ~Sockelrelais() {
+        std::ifstream datei(zustand_ / "relais" / "pid");
+        pid_t pid = 0;
+        if ((datei >> pid) && pid > 0)
+            ::kill(pid, SIGKILL);
+    }
+    bool Gestartet() const { return gestartet_; }
+
+private:
+    std::filesystem::path zustand_;
+    bool gestartet_ = false;
+};
+
+/// A local system account of the test's own, made with useradd and removed again with userdel; only
+/// root can make one.
+class Fremdkonto {
+public:
+    Fremdkonto() {
+        const std::string name = "ordtest" + std::to_string(::getpid() % 100000);
+        const std::string befehl =
+            "useradd --system --no-create-home --shell /usr/sbin/nologin " + name + " >/dev/null 2>&1";
+        if (::geteuid() != 0 || std::system(befehl.c_str()) != 0)
+            return;
+        name_ = name;
+        if (const auto* eintrag = ::getpwnam(name.c_str()))
+            uid_ = eintrag->pw_uid;
+    }
+    Fremdkonto(const Fremdkonto&) = delete;
+    Fremdkonto& operator=(const Fremdkonto&) = delete;
+    ~Fremdkonto() {
+        if (!name_.empty())
+            std::system(("userdel " + name_ + " >/dev/null 2>&1").c_str());
+    }
+    bool Da() const { return uid_ != 0; }
+    const std::string& Name() const { return name_; }
+    uid_t Uid() const { return uid_; }
+
+private:
+    std::string name_;
+    uid_t uid_ = 0;
+};
+
+/// A TCP listener on 127.0.0.1 that runs as another account, in a process of its own, and keeps every
+/// byte that any connection sends it.
+class FremderLauscher {
+public:
+    FremderLauscher(uid_t uid, std::int32_t port) {
+        int rohr[2];
+        if (::pipe(rohr) != 0)
+            return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(rohr[0]);
+            if (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0)
+                ::_exit(1);
+            const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            const int ja = 1;
+            ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &ja, sizeof ja);
+            sockaddr_in adresse{};
+            adresse.sin_family = AF_INET;
+            adresse.sin_port = htons(static_cast<std::uint16_t>(port));
+            adresse.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (::bind(fd, reinterpret_cast<const sockaddr*>(&adresse), sizeof adresse) != 0 ||
+                ::listen(fd, 16) != 0)
+                ::_exit(1);
+            const char bereit = '!';
+            (void)!::write(rohr[1], &bereit, 1);
+            for (;;) {
+                const int kunde = ::accept(fd, nullptr, nullptr);
+                if (kunde < 0)
+                    continue;
+                char puffer[4096];
+                for (ssize_t n; (n = ::read(kunde, puffer, sizeof puffer)) > 0;)
+                    (void)!::write(rohr[1], puffer, static_cast<std::size_t>(n));
+                ::close(kunde);
+            }
+        }
+        ::close(rohr[1]);
+        rohr_ = rohr[0];
+        char bereit = 0;
+        lauscht_ = pid_ > 0 && ::read(rohr_, &bereit, 1) == 1 && bereit == '!';
+    }
+    FremderLauscher(const FremderLauscher&) = delete;
+    FremderLauscher& operator=(const FremderLauscher&) = delete;
+    ~FremderLauscher() {
+        Anhalten();
+        if (rohr_ >= 0)
+            ::close(rohr_);
+    }
+    bool Lauscht() const { return lauscht_; }
+
+    /// Ends the listener and gives every byte it received.
+    std::string Empfangen() {
+        Anhalten();
+        std::string text;
+        char puffer[4096];
+        for (ssize_t n; rohr_ >= 0 && (n = ::read(rohr_, puffer, sizeof puffer)) > 0;)
+            text.append(puffer, static_cast<std::size_t>(n));
+        return text;
+    }
+
+private:
+    void Anhalten() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+        }
+    }
+    pid_t pid_ = -1;
+    int rohr_ = -1;
+    bool lauscht_ = false;
+};
+
 /// A temporary machine: root, units folder, machine key, package, program, and the set-up's parts.
 struct Probemaschine {
     TemporaererOrdner Ordner;
@@ -181,6 +313,7 @@ struct Probemaschine {
         {{"10.10.3.4"}, true, {"10.10.0.0/16"}},
     };
     Db::MongoPaket Paket;
+    std::vector<std::unique_ptr<Sockelrelais>> Relais;
 
     Probemaschine() {
         Dateischreiben(Paketdatei, Tgz(Standardeintraege()));
@@ -197,11 +330,23 @@ struct Probemaschine {
         teile.Befehle = &Befehle;
         teile.IstAdministrator = [this] { return Administrator; };
         teile.Netzkarten = [this] { return Karten; };
-        teile.KontoVorhanden = [this] { return Konto; };
+        // The test's own processes stand for the server's account once it "exists".
+        teile.Dienstkonto = [this] {
+            return Konto ? std::optional<std::uint32_t>(::geteuid()) : std::optional<std::uint32_t>();
+        };
         teile.Paket = Paket;
         teile.Installationswurzel = Ordner.Pfad();
         teile.Wartegrenze = wartegrenze;
         return teile;
+    }
+
+    /// The server's socket for `port` in the machine's socket folder, handed on to the server on
+    /// `ziel` (by default the same port). False when it did not start.
+    bool SockelZu(std::int32_t port, std::optional<std::int32_t> ziel = {}) {
+        Relais.push_back(
+            std::make_unique<Sockelrelais>(Ordner.Pfad() / ("relais-" + std::to_string(Relais.size())),
+                                           Orte.Sockel(port), ziel.value_or(port)));
+        return Relais.back()->Gestartet();
     }
 
     Db::DatenbankrechnerAuftrag Auftrag(std::int32_t port) const {

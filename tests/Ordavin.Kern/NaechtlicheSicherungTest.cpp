@@ -31,6 +31,7 @@ struct Nachtmaschine {
     TemporaererOrdner Ordner;
     Nachtlaufteile Teile;
     mutable Ordavin::Test::TestDatenbank Db;
+    std::unique_ptr<Ordavin::Kern::Test::Sockelrelais> Relais;
 
     Nachtmaschine() {
         Teile.Orte = DatenbankrechnerOrte{(Ordner.Pfad() / "Ordavin-Datenbank").string()};
@@ -44,6 +45,12 @@ struct Nachtmaschine {
         const auto& angaben = Db.Angaben();
         DatenbankrechnerZugang zugang;
         zugang.Port = port.value_or(angaben.Port);
+        // The run reaches the shared test server through the socket the server would have.
+        if (!port) {
+            Relais = std::make_unique<Ordavin::Kern::Test::Sockelrelais>(
+                Ordner.Pfad() / "relais", Teile.Orte.Sockel(angaben.Port), angaben.Port);
+            EXPECT_TRUE(Relais->Gestartet()) << "scripts/servers/secantusdb relay did not start";
+        }
         zugang.AdminBenutzer = angaben.Benutzer.value_or("");
         zugang.AdminKennwort = kennwort ? *kennwort : angaben.Kennwort.value_or("");
         zugang.Kennwort = "unbenutzt";
@@ -333,4 +340,18 @@ TEST(NaechtlicheSicherung, TheLogIsAppendedLineByLineAndAnUnwritableLogIsIgnored
     fs::remove(orte.Sicherungsprotokoll());
     fs::create_directory(orte.Sicherungsprotokoll());
     EXPECT_NO_THROW(NaechtlicheSicherung::Protokoll(orte, "drei"));
+}
+
+TEST(NaechtlicheSicherung, AListenerOfAnotherAccountOnThePortReceivesNothingOfTheRun) {
+    ORDAVIN_BRAUCHT_MONGO();
+    const Ordavin::Kern::Test::Fremdkonto fremd;
+    if (!fremd.Da())
+        GTEST_SKIP() << "needs root to make a second local account (useradd)";
+    Nachtmaschine m;
+    const auto port = FreierTestport();
+    Ordavin::Kern::Test::FremderLauscher lauscher(fremd.Uid(), port);
+    ASSERT_TRUE(lauscher.Lauscht());
+    m.ZugangAblegen(port);
+    EXPECT_EQ(NaechtlicheSicherung::Ausfuehren(m.Teile, "1.2.3"), 1);
+    EXPECT_EQ(lauscher.Empfangen(), "") << "the stranger received a byte of the nightly run";
 }

@@ -7,14 +7,18 @@
 #include <Ordavin.Kern/Datenbank/BsonDokument.h>
 #include <Ordavin.Kern/Datenbank/MongoVerbindung.h>
 #include <Ordavin.Kern/Plattform/Baumloeschen.h>
+#include <Ordavin.Kern/Plattform/Netzwerk.h>
 #include <Ordavin.Kern/Plattform/Rechnername.h>
+#include <Ordavin.Kern/Plattform/Umaske.h>
 #include <Ordavin.Kern/Sicherung/SicherungsFehler.h>
 #include <Velmora.Core/AtomicFile.h>
 #include <Velmora.Core/Base64.h>
 #include <Velmora.Core/Text.h>
 #include <Velmora.Selbstupdate/Paket/Installation.h>
 #include <array>
+#include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <netinet/in.h>
 #include <nlohmann/json.hpp>
@@ -24,6 +28,7 @@
 #include <sstream>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
@@ -34,6 +39,7 @@ namespace {
 namespace fs = std::filesystem;
 using Datenbank::BsonDokument;
 using Datenbank::MongoFehler;
+using Plattform::Umaske;
 using namespace std::chrono_literals;
 
 constexpr auto Wiederholpause = 500ms;
@@ -47,8 +53,68 @@ const std::string FremdeBenutzer =
     "Die Datenbank auf diesem Rechner hat schon Benutzer, aber ihr Zugang fehlt (zugang.dat). Bitte den "
     "Support anrufen - die Daten bleiben unverändert.";
 
-bool KontoDa() {
-    return ::getpwnam(Konto.c_str()) != nullptr;
+std::optional<std::uint32_t> KontoDa() {
+    const auto* eintrag = ::getpwnam(Konto.c_str());
+    return eintrag ? std::optional<std::uint32_t>(eintrag->pw_uid) : std::nullopt;
+}
+
+const std::string FirewallAngehalten =
+    " Der Datenbankdienst ist angehalten, damit er nicht ungeschützt im Netz erreichbar ist. Bitte den "
+    "Support anrufen.";
+
+std::string Kontoname(std::uint32_t konto) {
+    if (const auto* eintrag = ::getpwuid(konto))
+        return eintrag->pw_name;
+    return std::to_string(konto);
+}
+
+// One look at the server's socket: the folder and the socket belong to an account the set-up trusts,
+// and so does the process that accepts (the kernel's peer credentials).
+bool SockelVersuch(const std::string& wurzel, const std::string& ordner, const std::string& sockel,
+                   const std::function<bool(std::uint32_t)>& erlaubt) {
+    for (const auto* pfad : {&wurzel, &ordner}) {
+        struct stat angaben {};
+        if (::lstat(pfad->c_str(), &angaben) != 0 || !S_ISDIR(angaben.st_mode) || !erlaubt(angaben.st_uid) ||
+            (angaben.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+            return false;
+    }
+    struct stat angaben {};
+    if (::lstat(sockel.c_str(), &angaben) != 0 || !S_ISSOCK(angaben.st_mode) || !erlaubt(angaben.st_uid))
+        return false;
+    sockaddr_un adresse{};
+    adresse.sun_family = AF_UNIX;
+    std::memcpy(adresse.sun_path, sockel.c_str(), sockel.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        throw std::system_error(errno, std::generic_category(), "socket");
+    struct Schliessen {
+        int fd;
+        ~Schliessen() { ::close(fd); }
+    } schliessen{fd};
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&adresse), sizeof adresse) != 0)
+        return false;
+    ucred gegenueber{};
+    socklen_t laenge = sizeof gegenueber;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &gegenueber, &laenge) != 0)
+        return false;
+    return erlaubt(gegenueber.uid);
+}
+
+// Every byte that is not unreserved in a URI, as %XX: a socket path is the host of the client's URI.
+std::string Prozentkodiert(std::string_view text) {
+    static constexpr char Ziffern[] = "0123456789ABCDEF";
+    std::string ergebnis;
+    for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (std::isalnum(b) || c == '-' || c == '.' || c == '_' || c == '~') {
+            ergebnis += c;
+        } else {
+            ergebnis += '%';
+            ergebnis += Ziffern[b >> 4];
+            ergebnis += Ziffern[b & 0xF];
+        }
+    }
+    return ergebnis;
 }
 
 // The server refuses a login as a client error of the driver, not as the server's code 18.
@@ -89,10 +155,10 @@ BsonDokument Befehl(const char* name, std::string_view wert) {
 }
 
 // Each part of the accounts' set-up has a client of its own, closed at the end of that part.
-BsonDokument AufAdmin(std::int32_t port, const std::optional<std::string>& benutzer,
+BsonDokument AufAdmin(const std::string& sockel, const std::optional<std::string>& benutzer,
                       const std::optional<std::string>& kennwort, const BsonDokument& befehl,
                       const std::stop_token& stop) {
-    const auto uri = DatenbankrechnerEinrichtung::Einstellungen(port, benutzer, kennwort);
+    const auto uri = DatenbankrechnerEinrichtung::SockelEinstellungen(sockel, benutzer, kennwort);
     const Datenbank::MongoVerbindung verbindung(uri.get());
     return verbindung.Befehl("admin", befehl, stop);
 }
@@ -287,7 +353,7 @@ Einrichtungsteile Einrichtungsteile::FuerDiesenRechner(ISystembefehle& befehle) 
     teile.Befehle = &befehle;
     teile.IstAdministrator = &DatenbankrechnerEinrichtung::IstAdministrator;
     teile.Netzkarten = &DatenbankrechnerLage::Karten;
-    teile.KontoVorhanden = &KontoDa;
+    teile.Dienstkonto = &KontoDa;
     return teile;
 }
 
@@ -298,8 +364,8 @@ DatenbankrechnerEinrichtung::DatenbankrechnerEinrichtung(Einrichtungsteile teile
         teile_.IstAdministrator = &IstAdministrator;
     if (!teile_.Netzkarten)
         teile_.Netzkarten = &DatenbankrechnerLage::Karten;
-    if (!teile_.KontoVorhanden)
-        teile_.KontoVorhanden = &KontoDa;
+    if (!teile_.Dienstkonto)
+        teile_.Dienstkonto = &KontoDa;
     if (!teile_.Loeschen)
         teile_.Loeschen = &Plattform::BaumLoeschen;
 }
@@ -307,6 +373,7 @@ DatenbankrechnerEinrichtung::DatenbankrechnerEinrichtung(Einrichtungsteile teile
 DatenbankrechnerErgebnis DatenbankrechnerEinrichtung::Ausfuehren(const DatenbankrechnerAuftrag& auftrag,
                                                                  const fs::path& programm) {
     schritte_.clear();
+    angehalten_.reset();
     try {
         if (!teile_.IstAdministrator())
             throw DatenbankrechnerFehler(std::string(KeinAdministrator));
@@ -320,6 +387,8 @@ DatenbankrechnerErgebnis DatenbankrechnerEinrichtung::Ausfuehren(const Datenbank
                                    dynamic_cast<const Sicherung::SicherungsFehler*>(&fehler) != nullptr;
         ergebnis.Fehler =
             vorhergesehen ? std::string(fehler.what()) : "Unerwarteter Fehler: " + std::string(fehler.what());
+        if (angehalten_)
+            Wiederanlaufen(*angehalten_, ergebnis);
         return ergebnis;
     } catch (...) {
         DatenbankrechnerErgebnis ergebnis;
@@ -342,8 +411,10 @@ DatenbankrechnerErgebnis DatenbankrechnerEinrichtung::Einrichten(const Datenbank
     Schritt("Ordner anlegen", [&] { OrdnerAnlegen(); });
     // The service is stopped before its program is replaced; without a service there is nothing to stop.
     Schritt(dienstDa ? std::optional<std::string>("Dienst anhalten") : std::nullopt, [&] {
-        if (dienstDa)
+        if (dienstDa) {
+            angehalten_ = port;
             teile_.Befehle->Ausfuehren("systemctl", {"stop", Dienst});
+        }
     });
     Schritt("Datenbankprogramm übernehmen", [&] { version = ProgrammUebernehmen(auftrag, port); });
     Schritt(dienstDa ? "Dienst auffrischen" : "Dienst einrichten", [&] { DienstEinrichten(port); });
@@ -359,7 +430,7 @@ DatenbankrechnerErgebnis DatenbankrechnerEinrichtung::Einrichten(const Datenbank
     }
     Schritt("Benutzer einrichten", [&] { BenutzerEinrichten(zugang, !alt); });
     Schritt("Zugang geschützt ablegen", [&] { ZugangAblegen(zugang); });
-    Schritt("Firewall für das Praxisnetz öffnen", [&] { FirewallOeffnen(port); });
+    Schritt("Firewall für das Praxisnetz öffnen", [&] { PraxisnetzOeffnen(port); });
     Schritt("Nächtliche Sicherung einplanen", [&] { SicherungEinplanen(programm); });
     Schritt("Sicherung ausprobieren", [&] { SicherungAusprobieren(); });
 
@@ -495,12 +566,34 @@ void DatenbankrechnerEinrichtung::OrdnerAnlegen() {
             "„" + teile_.Orte.Ordner +
             "“ ist eine Verknüpfung auf einen anderen Ort. So wird nichts eingerichtet - "
             "bitte den Support anrufen.");
+    const auto& orte = teile_.Orte;
+    // The account comes first, so that every folder gets its final owner and mode here, once: nothing a
+    // later step does or fails to do leaves the server without access to its own folders.
+    if (!teile_.Dienstkonto())
+        Pflicht("useradd", {"--system", "--user-group", "--no-create-home", "--home-dir", orte.Daten(),
+                            "--shell", "/usr/sbin/nologin", Konto});
     fs::create_directories(wurzel);
-    Pflicht("chown", {"-h", "root:root", wurzel.string()});
-    Pflicht("chmod", {"0700", wurzel.string()});
-    for (const auto& ordner : {teile_.Orte.Programmordner(), teile_.Orte.Daten(), teile_.Orte.Protokoll(),
-                               teile_.Orte.Sicherungen()})
+    for (const auto& ordner : {orte.Programmordner(), orte.Daten(), orte.Protokoll(), orte.Sockelordner()})
         OrdnerOhneVerknuepfung(ordner);
+    {
+        // The backups are root's alone from their first moment.
+        const Umaske geheim(077);
+        OrdnerOhneVerknuepfung(orte.Sicherungen());
+    }
+    // The server reads its program and configuration as its group, and owns only its data, its log and
+    // the folder of its socket.
+    Pflicht("chown", {"-h", RootDienst, orte.Ordner});
+    Pflicht("chmod", {"0750", orte.Ordner});
+    Pflicht("chown", {"-h", RootDienst, orte.Programmordner()});
+    Pflicht("chmod", {"0750", orte.Programmordner()});
+    for (const auto& ordner : {orte.Daten(), orte.Protokoll()}) {
+        Pflicht("chown", {"-R", "-h", DienstKonto, ordner});
+        Pflicht("chmod", {"0700", ordner});
+    }
+    Pflicht("chown", {"-h", DienstKonto, orte.Sockelordner()});
+    Pflicht("chmod", {"0700", orte.Sockelordner()});
+    Pflicht("chown", {"-h", "root:root", orte.Sicherungen()});
+    Pflicht("chmod", {"0700", orte.Sicherungen()});
 }
 
 std::string DatenbankrechnerEinrichtung::ProgrammUebernehmen(const DatenbankrechnerAuftrag& auftrag,
@@ -543,52 +636,136 @@ std::string DatenbankrechnerEinrichtung::ProgrammUebernehmen(const Datenbankrech
     } catch (const std::exception&) {
         // A program that does not answer has no version to show; the service start tells whether it runs.
     }
-    Schreiben(teile_.Orte.Konfiguration(), teile_.Orte.KonfigurationText(port), 0640);
+    Pflicht("chmod", {"0755", mongod.string()});
+    // Until the accounts exist the server opens no TCP port.
+    KonfigurationSchreiben(port, true);
     return version;
+}
+
+void DatenbankrechnerEinrichtung::KonfigurationSchreiben(std::int32_t port, bool nurSockel) {
+    // The file takes the place of the old one only with its owner and mode: the server can always read
+    // the configuration that stands there.
+    const std::string datei = teile_.Orte.Konfiguration();
+    const std::string neu = datei + ".neu";
+    Schreiben(neu, teile_.Orte.KonfigurationText(port, nurSockel), 0640);
+    Pflicht("chown", {"-h", RootDienst, neu});
+    fs::rename(neu, datei);
 }
 
 void DatenbankrechnerEinrichtung::DienstEinrichten(std::int32_t port) {
     const auto& orte = teile_.Orte;
-    if (!teile_.KontoVorhanden())
-        Pflicht("useradd", {"--system", "--user-group", "--no-create-home", "--home-dir", orte.Daten(),
-                            "--shell", "/usr/sbin/nologin", Konto});
     fs::create_directories(teile_.System.Unitordner);
     Schreiben(teile_.System.Unitordner / DatenbankrechnerOrte::Dienstname, orte.DienstUnit(), 0644);
     Schreiben(orte.Firewalldatei(), DatenbankrechnerOrte::FirewallRegeln(port, Praxisnetze()), 0644);
     Pflicht("systemctl", {"daemon-reload"});
     Pflicht("systemctl", {"enable", Dienst});
-    // The server reads its program and configuration as its group, and owns only its data and log.
-    Pflicht("chown", {"-h", RootDienst, orte.Ordner});
-    Pflicht("chmod", {"0750", orte.Ordner});
-    Pflicht("chown", {"-h", RootDienst, orte.Programmordner()});
-    Pflicht("chmod", {"0750", orte.Programmordner()});
-    Pflicht("chmod", {"0755", orte.Mongod()});
-    Pflicht("chown", {"-h", RootDienst, orte.Konfiguration()});
-    Pflicht("chmod", {"0640", orte.Konfiguration()});
-    for (const auto& ordner : {orte.Daten(), orte.Protokoll()}) {
-        Pflicht("chown", {"-R", "-h", DienstKonto, ordner});
-        Pflicht("chmod", {"0700", ordner});
-    }
-    Pflicht("chown", {"-h", "root:root", orte.Sicherungen()});
-    Pflicht("chmod", {"0700", orte.Sicherungen()});
 }
 
 void DatenbankrechnerEinrichtung::DienstStarten(std::int32_t port) {
+    // A server of this set-up answers on its own socket; a stranger on the TCP port is never asked.
     const auto start = teile_.Befehle->Ausfuehren("systemctl", {"start", Dienst});
-    if (start.Exitcode != 0 && !PortAntwortet(port, 2s))
+    if (start.Exitcode != 0 && !SockelAntwortet(port, 2s))
         throw DatenbankrechnerFehler("Der Datenbankdienst startet nicht. " +
                                      LetzterProtokollfehler().value_or(start.Ausgabe));
-    if (!PortAntwortet(port, teile_.Wartegrenze))
+    if (!SockelAntwortet(port, teile_.Wartegrenze))
         throw DatenbankrechnerFehler("Der Datenbankdienst antwortet nicht auf Port " + std::to_string(port) +
                                      ". " + LetzterProtokollfehler().value_or(""));
+}
+
+void DatenbankrechnerEinrichtung::PraxisnetzOeffnen(std::int32_t port) {
+    try {
+        FirewallOeffnen(port);
+    } catch (const std::exception& fehler) {
+        // Without its firewall the server does not run at all, neither now nor after a restart.
+        angehalten_.reset();
+        Versuchen("systemctl", {"stop", Dienst});
+        throw DatenbankrechnerFehler("Die Firewall ließ sich nicht einrichten (" +
+                                         std::string(fehler.what()) + ")." + FirewallAngehalten,
+                                     std::current_exception());
+    }
+    // The filter stands; now the server opens its TCP port for the practice network.
+    KonfigurationSchreiben(port, false);
+    const auto neu = teile_.Befehle->Ausfuehren("systemctl", {"restart", Dienst});
+    const bool antwortet = SockelAntwortet(port, neu.Exitcode == 0 ? teile_.Wartegrenze : 2s);
+    try {
+        PortPruefen(port);
+    } catch (const DatenbankrechnerFehler&) {
+        angehalten_.reset();
+        Versuchen("systemctl", {"stop", Dienst});
+        throw;
+    }
+    if (!antwortet)
+        throw DatenbankrechnerFehler(
+            neu.Exitcode != 0
+                ? "Der Datenbankdienst startet nicht. " + LetzterProtokollfehler().value_or(neu.Ausgabe)
+                : "Der Datenbankdienst antwortet nicht auf Port " + std::to_string(port) + ". " +
+                      LetzterProtokollfehler().value_or(""));
+    angehalten_.reset();
+}
+
+bool DatenbankrechnerEinrichtung::Erlaubt(std::uint32_t konto) const {
+    if (konto == 0)
+        return true;
+    const auto dienst = teile_.Dienstkonto();
+    return dienst && *dienst == konto;
+}
+
+bool DatenbankrechnerEinrichtung::SockelAntwortet(std::int32_t port, std::chrono::milliseconds spanne) const {
+    const auto sockel = teile_.Orte.Sockel(port);
+    if (sockel.size() >= sizeof(sockaddr_un::sun_path))
+        throw DatenbankrechnerFehler("Der Ordner der Datenbank „" + teile_.Orte.Ordner +
+                                     "“ liegt zu tief für den Zugang des Datenbankdienstes. Bitte den "
+                                     "Support anrufen.");
+    const auto erlaubt = [this](std::uint32_t konto) { return Erlaubt(konto); };
+    const auto frist = std::chrono::steady_clock::now() + spanne;
+    for (;;) {
+        if (SockelVersuch(teile_.Orte.Ordner, teile_.Orte.Sockelordner(), sockel, erlaubt))
+            return true;
+        std::this_thread::sleep_for(Wiederholpause);
+        if (std::chrono::steady_clock::now() >= frist)
+            return false;
+    }
+}
+
+void DatenbankrechnerEinrichtung::PortPruefen(std::int32_t port) const {
+    for (const auto konto : Plattform::Netzwerk::Lauscherkonten(port))
+        if (!Erlaubt(konto))
+            throw DatenbankrechnerFehler(
+                "Port " + std::to_string(port) + " hält ein anderes Programm (Benutzer „" + Kontoname(konto) +
+                "“). Ordavin gibt die Kennwörter der Datenbank nur dem eigenen Datenbankdienst; bitte das "
+                "andere Programm beenden und die Einrichtung noch einmal starten. Der Datenbankdienst ist "
+                "angehalten.");
+}
+
+void DatenbankrechnerEinrichtung::Wiederanlaufen(std::int32_t port, DatenbankrechnerErgebnis& ergebnis) {
+    angehalten_.reset();
+    std::string satz;
+    try {
+        Schritt("Bisherigen Dienst wieder starten", [&] {
+            if (fs::exists(teile_.Orte.Mongod()))
+                KonfigurationSchreiben(port, false);
+            const auto start = teile_.Befehle->Ausfuehren("systemctl", {"start", Dienst});
+            if (!SockelAntwortet(port, start.Exitcode == 0 ? teile_.Wartegrenze : 2s))
+                throw DatenbankrechnerFehler(LetzterProtokollfehler().value_or(
+                    start.Exitcode != 0 ? start.Ausgabe : "keine Antwort auf Port " + std::to_string(port)));
+            PortPruefen(port);
+        });
+        satz = "Der bisherige Datenbankdienst läuft wieder; die Arbeitsplätze arbeiten weiter wie bisher.";
+    } catch (const std::exception& fehler) {
+        satz = "Der Datenbankdienst läuft jetzt nicht (" + std::string(fehler.what()) +
+               "). Bitte den Support anrufen.";
+    }
+    ergebnis.Schritte = schritte_;
+    ergebnis.Fehler = ergebnis.Fehler.value_or("") + "\n\n" + satz;
 }
 
 void DatenbankrechnerEinrichtung::BenutzerEinrichten(const DatenbankrechnerZugang& zugang, bool neu,
                                                      std::stop_token stop) {
     const BsonDokument status = BsonDokument::AusJson(R"({"connectionStatus": 1})");
+    const auto sockel = teile_.Orte.Sockel(zugang.Port);
     if (!neu) {
         try {
-            AufAdmin(zugang.Port, zugang.AdminBenutzer, zugang.AdminKennwort, status, stop);
+            AufAdmin(sockel, zugang.AdminBenutzer, zugang.AdminKennwort, status, stop);
         } catch (const MongoFehler& fehler) {
             if (!AnmeldungAbgelehnt(fehler))
                 throw;
@@ -599,7 +776,7 @@ void DatenbankrechnerEinrichtung::BenutzerEinrichten(const DatenbankrechnerZugan
         try {
             std::vector<BsonDokument> rollen;
             rollen.push_back(Rolle("root", "admin"));
-            AufAdmin(zugang.Port, std::nullopt, std::nullopt,
+            AufAdmin(sockel, std::nullopt, std::nullopt,
                      NeuerBenutzer(zugang.AdminBenutzer, zugang.AdminKennwort, rollen), stop);
         } catch (const MongoFehler& fehler) {
             if (SchonBenutzer(fehler))
@@ -607,7 +784,7 @@ void DatenbankrechnerEinrichtung::BenutzerEinrichten(const DatenbankrechnerZugan
             throw;
         }
     }
-    const auto uri = Einstellungen(zugang.Port, zugang.AdminBenutzer, zugang.AdminKennwort);
+    const auto uri = SockelEinstellungen(sockel, zugang.AdminBenutzer, zugang.AdminKennwort);
     const Datenbank::MongoVerbindung verbindung(uri.get());
     const auto benutzer = verbindung.Befehl("admin", Befehl("usersInfo", zugang.Benutzer), stop);
     if (OhneBenutzer(benutzer)) {
@@ -620,6 +797,7 @@ void DatenbankrechnerEinrichtung::BenutzerEinrichten(const DatenbankrechnerZugan
 
 void DatenbankrechnerEinrichtung::ZugangAblegen(const DatenbankrechnerZugang& zugang) {
     const auto datei = teile_.Orte.Zugangsdatei();
+    const Umaske geheim(077);
     DatenbankrechnerZugang::Schreiben(zugang, datei, Rechnerschutz());
     Pflicht("chown", {"-h", "root:root", datei});
     Pflicht("chmod", {"0600", datei});
@@ -755,6 +933,25 @@ Datenbank::MongoUri DatenbankrechnerEinrichtung::Einstellungen(std::int32_t port
     // The server may still be starting its storage after the service came up.
     mongoc_uri_set_option_as_int32(uri.get(), MONGOC_URI_SERVERSELECTIONTIMEOUTMS, 10000);
     mongoc_uri_set_option_as_int32(uri.get(), MONGOC_URI_CONNECTTIMEOUTMS, 10000);
+    return uri;
+}
+
+Datenbank::MongoUri
+DatenbankrechnerEinrichtung::SockelEinstellungen(const std::string& sockel,
+                                                 const std::optional<std::string>& benutzer,
+                                                 const std::optional<std::string>& kennwort) {
+    Datenbank::MongoUri uri(mongoc_uri_new(("mongodb://" + Prozentkodiert(sockel)).c_str()));
+    if (!uri)
+        throw DatenbankrechnerFehler("Der Zugang zum Datenbankdienst über „" + sockel + "“ geht nicht.");
+    mongoc_uri_set_appname(uri.get(), "Ordavin");
+    mongoc_uri_set_option_as_bool(uri.get(), MONGOC_URI_DIRECTCONNECTION, true);
+    mongoc_uri_set_option_as_int32(uri.get(), MONGOC_URI_SERVERSELECTIONTIMEOUTMS, 10000);
+    mongoc_uri_set_option_as_int32(uri.get(), MONGOC_URI_CONNECTTIMEOUTMS, 10000);
+    if (benutzer && !benutzer->empty()) {
+        mongoc_uri_set_username(uri.get(), benutzer->c_str());
+        mongoc_uri_set_password(uri.get(), kennwort.value_or("").c_str());
+        mongoc_uri_set_auth_source(uri.get(), "admin");
+    }
     return uri;
 }
 

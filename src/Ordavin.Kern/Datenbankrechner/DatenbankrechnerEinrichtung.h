@@ -35,8 +35,9 @@ struct Einrichtungsteile {
     std::function<bool()> IstAdministrator;
     /// The network cards of this computer, for the addresses and the firewall.
     std::function<std::vector<DatenbankrechnerLage::Netzkarte>()> Netzkarten;
-    /// Whether the server's system account exists.
-    std::function<bool()> KontoVorhanden;
+    /// The user id of the server's system account; none while it does not exist. Only root and this
+    /// account may own the server's socket and the port the set-up trusts.
+    std::function<std::optional<std::uint32_t>()> Dienstkonto;
     /// The package whose digest the server program must match.
     MongoPaket Paket = MongoPaket::Aktuell();
     /// Under which root an installed server is looked for.
@@ -81,7 +82,8 @@ public:
     void Pflicht(std::string_view programm, const std::vector<std::string>& argumente);
 
     /// Creates the administrator account (when `neu`) and the workstations' account on the server of
-    /// the access's port on this computer, keeping an existing workstation account as it is.
+    /// the access's port on this computer, keeping an existing workstation account as it is. Speaks only
+    /// through the server's own Unix socket, never to whatever listens on the TCP port.
     void BenutzerEinrichten(const DatenbankrechnerZugang& zugang, bool neu, std::stop_token stop = {});
     /// Puts a copy of the running program (and of the files of its installed version) where only root
     /// may change it, for the nightly timer; gives the copy's path.
@@ -104,6 +106,10 @@ public:
     /// "admin" database only with a user.
     static Datenbank::MongoUri Einstellungen(std::int32_t port, const std::optional<std::string>& benutzer,
                                              const std::optional<std::string>& kennwort);
+    /// The same settings for the server's Unix socket `sockel` (a full path) instead of the TCP port.
+    static Datenbank::MongoUri SockelEinstellungen(const std::string& sockel,
+                                                   const std::optional<std::string>& benutzer,
+                                                   const std::optional<std::string>& kennwort);
     /// 24 random bytes as Base64url without padding: 32 characters.
     static std::string Kennwort();
     /// The effective user is root.
@@ -113,6 +119,13 @@ public:
     /// Whether a TCP connection to 127.0.0.1 on the port succeeds before the span is over; tries every
     /// 500 ms, at least once.
     static bool PortAntwortet(std::int32_t port, std::chrono::milliseconds spanne);
+    /// Whether the server's own Unix socket for the port answers before the span is over: its folder and
+    /// the socket belong to root or the server's account, and so does the process that accepts the
+    /// connection (the kernel's peer credentials). Tries every 500 ms, at least once.
+    bool SockelAntwortet(std::int32_t port, std::chrono::milliseconds spanne) const;
+    /// Throws DatenbankrechnerFehler when a program of another account than root or the server's listens
+    /// on the TCP port, or nothing does.
+    void PortPruefen(std::int32_t port) const;
     /// The text after "FEHLER " in the backup log's last line when that line's time is at or after
     /// `start`; none otherwise.
     static std::optional<std::string> LetzteSicherungsmeldung(const DatenbankrechnerOrte& orte,
@@ -130,6 +143,10 @@ private:
     void DienstStarten(std::int32_t port);
     void ZugangAblegen(const DatenbankrechnerZugang& zugang);
     void FirewallOeffnen(std::int32_t port);
+    void PraxisnetzOeffnen(std::int32_t port);
+    void KonfigurationSchreiben(std::int32_t port, bool nurSockel);
+    void Wiederanlaufen(std::int32_t port, DatenbankrechnerErgebnis& ergebnis);
+    bool Erlaubt(std::uint32_t konto) const;
     void SicherungEinplanen(const std::filesystem::path& programm);
     void DienstEntfernen();
     void FirewallSchliessen();
@@ -142,6 +159,9 @@ private:
 
     Einrichtungsteile teile_;
     std::vector<DatenbankrechnerSchritt> schritte_;
+    /// The port of a refresh whose service this run stopped and has not yet brought back with its port
+    /// open; a failure then starts the previous server again.
+    std::optional<std::int32_t> angehalten_;
 };
 
 } // namespace Ordavin::Kern::Datenbankrechner

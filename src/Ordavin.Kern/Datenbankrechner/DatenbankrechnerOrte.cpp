@@ -83,6 +83,13 @@ std::string DatenbankrechnerOrte::Firewalldatei() const {
     return Verbinden(Ordner, "firewall.nft");
 }
 
+std::string DatenbankrechnerOrte::Sockelordner() const {
+    return Verbinden(Ordner, "Sockel");
+}
+std::string DatenbankrechnerOrte::Sockel(std::int32_t port) const {
+    return Verbinden(Sockelordner(), "mongodb-" + std::to_string(port) + ".sock");
+}
+
 std::string DatenbankrechnerOrte::Yaml(std::string_view text) {
     std::string ergebnis = "'";
     for (const char c : text) {
@@ -110,9 +117,14 @@ std::string DatenbankrechnerOrte::UnitWort(std::string_view text) {
     return wort;
 }
 
-std::string DatenbankrechnerOrte::KonfigurationText(std::int32_t port) const {
+std::string DatenbankrechnerOrte::KonfigurationText(std::int32_t port, bool nurSockel) const {
     // The keys of "processManagement.windowsService" are left out: they belong to the Windows build of
-    // the server alone, and here systemd runs it as a service.
+    // the server alone, and here systemd runs it as a service. Every run of the set-up speaks to the
+    // server through its Unix socket in a folder of its own; while the accounts are made, a socket path
+    // is the only listening address, so that no other program of this computer reaches the server
+    // before its first account exists.
+    const std::string netz = nurSockel ? "  bindIp: " + Yaml(Verbinden(Sockelordner(), "einrichtung.sock"))
+                                       : std::string("  bindIpAll: true");
     const std::string zeilen[] = {
         "# Ordavin Datenbank - angelegt vom Assistenten \"Diesen Rechner zur Datenbank machen\".",
         "# Bitte nicht von Hand aendern: Ein neuer Lauf des Assistenten schreibt sie neu.",
@@ -125,7 +137,11 @@ std::string DatenbankrechnerOrte::KonfigurationText(std::int32_t port) const {
         "  dbPath: " + Yaml(Daten()),
         "net:",
         "  port: " + std::to_string(port),
-        "  bindIpAll: true",
+        netz,
+        "  unixDomainSocket:",
+        "    enabled: true",
+        "    pathPrefix: " + Yaml(Sockelordner()),
+        "    filePermissions: 0700",
         "security:",
         "  authorization: enabled",
     };

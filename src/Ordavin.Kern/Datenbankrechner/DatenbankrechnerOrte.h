@@ -53,9 +53,15 @@ struct DatenbankrechnerOrte {
     std::string Zugangsdatei() const;
     /// The firewall ruleset that the service loads before the server starts.
     std::string Firewalldatei() const;
+    /// The folder of the server's Unix socket: only root and the server's account may enter it, so that
+    /// whatever answers there is the server itself.
+    std::string Sockelordner() const;
+    /// The server's Unix socket for the port, as the server names it in `Sockelordner`.
+    std::string Sockel(std::int32_t port) const;
 
-    /// The text of "mongod.cfg" for the port, CR LF line ends.
-    std::string KonfigurationText(std::int32_t port) const;
+    /// The text of "mongod.cfg" for the port, CR LF line ends. `nurSockel`: the server listens only on
+    /// its Unix sockets and opens no TCP port, for the time in which the set-up makes the accounts.
+    std::string KonfigurationText(std::int32_t port, bool nurSockel = false) const;
     /// The server's command line as the service unit's ExecStart value.
     std::string Dienstbefehl() const;
     /// The text of "ordavin-datenbank.service".

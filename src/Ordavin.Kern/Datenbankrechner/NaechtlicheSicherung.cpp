@@ -103,8 +103,9 @@ int NaechtlicheSicherung::Ausfuehren(const Nachtlaufteile& teile, std::string_vi
         Protokoll(orte, OhneZugang);
         return 1;
     }
-    auto uri = DatenbankrechnerEinrichtung::Einstellungen(zugang->Port, zugang->AdminBenutzer,
-                                                          zugang->AdminKennwort);
+    // The administrator's password goes only to the server's own socket, whoever holds the TCP port.
+    auto uri = DatenbankrechnerEinrichtung::SockelEinstellungen(orte.Sockel(zugang->Port),
+                                                                zugang->AdminBenutzer, zugang->AdminKennwort);
     const auto warten = static_cast<std::int32_t>(teile.Wartezeit.count());
     mongoc_uri_set_option_as_int32(uri.get(), MONGOC_URI_SERVERSELECTIONTIMEOUTMS, warten);
     mongoc_uri_set_option_as_int32(uri.get(), MONGOC_URI_CONNECTTIMEOUTMS, warten);

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <fstream>
 #include <ifaddrs.h>
 #include <memory>
@@ -30,14 +31,16 @@ std::string Punktiert(std::uint32_t adresse) {
 
 } // namespace
 
-std::set<std::int32_t> LauschendePortsAus(std::string_view text) {
-    std::set<std::int32_t> ports;
+namespace {
+
+// Each listening socket of the text with its port and its owner's user id.
+template <typename Tun> void Lauscher(std::string_view text, Tun&& tun) {
     std::istringstream zeilen{std::string(text)};
     std::string zeile;
     std::getline(zeilen, zeile); // the heading
     while (std::getline(zeilen, zeile)) {
         std::istringstream felder(zeile);
-        std::string nummer, lokal, entfernt, zustand;
+        std::string nummer, lokal, entfernt, zustand, warteschlangen, zeitgeber, neu, konto;
         if (!(felder >> nummer >> lokal >> entfernt >> zustand) || zustand != "0A")
             continue;
         const auto doppelpunkt = lokal.rfind(':');
@@ -47,10 +50,44 @@ std::set<std::int32_t> LauschendePortsAus(std::string_view text) {
         const auto* anfang = lokal.data() + doppelpunkt + 1;
         const auto* ende = lokal.data() + lokal.size();
         const auto [stelle, fehler] = std::from_chars(anfang, ende, port, 16);
-        if (fehler == std::errc{} && stelle == ende && port > 0 && port <= 65535)
-            ports.insert(port);
+        if (fehler != std::errc{} || stelle != ende || port <= 0 || port > 65535)
+            continue;
+        std::optional<std::uint32_t> besitzer;
+        std::uint32_t uid = 0;
+        if ((felder >> warteschlangen >> zeitgeber >> neu >> konto) &&
+            std::from_chars(konto.data(), konto.data() + konto.size(), uid).ptr ==
+                konto.data() + konto.size())
+            besitzer = uid;
+        tun(port, besitzer);
     }
+}
+
+} // namespace
+
+std::set<std::int32_t> LauschendePortsAus(std::string_view text) {
+    std::set<std::int32_t> ports;
+    Lauscher(text, [&](std::int32_t port, std::optional<std::uint32_t>) { ports.insert(port); });
     return ports;
+}
+
+std::set<std::uint32_t> LauscherkontenAus(std::string_view text, std::int32_t port) {
+    std::set<std::uint32_t> konten;
+    Lauscher(text, [&](std::int32_t gefunden, std::optional<std::uint32_t> besitzer) {
+        // A line without a readable owner counts as a stranger's, never as ours.
+        if (gefunden == port)
+            konten.insert(besitzer.value_or(UINT32_MAX));
+    });
+    return konten;
+}
+
+std::set<std::uint32_t> Lauscherkonten(std::int32_t port) {
+    const auto v4 = DateiLesen("/proc/net/tcp");
+    if (!v4)
+        throw std::system_error(errno ? errno : EIO, std::generic_category(), "/proc/net/tcp");
+    auto konten = LauscherkontenAus(*v4, port);
+    if (const auto v6 = DateiLesen("/proc/net/tcp6"))
+        konten.merge(LauscherkontenAus(*v6, port));
+    return konten;
 }
 
 std::set<std::int32_t> LauschendePorts() {

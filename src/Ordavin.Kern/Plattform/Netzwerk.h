@@ -30,6 +30,13 @@ std::set<std::int32_t> LauschendePortsAus(std::string_view text);
 /// when "/proc/net/tcp" cannot be read.
 std::set<std::int32_t> LauschendePorts();
 
+/// The owners (user ids) of the sockets in state LISTEN on `port` of a "/proc/net/tcp" or "/proc/net/tcp6"
+/// text.
+std::set<std::uint32_t> LauscherkontenAus(std::string_view text, std::int32_t port);
+/// Of both files, as the kernel tells them now. Throws std::system_error when "/proc/net/tcp" cannot be
+/// read.
+std::set<std::uint32_t> Lauscherkonten(std::int32_t port);
+
 /// The interfaces of a "/proc/net/route" text that have an IPv4 route through a gateway other than
 /// 0.0.0.0.
 std::set<std::string> GatewayschnittstellenAus(std::string_view text);

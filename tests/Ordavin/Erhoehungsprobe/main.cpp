@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
             teile.Befehle = &befehle;
             teile.IstAdministrator = [] { return true; };
             teile.Netzkarten = [] { return std::vector<Db::DatenbankrechnerLage::Netzkarte>{}; };
-            teile.KontoVorhanden = [] { return false; };
+            teile.Dienstkonto = [] { return std::optional<std::uint32_t>(); };
             teile.Installationswurzel = wurzel;
             Db::DatenbankrechnerEinrichtung einrichtung(teile);
             return einrichtung.Ausfuehren(auftrag, wurzel / "ordavin");
