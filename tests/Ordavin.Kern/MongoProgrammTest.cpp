@@ -8,11 +8,13 @@
 #include <Velmora.Core/Cancellation.h>
 #include <Velmora.Core/Record.h>
 #include <Velmora.Selbstupdate/Paket/Sha256.h>
+#include <atomic>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <sys/stat.h>
+#include <thread>
 
 namespace Ordavin::Kern::Datenbankrechner {
 namespace {
@@ -369,25 +371,68 @@ TEST(MongoProgramm, IstVorhandeneInstallation) {
     Server(wurzel.Pfad() / "opt/mongodb/bin/mongod-alt", "8.2.1");
     Server(wurzel.Pfad() / "opt/tief/x/bin/mongod", "8.2.1");
     fs::create_symlink(opt, anderswo.Pfad() / "zeiger");
+    fs::create_directory_symlink(wurzel.Pfad() / "opt/mongodb", wurzel.Pfad() / "opt/ordnerverweis");
     const struct {
         fs::path pfad;
         bool ok;
     } faelle[] = {
         {usr, true},
         {opt, true},
-        {anderswo.Pfad() / "zeiger", true}, // a link to a real installation is that installation
+        // Root copies only what it reaches without following a link: a link to a real installation
+        // could be turned elsewhere between the check and the copy.
+        {anderswo.Pfad() / "zeiger", false},
+        {wurzel.Pfad() / "opt/ordnerverweis/bin/mongod", false},
         {wurzel.Pfad() / "opt/verweis/bin/mongod", false},
         {wurzel.Pfad() / "opt/gruppe/bin/mongod", false},
         {anderswo.Pfad() / "mongod", false},
         {wurzel.Pfad() / "opt/mongodb/bin/mongod-alt", false},
         {wurzel.Pfad() / "opt/tief/x/bin/mongod", false},
         {wurzel.Pfad() / "opt/fehlt/bin/mongod", false},
-        {wurzel.Pfad() / "opt/mongodb/bin/../bin/mongod", true},
+        {wurzel.Pfad() / "opt/mongodb/bin/../bin/mongod", false},
     };
     for (const auto& fall : faelle)
         EXPECT_EQ(MongoProgramm::IstVorhandeneInstallation(fall.pfad, wurzel.Pfad()), fall.ok) << fall.pfad;
     // A group-writable server is not offered either.
     EXPECT_EQ(MongoProgramm::VorhandeneInstallation(wurzel.Pfad())->Programm, opt.string());
+}
+
+TEST(MongoProgramm, AnInstalledServerIsCopiedFromWhatWasCheckedWhileItsPathKeepsFlipping) {
+    TemporaererOrdner wurzel;
+    const auto pfad = wurzel.Pfad() / "usr/bin/mongod";
+    const auto gut = wurzel.Pfad() / "gut";
+    const auto boese = wurzel.Pfad() / "boese" / "mongod";
+    Server(gut, "8.0.4");
+    Server(boese, "6.0.1");
+    fs::create_directories(pfad.parent_path());
+    fs::create_hard_link(gut, pfad);
+    const auto ziel = wurzel.Pfad() / "ziel" / "mongod";
+    fs::create_directories(ziel.parent_path());
+    const auto gutText = Lesen(gut);
+
+    // The path turns between the checked file and a link to another one, as fast as it can.
+    std::atomic<bool> weiter{true};
+    std::thread wender([&] {
+        const auto zwischen = wurzel.Pfad() / "usr/bin/.zwischen";
+        while (weiter) {
+            fs::remove(zwischen);
+            fs::create_symlink(boese, zwischen);
+            fs::rename(zwischen, pfad);
+            fs::remove(zwischen);
+            fs::create_hard_link(gut, zwischen);
+            fs::rename(zwischen, pfad);
+        }
+    });
+    int kopiert = 0;
+    for (int i = 0; i < 400; ++i) {
+        if (!MongoProgramm::VorhandeneKopieren(pfad, wurzel.Pfad(), ziel))
+            continue;
+        ++kopiert;
+        ASSERT_EQ(Lesen(ziel), gutText) << "the other file was copied after the check, try " << i;
+    }
+    weiter = false;
+    wender.join();
+    EXPECT_GT(kopiert, 0) << "never copied while the path was the checked file";
+    EXPECT_EQ(fs::status(ziel).permissions() & fs::perms::all, fs::perms(0755));
 }
 
 } // namespace

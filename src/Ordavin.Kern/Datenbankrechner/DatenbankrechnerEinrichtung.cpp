@@ -609,13 +609,9 @@ std::string DatenbankrechnerEinrichtung::ProgrammUebernehmen(const Datenbankrech
         break;
     case MongoQuelle::Vorhanden: {
         if (!auftrag.Quellpfad ||
-            !MongoProgramm::IstVorhandeneInstallation(*auftrag.Quellpfad, teile_.Installationswurzel))
+            !MongoProgramm::VorhandeneKopieren(*auftrag.Quellpfad, teile_.Installationswurzel, mongod))
             throw DatenbankrechnerFehler("Das vorhandene MongoDB-Programm wurde nicht gefunden (erwartet als "
                                          "„/usr/bin/mongod“ oder „/opt/…/bin/mongod“).");
-        const fs::path neu = mongod.string() + ".neu";
-        fs::copy_file(fs::canonical(*auftrag.Quellpfad), neu, fs::copy_options::overwrite_existing);
-        fs::permissions(neu, static_cast<fs::perms>(0755));
-        fs::rename(neu, mongod);
         break;
     }
     case MongoQuelle::Behalten:

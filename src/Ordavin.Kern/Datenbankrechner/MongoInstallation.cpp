@@ -3,8 +3,12 @@
 #include <Ordavin.Kern/Plattform/GeschuetzteDatei.h>
 #include <Ordavin.Kern/Plattform/ProzessLaeufer.h>
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <fcntl.h>
+#include <span>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -42,6 +46,31 @@ std::vector<int> Zahlen(const std::string& version) {
         von = punkt + 1;
     }
     return zahlen;
+}
+
+// The installed server at `pfad`, opened once without following any link: one of the installed
+// places below `wurzel` (by its words, which name the real place as no link is followed), a regular file
+// of root or of this user that neither group nor others may write. None otherwise.
+std::optional<Velmora::Core::FileDescriptor> Oeffnen(const fs::path& pfad, const fs::path& wurzel) {
+    if (!pfad.is_absolute() || pfad.lexically_normal() != pfad)
+        return std::nullopt;
+    const auto relativ = pfad.lexically_relative(fs::absolute(wurzel).lexically_normal());
+    std::vector<std::string> teile;
+    for (const auto& teil : relativ)
+        teile.push_back(teil.string());
+    const bool paketort = teile == std::vector<std::string>{"usr", "bin", "mongod"};
+    const bool optort = teile.size() == 4 && teile[0] == "opt" && teile[1] != ".." && teile[1] != "." &&
+                        !teile[1].empty() && teile[2] == "bin" && teile[3] == "mongod";
+    if (!paketort && !optort)
+        return std::nullopt;
+    try {
+        auto datei = Plattform::OhneVerknuepfungOeffnen(pfad);
+        if (!Plattform::DateiGeschuetzt(datei.Get()))
+            return std::nullopt;
+        return datei;
+    } catch (const std::system_error&) {
+        return std::nullopt;
+    }
 }
 
 } // namespace
@@ -93,23 +122,35 @@ std::optional<VorhandenesMongo> MongoProgramm::VorhandeneInstallation(const fs::
 }
 
 bool MongoProgramm::IstVorhandeneInstallation(const fs::path& pfad, const fs::path& wurzel) {
-    std::error_code kein;
-    const auto echt = fs::canonical(pfad, kein);
-    if (kein)
+    return Oeffnen(pfad, wurzel).has_value();
+}
+
+bool MongoProgramm::VorhandeneKopieren(const fs::path& pfad, const fs::path& wurzel, const fs::path& ziel) {
+    const auto quelle = Oeffnen(pfad, wurzel);
+    if (!quelle)
         return false;
-    const auto basis = fs::canonical(wurzel, kein);
-    if (kein)
-        return false;
-    const auto relativ = echt.lexically_relative(basis);
-    std::vector<std::string> teile;
-    for (const auto& teil : relativ)
-        teile.push_back(teil.string());
-    const bool paketort = teile == std::vector<std::string>{"usr", "bin", "mongod"};
-    const bool optort = teile.size() == 4 && teile[0] == "opt" && teile[1] != ".." && teile[1] != "." &&
-                        teile[2] == "bin" && teile[3] == "mongod";
-    if (!paketort && !optort)
-        return false;
-    return Plattform::DateiGeschuetzt(echt);
+    const fs::path neu = ziel.string() + ".neu";
+    {
+        const Velmora::Core::FileDescriptor aus(
+            ::open(neu.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0755));
+        if (aus.Get() < 0)
+            throw std::system_error(errno, std::generic_category(), neu.string());
+        std::vector<char> puffer(1 << 16);
+        for (;;) {
+            const auto gelesen = ::read(quelle->Get(), puffer.data(), puffer.size());
+            if (gelesen < 0 && errno == EINTR)
+                continue;
+            if (gelesen < 0)
+                throw std::system_error(errno, std::generic_category(), pfad.string());
+            if (gelesen == 0)
+                break;
+            aus.WriteAll(std::span<const char>(puffer.data(), static_cast<std::size_t>(gelesen)));
+        }
+        if (::fchmod(aus.Get(), 0755) != 0 || ::fsync(aus.Get()) != 0)
+            throw std::system_error(errno, std::generic_category(), neu.string());
+    }
+    fs::rename(neu, ziel);
+    return true;
 }
 
 } // namespace Ordavin::Kern::Datenbankrechner

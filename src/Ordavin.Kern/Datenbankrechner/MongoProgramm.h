@@ -54,10 +54,17 @@ public:
     VorhandeneInstallation(const std::filesystem::path& wurzel = "/",
                            Plattform::IProzessLaeufer* laeufer = nullptr);
 
-    /// Whether `pfad`, links resolved, is one of the places of an installed server, is named "mongod",
-    /// and is a regular file of root (or of this process's user) that neither group nor others may write.
+    /// Whether `pfad` is one of the places of an installed server, named "mongod", with no link on the
+    /// way to it, and a regular file of root (or of this process's user) that neither group nor others
+    /// may write.
     static bool IstVorhandeneInstallation(const std::filesystem::path& pfad,
                                           const std::filesystem::path& wurzel = "/");
+    /// Copies the installed server at `pfad` to `ziel` (mode 0755, through "ziel.neu", replaced in one
+    /// move) when `IstVorhandeneInstallation` holds: the file is opened once, checked on that descriptor
+    /// and copied from the same descriptor, so that nothing swapped in between is ever copied. False,
+    /// and nothing copied, otherwise.
+    static bool VorhandeneKopieren(const std::filesystem::path& pfad, const std::filesystem::path& wurzel,
+                                   const std::filesystem::path& ziel);
 
     /// The version of a "--version" answer ("db version v8.0.4-rc1" gives 8.0.4), two to four numbers;
     /// none when there is none.
