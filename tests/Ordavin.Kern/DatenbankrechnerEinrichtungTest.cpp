@@ -571,6 +571,38 @@ TEST(DatenbankrechnerEinrichtung, EdgeCasesAgainstAServerOfItsOwn) {
              EXPECT_NE(text.find(erwartet), std::string::npos) << text;
              EXPECT_EQ(m.Wie(Dateitext(m.Orte.Firewalldatei()), port), Fixture("firewall-ohne-netz.nft"));
          }},
+        {"without nft the firewall fails closed: the server stops and never opens its port",
+         [&](Probemaschine& m, DatenbankrechnerAuftrag&) { m.Befehle.Fehlend.push_back("nft"); },
+         "Die Firewall ließ sich nicht einrichten (nft: No such file or directory). Der Datenbankdienst ist "
+         "angehalten, damit er nicht ungeschützt im Netz erreichbar ist. Bitte den Support anrufen.",
+         std::vector<std::string>(erstlauf.begin(), erstlauf.begin() + 7),
+         [&](Probemaschine& m, const DatenbankrechnerErgebnis&) {
+             EXPECT_EQ(m.Befehle.Zeilen.back(), "systemctl stop ordavin-datenbank.service");
+             EXPECT_EQ(std::count(m.Befehle.Zeilen.begin(), m.Befehle.Zeilen.end(),
+                                  "systemctl restart ordavin-datenbank.service"),
+                       0);
+             EXPECT_EQ(m.Wie(Dateitext(m.Orte.Konfiguration()), port),
+                       Fixture("mongod-27018-nur-sockel.cfg"));
+         }},
+        {"an active ufw that refuses the rule fails closed as well",
+         [&](Probemaschine& m, DatenbankrechnerAuftrag&) {
+             m.Befehle.Fehlend = {"firewall-cmd"};
+             m.Befehle.Antworten["ufw status"] = {"Status: active", 0};
+             m.Befehle.Antworten["ufw allow proto tcp from 192.168.1.0/24 to any port " +
+                                 std::to_string(port) + " comment 'Ordavin Datenbank'"] = {
+                 "ERROR: problem running iptables", 1};
+         },
+         "Die Firewall ließ sich nicht einrichten (ufw meldet Fehler 1: ERROR: problem running iptables). "
+         "Der "
+         "Datenbankdienst ist angehalten, damit er nicht ungeschützt im Netz erreichbar ist. Bitte den "
+         "Support "
+         "anrufen.",
+         std::vector<std::string>(erstlauf.begin(), erstlauf.begin() + 7),
+         [&](Probemaschine& m, const DatenbankrechnerErgebnis&) {
+             EXPECT_EQ(m.Befehle.Zeilen.back(), "systemctl stop ordavin-datenbank.service");
+             EXPECT_EQ(m.Wie(Dateitext(m.Orte.Konfiguration()), port),
+                       Fixture("mongod-27018-nur-sockel.cfg"));
+         }},
         {"firewalld gets rich rules for the subnets, and those of an earlier run go",
          [&](Probemaschine& m, DatenbankrechnerAuftrag&) {
              m.Befehle.Fehlend = {"ufw"};

@@ -158,8 +158,9 @@ std::string DatenbankrechnerOrte::Dienstbefehl() const {
 std::string DatenbankrechnerOrte::DienstUnit() const {
     const std::string konto(Konto);
     const std::string tabelle(Firewalltabelle);
-    // "+" runs the firewall commands with full rights although the server runs under its own account;
-    // "-" lets the server start also on a machine without nftables.
+    // "+" runs the firewall commands with full rights although the server runs under its own account.
+    // Loading the rules has no "-": when the firewall cannot be set, the server does not start at all
+    // rather than stand open to every network. Taking them away at the stop may fail harmlessly.
     return "[Unit]\n"
            "Description=Ordavin Datenbank\n"
            "# Datenbank von Ordavin (MongoDB) für alle Arbeitsplätze der Praxis.\n"
@@ -171,7 +172,7 @@ std::string DatenbankrechnerOrte::DienstUnit() const {
            "[Service]\n"
            "Type=simple\n"
            "User=" +
-           konto + "\nGroup=" + konto + "\nExecStartPre=-+/usr/sbin/nft -f " + UnitWort(Firewalldatei()) +
+           konto + "\nGroup=" + konto + "\nExecStartPre=+/usr/sbin/nft -f " + UnitWort(Firewalldatei()) +
            "\nExecStart=" + Dienstbefehl() + "\nExecStopPost=-+/usr/sbin/nft delete table inet " + tabelle +
            "\n"
            "Restart=on-failure\n"
