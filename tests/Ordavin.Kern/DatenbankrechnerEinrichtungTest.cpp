@@ -571,6 +571,34 @@ TEST(DatenbankrechnerEinrichtung, EdgeCasesAgainstAServerOfItsOwn) {
              EXPECT_NE(text.find(erwartet), std::string::npos) << text;
              EXPECT_EQ(m.Wie(Dateitext(m.Orte.Firewalldatei()), port), Fixture("firewall-ohne-netz.nft"));
          }},
+        {"a refresh with a wrong package brings the previous server back with its folders as they were",
+         [&](Probemaschine& m, DatenbankrechnerAuftrag&) {
+             Dateischreiben(m.System.Unitordner / "ordavin-datenbank.service", "[Unit]\n");
+             Dateischreiben(m.Orte.Mongod(), "alt");
+             m.Paket.Sha256 = std::string(64, 'a');
+         },
+         "Das MongoDB-Paket ist nicht das erwartete (Prüfsumme stimmt nicht). Es wird nicht eingerichtet.\n\n"
+         "Der bisherige Datenbankdienst läuft wieder; die Arbeitsplätze arbeiten weiter wie bisher.",
+         {"Ordner anlegen", "Dienst anhalten", "Datenbankprogramm übernehmen",
+          "Bisherigen Dienst wieder starten"},
+         [&](Probemaschine& m, const DatenbankrechnerErgebnis& e) {
+             EXPECT_TRUE(e.Schritte.back().Ok);
+             EXPECT_EQ(Dateitext(m.Orte.Mongod()), "alt");
+             // The server reads its folders and its whole configuration again, port open.
+             const auto text = m.Wie(m.Befehle.Text({}), port);
+             EXPECT_EQ(text.find("chmod 0700 /opt/Ordavin-Datenbank\n"), std::string::npos) << text;
+             EXPECT_EQ(text.find("chown -h root:root /opt/Ordavin-Datenbank\n"), std::string::npos) << text;
+             EXPECT_NE(text.find("chown -h root:ordavin-datenbank /opt/Ordavin-Datenbank\n"
+                                 "chmod 0750 /opt/Ordavin-Datenbank\n"),
+                       std::string::npos)
+                 << text;
+             EXPECT_TRUE(
+                 text.ends_with("systemctl stop ordavin-datenbank.service\n"
+                                "chown -h root:ordavin-datenbank /opt/Ordavin-Datenbank/mongod.cfg.neu\n"
+                                "systemctl start ordavin-datenbank.service\n"))
+                 << text;
+             EXPECT_EQ(m.Wie(Dateitext(m.Orte.Konfiguration()), port), Fixture("mongod-27018.cfg"));
+         }},
         {"without nft the firewall fails closed: the server stops and never opens its port",
          [&](Probemaschine& m, DatenbankrechnerAuftrag&) { m.Befehle.Fehlend.push_back("nft"); },
          "Die Firewall ließ sich nicht einrichten (nft: No such file or directory). Der Datenbankdienst ist "
