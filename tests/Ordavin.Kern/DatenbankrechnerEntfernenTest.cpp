@@ -103,8 +103,14 @@ TEST(DatenbankrechnerEntfernen, RemovesWhatTheSetUpMadeAndKeepsTheDataUnlessAske
                   fall.MitDaten ? std::nullopt : std::optional<std::string>(m.Orte.Sicherungen()));
         EXPECT_EQ(ergebnis.Kennwort, std::nullopt);
         EXPECT_EQ(Reste(m), fall.Reste);
-        EXPECT_EQ(m.Befehle.Text({}),
-                  Dateitext(std::string(ORDAVIN_TESTDATEN) + "/datenbankrechner/befehle-entfernen.txt"));
+        // The data that stay go to root before the account goes; where there are none, nothing is handed.
+        auto erwartet = Dateitext(std::string(ORDAVIN_TESTDATEN) + "/datenbankrechner/befehle-entfernen.txt");
+        if (!fall.Eingerichtet)
+            erwartet = Ordavin::Kern::Test::Ersetzt(erwartet,
+                                                    "chown -R -h root:root /opt/Ordavin-Datenbank/Daten\n"
+                                                    "chmod 0700 /opt/Ordavin-Datenbank/Daten\n",
+                                                    "");
+        EXPECT_EQ(m.Wie(m.Befehle.Text({}), 27018), erwartet);
     }
 }
 
@@ -133,9 +139,11 @@ TEST(DatenbankrechnerEntfernen, TakesBackTheFirewallRulesOfTheSetUp) {
     const auto ergebnis = einrichtung.Ausfuehren(Entfernen(false), m.Programm);
     ASSERT_TRUE(ergebnis.Ok) << ergebnis.Fehler.value_or("");
     EXPECT_EQ(
-        m.Befehle.Text({}),
+        m.Wie(m.Befehle.Text({}), 27018),
         "systemctl disable --now ordavin-datenbank.service\n"
         "systemctl daemon-reload\n"
+        "chown -R -h root:root /opt/Ordavin-Datenbank/Daten\n"
+        "chmod 0700 /opt/Ordavin-Datenbank/Daten\n"
         "userdel ordavin-datenbank\n"
         "nft delete table inet ordavin\n"
         "ufw status\n"
@@ -170,6 +178,13 @@ TEST(DatenbankrechnerEntfernen, FailuresEndTheRunAtTheirStep) {
         };
     };
     const std::vector<Fall> faelle = {
+        {"the data cannot be handed to root: the account stays",
+         [](Probemaschine& m, Einrichtungsteile&, int&) {
+             m.Befehle.Antworten["chown -R -h root:root " + m.Orte.Daten()] = {"Operation not permitted", 1};
+         },
+         "chown meldet Fehler 1: Operation not permitted",
+         {"Dienst anhalten und entfernen"},
+         0},
         {"the unit list is not reloaded",
          [](Probemaschine& m, Einrichtungsteile&, int&) {
              m.Befehle.Antworten["systemctl daemon-reload"] = {"Failed to reload daemon: Access denied", 1};

@@ -458,6 +458,7 @@ DatenbankrechnerErgebnis DatenbankrechnerEinrichtung::Entfernen(bool mitDaten) {
         Wiederholen([&] { teile_.Loeschen(orte.Programmordner()); });
         teile_.Loeschen(orte.Konfiguration());
         teile_.Loeschen(orte.Protokoll());
+        teile_.Loeschen(orte.Sockelordner());
     });
     if (mitDaten)
         Schritt("Daten und Sicherungen löschen", [&] { Wiederholen([&] { teile_.Loeschen(orte.Ordner); }); });
@@ -504,7 +505,15 @@ void DatenbankrechnerEinrichtung::DienstEntfernen() {
     const auto neu = teile_.Befehle->Ausfuehren("systemctl", {"daemon-reload"});
     if (neu.Exitcode != 0)
         throw DatenbankrechnerFehler("Der Dienst ließ sich nicht entfernen: " + neu.Ausgabe);
-    // A later set-up makes the account anew and gives it the data that stayed.
+    // The data that stay must not fall to the next system account that gets the freed user id: they
+    // go to root alone before the account goes, and a later set-up makes the account anew and hands
+    // them back. Without that, the account stays.
+    const auto daten = teile_.Orte.Daten();
+    std::error_code kein;
+    if (fs::exists(fs::symlink_status(daten, kein))) {
+        Pflicht("chown", {"-R", "-h", "root:root", daten});
+        Pflicht("chmod", {"0700", daten});
+    }
     Versuchen("userdel", {Konto});
 }
 
