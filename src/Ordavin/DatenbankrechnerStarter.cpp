@@ -5,6 +5,7 @@
 #include <Ordavin.Kern/Datenbankrechner/Systembefehle.h>
 #include <Ordavin.Kern/Plattform/BekannteOrdner.h>
 #include <Ordavin.Kern/Plattform/GeschuetzteDatei.h>
+#include <Ordavin.Kern/Plattform/Umaske.h>
 #include <cerrno>
 #include <cstdlib>
 #include <iostream>
@@ -107,6 +108,8 @@ int DatenbankrechnerStarter::AlsAdministratorAusfuehren(const std::optional<std:
 
 int DatenbankrechnerStarter::AlsAdministratorAusfuehren(const std::optional<std::string>& auftragsdatei,
                                                         const Lauf& lauf) {
+    // The caller's umask must not reach root's folders and files; the secret ones narrow it further.
+    const Kern::Plattform::Umaske umaske(022);
     std::error_code kein;
     if (!auftragsdatei || !fs::exists(fs::symlink_status(*auftragsdatei, kein)))
         return 2;
@@ -138,6 +141,7 @@ int DatenbankrechnerStarter::EntfernenAusfuehren(bool mitDaten, bool administrat
                                                  Kern::Plattform::IErhoehung& erhoehung,
                                                  const std::optional<fs::path>& programm, std::ostream& aus) {
     if (administrator) {
+        const Kern::Plattform::Umaske umaske(022);
         const auto ordner = teile.Orte.Ordner;
         DatenbankrechnerAuftrag auftrag;
         auftrag.Aktion = DatenbankrechnerAktion::Entfernen;

@@ -6,6 +6,8 @@
 
 #include <Ordavin.Kern/Datenbankrechner/DatenbankrechnerAuftraege.h>
 #include <Ordavin.Kern/Datenbankrechner/DatenbankrechnerLage.h>
+#include <Ordavin.Kern/Plattform/Baumloeschen.h>
+#include <Ordavin.Kern/Plattform/Umaske.h>
 #include <Velmora.Core/Cancellation.h>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -208,6 +210,51 @@ TEST(DatenbankrechnerStarter, TheElevatedEntryWithoutAUsableJob) {
     ASSERT_TRUE(ergebnis);
     EXPECT_FALSE(ergebnis->Ok);
     EXPECT_EQ(ergebnis->Fehler, "Der Auftrag für die Einrichtung ist leer.");
+}
+
+TEST(DatenbankrechnerStarter, TheElevatedEntriesSetTheirOwnUmaskWhateverTheCallersIs) {
+    const auto umaske = [] {
+        const auto jetzt = ::umask(0);
+        ::umask(jetzt);
+        return jetzt;
+    };
+    const Kern::Plattform::Umaske offen(0);
+    Probemaschine m;
+    m.Befehle.Antworten["systemctl daemon-reload"] = {"kaputt", 1};
+    const auto datei = m.Ordner.Pfad() / "auftrag" / "auftrag.json";
+    fs::create_directories(datei.parent_path());
+    fs::permissions(datei.parent_path(), fs::perms::owner_all, fs::perm_options::replace);
+    DatenbankrechnerAuftraege::Schreiben(m.Auftrag(27018), datei);
+    fs::permissions(datei, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+    mode_t gesehen = 0;
+    EXPECT_EQ(
+        DatenbankrechnerStarter::AlsAdministratorAusfuehren(datei.string(),
+                                                            [&](const DatenbankrechnerAuftrag& auftrag) {
+                                                                gesehen = umaske();
+                                                                DatenbankrechnerEinrichtung e(m.Teile());
+                                                                return e.Ausfuehren(auftrag, m.Programm);
+                                                            }),
+        1);
+    EXPECT_EQ(gesehen, 022u);
+    EXPECT_EQ(umaske(), 0u) << "the caller's umask is back after the entry";
+    // The folders the run made are nobody else's to write, the backups nobody else's to read.
+    const auto modus = [](const std::string& pfad) {
+        return fs::status(pfad).permissions() & fs::perms::all;
+    };
+    for (const auto& ordner : {m.Orte.Ordner, m.Orte.Programmordner(), m.Orte.Daten(), m.Orte.Protokoll()})
+        EXPECT_EQ(modus(ordner), fs::perms(0755)) << ordner;
+    EXPECT_EQ(modus(m.Orte.Sicherungen()), fs::perms(0700));
+
+    gesehen = 0;
+    auto teile = m.Teile();
+    teile.Loeschen = [&](const fs::path& pfad) {
+        gesehen = umaske();
+        Kern::Plattform::BaumLoeschen(pfad);
+    };
+    Probeerhoehung erhoehung;
+    std::ostringstream aus;
+    DatenbankrechnerStarter::EntfernenAusfuehren(false, true, teile, erhoehung, m.Programm, aus);
+    EXPECT_EQ(gesehen, 022u);
 }
 
 TEST(DatenbankrechnerStarter, TheRemovalsReport) {

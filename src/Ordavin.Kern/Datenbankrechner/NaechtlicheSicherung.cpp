@@ -4,6 +4,7 @@
 
 #include <Ordavin.Kern/Datenbank/MongoFehler.h>
 #include <Ordavin.Kern/Plattform/Rechnername.h>
+#include <Ordavin.Kern/Plattform/Umaske.h>
 #include <Ordavin.Kern/Sicherung/Datensicherung.h>
 #include <Velmora.Core/FileDescriptor.h>
 #include <cerrno>
@@ -96,6 +97,8 @@ int NaechtlicheSicherung::Ausfuehren(const DatenbankrechnerOrte& orte, std::stri
 }
 
 int NaechtlicheSicherung::Ausfuehren(const Nachtlaufteile& teile, std::string_view version) {
+    // Archives and log are root's alone, whatever umask started the run.
+    const Plattform::Umaske umaske(077);
     const auto start = std::chrono::system_clock::now();
     const auto& orte = teile.Orte;
     const auto zugang = DatenbankrechnerEinrichtung::ZugangLesen(orte, teile.System);
