@@ -1,5 +1,7 @@
 #include "DatenbankrechnerStarter.h"
 
+#include "Freigabeaktionen.h"
+
 #include <Ordavin.Kern/Datenbankrechner/DatenbankrechnerAuftraege.h>
 #include <Ordavin.Kern/Datenbankrechner/DatenbankrechnerFehler.h>
 #include <Ordavin.Kern/Datenbankrechner/Systembefehle.h>
@@ -73,7 +75,13 @@ DatenbankrechnerErgebnis DatenbankrechnerStarter::Ausfuehren(const Datenbankrech
     auto mitSchluessel = auftrag;
     mitSchluessel.Ergebnisschluessel = DatenbankrechnerAuftrag::NeuerErgebnisschluessel();
     DatenbankrechnerAuftraege::Schreiben(mitSchluessel, datei);
-    const auto code = erhoehung_->Ausfuehren(*programm_, {"--datenbankrechner", datei.string()}, stop);
+    // The first argument picks the action whose message the administrator reads; the job file follows
+    // its own option, which the program's command line reads last.
+    std::vector<std::string> argumente{Freigabeaktionen::ErstesArgument(auftrag)};
+    if (argumente.front() != "--datenbankrechner")
+        argumente.emplace_back("--datenbankrechner");
+    argumente.push_back(datei.string());
+    const auto code = erhoehung_->Ausfuehren(*programm_, argumente, stop);
     if (!code)
         return Fehler(NichtGestartet);
     if (Verweigert(*code))
@@ -96,6 +104,9 @@ int DatenbankrechnerStarter::AlsAdministratorAusfuehren(const std::optional<std:
     Kern::Datenbankrechner::Systembefehle befehle;
     try {
         return AlsAdministratorAusfuehren(auftragsdatei, [&befehle](const DatenbankrechnerAuftrag& auftrag) {
+            // Only the job that the confirmed prompt named: a removal never rides on a set-up's prompt.
+            if (!Freigabeaktionen::PasstZurFreigabe(auftrag))
+                return Fehler(Freigabeaktionen::Unpassend);
             DatenbankrechnerEinrichtung einrichtung(Einrichtungsteile::FuerDiesenRechner(befehle));
             return einrichtung.Ausfuehren(auftrag, EigenesProgramm());
         });
@@ -131,6 +142,13 @@ int DatenbankrechnerStarter::EntfernenAusfuehren(bool mitDaten) {
     Kern::Datenbankrechner::Systembefehle befehle;
     Kern::Plattform::Pkexec pkexec;
     const bool root = ::geteuid() == 0;
+    DatenbankrechnerAuftrag auftrag;
+    auftrag.Aktion = DatenbankrechnerAktion::Entfernen;
+    auftrag.MitDaten = mitDaten;
+    if (root && !Freigabeaktionen::PasstZurFreigabe(auftrag)) {
+        std::cout << Freigabeaktionen::Unpassend << std::endl;
+        return 1;
+    }
     return EntfernenAusfuehren(mitDaten, root, Einrichtungsteile::FuerDiesenRechner(befehle), pkexec,
                                root ? std::optional(EigenesProgramm())
                                     : VertrautesProgramm(EigenesProgramm(), Rootkopie()),
@@ -155,9 +173,13 @@ int DatenbankrechnerStarter::EntfernenAusfuehren(bool mitDaten, bool administrat
         aus << Ungeschuetzt << '\n' << std::flush;
         return 1;
     }
-    std::vector<std::string> argumente{"--datenbank-entfernen"};
+    // The first argument picks the action whose message the administrator reads.
+    DatenbankrechnerAuftrag auftrag;
+    auftrag.Aktion = DatenbankrechnerAktion::Entfernen;
+    auftrag.MitDaten = mitDaten;
+    std::vector<std::string> argumente{Freigabeaktionen::ErstesArgument(auftrag)};
     if (mitDaten)
-        argumente.emplace_back("--mit-daten");
+        argumente.emplace_back("--datenbank-entfernen");
     aus << std::flush;
     const auto code = erhoehung.Ausfuehren(*programm, argumente, {});
     if (!code || Verweigert(*code))

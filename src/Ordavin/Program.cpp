@@ -4,6 +4,7 @@
 #include "Arbeitsumgebung.h"
 #include "Bildreihe.h"
 #include "DatenbankrechnerStarter.h"
+#include "Freigabeaktionen.h"
 #include "Programminfo.h"
 #include "Startmessung.h"
 #include "Themes/Thema.h"
@@ -53,12 +54,25 @@ std::filesystem::path SelbsttestDateiJetzt() {
     return std::filesystem::absolute(name);
 }
 
+/// The installer's root run puts the prompts of the elevated entries in place; without them pkexec asks
+/// with its general text, so a failure here does not stop the installation.
+void FreigabenEinrichten() {
+    try {
+        Freigabeaktionen::Einrichten(Freigabeaktionen::Ordner(), DatenbankrechnerStarter::Rootkopie());
+    } catch (const std::exception& fehler) {
+        std::cerr << "Die Freigaben für polkit ließen sich nicht einrichten: " << fehler.what() << std::endl;
+    }
+}
+
 /// The framework's own arguments end the process here (after install or update).
 std::optional<int> Rahmenstart(const std::vector<std::string>& argumente) {
     try {
         Velmora::Selbstupdate::Paket::StartupBuilder builder;
         Selbstaktualisierung::Konfigurieren(builder, argumente, &OrdavinSelbstupdate::Protokoll);
-        builder.OnAfterInstall([](const auto&) { OrdavinSelbstupdate::OrdnerFreigeben(); });
+        builder.OnAfterInstall([](const auto&) {
+            OrdavinSelbstupdate::OrdnerFreigeben();
+            FreigabenEinrichten();
+        });
         builder.OnAfterUpdate([](const auto&) { OrdavinSelbstupdate::OrdnerFreigeben(); });
         return builder.Run();
     } catch (...) {

@@ -154,11 +154,14 @@ TEST(DatenbankrechnerStarter, TheJobGoesToTheElevatedPartAndItsResultComesBack) 
         }
         ASSERT_EQ(erhoehung->aufrufe.size(), 1u);
         const auto& aufruf = erhoehung->aufrufe[0];
-        ASSERT_EQ(aufruf.size(), 3u);
+        // The first argument picks the prompt that names the job.
+        const bool entfernen = fall.Art == "entfernen";
+        ASSERT_EQ(aufruf.size(), entfernen ? 4u : 3u);
         EXPECT_EQ(aufruf[0], ORDAVIN_ERHOEHUNGSPROBE);
-        EXPECT_EQ(aufruf[1], "--datenbankrechner");
-        EXPECT_TRUE(aufruf[2].starts_with((tmp / "ordavin-datenbank-").string())) << aufruf[2];
-        EXPECT_TRUE(aufruf[2].ends_with("/auftrag.json")) << aufruf[2];
+        EXPECT_EQ(aufruf[1], entfernen ? "--datenbank-entfernen" : "--datenbankrechner");
+        EXPECT_EQ(aufruf[aufruf.size() - 2], "--datenbankrechner");
+        EXPECT_TRUE(aufruf.back().starts_with((tmp / "ordavin-datenbank-").string())) << aufruf.back();
+        EXPECT_TRUE(aufruf.back().ends_with("/auftrag.json")) << aufruf.back();
     }
 }
 
@@ -318,7 +321,8 @@ TEST(DatenbankrechnerStarter, TheRemovalEntryAsRootAndThroughTheElevation) {
          true,
          0,
          0,
-         {{"/opt/Ordavin-Root/ordavin", "--datenbank-entfernen", "--mit-daten"}},
+         // The first argument picks the prompt that names the loss of the data.
+         {{"/opt/Ordavin-Root/ordavin", "--mit-daten", "--datenbank-entfernen"}},
          ""},
         {"a failed removal", false, true, 1, 1, {{"/opt/Ordavin-Root/ordavin", "--datenbank-entfernen"}}, ""},
         {"the dismissed dialog",

@@ -44,7 +44,10 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::vector<std::string> argumente(argv + 1, argv + argc);
+    std::vector<std::string> argumente(argv + 1, argv + argc);
+    // A removal's job comes with the first argument that picked its prompt in front.
+    if (argumente.size() == 3 && argumente[1] == "--datenbankrechner")
+        argumente.erase(argumente.begin());
     if (argumente.size() != 2 || argumente[0] != "--datenbankrechner")
         return 3;
     const auto art = Umgebung("ORDAVIN_PROBE_ART", "entfernen");
