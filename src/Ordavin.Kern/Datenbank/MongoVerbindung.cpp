@@ -1,5 +1,7 @@
 #include "MongoVerbindung.h"
 
+#include "Warnung.h"
+
 #include <Velmora.Core/Cancellation.h>
 #include <memory>
 #include <mutex>
@@ -12,6 +14,7 @@ void Initialisieren() {
     std::call_once(einmal, [] {
         mongoc_init();
         std::atexit(mongoc_cleanup);
+        MongoProtokollEinrichten();
     });
 }
 
