@@ -688,17 +688,23 @@ void DatenbankrechnerEinrichtung::PraxisnetzOeffnen(std::int32_t port) {
                                          std::string(fehler.what()) + ")." + FirewallAngehalten,
                                      std::current_exception());
     }
-    // The filter stands; now the server opens its TCP port for the practice network.
+    // The filter stands; now the server opens its TCP port for the practice network. Until then it
+    // listens on none, so whoever holds the port now is another program; and after the restart only
+    // the server's own account may hold it.
+    const auto fremderPort = [&] {
+        try {
+            PortPruefen(port);
+        } catch (const DatenbankrechnerFehler&) {
+            angehalten_.reset();
+            Versuchen("systemctl", {"stop", Dienst});
+            throw;
+        }
+    };
+    fremderPort();
     KonfigurationSchreiben(port, false);
     const auto neu = teile_.Befehle->Ausfuehren("systemctl", {"restart", Dienst});
     const bool antwortet = SockelAntwortet(port, neu.Exitcode == 0 ? teile_.Wartegrenze : 2s);
-    try {
-        PortPruefen(port);
-    } catch (const DatenbankrechnerFehler&) {
-        angehalten_.reset();
-        Versuchen("systemctl", {"stop", Dienst});
-        throw;
-    }
+    fremderPort();
     if (!antwortet)
         throw DatenbankrechnerFehler(
             neu.Exitcode != 0
