@@ -1049,15 +1049,14 @@ TEST(EinrichtungViewModel, WasKeineSicherungIstWirdNichtZurueckgespieltUndNichts
         EXPECT_NE(aufruf.art, QStringLiteral("Fragen")) << "nichts zu fragen";
 }
 
-// An archive with a good manifest whose entry holds the same document twice: the check passes, the
-// insert fails.
+// An archive with a good manifest whose entry holds the same document twice: the restore refuses it.
 void DoppeltesArchiv(const fs::path& pfad) {
     const auto dokument = BsonDokument::AusJson(R"({"_id": "r1"})");
     const std::string bytes(reinterpret_cast<const char*>(bson_get_data(dokument.get())),
                             dokument.get()->len);
     const std::string eintrag = bytes + bytes;
     const std::string manifest =
-        R"({"Art": "Ordavin-Sicherung", "Format": 1, "Zeit": "2025-03-05 02:30:00"})";
+        R"({"Art": "Ordavin-Sicherung", "Format": 1, "Zeit": "2025-03-05 02:30:00", "Sammlungen": {"rezepte": 2}})";
     int code = 0;
     zip_t* z = zip_open(pfad.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     ASSERT_NE(z, nullptr);
