@@ -6,6 +6,7 @@
 #include <Velmora.Selbstupdate/Paket/FirstInstall.h>
 #include <Velmora.Selbstupdate/Paket/SetupPackage.h>
 #include <csignal>
+#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -100,6 +101,50 @@ public:
     Umbieger(const Umbieger&) = delete;
     Umbieger& operator=(const Umbieger&) = delete;
     ~Umbieger() {
+        ::kill(pid_, SIGKILL);
+        int status = 0;
+        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+// Someone who, as "nobody", keeps putting a program of its own in the place of every file Ordavin-Setup
+// writes into the temporary folder `ordner`, until it is stopped.
+class Unterschieber {
+public:
+    Unterschieber(const fs::path& ordner, const std::string& programm) {
+        const auto pfad = ordner.string();
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(Nobody) != 0 || ::setuid(Nobody) != 0)
+                ::_exit(125);
+            for (;;) {
+                DIR* d = ::opendir(pfad.c_str());
+                if (!d)
+                    continue;
+                while (dirent* e = ::readdir(d)) {
+                    const std::string name = e->d_name;
+                    if (!name.starts_with("Ordavin-Setup-") || name.ends_with(".weg"))
+                        continue;
+                    const auto alt = pfad + "/" + name;
+                    if (::rename(alt.c_str(), (alt + ".weg").c_str()) != 0)
+                        continue;
+                    const int fd = ::open(alt.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0755);
+                    if (fd >= 0) {
+                        [[maybe_unused]] const auto n = ::write(fd, programm.data(), programm.size());
+                        ::close(fd);
+                    }
+                }
+                ::closedir(d);
+            }
+        }
+    }
+    Unterschieber(const Unterschieber&) = delete;
+    Unterschieber& operator=(const Unterschieber&) = delete;
+    ~Unterschieber() {
         ::kill(pid_, SIGKILL);
         int status = 0;
         while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
@@ -294,8 +339,26 @@ TEST(Installation, AGroupMemberWhoKeepsReplacingCurrentDuringASecondInstallNever
         EXPECT_EQ(fs::path(zeilen.front()).parent_path().parent_path(), t.programme) << zeilen.front();
         EXPECT_TRUE(zeilen.front().starts_with((t.programme / ".Ordavin-Root.neu-").string())) << zeilen.front();
     }
-    EXPECT_EQ(DateiLesen(t.ordner / "1.1.0" / "ordavin"), DateiLesen(SETUP_PROBE));
+    EXPECT_TRUE(DateiLesen(t.ordner / "1.1.0" / "ordavin") == DateiLesen(SETUP_PROBE)) << "the real program";
     EXPECT_EQ(Inhalt(t.programme), (std::vector<std::string>{"Ordavin", "Ordavin-Root"})) << "no leftovers";
+}
+
+TEST(Installation, ATemporaryFolderThatOthersMayWriteNeverGetsTheirProgramRunAsRoot) {
+    if (!NobodyMoeglich())
+        GTEST_SKIP() << "Braucht root und den Wechsel zum Benutzer nobody.";
+    Testinstallation t;
+    // A temporary folder without the sticky bit: anyone may rename what root writes there.
+    fs::permissions(t.temp, fs::perms(0777), fs::perm_options::replace);
+    const auto lauf = t.test.Pfad() / "lauf.txt";
+    Ergebnis ergebnis;
+    {
+        const Unterschieber fremder(t.temp, "#!/bin/sh\nid -u >> " + lauf.string() + "\n");
+        ergebnis = t.Setup(SETUP_RELEASE_100);
+    }
+    EXPECT_EQ(ergebnis.Code, 0) << ergebnis.Ausgabe;
+    EXPECT_FALSE(fs::exists(lauf)) << "root ran the stranger's program: " << DateiLesen(lauf);
+    EXPECT_EQ(t.Verweis("current"), "1.0.0");
+    EXPECT_TRUE(DateiLesen(t.ordner / "1.0.0" / "ordavin") == DateiLesen(SETUP_PROBE)) << "the real program";
 }
 
 TEST(Installation, AMemberWhoMayWriteTheFolderButIsNotRootIsRefusedBeforeAnythingChanges) {

@@ -85,10 +85,10 @@ TEST_P(SetupLauf, PassesArgumentsAndExitCodesAndAlwaysRemovesItsTemporaryFile) {
         lauf.Ressource = std::as_bytes(std::span<const char>(inhalt->data(), inhalt->size()));
     lauf.Argumente = fall.argumente;
     lauf.Temporaerordner = temp;
-    lauf.Starten = [&](const Startinformation& start) {
+    lauf.Starten = [&](const Startinformation& start, int programm) {
         gestartet = start.Datei;
         EXPECT_TRUE(fs::exists(start.Datei));
-        return Starten(start);
+        return Starten(start, programm);
     };
     lauf.Melden = [&](std::string_view meldung) { meldungen.emplace_back(meldung); };
     lauf.Dateiname = fall.gepflanzt ? std::function<std::string()>([] { return "Ordavin-Setup-gepflanzt"; })
