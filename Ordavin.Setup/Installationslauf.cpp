@@ -143,14 +143,15 @@ int Ausfuehren(const Installationslauf& lauf) {
     }
     // A second, read-only descriptor of the same file, through which it is started: whatever someone
     // does with the name in the meantime, the program that runs is the one written here.
-    const Velmora::Core::FileDescriptor programm(
-        ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC));
+    const auto eigenerPfad = "/proc/self/fd/" + std::to_string(fd);
+    const Velmora::Core::FileDescriptor programm(::open(eigenerPfad.c_str(), O_RDONLY | O_CLOEXEC));
+    const int oeffnungsfehler = errno;
     int code = 1;
     std::optional<std::string> fehler;
     try {
         try {
             if (programm.Get() < 0)
-                throw std::runtime_error(Dateifehler(datei, errno));
+                throw std::runtime_error(Dateifehler(datei, oeffnungsfehler));
             Schreiben(fd, datei, lauf.Ressource);
         } catch (...) {
             ::close(fd);
