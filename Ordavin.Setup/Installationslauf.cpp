@@ -5,14 +5,20 @@
 #include <Velmora.Selbstupdate/Paket/PackageErrors.h>
 #include <Velmora.Selbstupdate/Paket/ProcessStart.h>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/close_range.h>
 #include <optional>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <system_error>
 #include <unistd.h>
+#include <vector>
+
+extern char** environ;
 
 namespace Ordavin::Setup {
 namespace {
@@ -60,10 +66,58 @@ fs::path Temporaerordner() {
     return tmp && *tmp ? fs::path(tmp) : fs::path("/tmp");
 }
 
-int Starten(const Startinformation& start) {
-    Paket::ProcessOptions optionen;
-    optionen.InheritOutput = true;
-    return Paket::WaitForExit(Paket::StartProcess(start.Datei, start.Argumente, optionen));
+int Starten(const Startinformation& start, int programm) {
+    // Everything the child needs is made before the fork; after it only system calls follow.
+    std::vector<std::string> texte{start.Datei.string()};
+    texte.insert(texte.end(), start.Argumente.begin(), start.Argumente.end());
+    std::vector<char*> argv;
+    for (auto& text : texte)
+        argv.push_back(text.data());
+    argv.push_back(nullptr);
+    int meldung[2];
+    if (::pipe2(meldung, O_CLOEXEC) != 0)
+        throw Paket::ProcessStartError(start.Datei.string() + " ließ sich nicht starten.",
+                                       std::error_code(errno, std::generic_category()));
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        sigset_t keine;
+        sigemptyset(&keine);
+        ::sigprocmask(SIG_SETMASK, &keine, nullptr);
+        struct sigaction standard {};
+        standard.sa_handler = SIG_DFL;
+        for (int signal = 1; signal < NSIG; ++signal)
+            ::sigaction(signal, &standard, nullptr);
+        const int leer = ::open("/dev/null", O_RDONLY);
+        if (leer >= 0 && leer != 0) {
+            ::dup2(leer, 0);
+            ::close(leer);
+        }
+        // None of our descriptors beyond the three standard ones reaches the setup program.
+        ::syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC);
+        ::syscall(SYS_execveat, programm, "", argv.data(), environ, AT_EMPTY_PATH);
+        const int fehler = errno;
+        [[maybe_unused]] const auto n = ::write(meldung[1], &fehler, sizeof fehler);
+        ::_exit(127);
+    }
+    const int fehlerBeimFork = errno;
+    ::close(meldung[1]);
+    if (pid < 0) {
+        ::close(meldung[0]);
+        throw Paket::ProcessStartError(start.Datei.string() + " ließ sich nicht starten.",
+                                       std::error_code(fehlerBeimFork, std::generic_category()));
+    }
+    int fehler = 0;
+    ssize_t gelesen = 0;
+    do
+        gelesen = ::read(meldung[0], &fehler, sizeof fehler);
+    while (gelesen < 0 && errno == EINTR);
+    ::close(meldung[0]);
+    const int code = Paket::WaitForExit(pid);
+    if (gelesen == static_cast<ssize_t>(sizeof fehler))
+        throw Paket::ProcessStartError(start.Datei.string() + " ließ sich nicht starten (" +
+                                           std::strerror(fehler) + ").",
+                                       std::error_code(fehler, std::generic_category()));
+    return code;
 }
 
 int Ausfuehren(const Installationslauf& lauf) {
@@ -87,10 +141,17 @@ int Ausfuehren(const Installationslauf& lauf) {
         lauf.Melden(Fehlgeschlagen(Dateifehler(datei, errno)));
         return 1;
     }
+    // A second, read-only descriptor of the same file, through which it is started: whatever someone
+    // does with the name in the meantime, the program that runs is the one written here.
+    const auto eigenerPfad = "/proc/self/fd/" + std::to_string(fd);
+    const Velmora::Core::FileDescriptor programm(::open(eigenerPfad.c_str(), O_RDONLY | O_CLOEXEC));
+    const int oeffnungsfehler = errno;
     int code = 1;
     std::optional<std::string> fehler;
     try {
         try {
+            if (programm.Get() < 0)
+                throw std::runtime_error(Dateifehler(datei, oeffnungsfehler));
             Schreiben(fd, datei, lauf.Ressource);
         } catch (...) {
             ::close(fd);
@@ -98,7 +159,7 @@ int Ausfuehren(const Installationslauf& lauf) {
         }
         if (::close(fd) != 0)
             throw std::runtime_error(Dateifehler(datei, errno));
-        code = lauf.Starten(Program::Aufruf(datei, lauf.Argumente));
+        code = lauf.Starten(Program::Aufruf(datei, lauf.Argumente), programm.Get());
     } catch (const Paket::ProcessStartError& e) {
         fehler = "Das Setup ließ sich nicht starten: " + std::string(std::strerror(e.Code().value()));
     } catch (const std::runtime_error& e) {

@@ -19,9 +19,9 @@ struct Installationslauf {
     std::span<const std::byte> Ressource;
     std::vector<std::string> Argumente;
     std::filesystem::path Temporaerordner;
-    /// Starts the setup program and waits for its end; its exit code. Throws
-    /// Velmora::Selbstupdate::Paket::ProcessStartError when it cannot be started.
-    std::function<int(const Startinformation&)> Starten;
+    /// Starts the setup program, whose file is open read-only at the descriptor, and waits for its end;
+    /// its exit code. Throws Velmora::Selbstupdate::Paket::ProcessStartError when it cannot be started.
+    std::function<int(const Startinformation&, int programm)> Starten;
     std::function<void(std::string_view)> Melden;
     /// The temporary file's name in its folder.
     std::function<std::string()> Dateiname;
@@ -37,8 +37,9 @@ std::string ZufaelligerDateiname();
 /// The user's temporary folder: $TMPDIR, else /tmp.
 std::filesystem::path Temporaerordner();
 
-/// Starts the setup program through the process layer (no shell, none of our descriptors) and waits for
-/// its end without a limit.
-int Starten(const Startinformation& start);
+/// Starts the setup program from the file open at `programm`, never through its path, which in a
+/// temporary folder another account may be able to change (no shell, none of our other descriptors,
+/// standard input from /dev/null), and waits for its end without a limit. `start.Datei` is its argv[0].
+int Starten(const Startinformation& start, int programm);
 
 } // namespace Ordavin::Setup

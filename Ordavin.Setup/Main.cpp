@@ -1,25 +1,27 @@
-// The executable's entry, built once per embedded resource (see Ressource.S.in).
+// The executable's entry; its resource lies behind the program file (see EingebetteteRessource.h).
 
+#include "EingebetteteRessource.h"
 #include "Installationslauf.h"
 #include "Program.h"
 
+#include <Velmora.Core/FileDescriptor.h>
 #include <clocale>
-#include <cstdint>
-
-extern "C" {
-extern const std::byte ordavin_setup_ressource_anfang[];
-extern const std::byte ordavin_setup_ressource_ende[];
-}
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace Ordavin::Setup {
 
 int Program::Main(int argc, char** argv) {
+    // Root's files get their modes from the installing step, never from the caller's umask; it inherits
+    // this one before it sets its own.
+    ::umask(022);
     // The system's error texts in the user's language.
     std::setlocale(LC_MESSAGES, "");
-    const auto anfang = reinterpret_cast<std::uintptr_t>(ordavin_setup_ressource_anfang);
-    const auto ende = reinterpret_cast<std::uintptr_t>(ordavin_setup_ressource_ende);
+    const Velmora::Core::FileDescriptor programm(::open("/proc/self/exe", O_RDONLY | O_CLOEXEC));
+    const auto ressource = EingebetteteRessource::Lesen(programm.Get());
     Installationslauf lauf;
-    lauf.Ressource = std::span<const std::byte>(ordavin_setup_ressource_anfang, ende - anfang);
+    if (ressource)
+        lauf.Ressource = ressource->Bytes();
     lauf.Argumente.assign(argv + 1, argv + argc);
     lauf.Temporaerordner = Temporaerordner();
     lauf.Starten = Starten;

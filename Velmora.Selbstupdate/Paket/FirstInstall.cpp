@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <grp.h>
 #include <memory>
 #include <optional>
 #include <sys/mman.h>
@@ -110,11 +111,6 @@ void Unpack(int package, const fs::path& target, const fs::path& program) {
         throw PackageError("Im Installationspaket fehlt das Programm " + program.string() + ".");
 }
 
-bool IsMissingRight(const std::error_code& error) {
-    return error == std::errc::permission_denied || error == std::errc::operation_not_permitted ||
-           error == std::errc::read_only_file_system;
-}
-
 // Desktop entries quote an argument that holds a reserved character, and escape backslashes once more
 // as a text value.
 std::string ExecArgument(const std::string& argument) {
@@ -142,6 +138,52 @@ std::string ExecArgument(const std::string& argument) {
             value += c;
     }
     return value;
+}
+
+std::string NotRoot(const FirstInstallRequest& request) {
+    return request.Product + " lässt sich nur als root nach „" + request.InstallFolder.string() +
+           "“ installieren. Bitte mit sudo starten.";
+}
+
+// A new folder that only its owner may enter, whatever the umask or an inherited access list says.
+void MakePrivateFolder(const fs::path& folder) {
+    if (::mkdir(folder.c_str(), 0700) != 0)
+        SystemFailure("Ordner nicht anlegbar", folder);
+    if (::chmod(folder.c_str(), 0700) != 0)
+        SystemFailure("Ordner nicht schützbar", folder);
+}
+
+bool RunSetfacl(const std::vector<std::string>& arguments) {
+    try {
+        ProcessOptions options;
+        options.InheritOutput = true;
+        return RunProcess("/usr/bin/setfacl", arguments, std::chrono::minutes(2), options) == 0;
+    } catch (const PackageError&) {
+        return false;
+    }
+}
+
+// The program's group may change the new version and make new ones beside it (the self-update runs with
+// its rights). A missing group or tool costs only the self-update, so it is said and the install goes on.
+void GrantGroup(const FirstInstallRequest& request, const fs::path& staged, const FirstInstallLog& log) {
+    if (request.Group.empty())
+        return;
+    std::vector<char> buffer(16384);
+    group entry {};
+    group* found = nullptr;
+    if (::getgrnam_r(request.Group.c_str(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found) {
+        log("Die Gruppe „" + request.Group + "“ fehlt; ihre Mitglieder können " + request.Product +
+            " nicht aktualisieren. Bitte als root „groupadd --system " + request.Group +
+            "“ ausführen, die Benutzer mit „usermod -aG " + request.Group +
+            " NAME“ aufnehmen und Ordavin-Setup noch einmal starten.");
+        return;
+    }
+    const std::string right = "g:" + request.Group + ":rwX";
+    const std::string rights = right + ",d:" + right;
+    if (!RunSetfacl({"-R", "-m", rights, "--", staged.string()}) ||
+        !RunSetfacl({"-m", rights, "--", request.InstallFolder.string()}))
+        log("Die Gruppe „" + request.Group + "“ erhielt keine Rechte auf " + request.InstallFolder.string() +
+            " (setfacl fehlgeschlagen); ihre Mitglieder können " + request.Product + " nicht aktualisieren.");
 }
 
 // The cause for the message: the system's words and the place for a file error, else the error's text.
@@ -189,7 +231,13 @@ std::string DesktopEntryText(std::string_view product, const fs::path& program) 
 
 int FirstInstall(const FirstInstallRequest& request, const FirstInstallLog& log) {
     const auto& root = request.InstallFolder;
-    fs::path unpacked;
+    // Before anything changes: a member of the program's group may write the install folder, and
+    // without this check would replace the installed version before the first step that needs root.
+    if (::geteuid() != 0) {
+        log(NotRoot(request));
+        return 1;
+    }
+    fs::path staging;
     fs::path copy;
     try {
         const auto package = PackageOf(request.SetupFile);
@@ -197,50 +245,55 @@ int FirstInstall(const FirstInstallRequest& request, const FirstInstallLog& log)
         if (version.empty())
             throw PackageError("Das Installationspaket nennt keine gültige Version.");
 
+        // The install folder may be written by the program's group (its self-update needs that), so
+        // root neither runs nor grants anything there: the new version is put together in a folder
+        // beside it that only root can enter, and moves in only when it is complete.
         fs::create_directories(root);
-        unpacked = root / ("." + version + ".neu-" + RandomHex(8));
-        Unpack(package.Get(), unpacked, request.Program);
-        PlaceFolder(unpacked, root / version);
-        unpacked.clear();
+        staging = root.parent_path() / ("." + root.filename().string() + ".neu-" + RandomHex(8));
+        MakePrivateFolder(staging);
+        const auto staged = staging / version;
+        Unpack(package.Get(), staged, request.Program);
+
+        const auto& rootCopy = request.RootCopy;
+        copy = rootCopy.parent_path() / ("." + rootCopy.filename().string() + ".neu-" + RandomHex(8));
+        Unpack(package.Get(), copy, request.Program);
+        OwnerOnlyWrites(copy);
+
+        // The after-install step runs as root from the new root copy, which nobody but root can change;
+        // never through the install folder, whose links a group member can point anywhere.
+        ProcessOptions hookOptions;
+        hookOptions.InheritOutput = true;
+        const auto hook = RunProcess(copy / request.Program, {std::string(AfterInstallArgument), version},
+                                     UpdaterWaitLimit, hookOptions);
+        if (hook != 0)
+            throw PackageError(request.Product + " " + version + " ließ sich nicht einrichten (Rückgabe " +
+                               (hook ? std::to_string(*hook) : std::string("keine")) + ").");
+
+        // Granted while only root can reach the new version; the install folder itself is named by a
+        // path in root's own folder.
+        GrantGroup(request, staged, log);
+        PlaceFolder(staged, root / version);
         const auto before = LinkTarget(root / "current");
         if (!before.empty() && before != version)
             SwitchLink(root / "previous", before);
         SwitchLink(root / "current", version);
         log(request.Product + " " + version + " liegt in " + root.string() + ".");
 
-        ProcessOptions hookOptions;
-        hookOptions.InheritOutput = true;
-        const auto hook =
-            RunProcess(root / "current" / request.Program, {std::string(AfterInstallArgument), version},
-                       UpdaterWaitLimit, hookOptions);
-        if (hook != 0)
-            throw PackageError(request.Product + " " + version + " ließ sich nicht einrichten (Rückgabe " +
-                               (hook ? std::to_string(*hook) : std::string("keine")) + ").");
-
         fs::create_directories(request.DesktopEntry.parent_path());
         Core::WriteFileAtomically(request.DesktopEntry,
                                   DesktopEntryText(request.Product, root / "current" / request.Program));
 
-        const auto& rootCopy = request.RootCopy;
-        copy = rootCopy.parent_path() / ("." + rootCopy.filename().string() + ".neu-" + RandomHex(8));
-        Unpack(package.Get(), copy, request.Program);
-        OwnerOnlyWrites(copy);
         PlaceFolder(copy, rootCopy);
         copy.clear();
+        RemoveQuietly(staging);
+        staging.clear();
     } catch (const std::exception& e) {
-        if (!unpacked.empty())
-            RemoveQuietly(unpacked);
+        if (!staging.empty())
+            RemoveQuietly(staging);
         if (!copy.empty())
             RemoveQuietly(copy);
-        const auto* system = dynamic_cast<const std::system_error*>(&e);
-        const auto* atomic = dynamic_cast<const Core::AtomicFileError*>(&e);
-        const auto code = system ? system->code() : atomic ? atomic->Code() : std::error_code();
-        if (IsMissingRight(code) && ::geteuid() != 0)
-            log(request.Product + " lässt sich nur als root nach „" + root.string() +
-                "“ installieren. Bitte mit sudo starten.");
-        else
-            log(request.Product + " ließ sich nicht nach „" + root.string() + "“ installieren (" + Cause(e) +
-                ").");
+        log(request.Product + " ließ sich nicht nach „" + root.string() + "“ installieren (" + Cause(e) +
+            ").");
         return 1;
     }
     log(request.Product + " ist installiert.");

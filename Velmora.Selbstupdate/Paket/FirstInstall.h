@@ -5,10 +5,12 @@
 #include <string>
 #include <string_view>
 
-// The first installation of a program from a setup file: the release package behind the first-install
-// program (see SetupPackage.h) is unpacked into a new version folder of the install folder, the link
-// "current" switched to it, the program's after-install hook run, a desktop entry written and the
-// root-owned copy for administrator tasks refreshed.
+// The first installation of a program from a setup file, by root only: the release package behind the
+// first-install program (see SetupPackage.h) is unpacked into a new version folder and into the
+// root-owned copy for administrator tasks, both beside the install folder where only root can reach them;
+// the program's after-install hook runs from that copy, the group gets its rights on the new version,
+// which then moves into the install folder, the link "current" is switched to it and a desktop entry
+// written.
 namespace Velmora::Selbstupdate::Paket {
 
 struct FirstInstallRequest {
@@ -24,11 +26,14 @@ struct FirstInstallRequest {
     std::filesystem::path DesktopEntry;
     /// The copy of the package's files for administrator tasks, outside the install folder.
     std::filesystem::path RootCopy;
+    /// The group that may change the installed program (and so update it); none when empty.
+    std::string Group;
 };
 
 using FirstInstallLog = std::function<void(std::string_view)>;
 
-/// Carries out the installation; 0 when everything is in place, 1 after the failure's line in `log`.
+/// Carries out the installation; 0 when everything is in place, 1 after the failure's line in `log`
+/// (also, before anything changes, when the process does not run as root).
 int FirstInstall(const FirstInstallRequest& request, const FirstInstallLog& log);
 
 /// The desktop entry that starts `program` under the name `product`.

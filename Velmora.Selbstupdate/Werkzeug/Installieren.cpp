@@ -9,6 +9,7 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -38,6 +39,8 @@ fs::path WithoutTrailingSlash(std::string folder) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Root's files get their modes from this program, never from the caller's umask.
+    ::umask(022);
     // The system's error texts in the user's language.
     std::setlocale(LC_MESSAGES, "");
     const std::vector<std::string> arguments(argv + 1, argv + argc);
@@ -62,5 +65,6 @@ int main(int argc, char** argv) {
     // Beside the install folder, so that the rights granted on that folder never reach it.
     request.RootCopy =
         request.InstallFolder.parent_path() / (request.InstallFolder.filename().string() + "-Root");
+    request.Group = VELMORA_INSTALLATION_GRUPPE;
     return FirstInstall(request, Log);
 }

@@ -331,6 +331,47 @@ TEST(Altdatenuebernahme, ZweiLaeufeBringenJedeAlteZeileGenauEinmal) {
     EXPECT_EQ(Anzahl(praxis->Notizen().Sammlung()), 1u);
 }
 
+TEST(Altdatenuebernahme, BytesOhneZeichenWerdenErsetztJedeZeileKommtUndDerBerichtNenntSie) {
+    ORDAVIN_BRAUCHT_POSTGRES();
+    ORDAVIN_BRAUCHT_MONGO();
+    struct Fall {
+        const char* kodierung;
+        // What the bytes "Stra\xc3\x9fe" read as: UTF-8 kept where the database has no encoding.
+        const char* strasse;
+    };
+    for (const auto& fall : {Fall{"SQL_ASCII", "Straße"}, Fall{"WIN1252", "StraÃŸe"}}) {
+        SCOPED_TRACE(fall.kodierung);
+        const Ordavin::Test::TestAltdatenbank alt(fall.kodierung);
+        // Written unconverted, as Sorvenic's Windows code page left them.
+        auto roh = alt.Angaben();
+        roh.Setzen("client_encoding", "SQL_ASCII");
+        Ordavin::Kern::Altdaten::PgVerbindung::Oeffnen(roh, {}).Ausfuehren(
+            R"sql(CREATE TABLE "Rezept" ("OID" integer, "Vorname" text, "Nachname" text, "Datum" timestamp);
+INSERT INTO "Rezept" VALUES (1, 'Anna', E'M\xfcller', '2024-03-05'), (2, E'Gr\x81n', E'Stra\xc3\x9fe', '2024-03-06'),
+    (3, 'Otto', 'Plain', '2024-03-07'), (4, E'\x8d', E'\x81\x9d', '2024-03-08');)sql",
+            {});
+        Ordavin::Test::TestDatenbank praxis;
+        Regalbibliothek bibliothek(Regalbibliothek::Zustand::NichtGeladen);
+
+        const auto lauf = Uebernehmen(alt, *praxis, bibliothek.Zeiger());
+        EXPECT_EQ(lauf.Ergebnis.Rezepte, 4);
+        ASSERT_FALSE(lauf.Ergebnis.Hinweise.empty());
+        EXPECT_EQ(lauf.Ergebnis.Hinweise.back(), "In der Tabelle „Rezept“ von Sorvenic standen Bytes, die kein "
+                                                 "Zeichen sind; sie wurden als „\uFFFD“ übernommen (OID 2, 4). "
+                                                 "Bitte diese Einträge prüfen.");
+        const auto ids = Altnummern::Lesen(praxis->Rezepte().Sammlung(), {});
+        const auto name = [&](std::int32_t oid) {
+            const auto rezept = praxis->Rezepte().Laden(ids.at(oid), {});
+            return rezept ? rezept->Patient->Vorname.value_or("") + "|" + rezept->Patient->Nachname
+                          : std::string("fehlt");
+        };
+        EXPECT_EQ(name(1), "Anna|Müller");
+        EXPECT_EQ(name(2), std::string("Gr\uFFFDn|") + fall.strasse);
+        EXPECT_EQ(name(3), "Otto|Plain");
+        EXPECT_EQ(name(4), "\uFFFD|\uFFFD\uFFFD");
+    }
+}
+
 TEST(Altdatenuebernahme, OhneBibliothekFavoritenZumPruefenUndNotizenSpaeter) {
     ORDAVIN_BRAUCHT_POSTGRES();
     ORDAVIN_BRAUCHT_MONGO();

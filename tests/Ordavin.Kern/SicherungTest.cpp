@@ -113,6 +113,12 @@ std::string GueltigesManifest() {
     return Manifest(R"("Art": "Ordavin-Sicherung", "Format": 1)");
 }
 
+// A manifest that lists these collections with these counts, e.g. R"("rezepte": 2)".
+std::string MitSammlungen(std::string_view sammlungen) {
+    return Manifest(R"("Art": "Ordavin-Sicherung", "Format": 1, "Sammlungen": {)" + std::string(sammlungen) +
+                    "}");
+}
+
 // The documents of a collection as raw bytes, in the server's natural order.
 std::vector<std::string> Dokumente(const MongoDatenbank& db, const std::string& sammlung) {
     std::vector<std::string> bytes;
@@ -222,6 +228,9 @@ TEST(Datensicherung, GueltigerName) {
         {"ä", false},
         {"a$b", false},
         {"a/b", false},
+        {".a", false},
+        {"..", false},
+        {"a.", true},
     };
     for (const auto& [name, gueltig] : faelle)
         EXPECT_EQ(Datensicherung::GueltigerName(name), gueltig) << name;
@@ -418,7 +427,10 @@ TEST(Datensicherung, SpieltInStapelnVon500ZurueckUndMeldetFortschritt) {
     for (int i = 0; i < 1001; ++i)
         viele += Bytes(BsonDokument::AusJson(R"({"_id": )" + std::to_string(i) + "}"));
     const auto eins = Bytes(BsonDokument::AusJson(R"({"_id": 1})"));
-    ZipBauen(archiv, {{"B.bson", eins}, {"a.b.bson", viele}, {"a.bson", eins}, {"sicherung.json", "{}"}});
+    ZipBauen(archiv, {{"B.bson", eins},
+                      {"a.b.bson", viele},
+                      {"a.bson", eins},
+                      {"sicherung.json", MitSammlungen(R"("B": 1, "a.b": 1001, "a": 1)")}});
 
     std::vector<std::pair<std::string, std::size_t>> einfuegungen;
     BeobachteterClient client(
@@ -441,8 +453,16 @@ TEST(Datensicherung, SpieltInStapelnVon500ZurueckUndMeldetFortschritt) {
     std::vector<int> fortschritt;
     Datensicherung::Zurueckspielen(client.db, archiv, [&](int p) { fortschritt.push_back(p); }, {});
     EXPECT_EQ(fortschritt, (std::vector<int>{33, 66, 100}));
-    EXPECT_EQ(einfuegungen, (std::vector<std::pair<std::string, std::size_t>>{
-                                {"B", 1}, {"a.b", 500}, {"a.b", 500}, {"a.b", 1}, {"a", 1}}));
+    // Into temporary collections, one per entry in archive order, which then take the names.
+    ASSERT_EQ(einfuegungen.size(), 5u);
+    const auto praefix = einfuegungen[0].first.substr(0, einfuegungen[0].first.size() - 1);
+    EXPECT_TRUE(praefix.starts_with("ordavin-zurueckspielen-")) << praefix;
+    EXPECT_EQ(einfuegungen, (std::vector<std::pair<std::string, std::size_t>>{{praefix + "0", 1},
+                                                                              {praefix + "1", 500},
+                                                                              {praefix + "1", 500},
+                                                                              {praefix + "1", 1},
+                                                                              {praefix + "2", 1}}));
+    EXPECT_EQ(client.db.Sammlungsnamen({}).size(), 3u);
     EXPECT_EQ(Dokumente(client.db, "a.b").size(), 1001u);
 }
 
@@ -456,6 +476,7 @@ TEST(Datensicherung, WeistBeschaedigteArchiveZurueckBevorEtwasVerworfenWird) {
 
     const auto gut = Bytes(BsonDokument::AusJson(R"({"_id": 7})"));
     const auto m = GueltigesManifest();
+    const auto r = MitSammlungen(R"("rezepte": 1)");
     struct Fall {
         std::string Name;
         std::vector<std::pair<std::string, std::string>> Eintraege;
@@ -476,17 +497,17 @@ TEST(Datensicherung, WeistBeschaedigteArchiveZurueckBevorEtwasVerworfenWird) {
            Manifest(R"("Art": "Ordavin-Sicherung", "X": ")" + std::string(1024 * 1024, ' ') + "\"")}},
          NichtLesbar},
         {"Längenfeld abgeschnitten",
-         {{"rezepte.bson", gut + gut.substr(0, 2)}, {"sicherung.json", m}},
+         {{"rezepte.bson", gut + gut.substr(0, 2)}, {"sicherung.json", r}},
          EndeImPraefix},
         {"Länge 4",
-         {{"rezepte.bson", LaengeLe(4) + std::string(4, '\0')}, {"sicherung.json", m}},
+         {{"rezepte.bson", LaengeLe(4) + std::string(4, '\0')}, {"sicherung.json", r}},
          UngueltigeLaenge},
-        {"Länge 16777217", {{"rezepte.bson", LaengeLe(16777217)}, {"sicherung.json", m}}, UngueltigeLaenge},
+        {"Länge 16777217", {{"rezepte.bson", LaengeLe(16777217)}, {"sicherung.json", r}}, UngueltigeLaenge},
         {"Rumpf zu kurz",
-         {{"rezepte.bson", gut.substr(0, gut.size() - 3)}, {"sicherung.json", m}},
+         {{"rezepte.bson", gut.substr(0, gut.size() - 3)}, {"sicherung.json", r}},
          Unvollstaendig},
         {"Fehler im zweiten Eintrag",
-         {{"a.bson", gut}, {"b.bson", LaengeLe(4)}, {"sicherung.json", m}},
+         {{"a.bson", gut}, {"b.bson", LaengeLe(4)}, {"sicherung.json", MitSammlungen(R"("a": 1, "b": 1)")}},
          UngueltigeLaenge},
         {"system.users",
          {{"system.users.bson", gut}, {"sicherung.json", m}},
@@ -495,8 +516,24 @@ TEST(Datensicherung, WeistBeschaedigteArchiveZurueckBevorEtwasVerworfenWird) {
         {"leerer Name", {{".bson", gut}, {"sicherung.json", m}}, UngueltigerEintrag(".bson")},
         // libzip will not add one name twice; the second name is made equal below, in the bytes.
         {"zweimal a.bson",
-         {{"a.bson", gut}, {"q.bson", gut}, {"sicherung.json", m}},
-         UngueltigerEintrag("a.bson")},
+         {{"a.bson", gut}, {"q.bson", gut}, {"sicherung.json", MitSammlungen(R"("a": 1)")}},
+         NichtLesbar},
+        // What the manifest lists and what the archive holds must be the same.
+        {"gelistete Sammlung fehlt",
+         {{"rezepte.bson", gut}, {"sicherung.json", MitSammlungen(R"("rezepte": 1, "behandler": 1)")}},
+         "Die Sicherung ist unvollständig (die Sammlung „behandler“ fehlt). Bitte eine andere Sicherung "
+         "nehmen."},
+        {"weniger Dokumente als gelistet",
+         {{"rezepte.bson", gut}, {"sicherung.json", MitSammlungen(R"("rezepte": 2)")}},
+         "Die Sicherung ist beschädigt (die Sammlung „rezepte“ hat 1 statt 2 Dokumente). Bitte eine andere "
+         "Sicherung nehmen."},
+        {"nicht gelistete Sammlung", {{"rezepte.bson", gut}, {"sicherung.json", m}}, UngueltigerEintrag("rezepte.bson")},
+        {"Eintrag in Großbuchstaben", {{"A.BSON", gut}, {"sicherung.json", m}}, UngueltigerEintrag("A.BSON")},
+        {"Textdatei", {{"liesmich.txt", "Hallo"}, {"sicherung.json", m}}, UngueltigerEintrag("liesmich.txt")},
+        {"Ordner", {{"ordner/", ""}, {"sicherung.json", m}}, UngueltigerEintrag("ordner/")},
+        {"zweites Verzeichnis",
+         {{"sicherung.json", m}, {"x/../sicherung.json", m}},
+         UngueltigerEintrag("x/../sicherung.json")},
     };
     TemporaererOrdner ordner;
     for (const auto& fall : faelle) {
@@ -530,21 +567,186 @@ TEST(Datensicherung, WeistBeschaedigteArchiveZurueckBevorEtwasVerworfenWird) {
     EXPECT_EQ(Stand(db), vorher);
 }
 
-TEST(Datensicherung, UebergehtFremdeEintraegeUndNimmtLeeresVerzeichnisAlsFormat1) {
+TEST(Datensicherung, NimmtLeeresVerzeichnisAlsFormat1OhneSammlungen) {
     ORDAVIN_BRAUCHT_MONGO();
     TestDatenbank test;
     const MongoDatenbank db(test->Verbindung(), test->Db());
     Einfuegen(db, "alt", R"({"_id": 1})");
     TemporaererOrdner ordner;
-    const auto archiv = ordner.Pfad() / "fremd.zip";
-    const auto gut = Bytes(BsonDokument::AusJson(R"({"_id": 7})"));
-    ZipBauen(archiv, {{"A.BSON", "kein BSON"},
-                      {"liesmich.txt", "Hallo"},
-                      {"rezepte.bson", gut},
-                      {"ordner/", ""},
-                      {"sicherung.json", "{}"}});
+    const auto archiv = ordner.Pfad() / "leer.zip";
+    ZipBauen(archiv, {{"sicherung.json", "{}"}});
     EXPECT_EQ(Datensicherung::Zurueckspielen(db, archiv, nullptr, {}), SicherungsInhalt{});
-    EXPECT_EQ(Stand(db), (std::map<std::string, std::vector<std::string>>{{"rezepte", {gut}}}));
+    EXPECT_EQ(Stand(db), (std::map<std::string, std::vector<std::string>>{}));
+}
+
+namespace {
+
+// The archive's state restored, or a refusal that left everything as it was.
+struct Nachher {
+    bool Zurueckgespielt = false;
+    std::string Meldung;
+};
+
+Nachher Zurueckspielen(const MongoDatenbank& db, const fs::path& archiv) {
+    try {
+        Datensicherung::Zurueckspielen(db, archiv, nullptr, {});
+        return {true, {}};
+    } catch (const SicherungsFehler& e) {
+        return {false, e.what()};
+    }
+}
+
+void AltenStandHerstellen(const MongoDatenbank& db) {
+    for (const auto& name : db.Sammlungsnamen({}))
+        db.Sammlung(name).Verwerfen({});
+    Einfuegen(db, "rezepte", R"({"_id": 1, "patient": "alt"})");
+    Einfuegen(db, "notizen", R"({"_id": 1})");
+}
+
+} // namespace
+
+TEST(Datensicherung, EinVerdorbenerNameImVerzeichnisDesArchivsVerliertKeineSammlung) {
+    ORDAVIN_BRAUCHT_MONGO();
+    TestDatenbank test;
+    const MongoDatenbank db(test->Verbindung(), test->Db());
+    Einfuegen(db, "behandler", R"({"_id": 1, "name": "Dr. A"})");
+    Einfuegen(db, "rezepte", R"({"_id": 1, "patient": "neu"})");
+    Einfuegen(db, "rezepte", R"({"_id": 2, "patient": "neu"})");
+    TemporaererOrdner ordner;
+    const auto archiv = ordner.Pfad() / "gut.zip";
+    Datensicherung::Sichern(db, archiv, std::nullopt, std::nullopt, {});
+    const auto gesichert = Stand(db);
+
+    // "rezepte.bson" becomes "rezepte>bson" in the central directory only, which no CRC covers.
+    auto bytes = Datei(archiv);
+    const auto verzeichnis = bytes.rfind("rezepte.bson");
+    ASSERT_NE(verzeichnis, std::string::npos);
+    ASSERT_NE(bytes.find("rezepte.bson"), verzeichnis) << "the name stands in the entry's own header too";
+    bytes[verzeichnis + 7] = '>';
+    const auto kaputt = ordner.Pfad() / "kaputt.zip";
+    Schreiben(kaputt, bytes);
+
+    AltenStandHerstellen(db);
+    const auto alt = Stand(db);
+    const auto nachher = Zurueckspielen(db, kaputt);
+    EXPECT_FALSE(nachher.Zurueckgespielt);
+    EXPECT_EQ(nachher.Meldung, NichtLesbar);
+    EXPECT_EQ(Stand(db), alt);
+
+    EXPECT_TRUE(Zurueckspielen(db, archiv).Zurueckgespielt);
+    EXPECT_EQ(Stand(db), gesichert);
+}
+
+TEST(Datensicherung, JedesGekippteByteEinesKleinenArchivsWirdAbgewiesenOderSpieltGenauZurueck) {
+    ORDAVIN_BRAUCHT_MONGO();
+    TestDatenbank test;
+    const MongoDatenbank db(test->Verbindung(), test->Db());
+    Einfuegen(db, "a", R"({"_id": 1, "t": "x"})");
+    Einfuegen(db, "rezepte", R"({"_id": 1, "patient": "neu"})");
+    Einfuegen(db, "rezepte", R"({"_id": 2})");
+    TemporaererOrdner ordner;
+    const auto archiv = ordner.Pfad() / "klein.zip";
+    Datensicherung::Sichern(db, archiv, std::nullopt, "R", {});
+    const auto gesichert = Stand(db);
+    const auto bytes = Datei(archiv);
+
+    AltenStandHerstellen(db);
+    const auto alt = Stand(db);
+    const auto kaputt = ordner.Pfad() / "gekippt.zip";
+    std::size_t abgewiesen = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        auto gekippt = bytes;
+        gekippt[i] = static_cast<char>(~gekippt[i]);
+        Schreiben(kaputt, gekippt);
+        const auto nachher = Zurueckspielen(db, kaputt);
+        if (nachher.Zurueckgespielt) {
+            ASSERT_EQ(Stand(db), gesichert) << "byte " << i << " restored something else";
+            AltenStandHerstellen(db);
+        } else {
+            ++abgewiesen;
+            ASSERT_EQ(Stand(db), alt) << "byte " << i << " was refused after a change: " << nachher.Meldung;
+        }
+    }
+    EXPECT_GT(abgewiesen, bytes.size() / 2) << "of " << bytes.size();
+}
+
+TEST(Datensicherung, WasDerServerAbweistWirdVorDemVerwerfenGefundenUndDieAltenDatenBleiben) {
+    ORDAVIN_BRAUCHT_MONGO();
+    TestDatenbank test;
+    const MongoDatenbank db(test->Verbindung(), test->Db());
+    AltenStandHerstellen(db);
+    const auto alt = Stand(db);
+    const auto doc = [](std::string_view json) { return Bytes(BsonDokument::AusJson(json)); };
+    struct Fall {
+        std::string Name;
+        std::vector<std::pair<std::string, std::string>> Eintraege;
+        std::string Meldung;
+    };
+    const std::vector<Fall> faelle = {
+        {"doppelte _id",
+         {{"rezepte.bson", doc(R"({"_id": 1})") + doc(R"({"_id": 2})") + doc(R"({"_id": 1, "x": 1})")},
+          {"sicherung.json", MitSammlungen(R"("rezepte": 3)")}},
+         "Die Sicherung ist beschädigt (die Sammlung „rezepte“ enthält eine Kennung _id zweimal). Bitte eine "
+         "andere Sicherung nehmen."},
+        {"gleiche Zahl als _id in zwei Typen",
+         {{"rezepte.bson", doc(R"({"_id": 7})") + doc(R"({"_id": {"$numberLong": "7"}})")},
+          {"sicherung.json", MitSammlungen(R"("rezepte": 2)")}},
+         "Die Sicherung ist beschädigt (die Sammlung „rezepte“ enthält eine Kennung _id zweimal). Bitte eine "
+         "andere Sicherung nehmen."},
+        {"leerer Schlüssel",
+         {{"a.bson", doc(R"({"_id": 1})")},
+          {"rezepte.bson", doc(R"({"_id": 1, "p": {"": 2}})")},
+          {"sicherung.json", MitSammlungen(R"("a": 1, "rezepte": 1)")}},
+         "Die Sicherung ist beschädigt (die Sammlung „rezepte“ enthält ein Feld ohne Namen). Bitte eine andere "
+         "Sicherung nehmen."},
+        {"Name ..",
+         {{"...bson", doc(R"({"_id": 1})")}, {"sicherung.json", MitSammlungen(R"("..": 1)")}},
+         UngueltigerEintrag("...bson")},
+        {"Name .a",
+         {{".a.bson", doc(R"({"_id": 1})")}, {"sicherung.json", MitSammlungen(R"(".a": 1)")}},
+         UngueltigerEintrag(".a.bson")},
+    };
+    TemporaererOrdner ordner;
+    for (const auto& fall : faelle) {
+        SCOPED_TRACE(fall.Name);
+        const auto archiv = ordner.Pfad() / "abgewiesen.zip";
+        ZipBauen(archiv, fall.Eintraege);
+        const auto nachher = Zurueckspielen(db, archiv);
+        EXPECT_FALSE(nachher.Zurueckgespielt);
+        EXPECT_EQ(nachher.Meldung, fall.Meldung);
+        EXPECT_EQ(Stand(db), alt);
+    }
+}
+
+TEST(Datensicherung, EinFehlerBeimEinfuegenLaesstDieAltenDatenWieSieWarenUndKeineZwischensammlung) {
+    ORDAVIN_BRAUCHT_MONGO();
+    TestDatenbank test;
+    const auto name = test->Db();
+    AltenStandHerstellen(MongoDatenbank(test->Verbindung(), name));
+    const auto alt = Stand(MongoDatenbank(test->Verbindung(), name));
+    TemporaererOrdner ordner;
+    const auto archiv = ordner.Pfad() / "gut.zip";
+    const auto eins = Bytes(BsonDokument::AusJson(R"({"_id": 1})"));
+    ZipBauen(archiv, {{"a.bson", eins},
+                      {"b.bson", eins},
+                      {"rezepte.bson", eins},
+                      {"sicherung.json", MitSammlungen(R"("a": 1, "b": 1, "rezepte": 1)")}});
+
+    // The run breaks off while the second collection is filled: after the first was complete.
+    std::stop_source stopp;
+    int einfuegungen = 0;
+    BeobachteterClient client(test, name, [&](std::string_view befehl, const BsonDokument&) {
+        if (befehl == "insert" && ++einfuegungen == 2)
+            stopp.request_stop();
+    });
+    EXPECT_THROW(Datensicherung::Zurueckspielen(client.db, archiv, nullptr, stopp.get_token()),
+                 Velmora::Core::OperationCanceled);
+    EXPECT_EQ(einfuegungen, 2);
+    EXPECT_EQ(Stand(client.db), alt) << "the old collections, and no temporary one";
+
+    Datensicherung::Zurueckspielen(client.db, archiv, nullptr, {});
+    EXPECT_EQ(Stand(client.db), (std::map<std::string, std::vector<std::string>>{
+                                    {"a", {eins}}, {"b", {eins}}, {"rezepte", {eins}}}));
 }
 
 TEST(Datensicherung, AufraeumenBehaeltDieNeuestenUndRuehrtAnderesNichtAn) {

@@ -30,10 +30,14 @@ inline std::string EindeutigerName(const std::string& praefix) {
 /// A fresh database of its own for one test, made by the test role and dropped at the end.
 class TestAltdatenbank {
 public:
-    TestAltdatenbank() : name_(EindeutigerName("ordavin_alt")), server_(*PostgresAngaben()) {
+    /// `kodierung`: the server encoding of the database; any other than UTF8 with the C locale.
+    explicit TestAltdatenbank(const std::string& kodierung = "UTF8")
+        : name_(EindeutigerName("ordavin_alt")), server_(*PostgresAngaben()) {
         auto verbindung = Kern::Altdaten::PgVerbindung::Oeffnen(server_, {});
-        verbindung.Ausfuehren("CREATE DATABASE " + Kern::Altdaten::PgBezeichner(name_) + " ENCODING 'UTF8'",
-                              {});
+        std::string befehl = "CREATE DATABASE " + Kern::Altdaten::PgBezeichner(name_) + " ENCODING '" + kodierung + "'";
+        if (kodierung != "UTF8")
+            befehl += " TEMPLATE template0 LC_COLLATE 'C' LC_CTYPE 'C'";
+        verbindung.Ausfuehren(befehl, {});
     }
     TestAltdatenbank(const TestAltdatenbank&) = delete;
     TestAltdatenbank& operator=(const TestAltdatenbank&) = delete;

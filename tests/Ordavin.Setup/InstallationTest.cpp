@@ -5,9 +5,14 @@
 
 #include <Velmora.Selbstupdate/Paket/FirstInstall.h>
 #include <Velmora.Selbstupdate/Paket/SetupPackage.h>
+#include <csignal>
+#include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using namespace Ordavin::Setup::Test;
@@ -54,6 +59,110 @@ struct Testinstallation {
     }
 };
 
+// Installing is root's work; the installing step refuses everyone else before it changes anything.
+#define NUR_ALS_ROOT()                                                                                       \
+    if (::geteuid() != 0)                                                                                    \
+    GTEST_SKIP() << "Ordavin-Setup installiert nur als root; dieser Test läuft ohne root-Rechte."
+
+constexpr uid_t Nobody = 65534;
+
+// Whether this process may start something with the rights of the user "nobody".
+bool NobodyMoeglich() {
+    if (::geteuid() != 0)
+        return false;
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        ::_exit(::setgroups(0, nullptr) == 0 && ::setgid(Nobody) == 0 && ::setuid(Nobody) == 0 ? 0 : 1);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A member of the program's group who, as "nobody", keeps pointing the link `link` at `ziel` until it
+// is stopped.
+class Umbieger {
+public:
+    Umbieger(const fs::path& link, const fs::path& ziel) {
+        const auto neu = (link.parent_path() / ".umgebogen").string();
+        const auto pfad = link.string();
+        const auto zielText = ziel.string();
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(Nobody) != 0 || ::setuid(Nobody) != 0)
+                ::_exit(125);
+            for (;;) {
+                ::unlink(neu.c_str());
+                if (::symlink(zielText.c_str(), neu.c_str()) == 0)
+                    ::rename(neu.c_str(), pfad.c_str());
+            }
+        }
+    }
+    Umbieger(const Umbieger&) = delete;
+    Umbieger& operator=(const Umbieger&) = delete;
+    ~Umbieger() {
+        ::kill(pid_, SIGKILL);
+        int status = 0;
+        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+// Someone who, as "nobody", keeps putting a program of its own in the place of every file Ordavin-Setup
+// writes into the temporary folder `ordner`, until it is stopped.
+class Unterschieber {
+public:
+    Unterschieber(const fs::path& ordner, const std::string& programm) {
+        const auto pfad = ordner.string();
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(Nobody) != 0 || ::setuid(Nobody) != 0)
+                ::_exit(125);
+            for (;;) {
+                DIR* d = ::opendir(pfad.c_str());
+                if (!d)
+                    continue;
+                while (dirent* e = ::readdir(d)) {
+                    const std::string name = e->d_name;
+                    if (!name.starts_with("Ordavin-Setup-") || name.ends_with(".weg"))
+                        continue;
+                    const auto alt = pfad + "/" + name;
+                    if (::rename(alt.c_str(), (alt + ".weg").c_str()) != 0)
+                        continue;
+                    const int fd = ::open(alt.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0755);
+                    if (fd >= 0) {
+                        [[maybe_unused]] const auto n = ::write(fd, programm.data(), programm.size());
+                        ::close(fd);
+                    }
+                }
+                ::closedir(d);
+            }
+        }
+    }
+    Unterschieber(const Unterschieber&) = delete;
+    Unterschieber& operator=(const Unterschieber&) = delete;
+    ~Unterschieber() {
+        ::kill(pid_, SIGKILL);
+        int status = 0;
+        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+// Runs `was` with the process's umask set to `maske` (a started program inherits it).
+template <typename F> auto MitUmask(mode_t maske, F was) {
+    const mode_t alt = ::umask(maske);
+    auto ergebnis = was();
+    ::umask(alt);
+    return ergebnis;
+}
+
 struct stat Status(const fs::path& pfad) {
     struct stat info {};
     EXPECT_EQ(::lstat(pfad.c_str(), &info), 0) << pfad;
@@ -63,6 +172,7 @@ struct stat Status(const fs::path& pfad) {
 } // namespace
 
 TEST(Installation, SetupInstallsARelease_ANewerOneSwitchesCurrent_TheSameOneIsReplacedWhole) {
+    NUR_ALS_ROOT();
     Testinstallation t;
 
     const auto erste = t.Setup(SETUP_RELEASE_100);
@@ -71,7 +181,8 @@ TEST(Installation, SetupInstallsARelease_ANewerOneSwitchesCurrent_TheSameOneIsRe
     EXPECT_EQ(t.Verweis("current"), "1.0.0");
     EXPECT_EQ(Inhalt(t.ordner / "1.0.0"), (std::vector<std::string>{"ordavin", "ordavin-aktualisieren"}));
     EXPECT_EQ(DateiLesen(t.ordner / "1.0.0" / "ordavin"), DateiLesen(SETUP_PROBE));
-    EXPECT_EQ(Status(t.ordner / "1.0.0" / "ordavin").st_mode & 0777, 0755u);
+    // The group's bits show the access list's mask where the group got its rights.
+    EXPECT_EQ(Status(t.ordner / "1.0.0" / "ordavin").st_mode & 0707, 0705u);
     EXPECT_EQ(t.Hook(), (std::vector<std::string>{"--velmora-nach-installation", "1.0.0"}));
     EXPECT_EQ(DateiLesen(t.eintrag), "[Desktop Entry]\nType=Application\nName=Ordavin\nExec=" +
                                          (t.ordner / "current" / "ordavin").string() +
@@ -84,6 +195,18 @@ TEST(Installation, SetupInstallsARelease_ANewerOneSwitchesCurrent_TheSameOneIsRe
     EXPECT_EQ(Status(t.rootkopie / "ordavin").st_mode & 0022, 0u);
     EXPECT_EQ(Inhalt(t.temp), std::vector<std::string>{});
     EXPECT_NE(erste.Ausgabe.find("Option „--silent“ wird übergangen."), std::string::npos) << erste.Ausgabe;
+    // The group gets its rights on the new version and on the install folder, or the run says why not.
+    if (::getgrnam("ordavin")) {
+        for (const auto& pfad : {t.ordner, t.ordner / "1.0.0", t.ordner / "1.0.0" / "ordavin"})
+            EXPECT_GT(::getxattr(pfad.c_str(), "system.posix_acl_access", nullptr, 0), 0) << pfad;
+        EXPECT_GT(::getxattr(t.ordner.c_str(), "system.posix_acl_default", nullptr, 0), 0);
+        EXPECT_LT(::getxattr(t.rootkopie.c_str(), "system.posix_acl_access", nullptr, 0), 0);
+    } else {
+        EXPECT_NE(erste.Ausgabe.find("Die Gruppe „ordavin“ fehlt; ihre Mitglieder können Ordavin nicht "
+                                     "aktualisieren. Bitte als root „groupadd --system ordavin“ ausführen"),
+                  std::string::npos)
+            << erste.Ausgabe;
+    }
 
     // Every run refreshes the root copy as a whole.
     DateiSchreiben(t.rootkopie / "fremd", "x");
@@ -134,6 +257,7 @@ TEST(Installation, AUserWhoCannotWriteTheFolderIsToldToUseSudoAndTheCodeComesBac
 }
 
 TEST(Installation, TheFirstInstallProgramWithoutAPackageBehindItInstallsNothing) {
+    NUR_ALS_ROOT();
     Testinstallation t;
     const auto ergebnis = Ausfuehren(SETUP_INSTALLIEREN, {"--installto", t.ordner.string()}, {});
     EXPECT_EQ(ergebnis.Code, 1);
@@ -149,6 +273,7 @@ TEST(Installation, TheFirstInstallProgramWithoutAPackageBehindItInstallsNothing)
 }
 
 TEST(Installation, APackageWithoutTheProgramChangesNothing_AFailingAfterInstallStepEndsSetupWith1) {
+    NUR_ALS_ROOT();
     Testinstallation t;
     ASSERT_EQ(t.Setup(SETUP_RELEASE_100).Code, 0);
 
@@ -180,6 +305,96 @@ TEST(Installation, APackageWithoutTheProgramChangesNothing_AFailingAfterInstallS
     EXPECT_NE(hook.Ausgabe.find("Ordavin 1.1.0 ließ sich nicht einrichten (Rückgabe 3)"), std::string::npos)
         << hook.Ausgabe;
     EXPECT_EQ(Inhalt(t.temp), std::vector<std::string>{});
+}
+
+TEST(Installation, AGroupMemberWhoKeepsReplacingCurrentDuringASecondInstallNeverGetsCodeRunAsRoot) {
+    if (!NobodyMoeglich())
+        GTEST_SKIP() << "Braucht root und den Wechsel zum Benutzer nobody.";
+    Testinstallation t;
+    ASSERT_EQ(t.Setup(SETUP_RELEASE_100).Code, 0);
+
+    // What a member would like root to run: a program of its own that notes who ran it.
+    const auto boese = t.test.Pfad() / "boese";
+    fs::create_directory(boese);
+    fs::permissions(boese, fs::perms(0777), fs::perm_options::replace);
+    const auto lauf = boese / "lauf.txt";
+    for (const char* name : {"ordavin", "ordavin-aktualisieren"}) {
+        DateiSchreiben(boese / name, "#!/bin/sh\nid -u >> " + lauf.string() + "\n");
+        fs::permissions(boese / name, fs::perms(0755), fs::perm_options::replace);
+    }
+    // The member may write the install folder (the self-update needs that).
+    fs::permissions(t.ordner, fs::perms(0777), fs::perm_options::replace);
+
+    for (const char* setup : {SETUP_RELEASE_110, SETUP_RELEASE_100, SETUP_RELEASE_110}) {
+        Ergebnis ergebnis;
+        {
+            const Umbieger member(t.ordner / "current", boese);
+            ergebnis = t.Setup(setup);
+        }
+        EXPECT_EQ(ergebnis.Code, 0) << ergebnis.Ausgabe;
+        EXPECT_FALSE(fs::exists(lauf)) << "root ran the member's program: " << DateiLesen(lauf);
+        // The after-install step ran, from the copy that only root can change.
+        const auto zeilen = Zeilen(t.marke);
+        ASSERT_FALSE(zeilen.empty());
+        EXPECT_EQ(fs::path(zeilen.front()).parent_path().parent_path(), t.programme) << zeilen.front();
+        EXPECT_TRUE(zeilen.front().starts_with((t.programme / ".Ordavin-Root.neu-").string())) << zeilen.front();
+    }
+    EXPECT_TRUE(DateiLesen(t.ordner / "1.1.0" / "ordavin") == DateiLesen(SETUP_PROBE)) << "the real program";
+    EXPECT_EQ(Inhalt(t.programme), (std::vector<std::string>{"Ordavin", "Ordavin-Root"})) << "no leftovers";
+}
+
+TEST(Installation, ATemporaryFolderThatOthersMayWriteNeverGetsTheirProgramRunAsRoot) {
+    if (!NobodyMoeglich())
+        GTEST_SKIP() << "Braucht root und den Wechsel zum Benutzer nobody.";
+    Testinstallation t;
+    // A temporary folder without the sticky bit: anyone may rename what root writes there.
+    fs::permissions(t.temp, fs::perms(0777), fs::perm_options::replace);
+    const auto lauf = t.test.Pfad() / "lauf.txt";
+    Ergebnis ergebnis;
+    {
+        const Unterschieber fremder(t.temp, "#!/bin/sh\nid -u >> " + lauf.string() + "\n");
+        ergebnis = t.Setup(SETUP_RELEASE_100);
+    }
+    EXPECT_EQ(ergebnis.Code, 0) << ergebnis.Ausgabe;
+    EXPECT_FALSE(fs::exists(lauf)) << "root ran the stranger's program: " << DateiLesen(lauf);
+    EXPECT_EQ(t.Verweis("current"), "1.0.0");
+    EXPECT_TRUE(DateiLesen(t.ordner / "1.0.0" / "ordavin") == DateiLesen(SETUP_PROBE)) << "the real program";
+}
+
+TEST(Installation, AMemberWhoMayWriteTheFolderButIsNotRootIsRefusedBeforeAnythingChanges) {
+    if (!NobodyMoeglich())
+        GTEST_SKIP() << "Braucht root und den Wechsel zum Benutzer nobody.";
+    Testinstallation t;
+    ASSERT_EQ(t.Setup(SETUP_RELEASE_100).Code, 0);
+    fs::remove(t.marke);
+    fs::permissions(t.ordner, fs::perms(0777), fs::perm_options::replace);
+    const auto setup = t.test.Pfad() / "Ordavin-Setup";
+    fs::copy_file(SETUP_RELEASE_110, setup);
+    fs::permissions(setup, fs::perms(0755), fs::perm_options::replace);
+
+    const auto ergebnis = t.Setup(setup, true);
+    EXPECT_EQ(ergebnis.Code, 1);
+    EXPECT_NE(ergebnis.Ausgabe.find("Ordavin lässt sich nur als root nach „" + t.ordner.string() +
+                                    "“ installieren. Bitte mit sudo starten.\n"),
+              std::string::npos)
+        << ergebnis.Ausgabe;
+    EXPECT_EQ(Inhalt(t.ordner), (std::vector<std::string>{"1.0.0", "current"}));
+    EXPECT_EQ(t.Verweis("current"), "1.0.0");
+    EXPECT_EQ(Inhalt(t.programme), (std::vector<std::string>{"Ordavin", "Ordavin-Root"}));
+    EXPECT_FALSE(fs::exists(t.marke));
+    EXPECT_EQ(Inhalt(t.temp), std::vector<std::string>{});
+}
+
+TEST(Installation, TheCallersUmaskReachesNoneOfTheInstalledFoldersAndFiles) {
+    NUR_ALS_ROOT();
+    Testinstallation t;
+    const auto ergebnis = MitUmask(0, [&] { return t.Setup(SETUP_RELEASE_100); });
+    ASSERT_EQ(ergebnis.Code, 0) << ergebnis.Ausgabe;
+    for (const auto& pfad : {t.programme, t.ordner, t.ordner / "1.0.0", t.ordner / "1.0.0" / "ordavin",
+                             t.rootkopie, t.eintrag.parent_path(), t.eintrag}) {
+        EXPECT_EQ(Status(pfad).st_mode & 0002, 0u) << pfad << " is writable by everyone";
+    }
+    EXPECT_EQ(Status(t.programme).st_mode & 0777, 0755u);
 }
 
 TEST(Installationspaket, TheTrailerFindsThePackageOnlyWhenItPointsInsideTheFile) {

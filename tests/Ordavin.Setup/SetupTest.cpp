@@ -85,10 +85,10 @@ TEST_P(SetupLauf, PassesArgumentsAndExitCodesAndAlwaysRemovesItsTemporaryFile) {
         lauf.Ressource = std::as_bytes(std::span<const char>(inhalt->data(), inhalt->size()));
     lauf.Argumente = fall.argumente;
     lauf.Temporaerordner = temp;
-    lauf.Starten = [&](const Startinformation& start) {
+    lauf.Starten = [&](const Startinformation& start, int programm) {
         gestartet = start.Datei;
         EXPECT_TRUE(fs::exists(start.Datei));
-        return Starten(start);
+        return Starten(start, programm);
     };
     lauf.Melden = [&](std::string_view meldung) { meldungen.emplace_back(meldung); };
     lauf.Dateiname = fall.gepflanzt ? std::function<std::string()>([] { return "Ordavin-Setup-gepflanzt"; })
@@ -277,6 +277,68 @@ TEST(SetupProgramm, TheExecutablePassesTheSetupProgramsExitCodeAndLeavesNoFileBe
               (std::vector<std::string>{"--installto", (test.Pfad() / "Programme" / "Ordavin").string(),
                                         "--silent", "--log"}));
     EXPECT_EQ(Inhalt(temp), std::vector<std::string>{});
+}
+
+TEST(SetupProgramm, TheCallersUmaskDoesNotReachTheSetupProgram) {
+    Testordner test;
+    const auto temp = test.Pfad() / "tmp";
+    fs::create_directory(temp);
+    const auto umaskdatei = test.Pfad() / "umask.txt";
+    const mode_t alt = ::umask(0);
+    const auto ergebnis = Ausfuehren(SETUP_MIT_PROBE, {},
+                                     {{"TMPDIR", temp.string()},
+                                      {"ORDAVIN_TESTORDNER", test.Pfad().string()},
+                                      {"SETUP_PROBE_UMASK", umaskdatei.string()}});
+    ::umask(alt);
+    EXPECT_EQ(ergebnis.Code, 0) << ergebnis.Ausgabe;
+    EXPECT_EQ(Zeilen(umaskdatei), std::vector<std::string>{"22"});
+}
+
+TEST(SetupProgramm, ACutOrDamagedDownloadEndsWith2AndTheMessageBeforeAnythingIsWrittenOrRun) {
+    // A release's Ordavin-Setup, whose resource (the installing step and the package) is most of it.
+    const std::string ganz = Bytes(SETUP_RELEASE_100);
+    const std::string probe = Bytes(fs::path(SETUP_RELEASE_100).parent_path() / "Ordavin-Setup.ressource");
+    ASSERT_GT(ganz.size(), probe.size());
+    const auto gekippt = [&](std::size_t stelle) {
+        auto text = ganz;
+        text[stelle] = static_cast<char>(text[stelle] ^ 0x20);
+        return text;
+    };
+    const struct {
+        const char* name;
+        std::string inhalt;
+    } faelle[] = {
+        {"halb", ganz.substr(0, ganz.size() / 2)},
+        {"ohne das letzte Byte", ganz.substr(0, ganz.size() - 1)},
+        {"ohne die Ressource", ganz.substr(0, ganz.size() - probe.size() - 92)},
+        {"ein Byte der Ressource gekippt", gekippt(ganz.size() - 92 - probe.size() / 2)},
+        {"ein Byte der Prüfsumme gekippt", gekippt(ganz.size() - 40)},
+        {"Länge zu groß", [&] {
+             auto text = ganz;
+             text.replace(text.size() - 92, 20, "99999999999999999999");
+             return text;
+         }()},
+    };
+    for (const auto& fall : faelle) {
+        Testordner test;
+        const auto temp = test.Pfad() / "tmp";
+        fs::create_directory(temp);
+        const auto setup = test.Pfad() / "Ordavin-Setup";
+        DateiSchreiben(setup, fall.inhalt);
+        fs::permissions(setup, fs::perms(0755), fs::perm_options::replace);
+        const auto argumentdatei = test.Pfad() / "argumente.txt";
+        const auto ergebnis = Ausfuehren(setup, {},
+                                         {{"TMPDIR", temp.string()},
+                                          {"ORDAVIN_TESTORDNER", test.Pfad().string()},
+                                          {"SETUP_PROBE_ARGUMENTE", argumentdatei.string()}});
+        EXPECT_EQ(ergebnis.Code, 2) << fall.name;
+        EXPECT_EQ(ergebnis.Ausgabe, "Dieses Installationsprogramm ist unvollständig. Bitte Ordavin-Setup neu "
+                                    "von downloads.ordavin.example/ordavin/ laden.\n")
+            << fall.name;
+        EXPECT_FALSE(fs::exists(argumentdatei)) << fall.name;
+        EXPECT_FALSE(fs::exists(test.Pfad() / "Programme")) << fall.name;
+        EXPECT_EQ(Inhalt(temp), std::vector<std::string>{}) << fall.name;
+    }
 }
 
 TEST(SetupProgramm, WithoutResourceTheExecutableEndsWith2AndSaysSoOnStandardError) {

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <sstream>
 #include <sys/stat.h>
+#include <utility>
 #include <zip.h>
 
 namespace {
@@ -1049,19 +1050,20 @@ TEST(EinrichtungViewModel, WasKeineSicherungIstWirdNichtZurueckgespieltUndNichts
         EXPECT_NE(aufruf.art, QStringLiteral("Fragen")) << "nichts zu fragen";
 }
 
-// An archive with a good manifest whose entry holds the same document twice: the check passes, the
-// insert fails.
+// An archive that passes every check but whose insert fails: two documents whose _ids differ in their
+// bytes and type (an integer and a decimal) but which the server takes for the same key.
 void DoppeltesArchiv(const fs::path& pfad) {
-    const auto dokument = BsonDokument::AusJson(R"({"_id": "r1"})");
-    const std::string bytes(reinterpret_cast<const char*>(bson_get_data(dokument.get())),
-                            dokument.get()->len);
-    const std::string eintrag = bytes + bytes;
+    std::string eintrag;
+    for (const char* json : {R"({"_id": 1})", R"({"_id": {"$numberDecimal": "1"}})"}) {
+        const auto dokument = BsonDokument::AusJson(json);
+        eintrag.append(reinterpret_cast<const char*>(bson_get_data(dokument.get())), dokument.get()->len);
+    }
     const std::string manifest =
-        R"({"Art": "Ordavin-Sicherung", "Format": 1, "Zeit": "2025-03-05 02:30:00"})";
+        R"({"Art": "Ordavin-Sicherung", "Format": 1, "Zeit": "2025-03-05 02:30:00", "Sammlungen": {"rezepte": 2}})";
     int code = 0;
     zip_t* z = zip_open(pfad.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     ASSERT_NE(z, nullptr);
-    for (const auto& [name, inhalt] : {std::pair{std::string("rezepte.bson"), &eintrag},
+    for (const auto& [name, inhalt] : {std::pair{std::string("rezepte.bson"), &std::as_const(eintrag)},
                                        std::pair{std::string("sicherung.json"), &manifest}}) {
         zip_source_t* q = zip_source_buffer(z, inhalt->data(), inhalt->size(), 0);
         ASSERT_GE(zip_file_add(z, name.c_str(), q, 0), 0);
@@ -1090,6 +1092,10 @@ TEST(EinrichtungViewModel, EinFehlgeschlagenesZurueckspielenNenntDenOrdnerDerSic
     EXPECT_FALSE(seite.vm->sicherungMeldungOk());
     EXPECT_FALSE(seite.vm->sichertGerade());
     EXPECT_EQ(std::distance(fs::directory_iterator(ordner), fs::directory_iterator()), 1);
+    // The restore is all or nothing: the old data stand.
+    const auto rezepte = praxis.Mongo().Sammlung("rezepte").Finden(BsonDokument(), BsonDokument(), {});
+    ASSERT_EQ(rezepte.size(), 1u);
+    EXPECT_NE(rezepte[0].AlsJson().find("r0"), std::string::npos) << rezepte[0].AlsJson();
 }
 
 TEST(EinrichtungViewModel, EineSicherungVonHandWaehrendDesZurueckspielensTutNichts) {

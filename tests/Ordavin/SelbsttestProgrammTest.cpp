@@ -109,6 +109,9 @@ class SelbsttestProgrammLauf : public testing::TestWithParam<Fall> {};
 
 TEST_P(SelbsttestProgrammLauf, DieVariablenEntscheidenWelchePruefungenLaufen) {
     const Fall& fall = GetParam();
+    // Without a spooler the print check fails, as it must.
+    if (!Wert("ORDAVIN_TEST_CUPS_SERVER"))
+        GTEST_SKIP() << "the print check needs the CUPS test spooler (ORDAVIN_TEST_CUPS_SERVER is not set)";
     std::vector<std::pair<const char*, QString>> variablen;
     for (const auto& [name, angabe] : fall.variablen) {
         if (angabe == Angabe::Leer) {

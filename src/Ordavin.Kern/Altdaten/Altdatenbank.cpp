@@ -4,16 +4,23 @@
 #include "AltdatenFehler.h"
 
 #include <stdexcept>
+#include <utility>
 
 namespace Ordavin::Kern::Altdaten {
 
 /// The current row of a result, read by position in the order of the requested columns.
 class Altdatenbank::Zeile {
 public:
-    Zeile(const PgErgebnis& ergebnis, int zeile) : ergebnis_(ergebnis), zeile_(zeile) {}
+    Zeile(const PgErgebnis& ergebnis, int zeile, const AltKodierung& kodierung, bool& ersetzt)
+        : ergebnis_(ergebnis), zeile_(zeile), kodierung_(kodierung), ersetzt_(ersetzt) {}
 
     std::int32_t Zahl(int spalte) const { return AltZahl(ergebnis_, zeile_, spalte); }
-    std::optional<std::string> Text(int spalte) const { return AltText(ergebnis_, zeile_, spalte); }
+    std::optional<std::string> Text(int spalte) const {
+        const auto text = AltText(ergebnis_, zeile_, spalte);
+        if (!text)
+            return text;
+        return kodierung_.Text(*text, ersetzt_);
+    }
     std::optional<Velmora::Core::LocalDateTime> Zeit(int spalte) const {
         return AltZeit(ergebnis_, zeile_, spalte);
     }
@@ -21,6 +28,8 @@ public:
 private:
     const PgErgebnis& ergebnis_;
     int zeile_;
+    const AltKodierung& kodierung_;
+    bool& ersetzt_;
 };
 
 namespace {
@@ -135,6 +144,7 @@ void Altdatenbank::Lesen(std::string_view tabelle, const std::vector<std::string
         const auto vorhanden = Spalten(verbindung, tabelle, stop);
         if (vorhanden.empty())
             return;
+        const auto kodierung = KodierungEinstellen(verbindung, stop);
         // One field per requested column in the requested order, NULL for a missing one.
         std::string befehl = "SELECT ";
         for (std::size_t i = 0; i < spalten.size(); ++i) {
@@ -148,13 +158,32 @@ void Altdatenbank::Lesen(std::string_view tabelle, const std::vector<std::string
         if (vorhanden.contains("OID"))
             befehl += " ORDER BY \"OID\"";
         const auto ergebnis = verbindung.Ausfuehren(befehl, stop);
-        for (int zeile = 0; zeile < ergebnis.Zeilen(); ++zeile)
-            zeilenleser(Zeile(ergebnis, zeile));
+        for (int zeile = 0; zeile < ergebnis.Zeilen(); ++zeile) {
+            bool ersetzt = false;
+            zeilenleser(Zeile(ergebnis, zeile, kodierung, ersetzt));
+            // Every read names the row's "OID" first.
+            if (ersetzt)
+                ersetzungen_[std::string(tabelle)].insert(AltZahl(ergebnis, zeile, 0));
+        }
     } catch (const PgFehler& fehler) {
         throw AltdatenFehler(MeldungD(tabelle, fehler.what()), std::current_exception());
     } catch (const AltwertUnmoeglich& fehler) {
         throw AltdatenFehler(MeldungD(tabelle, fehler.what()), std::current_exception());
     }
+}
+
+AltKodierung Altdatenbank::KodierungEinstellen(PgVerbindung& verbindung, std::stop_token stop) {
+    const auto ergebnis = verbindung.Ausfuehren("SELECT current_setting('server_encoding')", stop);
+    AltKodierung kodierung(ergebnis.Zeilen() > 0 ? ergebnis.Wert(0, 0) : std::string_view());
+    // The server's own conversion fails on the first byte without a character; the bytes come as they
+    // are and are decoded here.
+    if (kodierung.Roh())
+        verbindung.Ausfuehren("SET client_encoding TO 'SQL_ASCII'", stop);
+    return kodierung;
+}
+
+std::map<std::string, std::set<std::int32_t>> Altdatenbank::ErsetzungenAbholen() {
+    return std::exchange(ersetzungen_, {});
 }
 
 template <typename T, typename F>

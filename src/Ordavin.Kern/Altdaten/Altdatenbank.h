@@ -1,11 +1,13 @@
 #pragma once
 
 #include "AltDatensaetze.h"
+#include "AltKodierung.h"
 #include "AltZugang.h"
 #include "PgVerbindung.h"
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <stop_token>
@@ -49,6 +51,10 @@ public:
     std::vector<AltFavorit> Favoriten(std::stop_token stop);
     std::vector<AltNotiz> Notizen(std::stop_token stop);
 
+    /// The rows read so far whose text held bytes without a character, which became U+FFFD: the "OID"s
+    /// per table. Forgets them.
+    std::map<std::string, std::set<std::int32_t>> ErsetzungenAbholen();
+
     /// The columns of a table in the connection's current schema, names compared exactly; empty when
     /// there is no such table. The catalog lists a table's columns whatever the user may read of it.
     static std::set<std::string> Spalten(PgVerbindung& verbindung, std::string_view tabelle,
@@ -60,6 +66,9 @@ private:
 
     /// A new connection; the known failures become AltdatenFehler with the user's message.
     PgVerbindung Oeffnen(std::stop_token stop);
+    /// How the texts of this connection's database are read; asks for them unconverted where they are
+    /// decoded here.
+    static AltKodierung KodierungEinstellen(PgVerbindung& verbindung, std::stop_token stop);
     static std::int32_t Zaehlen(PgVerbindung& verbindung, std::string_view tabelle, std::stop_token stop);
     void Lesen(std::string_view tabelle, const std::vector<std::string_view>& spalten,
                const Zeilenleser& zeilenleser, std::stop_token stop);
@@ -69,6 +78,7 @@ private:
 
     AltZugang zugang_;
     std::optional<PgVerbindungsangaben> angaben_;
+    std::map<std::string, std::set<std::int32_t>> ersetzungen_;
 };
 
 } // namespace Ordavin::Kern::Altdaten

@@ -209,6 +209,7 @@ UebernahmeErgebnis Altdatenuebernahme::Ausfuehren(const Fortschritt& fortschritt
             fortschritt(UebernahmeStand{std::move(schritt), prozent});
     };
     UebernahmeErgebnis ergebnis;
+    altdatenbank_.ErsetzungenAbholen();
 
     // 1. Practitioners.
     melden("Behandler", 2);
@@ -430,6 +431,17 @@ UebernahmeErgebnis Altdatenuebernahme::Ausfuehren(const Fortschritt& fortschritt
             ergebnis.Hinweise.push_back(std::to_string(ergebnis.NotizenOhneArtikel) +
                                         " Notizen gehören zu Artikeln, die es in der neuen Bibliothek nicht "
                                         "(mehr) gibt; sie wurden nicht übernommen.");
+    }
+
+    // Rows whose text held bytes without a character came over all the same; the user learns which.
+    for (const auto& [tabelle, oids] : altdatenbank_.ErsetzungenAbholen()) {
+        std::string liste;
+        for (const auto oid : oids)
+            liste += (liste.empty() ? "" : ", ") + std::to_string(oid);
+        ergebnis.Hinweise.push_back("In der Tabelle „" + tabelle +
+                                    "“ von Sorvenic standen Bytes, die kein Zeichen sind; sie wurden als „\uFFFD“ "
+                                    "übernommen (OID " +
+                                    liste + "). Bitte diese Einträge prüfen.");
     }
 
     melden("Fertig", 100);

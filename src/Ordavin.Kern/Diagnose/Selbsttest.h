@@ -56,8 +56,10 @@ public:
     /// Builds the mail with the prescription PDF; sends it unencrypted and without login to `smtp`
     /// ("host:port") when that is set.
     static std::string MailPruefen(const std::optional<std::string>& smtp, std::stop_token stop);
-    /// Prints through the first printer with a PDF device (cups-pdf) into a file; passes with a skip
-    /// text when there is none. `druckweg` none: the printing path of this computer.
+    /// Hands a job to the first printer with a PDF device (cups-pdf) and follows it until the spooler
+    /// reports it printed; passes with a skip text when there is no such printer, fails when the spooler
+    /// is not reachable or the job does not end printed within a minute. `druckweg` none: the printing
+    /// path of this computer.
     static std::string DruckenPruefen(std::stop_token stop, Druck::IDruckweg* druckweg = nullptr);
     static std::string GdtPruefen();
     static std::string RtfPruefen();

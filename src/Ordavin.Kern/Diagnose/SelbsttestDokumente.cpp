@@ -5,6 +5,7 @@
 #include "SelbsttestJson.h"
 
 #include <Ordavin.Kern/Dokumente/Rezeptdateien.h>
+#include <Ordavin.Kern/Druck/CupsDruckweg.h>
 #include <Ordavin.Kern/Druck/Dokument.h>
 #include <Ordavin.Kern/Druck/DruckFehler.h>
 #include <Ordavin.Kern/Druck/Druckvorlage.h>
@@ -37,6 +38,8 @@ namespace Zwischenablage = Velmora::PrintDesigner::Core::LayoutZwischenablage;
 namespace Serializer = Velmora::PrintDesigner::Core::Dsl::LayoutScriptJsonSerializer;
 
 constexpr std::size_t Mindestgroesse = 1000;
+// How long the print check follows its job through the spooler.
+constexpr std::chrono::seconds DruckHoechstens{60};
 constexpr const char* Platzhaltertext = "{[Betriebstaette.Name]}, {FormatDate([Akte.Datum])}";
 
 std::string Zahl(std::size_t wert) {
@@ -251,10 +254,12 @@ std::string Selbsttest::MailPruefen(const std::optional<std::string>& smtp, std:
 std::string Selbsttest::DruckenPruefen(std::stop_token stop, Druck::IDruckweg* druckweg) {
     std::unique_ptr<Druck::IDruckweg> eigener;
     if (!druckweg) {
-        eigener = Druck::Druckwege::FuerDiesenRechner();
+        eigener = std::make_unique<Druck::CupsDruckweg>(DruckHoechstens);
         druckweg = eigener.get();
     }
     const auto drucker = druckweg->Drucker();
+    if (drucker.empty() && !druckweg->Erreichbar())
+        throw SelbsttestFehler("Der Druckdienst CUPS ist nicht erreichbar");
     const auto pdf =
         std::find_if(drucker.begin(), drucker.end(), [](const Druck::Drucker& d) { return d.Pdf; });
     if (pdf == drucker.end())
@@ -262,34 +267,25 @@ std::string Selbsttest::DruckenPruefen(std::stop_token stop, Druck::IDruckweg* d
                " Drucker gefunden; Druck übersprungen, weil kein PDF-Drucker (cups-pdf) eingerichtet ist";
 
     const auto faehigkeiten = druckweg->Faehigkeiten(pdf->Name);
-    Probeordner ordner("ordavin-selbsttest-druck-");
-    const auto ziel = ordner.Pfad() / "rezept.pdf";
-    std::uintmax_t bytes = 0;
-    {
-        Druck::Druckauftrag auftrag;
-        auftrag.Titel = "Ordavin Selbsttest";
-        auftrag.Drucker = pdf->Name;
-        auftrag.Exemplare = 1;
-        auftrag.Ausgabedatei = ziel.string();
-        druckweg->Drucken(auftrag,
-                          Druck::RezeptDokument(Proberezept(), Probebehandler(), Druck::Druckvorlage::Fest()),
-                          stop);
-        // The file may come later than the hand-over; at most a minute is waited for it.
-        const Velmora::Selbstupdate::Systemuhr uhr;
-        for (int versuch = 0; versuch < 600; ++versuch) {
-            Velmora::Core::ThrowIfStopRequested(stop);
-            std::error_code fehler;
-            bytes = std::filesystem::file_size(ziel, fehler);
-            if (fehler)
-                bytes = 0;
-            if (bytes >= Mindestgroesse)
-                break;
-            uhr.Warten(std::chrono::milliseconds(100), stop);
-        }
-    }
-    ordner.EntfernenWennMoeglich();
+    const Druck::RezeptDokument dokument(Proberezept(), Probebehandler(), Druck::Druckvorlage::Fest());
+    const auto bytes = static_cast<std::size_t>(dokument.Dokument().Pdf().size());
     if (bytes < Mindestgroesse)
         throw SelbsttestFehler("Die Druckdatei hat nur " + Zahl(bytes) + " Bytes");
+    // A real job through the spooler, followed to its end: a paused queue, a held job or a spooler that
+    // drops it fails the check. The job is cancelled when the check gives up on it.
+    Druck::Druckauftrag auftrag;
+    auftrag.Titel = "Ordavin Selbsttest";
+    auftrag.Drucker = pdf->Name;
+    auftrag.Exemplare = 1;
+    auftrag.BisGedruckt = true;
+    std::stop_source aufgeben;
+    const std::stop_callback weitergeben(stop, [&] { aufgeben.request_stop(); });
+    try {
+        druckweg->Drucken(auftrag, dokument, aufgeben.get_token());
+    } catch (const Druck::DruckFehler& e) {
+        aufgeben.request_stop();
+        throw SelbsttestFehler(e.what());
+    }
     return Zahl(drucker.size()) + " Drucker, " + Zahl(faehigkeiten.Formate.size()) +
            " Formate; über CUPS gedruckt (" + Zahl(bytes) + " Bytes)";
 }

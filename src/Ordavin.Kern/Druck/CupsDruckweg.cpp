@@ -242,6 +242,22 @@ void Uebernahme(http_t* http, const std::string& name, int job, const std::stop_
     }
 }
 
+/// Waits until the spooler reports the job printed. One it cancels or aborts fails; a stopped or held
+/// job keeps the wait going until the stop request.
+void Ende(http_t* http, const std::string& name, int job, const std::stop_token& stop) {
+    for (;;) {
+        Velmora::Core::ThrowIfStopRequested(stop);
+        bool verschwunden = false;
+        const auto zustand = Jobzustand(http, job, verschwunden);
+        if (zustand == IPP_JSTATE_CANCELED || zustand == IPP_JSTATE_ABORTED)
+            throw DruckFehler("Der Auftrag an " + Anfuehrung(name) +
+                              " ließ sich nicht abschließen. Bitte die Druckerwarteschlange prüfen.");
+        if (verschwunden || zustand == IPP_JSTATE_COMPLETED)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
 /// One job, on its own thread: the printer, the PDF, the job with its options, its hand-over.
 void Auftrag(const Druckauftrag& auftrag, const RezeptDokument& dokument, const std::stop_token& stop) {
     const std::string& name = auftrag.Drucker;
@@ -289,6 +305,8 @@ void Auftrag(const Druckauftrag& auftrag, const RezeptDokument& dokument, const 
             throw DruckFehler("Der Auftrag an " + Anfuehrung(name) +
                               " ließ sich nicht abschließen. Bitte die Druckerwarteschlange prüfen.");
         Uebernahme(http.get(), name, job, stop);
+        if (auftrag.BisGedruckt)
+            Ende(http.get(), name, job, stop);
     } catch (...) {
         // A stopped or failed job must not print later on its own.
         cupsCancelDestJob(http.get(), ziel.get(), job);
@@ -381,6 +399,10 @@ Druckerfaehigkeiten CupsDruckweg::Faehigkeiten(std::string_view drucker) {
     if (!info)
         return {};
     return FaehigkeitenLesen(http.get(), ziel.get(), info.get());
+}
+
+bool CupsDruckweg::Erreichbar() {
+    return Verbinden() != nullptr;
 }
 
 void CupsDruckweg::Freigeben(std::string_view drucker) {

@@ -26,6 +26,7 @@ public:
     std::vector<Druck::Drucker> Drucker() override;
     Druckerfaehigkeiten Faehigkeiten(std::string_view drucker) override;
     void Drucken(const Druckauftrag& auftrag, const RezeptDokument& dokument, std::stop_token stop) override;
+    bool Erreichbar() override;
 
     /// The printer may take a new order.
     void Freigeben(std::string_view drucker);

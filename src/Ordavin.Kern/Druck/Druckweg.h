@@ -67,6 +67,9 @@ struct Druckauftrag {
     std::int32_t Exemplare = 1;
     /// When set, the PDF goes into this file instead of onto paper.
     std::optional<std::string> Ausgabedatei;
+    /// The print call returns only once the spooler reports the job printed, not already when the
+    /// printer has taken it; a job the spooler cancels or aborts fails.
+    bool BisGedruckt = false;
 
     bool operator==(const Druckauftrag&) const = default;
 };
@@ -86,6 +89,8 @@ public:
     /// it. Blocks for at most the path's time limit.
     virtual void Drucken(const Druckauftrag& auftrag, const RezeptDokument& dokument,
                          std::stop_token stop) = 0;
+    /// Whether the spooler answers at all (an empty printer list may mean either). Blocks.
+    virtual bool Erreichbar() { return true; }
 };
 
 /// The printing path of this workstation.
@@ -129,7 +134,8 @@ template <> struct RecordDescription<Ordavin::Kern::Druck::Druckauftrag> {
                                                Member("Format", &A::Format),
                                                Member("Querformat", &A::Querformat),
                                                Member("Exemplare", &A::Exemplare),
-                                               Member("Ausgabedatei", &A::Ausgabedatei)};
+                                               Member("Ausgabedatei", &A::Ausgabedatei),
+                                               Member("BisGedruckt", &A::BisGedruckt)};
 };
 
 } // namespace Velmora::Core

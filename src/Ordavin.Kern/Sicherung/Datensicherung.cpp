@@ -67,7 +67,9 @@ std::string ZipText(zip_error_t* fehler) {
 
 Archiv ZumLesenOeffnen(const fs::path& datei) {
     int code = 0;
-    zip_t* archiv = zip_open(datei.c_str(), ZIP_RDONLY, &code);
+    // The CRC of an entry covers its data only: a damaged name or size in the central directory shows
+    // only where it differs from the entry's own header.
+    zip_t* archiv = zip_open(datei.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
     if (archiv == nullptr) {
         zip_error_t fehler;
         zip_error_init_with_code(&fehler, code);
@@ -380,27 +382,78 @@ std::string ManifestLesen(zip_t* archiv, zip_int64_t index) {
 struct Sammlungseintrag {
     zip_uint64_t Index;
     std::string Sammlung;
+    std::int64_t Anzahl;
 };
 
-std::vector<Sammlungseintrag> SammlungseintraegePruefen(zip_t* archiv) {
+std::string Fehlt(std::string_view sammlung) {
+    return "Die Sicherung ist unvollständig (die Sammlung „" + std::string(sammlung) +
+           "“ fehlt). Bitte eine andere Sicherung nehmen.";
+}
+
+std::string Beschaedigt(std::string_view sammlung, std::string_view was) {
+    return "Die Sicherung ist beschädigt (die Sammlung „" + std::string(sammlung) + "“ " + std::string(was) +
+           "). Bitte eine andere Sicherung nehmen.";
+}
+
+// Every entry must be the manifest or a collection the manifest lists, and every listed collection must
+// be there: an entry whose name was damaged would otherwise be passed over, and its collection lost.
+std::vector<Sammlungseintrag> SammlungseintraegePruefen(zip_t* archiv, const SicherungsInhalt& inhalt) {
     std::vector<Sammlungseintrag> eintraege;
     std::set<std::string, Ordinal> gesehen;
+    bool manifest = false;
     const auto anzahl = zip_get_num_entries(archiv, 0);
     for (zip_int64_t i = 0; i < anzahl; ++i) {
         const char* roh = zip_get_name(archiv, static_cast<zip_uint64_t>(i), 0);
         if (roh == nullptr)
             throw ZipFehler(ZipText(zip_get_error(archiv)));
         const std::string_view name = roh;
-        if (!name.ends_with(Endung))
+        if (name == Manifestname && !manifest) {
+            manifest = true;
             continue;
-        std::string sammlung(name.substr(0, name.size() - Endung.size()));
-        // A second entry of one collection would pass every other check and fail only after the drop.
-        if (!Datensicherung::GueltigerName(sammlung) || !gesehen.insert(sammlung).second)
+        }
+        if (!name.ends_with(Endung))
             throw SicherungsFehler(UngueltigerEintrag(name));
-        eintraege.push_back({static_cast<zip_uint64_t>(i), std::move(sammlung)});
+        std::string sammlung(name.substr(0, name.size() - Endung.size()));
+        const auto gelistet = inhalt.Sammlungen.find(sammlung);
+        // A second entry of one collection would pass every other check and fail only after the drop.
+        if (!Datensicherung::GueltigerName(sammlung) || gelistet == inhalt.Sammlungen.end() ||
+            !gesehen.insert(sammlung).second)
+            throw SicherungsFehler(UngueltigerEintrag(name));
+        eintraege.push_back({static_cast<zip_uint64_t>(i), std::move(sammlung), gelistet->second});
     }
+    for (const auto& [sammlung, zahl] : inhalt.Sammlungen)
+        if (!gesehen.contains(sammlung))
+            throw SicherungsFehler(Fehlt(sammlung));
     return eintraege;
 }
+
+// The key by which the server tells documents apart: numbers of equal value are one key whatever their
+// type; every other value is its type and bytes.
+std::string IdSchluessel(const bson_t* dokument) {
+    bson_iter_t it;
+    if (!bson_iter_init_find(&it, dokument, "_id"))
+        return {};
+    const auto typ = bson_iter_type(&it);
+    std::optional<std::int64_t> ganz;
+    if (typ == BSON_TYPE_INT32 || typ == BSON_TYPE_INT64) {
+        ganz = bson_iter_as_int64(&it);
+    } else if (typ == BSON_TYPE_DOUBLE) {
+        const double d = bson_iter_double(&it);
+        if (d >= -9.2e18 && d <= 9.2e18 && d == static_cast<double>(static_cast<std::int64_t>(d)))
+            ganz = static_cast<std::int64_t>(d);
+    }
+    if (ganz)
+        return "n" + std::string(reinterpret_cast<const char*>(&*ganz), sizeof *ganz);
+    bson_t wert = BSON_INITIALIZER;
+    bson_append_iter(&wert, "", 0, &it);
+    std::string schluessel(reinterpret_cast<const char*>(bson_get_data(&wert)), wert.len);
+    bson_destroy(&wert);
+    return schluessel;
+}
+
+// More documents than this in one collection are left to the server's own check of their _id, which the
+// restore into temporary collections turns into a refusal without loss as well.
+constexpr std::size_t HoechstensIdsImSpeicher = 8 * 1024 * 1024;
 
 Lesequelle EintragsQuelle(zip_file_t* eintrag) {
     return [eintrag](std::uint8_t* ziel, std::size_t laenge) { return EintragLesen(eintrag, ziel, laenge); };
@@ -495,6 +548,66 @@ SicherungsInhalt Datensicherung::Lesen(const fs::path& datei) {
     }
 }
 
+namespace {
+
+std::uint64_t Streuwert(std::string_view schluessel) {
+    return std::hash<std::string_view>{}(schluessel);
+}
+
+// Reads one collection entry completely and checks what the server would refuse after the old data are
+// gone: every document, keys with a name, each _id once, and the number of documents the manifest
+// lists. Holds 8 bytes per document for the _id check, and the full _id only of those that share them.
+void EintragPruefen(zip_t* archiv, const Sammlungseintrag& e, std::stop_token stop) {
+    std::vector<std::uint64_t> streuwerte;
+    std::int64_t anzahl = 0;
+    {
+        const auto eintrag = EintragOeffnen(archiv, e.Index);
+        auto dokumente = Datensicherung::Dokumente(EintragsQuelle(eintrag.get()));
+        while (const bson_t* dokument = dokumente.Naechstes()) {
+            Velmora::Core::ThrowIfStopRequested(stop);
+            ++anzahl;
+            bson_error_t fehler;
+            if (!bson_validate_with_error(dokument, BSON_VALIDATE_EMPTY_KEYS, &fehler))
+                throw SicherungsFehler(Beschaedigt(e.Sammlung, "enthält ein Feld ohne Namen"));
+            if (streuwerte.size() < HoechstensIdsImSpeicher)
+                if (const auto schluessel = IdSchluessel(dokument); !schluessel.empty())
+                    streuwerte.push_back(Streuwert(schluessel));
+        }
+    }
+    if (anzahl != e.Anzahl)
+        throw SicherungsFehler(Beschaedigt(e.Sammlung, "hat " + std::to_string(anzahl) + " statt " +
+                                                           std::to_string(e.Anzahl) + " Dokumente"));
+    std::sort(streuwerte.begin(), streuwerte.end());
+    std::set<std::uint64_t> verdaechtig;
+    for (std::size_t i = 1; i < streuwerte.size(); ++i)
+        if (streuwerte[i] == streuwerte[i - 1])
+            verdaechtig.insert(streuwerte[i]);
+    if (verdaechtig.empty())
+        return;
+    std::set<std::string> gesehen;
+    const auto eintrag = EintragOeffnen(archiv, e.Index);
+    auto dokumente = Datensicherung::Dokumente(EintragsQuelle(eintrag.get()));
+    while (const bson_t* dokument = dokumente.Naechstes()) {
+        Velmora::Core::ThrowIfStopRequested(stop);
+        auto schluessel = IdSchluessel(dokument);
+        if (!schluessel.empty() && verdaechtig.contains(Streuwert(schluessel)) &&
+            !gesehen.insert(std::move(schluessel)).second)
+            throw SicherungsFehler(Beschaedigt(e.Sammlung, "enthält eine Kennung _id zweimal"));
+    }
+}
+
+void StilleVerwerfen(const MongoDatenbank& datenbank, const std::vector<std::string>& sammlungen) {
+    for (const auto& name : sammlungen) {
+        try {
+            datenbank.Sammlung(name).Verwerfen({});
+        } catch (...) {
+            // The old data stand; a temporary collection left behind goes with the next restore.
+        }
+    }
+}
+
+} // namespace
+
 SicherungsInhalt Datensicherung::Zurueckspielen(const MongoDatenbank& datenbank, const fs::path& datei,
                                                 const std::function<void(int)>& fortschritt,
                                                 std::stop_token stop) {
@@ -503,44 +616,80 @@ SicherungsInhalt Datensicherung::Zurueckspielen(const MongoDatenbank& datenbank,
     std::vector<Sammlungseintrag> eintraege;
     try {
         archiv = ZumLesenOeffnen(datei);
-        eintraege = SammlungseintraegePruefen(archiv.get());
-        for (const auto& e : eintraege) {
-            const auto eintrag = EintragOeffnen(archiv.get(), e.Index);
-            auto dokumente = Dokumente(EintragsQuelle(eintrag.get()));
-            while (dokumente.Naechstes())
-                Velmora::Core::ThrowIfStopRequested(stop);
-        }
+        eintraege = SammlungseintraegePruefen(archiv.get(), inhalt);
+        for (const auto& e : eintraege)
+            EintragPruefen(archiv.get(), e, stop);
     } catch (const SicherungsFehler&) {
         throw;
     } catch (const ZipFehler&) {
         std::throw_with_nested(SicherungsFehler(NichtLesbar));
     }
 
-    for (const auto& name : datenbank.Sammlungsnamen(stop))
-        if (!name.starts_with("system."))
-            datenbank.Sammlung(name).Verwerfen(stop);
-
-    const auto gesamt = std::max<std::size_t>(1, eintraege.size());
-    std::size_t fertig = 0;
-    for (const auto& e : eintraege) {
-        const auto sammlung = datenbank.Sammlung(e.Sammlung);
-        const auto eintrag = EintragOeffnen(archiv.get(), e.Index);
-        auto dokumente = Dokumente(EintragsQuelle(eintrag.get()));
-        std::vector<BsonDokument> stapel;
-        stapel.reserve(Stapel);
-        while (const bson_t* dokument = dokumente.Naechstes()) {
-            Velmora::Core::ThrowIfStopRequested(stop);
-            stapel.push_back(BsonDokument::Kopie(dokument));
-            if (stapel.size() == Stapel) {
+    // All or nothing: the archive's collections are filled under temporary names beside the old ones,
+    // and only when every one is complete do they take the old ones' places.
+    const auto praefix = "ordavin-zurueckspielen-" + Datenbank::NeueObjectId() + "-";
+    std::vector<std::string> temporaer;
+    std::vector<std::pair<std::string, std::string>> fertig;
+    try {
+        const auto gesamt = std::max<std::size_t>(1, eintraege.size());
+        std::size_t erledigt = 0;
+        for (const auto& e : eintraege) {
+            const auto name = praefix + std::to_string(erledigt);
+            const auto sammlung = datenbank.Sammlung(name);
+            const auto eintrag = EintragOeffnen(archiv.get(), e.Index);
+            auto dokumente = Dokumente(EintragsQuelle(eintrag.get()));
+            std::vector<BsonDokument> stapel;
+            stapel.reserve(Stapel);
+            const auto einfuegen = [&] {
+                if (stapel.empty())
+                    return;
+                if (temporaer.empty() || temporaer.back() != name)
+                    temporaer.push_back(name);
                 sammlung.EinfuegenGeordnet(stapel, stop);
                 stapel.clear();
+            };
+            while (const bson_t* dokument = dokumente.Naechstes()) {
+                Velmora::Core::ThrowIfStopRequested(stop);
+                stapel.push_back(BsonDokument::Kopie(dokument));
+                if (stapel.size() == Stapel)
+                    einfuegen();
             }
+            einfuegen();
+            // An entry without documents leaves no collection of its name.
+            if (!temporaer.empty() && temporaer.back() == name)
+                fertig.emplace_back(name, e.Sammlung);
+            ++erledigt;
+            if (fortschritt)
+                fortschritt(static_cast<int>(erledigt * 100 / gesamt));
         }
-        sammlung.EinfuegenGeordnet(stapel, stop);
-        ++fertig;
-        if (fortschritt)
-            fortschritt(static_cast<int>(fertig * 100 / gesamt));
+    } catch (...) {
+        StilleVerwerfen(datenbank, temporaer);
+        throw;
     }
+
+    std::set<std::string, Ordinal> zurueckgespielt;
+    try {
+        for (const auto& [name, ziel] : fertig) {
+            BsonDokument befehl;
+            const auto voll = [&](const std::string& n) { return datenbank.Name() + "." + n; };
+            BSON_APPEND_UTF8(befehl.get(), "renameCollection", voll(name).c_str());
+            BSON_APPEND_UTF8(befehl.get(), "to", voll(ziel).c_str());
+            BSON_APPEND_BOOL(befehl.get(), "dropTarget", true);
+            datenbank.Verbindung().Befehl("admin", befehl, {});
+            zurueckgespielt.insert(ziel);
+        }
+    } catch (...) {
+        std::vector<std::string> rest;
+        for (const auto& [name, ziel] : fertig)
+            if (!zurueckgespielt.contains(ziel))
+                rest.push_back(name);
+        StilleVerwerfen(datenbank, rest);
+        throw;
+    }
+    // What the archive does not hold goes, leftovers of an earlier broken restore included.
+    for (const auto& name : datenbank.Sammlungsnamen({}))
+        if (!name.starts_with("system.") && !zurueckgespielt.contains(name))
+            datenbank.Sammlung(name).Verwerfen({});
     return inhalt;
 }
 
@@ -577,7 +726,8 @@ std::vector<std::string> Datensicherung::Aufraeumen(const fs::path& ordner, std:
 }
 
 bool Datensicherung::GueltigerName(std::string_view name) {
-    if (name.empty() || name.size() > 119 || name.starts_with("system."))
+    // The server takes no name that begins with a dot ("..", ".a").
+    if (name.empty() || name.size() > 119 || name.starts_with("system.") || name.starts_with('.'))
         return false;
     return std::all_of(name.begin(), name.end(), [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||

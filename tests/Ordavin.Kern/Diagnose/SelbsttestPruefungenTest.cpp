@@ -4,6 +4,8 @@
 #include <FreierPort.h>
 #include <Ordavin.Kern/Diagnose/Selbsttest.h>
 #include <Ordavin.Kern/Diagnose/SelbsttestFehler.h>
+#include <Ordavin.Kern/Druck/CupsDruckweg.h>
+#include <Ordavin.Kern/Druck/DruckFehler.h>
 #include <Ordavin.Kern/Druck/Druckweg.h>
 #include <Ordavin.Kern/Druck/RezeptDokument.h>
 #include <SmtpTestServer.h>
@@ -121,11 +123,12 @@ TEST_F(SelbsttestOhneDatenbank, DieMailGehtUnverschluesseltAnDenServerMitDemAnha
     EXPECT_GE(mail.Anhaenge[0].Bytes.size(), 1000u);
 }
 
-/// A printing path with fixed printers that writes a file of a fixed size for each job.
+/// A printing path with fixed printers that records each job and fails it with `fehler` when set.
 class Probedruckweg final : public Ordavin::Kern::Druck::IDruckweg {
 public:
-    Probedruckweg(std::vector<Ordavin::Kern::Druck::Drucker> drucker, std::size_t bytes)
-        : drucker_(std::move(drucker)), bytes_(bytes) {}
+    Probedruckweg(std::vector<Ordavin::Kern::Druck::Drucker> drucker, std::optional<std::string> fehler = {},
+                  bool erreichbar = true)
+        : drucker_(std::move(drucker)), fehler_(std::move(fehler)), erreichbar_(erreichbar) {}
     std::vector<Ordavin::Kern::Druck::Drucker> Drucker() override { return drucker_; }
     Ordavin::Kern::Druck::Druckerfaehigkeiten Faehigkeiten(std::string_view) override {
         return {
@@ -134,26 +137,35 @@ public:
     void Drucken(const Ordavin::Kern::Druck::Druckauftrag& auftrag,
                  const Ordavin::Kern::Druck::RezeptDokument&, std::stop_token) override {
         auftraege.push_back(auftrag);
-        Velmora::Core::WriteFileAtomically(*auftrag.Ausgabedatei, std::string(bytes_, '%'));
+        if (fehler_)
+            throw Ordavin::Kern::Druck::DruckFehler(*fehler_);
     }
+    bool Erreichbar() override { return erreichbar_; }
     std::vector<Ordavin::Kern::Druck::Druckauftrag> auftraege;
 
 private:
     std::vector<Ordavin::Kern::Druck::Drucker> drucker_;
-    std::size_t bytes_;
+    std::optional<std::string> fehler_;
+    bool erreichbar_;
 };
 
-TEST_F(SelbsttestOhneDatenbank, OhnePdfDruckerWirdDerDruckUebersprungen) {
-    Probedruckweg weg({{"buero", "Büro", true, false, false}, {"datei", "Datei", false, true, false}}, 5000);
+TEST_F(SelbsttestOhneDatenbank, OhnePdfDruckerWirdDerDruckUebersprungen_OhneSpoolerScheitertEr) {
+    Probedruckweg weg({{"buero", "Büro", true, false, false}, {"datei", "Datei", false, true, false}});
     EXPECT_EQ(Selbsttest::DruckenPruefen({}, &weg),
               "2 Drucker gefunden; Druck übersprungen, weil kein PDF-Drucker (cups-pdf) eingerichtet ist");
     EXPECT_TRUE(weg.auftraege.empty());
     EXPECT_TRUE(Uebrig().empty());
+
+    Probedruckweg ohneSpooler({}, std::nullopt, false);
+    const auto eintrag =
+        Selbsttest::Pruefe("Drucken (CUPS)", [&] { return Selbsttest::DruckenPruefen({}, &ohneSpooler); });
+    EXPECT_FALSE(eintrag.Ok);
+    EXPECT_EQ(eintrag.Meldung, "SelbsttestFehler: Der Druckdienst CUPS ist nicht erreichbar");
 }
 
-TEST_F(SelbsttestOhneDatenbank, EineDruckdateiVonTausendBytesGenuegt) {
-    Probedruckweg weg({{"buero", "Büro", true, false, false}, {"pdf", "PDF", false, true, true}}, 1000);
-    EXPECT_EQ(Selbsttest::DruckenPruefen({}, &weg), "2 Drucker, 2 Formate; über CUPS gedruckt (1000 Bytes)");
+TEST_F(SelbsttestOhneDatenbank, DerDruckGehtAlsEchterAuftragAnDenSpoolerUndWirdBisZumEndeVerfolgt) {
+    Probedruckweg weg({{"buero", "Büro", true, false, false}, {"pdf", "PDF", false, true, true}});
+    EXPECT_EQ(Gestalt(Selbsttest::DruckenPruefen({}, &weg)), "# Drucker, # Formate; über CUPS gedruckt (# Bytes)");
     ASSERT_EQ(weg.auftraege.size(), 1u);
     const auto& auftrag = weg.auftraege[0];
     EXPECT_EQ(auftrag.Titel, "Ordavin Selbsttest");
@@ -161,23 +173,60 @@ TEST_F(SelbsttestOhneDatenbank, EineDruckdateiVonTausendBytesGenuegt) {
     EXPECT_EQ(auftrag.Exemplare, 1);
     EXPECT_EQ(auftrag.Format, Ordavin::Kern::Modell::Papierformat::A5);
     EXPECT_FALSE(auftrag.Querformat);
-    ASSERT_TRUE(auftrag.Ausgabedatei);
-    EXPECT_EQ(std::filesystem::path(*auftrag.Ausgabedatei).filename(), "rezept.pdf");
-    EXPECT_TRUE(std::filesystem::path(*auftrag.Ausgabedatei)
-                    .parent_path()
-                    .filename()
-                    .string()
-                    .starts_with("ordavin-selbsttest-druck-"));
+    EXPECT_EQ(auftrag.Ausgabedatei, std::nullopt) << "through the spooler, not straight into a file";
+    EXPECT_TRUE(auftrag.BisGedruckt);
     EXPECT_TRUE(Uebrig().empty());
+
+    Probedruckweg scheitert({{"pdf", "PDF", true, true, true}}, "Der Auftrag an „pdf“ ließ sich nicht abschließen.");
+    const auto eintrag = Selbsttest::Pruefe("Drucken (CUPS)", [&] { return Selbsttest::DruckenPruefen({}, &scheitert); });
+    EXPECT_FALSE(eintrag.Ok);
+    EXPECT_EQ(eintrag.Meldung, "SelbsttestFehler: Der Auftrag an „pdf“ ließ sich nicht abschließen.");
 }
 
-TEST_F(SelbsttestOhneDatenbank, DerCupsPdfDruckerDesSpoolersDrucktInDieDatei) {
+TEST_F(SelbsttestOhneDatenbank, EinUnerreichbarerSpoolerIstEinFehlerUndKeinFehlenderPdfDrucker) {
+    const auto server = "127.0.0.1:" + std::to_string(Ordavin::Test::FreierPort());
+    cupsSetServer(server.c_str());
+    Ordavin::Kern::Druck::CupsDruckweg weg;
+    const auto eintrag = Selbsttest::Pruefe("Drucken (CUPS)", [&] { return Selbsttest::DruckenPruefen({}, &weg); });
+    cupsSetServer(nullptr);
+    EXPECT_FALSE(eintrag.Ok);
+    EXPECT_EQ(eintrag.Meldung, "SelbsttestFehler: Der Druckdienst CUPS ist nicht erreichbar");
+}
+
+namespace {
+
+bool DruckerSchalten(const std::string& drucker, ipp_op_t operation) {
+    ipp_t* anfrage = ippNewRequest(operation);
+    ippAddString(anfrage, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                 Ordavin::Test::DruckerUri(drucker).c_str());
+    ippAddString(anfrage, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ippDelete(cupsDoRequest(CUPS_HTTP_DEFAULT, anfrage, "/admin/"));
+    return cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE;
+}
+
+} // namespace
+
+TEST_F(SelbsttestOhneDatenbank, DerCupsPdfDruckerDesSpoolersDrucktDenAuftragZuEnde_EinAngehaltenerNicht) {
     ORDAVIN_BRAUCHT_CUPS();
-    if (!Ordavin::Test::Umgebungswert("ORDAVIN_TEST_DRUCKER_PDF"))
+    const auto pdf = Ordavin::Test::Umgebungswert("ORDAVIN_TEST_DRUCKER_PDF");
+    if (!pdf)
         GTEST_SKIP() << "the test spooler has no PDF queue (ORDAVIN_TEST_DRUCKER_PDF is not set)";
+    cupsSetServer(nullptr);
     const auto text = Selbsttest::DruckenPruefen({});
     EXPECT_EQ(Gestalt(text), "# Drucker, # Formate; über CUPS gedruckt (# Bytes)") << text;
+    EXPECT_EQ(Ordavin::Test::Jobattribute(*pdf, "Ordavin Selbsttest")["job-state"], "completed");
     EXPECT_TRUE(Uebrig().empty());
+
+    // A paused queue takes the job but never prints it: the check fails and leaves no job behind.
+    ASSERT_TRUE(DruckerSchalten(*pdf, IPP_OP_PAUSE_PRINTER));
+    Ordavin::Kern::Druck::CupsDruckweg kurz(std::chrono::seconds(2));
+    const auto eintrag = Selbsttest::Pruefe("Drucken (CUPS)", [&] { return Selbsttest::DruckenPruefen({}, &kurz); });
+    const auto zustand = Ordavin::Test::Jobzustand(*pdf, "Ordavin Selbsttest", "canceled");
+    ASSERT_TRUE(DruckerSchalten(*pdf, IPP_OP_RESUME_PRINTER));
+    EXPECT_FALSE(eintrag.Ok);
+    EXPECT_TRUE(eintrag.Meldung.starts_with("SelbsttestFehler: Der Drucker „" + *pdf + "“ hat das Rezept nach "))
+        << eintrag.Meldung;
+    EXPECT_EQ(zustand, "canceled");
 }
 
 } // namespace
