@@ -78,7 +78,17 @@ fs::path ShelfUpdater::Download(const Contracts::Regale::ShelfUpdateRelease& off
     std::optional<std::string> entityTag;
     if (present > 0)
         entityTag = state->ETag ? *state->ETag : "\"" + Velmora::Core::Text::AsciiLower(sha256) + "\"";
-    auto download = provider_->Download(offer, present, entityTag, token);
+    // A time limit that runs out before the answer's headers is this file's failure like a transfer
+    // that breaks off: the run goes on with the other offers, and the next one tries again.
+    auto download = [&] {
+        try {
+            return provider_->Download(offer, present, entityTag, token);
+        } catch (const Velmora::Core::OperationCanceled&) {
+            if (stop.stop_requested())
+                throw;
+            throw Interrupted(present, offer.Size);
+        }
+    }();
     struct Disposal {
         ShelfDownload& download;
         ~Disposal() { download.Dispose(); }

@@ -480,6 +480,30 @@ TEST(ShelfUpdater, OldReleasesGoAMinuteAfterAnInstallOnTheUpdatersClock) {
     EXPECT_TRUE(std::filesystem::exists(scene.store->FileOf("tcm-kraeuter", 4)));
 }
 
+// A download whose answer does not even begin before the time limit is that file's failure: the run goes
+// on with the next offer, and the stalled one is tried again next time.
+TEST(ShelfUpdater, AStalledDownloadFailsItsOfferAndTheRunGoesOn) {
+    UpdateScene scene;
+    scene.options.DownloadTimeout = 300ms;
+    const auto stalled = scene.Offer("tcm-kraeuter", 4);
+    const auto fine = scene.Offer("tcm-formeln", 2);
+    scene.server.StockenVorKopf("/dateien/" + *stalled.FileName);
+    scene.Answer({stalled, fine});
+
+    const auto run = scene.Updater().CheckNow({});
+
+    EXPECT_EQ(run.Errors,
+              std::vector<std::string>{
+                  Line(stalled, "Der Download brach bei 0 % ab; er wird beim nächsten Mal fortgesetzt.")});
+    EXPECT_EQ(run.Installed, std::vector<std::string>{"Testregal, Ausgabe 2"});
+    EXPECT_EQ(Installed(*scene.store), std::vector<std::string>{"tcm-formeln-2"});
+    EXPECT_TRUE(std::filesystem::exists(scene.StateFile(stalled))) << "kept for the next attempt";
+
+    const auto again = scene.Updater().CheckNow({});
+    EXPECT_TRUE(again.Succeeded()) << again.Message;
+    EXPECT_EQ(Installed(*scene.store), (std::vector<std::string>{"tcm-formeln-2", "tcm-kraeuter-4"}));
+}
+
 // Links and second names planted in the download folder: nothing is written or installed through them,
 // the offer fails as a storage error, and the file outside stays as it was.
 TEST(ShelfUpdater, LinksPlantedInTheDownloadFolderAreNeverWrittenThrough) {
