@@ -3,8 +3,7 @@
 #include "LibraryViewState.h"
 #include "ShelfLibrary.h"
 
-#include <KAVIRON.Wiki.Client.Core/Options/FileClientSettingsStore.h>
-#include <KAVIRON.Wiki.Client.Core/Options/FileEntryNoteStore.h>
+#include <KAVIRON.Wiki.Client.Core/Options/FileStore.h>
 #include <KAVIRON.Wiki.Client.Core/Options/ShelfClientOptions.h>
 #include <KAVIRON.Wiki.Client.Core/Regale/ShelfStore.h>
 #include <KAVIRON.Wiki.Client.Core/Search/WikiShelfSearch.h>

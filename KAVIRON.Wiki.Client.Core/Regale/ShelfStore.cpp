@@ -54,6 +54,22 @@ bool StatAt(int folder, const std::string& name, struct ::stat& info) {
     return ::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
+// Calls `visit` with the code, the open code folder, the name and what lies there (a link as itself)
+// for every entry named like a shelf file in each of the code folders.
+template <typename Visit>
+void VisitShelfFiles(int root, const std::vector<std::string>& codes, const Visit& visit) {
+    for (const auto& code : codes) {
+        const auto folder = Velmora::Core::OpenFolderAt(root, code, false);
+        if (folder.Get() < 0)
+            continue;
+        for (const auto& name : Velmora::Core::FolderEntries(folder.Get())) {
+            struct ::stat info {};
+            if (IsShelfFileName(name) && StatAt(folder.Get(), name, info))
+                visit(code, folder.Get(), name, info);
+        }
+    }
+}
+
 bool SameInode(const struct ::stat& a, const struct ::stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
@@ -283,46 +299,41 @@ std::vector<InstalledShelf> ShelfStore::IndexFromFiles() const {
     const auto root = OpenShelves(false);
     if (root.Get() < 0)
         return shelves;
-    for (const auto& code : CodeFolders(root.Get())) {
-        const auto folder = Velmora::Core::OpenFolderAt(root.Get(), code, false);
-        if (folder.Get() < 0)
-            continue;
-        for (const auto& name : Velmora::Core::FolderEntries(folder.Get())) {
-            struct ::stat info {};
-            if (!IsShelfFileName(name) || !StatAt(folder.Get(), name, info) || !S_ISREG(info.st_mode))
-                continue;
-            const auto path = shelves_ / code / name;
-            std::int32_t number = 0;
-            try {
-                const auto reader = RegalReader::Oeffnen(path.string());
-                // Only a file at its own place counts: the folder and the name follow from its manifest.
-                if (reader->Manifest().Code != code)
-                    continue;
-                number = reader->Manifest().Number;
-            } catch (const std::exception&) {
-                continue;
-            }
-            if (number < 1 || name != RegalFormat::Dateiname(code, number))
-                continue;
-            const auto same = std::find_if(shelves.begin(), shelves.end(),
-                                           [&](const InstalledShelf& kept) { return kept.Code == code; });
-            if (same != shelves.end() && same->Number >= number)
-                continue;
-            InstalledShelf shelf;
-            shelf.Code = code;
-            shelf.Number = number;
-            shelf.FileName = RegalFormat::Dateiname(code, number);
-            shelf.Size = static_cast<std::int64_t>(info.st_size);
-            shelf.Sha256 = RegalReader::Sha256(path.string());
-            shelf.InstalledAt = UtcTime(std::chrono::time_point_cast<std::chrono::microseconds>(
-                std::chrono::system_clock::time_point(std::chrono::seconds(info.st_mtim.tv_sec) +
-                                                      std::chrono::nanoseconds(info.st_mtim.tv_nsec))));
-            if (same != shelves.end())
-                *same = std::move(shelf);
-            else
-                shelves.push_back(std::move(shelf));
+    const auto visit = [&](const std::string& code, int, const std::string& name, const struct ::stat& info) {
+        if (!S_ISREG(info.st_mode))
+            return;
+        const auto path = shelves_ / code / name;
+        std::int32_t number = 0;
+        try {
+            const auto reader = RegalReader::Oeffnen(path.string());
+            // Only a file at its own place counts: the folder and the name follow from its manifest.
+            if (reader->Manifest().Code != code)
+                return;
+            number = reader->Manifest().Number;
+        } catch (const std::exception&) {
+            return;
         }
-    }
+        if (number < 1 || name != RegalFormat::Dateiname(code, number))
+            return;
+        const auto same = std::find_if(shelves.begin(), shelves.end(),
+                                       [&](const InstalledShelf& kept) { return kept.Code == code; });
+        if (same != shelves.end() && same->Number >= number)
+            return;
+        InstalledShelf shelf;
+        shelf.Code = code;
+        shelf.Number = number;
+        shelf.FileName = RegalFormat::Dateiname(code, number);
+        shelf.Size = static_cast<std::int64_t>(info.st_size);
+        shelf.Sha256 = RegalReader::Sha256(path.string());
+        shelf.InstalledAt = UtcTime(std::chrono::time_point_cast<std::chrono::microseconds>(
+            std::chrono::system_clock::time_point(std::chrono::seconds(info.st_mtim.tv_sec) +
+                                                  std::chrono::nanoseconds(info.st_mtim.tv_nsec))));
+        if (same != shelves.end())
+            *same = std::move(shelf);
+        else
+            shelves.push_back(std::move(shelf));
+    };
+    VisitShelfFiles(root.Get(), CodeFolders(root.Get()), visit);
     return shelves;
 }
 
@@ -482,20 +493,14 @@ std::int32_t ShelfStore::Cleanup(std::stop_token stop) {
             Fail("Der Ordner der Regale ließ sich nicht öffnen", shelves_);
         return 0;
     }
-    for (const auto& code : CodeFolders(root.Get())) {
-        const auto folder = Velmora::Core::OpenFolderAt(root.Get(), code, false);
-        if (folder.Get() < 0)
-            continue;
-        for (const auto& name : Velmora::Core::FolderEntries(folder.Get())) {
-            struct ::stat info {};
-            if (!IsShelfFileName(name) || !StatAt(folder.Get(), name, info) || S_ISDIR(info.st_mode))
-                continue;
-            if (std::find(keep.begin(), keep.end(), std::pair(code, name)) != keep.end())
-                continue;
-            if (::unlinkat(folder.Get(), name.c_str(), 0) == 0)
-                deleted.push_back(fs::path(name).stem().string());
-        }
-    }
+    VisitShelfFiles(root.Get(), CodeFolders(root.Get()),
+                    [&](const std::string& code, int folder, const std::string& name, const struct ::stat& info) {
+                        if (S_ISDIR(info.st_mode) ||
+                            std::find(keep.begin(), keep.end(), std::pair(code, name)) != keep.end())
+                            return;
+                        if (::unlinkat(folder, name.c_str(), 0) == 0)
+                            deleted.push_back(fs::path(name).stem().string());
+                    });
     if (!deleted.empty()) {
         std::string names;
         for (const auto& name : deleted)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "IClientSettingsStore.h"
 #include "IEntryNoteStore.h"
 
 #include <Velmora.Core/OneSlotLock.h>
@@ -9,11 +10,11 @@
 
 namespace KAVIRON::Wiki::Client::Core::Options {
 
-/// The notes file at a fixed path, with the one-slot lock through which its readers and writers take
+/// A client file at a fixed path, with the one-slot lock through which its readers and writers take
 /// turns (JsonFiles leaves serialising the writes of one file to its callers).
-class FileEntryNoteStore final : public IEntryNoteStore {
+template <typename Interface> class FileStore final : public Interface {
 public:
-    FileEntryNoteStore(std::filesystem::path path, std::shared_ptr<Velmora::Core::OneSlotLock> lock)
+    FileStore(std::filesystem::path path, std::shared_ptr<Velmora::Core::OneSlotLock> lock)
         : path_(std::move(path)), lock_(std::move(lock)) {}
 
     const std::filesystem::path& Path() const override { return path_; }
@@ -23,5 +24,10 @@ private:
     std::filesystem::path path_;
     std::shared_ptr<Velmora::Core::OneSlotLock> lock_;
 };
+
+/// The notes file.
+using FileEntryNoteStore = FileStore<IEntryNoteStore>;
+/// The client settings file.
+using FileClientSettingsStore = FileStore<IClientSettingsStore>;
 
 } // namespace KAVIRON::Wiki::Client::Core::Options
