@@ -39,4 +39,9 @@ void WriteFileVia(const std::filesystem::path& temporary, const std::filesystem:
                   std::string_view content, unsigned mode = 0644,
                   FailedRename failedRename = FailedRename::RemoveTemporary);
 
+/// The same inside the open folder `folder`: `temporary` and `target` are names in it, the temporary
+/// file is made anew (never through a link), and `shown` is the target's path for messages.
+void WriteFileAt(int folder, const std::string& temporary, const std::string& target,
+                 const std::filesystem::path& shown, std::string_view content, unsigned mode = 0644);
+
 } // namespace Velmora::Core

@@ -1,6 +1,8 @@
 #include "Record.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <string>
 
 namespace Velmora::Core::Json {
 
@@ -35,6 +37,33 @@ std::string LocalDateTimeText(LocalDateTime reading) {
         while (fraction.back() == '0')
             fraction.pop_back();
         text += fraction;
+    }
+    return text;
+}
+
+
+std::string TimeSpanText(std::chrono::milliseconds span) {
+    std::string text = span.count() < 0 ? "-" : "";
+    // Counted as a positive number of milliseconds; the lowest value has no positive counterpart.
+    auto rest = span.count() < 0 ? 0 - static_cast<std::uint64_t>(span.count())
+                                 : static_cast<std::uint64_t>(span.count());
+    const auto fraction = rest % 1000;
+    rest /= 1000;
+    const auto seconds = rest % 60;
+    rest /= 60;
+    const auto minutes = rest % 60;
+    rest /= 60;
+    const auto hours = rest % 24;
+    const auto days = rest / 24;
+    char buffer[64];
+    if (days > 0)
+        text += std::to_string(days) + ".";
+    std::snprintf(buffer, sizeof buffer, "%02u:%02u:%02u", static_cast<unsigned>(hours),
+                  static_cast<unsigned>(minutes), static_cast<unsigned>(seconds));
+    text += buffer;
+    if (fraction > 0) {
+        std::snprintf(buffer, sizeof buffer, ".%03u", static_cast<unsigned>(fraction));
+        text += buffer;
     }
     return text;
 }

@@ -84,6 +84,10 @@ template <NamedEnum E> std::optional<E> EnumFromNumber(std::underlying_type_t<E>
     return std::nullopt;
 }
 
+namespace Json {
+std::string TimeSpanText(std::chrono::milliseconds span);
+} // namespace Json
+
 namespace Printing {
 
 inline void PrintValue(std::string& out, std::string_view v) { out += v; }
@@ -102,6 +106,7 @@ inline void PrintValue(std::string& out, std::chrono::year_month_day v) { out +=
 inline void PrintValue(std::string& out, TimeOfDay v) { out += GermanFormat::ShortTime(v); }
 inline void PrintValue(std::string& out, Instant v) { out += GermanFormat::Instant(v); }
 inline void PrintValue(std::string& out, LocalDateTime v) { out += GermanFormat::LocalDateTime(v); }
+inline void PrintValue(std::string& out, std::chrono::milliseconds v) { out += Json::TimeSpanText(v); }
 // Byte blocks (a logo) show what they are, never their bytes.
 inline void PrintValue(std::string& out, const std::vector<std::uint8_t>&) { out += "Bytes"; }
 template <NamedEnum E> void PrintValue(std::string& out, E v) { out += EnumName(v); }
@@ -159,6 +164,9 @@ std::string TimeText(TimeOfDay time);
 std::string InstantText(Instant instant);
 /// The same without the "Z": a reading without a time zone.
 std::string LocalDateTimeText(LocalDateTime reading);
+/// A time span as "[-][d.]hh:mm:ss[.fff]": days only when there are any, the fraction only when it is
+/// not zero.
+std::string TimeSpanText(std::chrono::milliseconds span);
 
 inline void WriteJsonValue(JsonWriter& w, std::string_view v) { w.String(v); }
 inline void WriteJsonValue(JsonWriter& w, const std::string& v) { w.String(v); }
@@ -175,6 +183,7 @@ inline void WriteJsonValue(JsonWriter& w, std::chrono::year_month_day v) { w.Str
 inline void WriteJsonValue(JsonWriter& w, TimeOfDay v) { w.String(TimeText(v)); }
 inline void WriteJsonValue(JsonWriter& w, Instant v) { w.String(InstantText(v)); }
 inline void WriteJsonValue(JsonWriter& w, LocalDateTime v) { w.String(LocalDateTimeText(v)); }
+inline void WriteJsonValue(JsonWriter& w, std::chrono::milliseconds v) { w.String(TimeSpanText(v)); }
 // Enumerations travel as their numbers unless a type says otherwise.
 template <typename E>
     requires std::is_enum_v<E>

@@ -23,12 +23,18 @@ fs::path JsonFiles::TemporaryPath(const fs::path& path) {
 }
 
 std::optional<std::string> JsonFiles::ReadText(const fs::path& path, const std::stop_token& stop) {
+    return ReadTextAt(AT_FDCWD, path.string(), path, stop);
+}
+
+std::optional<std::string> JsonFiles::ReadTextAt(int folder, const std::string& name, const fs::path& shown,
+                                                 const std::stop_token& stop) {
     Velmora::Core::ThrowIfStopRequested(stop);
-    const Velmora::Core::FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    const int nofollow = folder == AT_FDCWD ? 0 : O_NOFOLLOW;
+    const Velmora::Core::FileDescriptor fd(::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC | nofollow));
     if (fd.Get() < 0) {
         if (errno == ENOENT)
             return std::nullopt;
-        throw std::system_error(errno, std::generic_category(), path.string());
+        throw std::system_error(errno, std::generic_category(), shown.string());
     }
     std::string text;
     char buffer[4096];
@@ -37,12 +43,18 @@ std::optional<std::string> JsonFiles::ReadText(const fs::path& path, const std::
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            throw std::system_error(errno, std::generic_category(), path.string());
+            throw std::system_error(errno, std::generic_category(), shown.string());
         if (n == 0)
             break;
         text.append(buffer, static_cast<std::size_t>(n));
     }
     return text;
+}
+
+void JsonFiles::WriteTextAt(int folder, const std::string& name, const fs::path& shown, std::string_view text,
+                            const std::stop_token& stop) {
+    Velmora::Core::ThrowIfStopRequested(stop);
+    Velmora::Core::WriteFileAt(folder, TemporaryPath(name).string(), name, shown, text);
 }
 
 void JsonFiles::WriteText(const fs::path& path, std::string_view text, const std::stop_token& stop) {

@@ -33,6 +33,22 @@ public:
         WriteText(path, ClientJsonContext::Write(value), stop);
     }
 
+    /// The same for the file `name` inside the open folder `folder`, never through a link; `shown` is
+    /// its path for messages. A link at that place is refused with ELOOP.
+    template <typename T>
+    static std::optional<T> ReadAt(int folder, const std::string& name, const std::filesystem::path& shown,
+                                   std::stop_token stop) {
+        const auto text = ReadTextAt(folder, name, shown, stop);
+        if (!text)
+            return std::nullopt;
+        return ClientJsonContext::Read<T>(*text);
+    }
+    template <typename T>
+    static void WriteAt(int folder, const std::string& name, const std::filesystem::path& shown,
+                        const T& value, std::stop_token stop) {
+        WriteTextAt(folder, name, shown, ClientJsonContext::Write(value), stop);
+    }
+
     /// The temporary name beside `path`: "." + file name + "." + eight random hexadecimal digits +
     /// ".tmp".
     static std::filesystem::path TemporaryPath(const std::filesystem::path& path);
@@ -40,6 +56,11 @@ public:
 private:
     static std::optional<std::string> ReadText(const std::filesystem::path& path,
                                                const std::stop_token& stop);
+    static std::optional<std::string> ReadTextAt(int folder, const std::string& name,
+                                                 const std::filesystem::path& shown,
+                                                 const std::stop_token& stop);
+    static void WriteTextAt(int folder, const std::string& name, const std::filesystem::path& shown,
+                            std::string_view text, const std::stop_token& stop);
     static void WriteText(const std::filesystem::path& path, std::string_view text,
                           const std::stop_token& stop);
 };

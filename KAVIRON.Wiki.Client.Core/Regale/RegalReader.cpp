@@ -49,17 +49,39 @@ struct MetaDaten {
     Contracts::Dto::ChangelogDto Aenderungen;
 };
 
-/// Checks the file's layout first, then reads its meta records in the order that decides the message.
+[[noreturn]] void Neuer(const Contracts::Regale::ShelfManifest& manifest) {
+    throw RegalException("Die Regalausgabe hat das neuere Format " + std::to_string(manifest.FormatVersion) +
+                         "; bitte die Bibliothek aktualisieren.");
+}
+
+/// A release of a newer format says so in its manifest, which its meta table still holds; whatever else
+/// that format changed, the user reads that the library needs an update. Anything unreadable here is
+/// left to the layout check.
+void PruefeNeueresFormat(const SqliteConnection& verbindung) {
+    std::optional<Contracts::Regale::ShelfManifest> manifest;
+    try {
+        manifest = Meta(verbindung, "manifest", ContractsJsonContext::ShelfManifest());
+    } catch (const Velmora::Search::SqliteError&) {
+        return;
+    } catch (const Contracts::ContractsJsonError&) {
+        return;
+    }
+    if (manifest && manifest->Format == RegalFormat::Format &&
+        manifest->FormatVersion > RegalFormat::FormatVersion)
+        Neuer(*manifest);
+}
+
+/// Looks for a newer format first, then checks the layout strictly, then reads the meta records in the
+/// order that decides the message.
 MetaDaten LiesMeta(const SqliteConnection& verbindung) {
+    PruefeNeueresFormat(verbindung);
     RegalAufbau::Pruefen(verbindung);
     MetaDaten meta;
     const auto manifest = Meta(verbindung, "manifest", ContractsJsonContext::ShelfManifest());
     if (!manifest || manifest->Format != RegalFormat::Format)
         throw RegalException(RegalException::KeineRegalausgabe);
     if (manifest->FormatVersion > RegalFormat::FormatVersion)
-        throw RegalException("Die Regalausgabe hat das neuere Format " +
-                             std::to_string(manifest->FormatVersion) +
-                             "; bitte die Bibliothek aktualisieren.");
+        Neuer(*manifest);
     meta.Manifest = *manifest;
     auto katalog = Meta(verbindung, "catalog", ContractsJsonContext::WikiCatalog());
     if (!katalog)

@@ -5,16 +5,21 @@
 
 #include <KAVIRON.Wiki.Client.Core/Options/JsonFiles.h>
 #include <Velmora.Core/AtomicFile.h>
+#include <Velmora.Core/FolderAt.h>
+#include <Velmora.Selbstupdate/Paket/Sha256.h>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <fcntl.h>
 #include <stdexcept>
 #include <system_error>
+#include <unistd.h>
 
 namespace KAVIRON::Wiki::Client::Core::Regale {
 
 namespace fs = std::filesystem;
+using Velmora::Core::FileDescriptor;
 using Velmora::Selbstupdate::ProtokollEbene;
 
 namespace {
@@ -36,43 +41,95 @@ void CheckRelease(std::string_view code, std::int32_t number) {
         throw std::invalid_argument("Die Nummer der Regalausgabe muss größer als 0 sein.");
 }
 
-bool IsShelfFileName(const fs::path& path) {
-    const auto name = path.filename().string();
+bool IsShelfFileName(const std::string& name) {
     return name.size() > Extension.size() && name.ends_with(Extension);
 }
 
-// A copy under a temporary name in the target's folder, renamed into place, so that the target never
-// shows a partial file, also when another process copies to the same name at the same time.
-void CopyReplacing(const fs::path& from, const fs::path& to) {
-    const auto temporary = Options::JsonFiles::TemporaryPath(to);
+[[noreturn]] void Fail(const char* what, const fs::path& path, int error = errno) {
+    throw fs::filesystem_error(what, path, std::error_code(error, std::generic_category()));
+}
+
+/// What lies at `name` in `folder`, the link itself where one lies there.
+bool StatAt(int folder, const std::string& name, struct ::stat& info) {
+    return ::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// Calls `visit` with the code, the open code folder, the name and what lies there (a link as itself)
+// for every entry named like a shelf file in each of the code folders.
+template <typename Visit>
+void VisitShelfFiles(int root, const std::vector<std::string>& codes, const Visit& visit) {
+    for (const auto& code : codes) {
+        const auto folder = Velmora::Core::OpenFolderAt(root, code, false);
+        if (folder.Get() < 0)
+            continue;
+        for (const auto& name : Velmora::Core::FolderEntries(folder.Get())) {
+            struct ::stat info {};
+            if (IsShelfFileName(name) && StatAt(folder.Get(), name, info))
+                visit(code, folder.Get(), name, info);
+        }
+    }
+}
+
+bool SameInode(const struct ::stat& a, const struct ::stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Size and modification time; the change time also moves when a name of the file goes, which is no
+// change of its bytes.
+bool Unchanged(const struct ::stat& a, const struct ::stat& b) {
+    return SameInode(a, b) && a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+// A copy of the open file `from` under a temporary name in `folder`, renamed to `name`, so that the
+// name never shows a partial file, also when another process copies to the same name at the same time.
+// The copy keeps the file's own times, which the quarantine's retention goes by.
+void CopyInto(int from, int folder, const std::string& name, const fs::path& shown) {
+    const auto temporary = Options::JsonFiles::TemporaryPath(name).string();
+    struct ::stat source {};
+    if (::fstat(from, &source) != 0)
+        Fail("Die Datei ließ sich nicht lesen", shown);
+    const FileDescriptor out(
+        ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (out.Get() < 0)
+        Fail("Die Datei ließ sich nicht anlegen", shown);
     try {
-        fs::copy_file(from, temporary, fs::copy_options::overwrite_existing);
-        // The quarantine's retention goes by the file's own time, which a move keeps.
-        fs::last_write_time(temporary, fs::last_write_time(from));
-        fs::rename(temporary, to);
+        std::vector<char> buffer(1 << 16);
+        off_t position = 0;
+        for (;;) {
+            const auto n = ::pread(from, buffer.data(), buffer.size(), position);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                Fail("Die Datei ließ sich nicht lesen", shown);
+            if (n == 0)
+                break;
+            out.WriteAll(std::span<const char>(buffer.data(), static_cast<std::size_t>(n)));
+            position += n;
+        }
+        const struct ::timespec times[2] = {source.st_atim, source.st_mtim};
+        if (::fchmod(out.Get(), 0644) != 0 || ::futimens(out.Get(), times) != 0 || ::fsync(out.Get()) != 0)
+            Fail("Die Datei ließ sich nicht sichern", shown);
+        if (::renameat(folder, temporary.c_str(), folder, name.c_str()) != 0)
+            Fail("Die Datei ließ sich nicht ablegen", shown);
     } catch (...) {
-        ShelfStore::TryDelete(temporary);
+        ::unlinkat(folder, temporary.c_str(), 0);
         throw;
     }
 }
 
-// A rename where the file system allows it, else a copy and a deletion.
-void MoveReplacing(const fs::path& from, const fs::path& to) {
-    std::error_code error;
-    fs::rename(from, to, error);
-    if (!error)
+// Moves `name` of `from` to `name` of `to`, replacing what lies there; across file systems as a copy.
+void MoveReplacing(int from, const std::string& name, int to, const std::string& target,
+                   const fs::path& shown) {
+    if (::renameat(from, name.c_str(), to, target.c_str()) == 0)
         return;
-    if (error != std::errc::cross_device_link)
-        throw fs::filesystem_error("Die Datei ließ sich nicht verschieben", from, to, error);
-    CopyReplacing(from, to);
-    fs::remove(from);
-}
-
-bool SameFile(const fs::path& a, const fs::path& b) {
-    if (fs::absolute(a).lexically_normal() == b)
-        return true;
-    std::error_code error;
-    return fs::equivalent(a, b, error) && !error;
+    if (errno != EXDEV)
+        Fail("Die Datei ließ sich nicht verschieben", shown);
+    const FileDescriptor file(::openat(from, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (file.Get() < 0)
+        Fail("Die Datei ließ sich nicht öffnen", shown);
+    CopyInto(file.Get(), to, target, shown);
+    ::unlinkat(from, name.c_str(), 0);
 }
 
 std::string QuarantineStamp(Velmora::Core::Instant now) {
@@ -112,6 +169,59 @@ bool ShelfStore::TryDelete(const fs::path& path) {
     return !error;
 }
 
+FileDescriptor ShelfStore::OpenShelves(bool create) const {
+    return Velmora::Core::OpenFolderPath(shelves_, create);
+}
+
+FileDescriptor ShelfStore::OpenParent(const fs::path& path, bool create) const {
+    const auto parent = fs::absolute(path).lexically_normal().parent_path();
+    const auto relative = parent.lexically_relative(shelves_);
+    if (relative.empty() || *relative.begin() == "..")
+        return Velmora::Core::OpenFolderPath(parent, create);
+    auto folder = OpenShelves(create);
+    for (const auto& part : relative) {
+        if (folder.Get() < 0)
+            break;
+        if (part == ".")
+            continue;
+        folder = Velmora::Core::OpenFolderAt(folder.Get(), part.string(), create);
+    }
+    return folder;
+}
+
+FileDescriptor ShelfStore::OpenDownloadFolder() const {
+    auto folder = OpenParent(DownloadDirectory() / "x", true);
+    if (folder.Get() < 0)
+        Fail("Der Download-Ordner der Regale ließ sich nicht öffnen", DownloadDirectory());
+    return folder;
+}
+
+ShelfStore::HeldFile ShelfStore::Hold(const fs::path& path) const {
+    HeldFile held;
+    held.Shown = path;
+    held.Name = path.filename().string();
+    held.Folder = OpenParent(path, false);
+    if (held.Folder.Get() < 0)
+        Fail("Der Ordner der Datei ließ sich nicht öffnen", path);
+    held.File =
+        FileDescriptor(::openat(held.Folder.Get(), held.Name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (held.File.Get() < 0)
+        Fail("Die Datei ließ sich nicht öffnen", path);
+    struct ::stat info {};
+    if (::fstat(held.File.Get(), &info) != 0)
+        Fail("Die Datei ließ sich nicht öffnen", path);
+    if (!S_ISREG(info.st_mode))
+        Fail("Die Datei ist keine gewöhnliche Datei", path, EINVAL);
+    return held;
+}
+
+bool ShelfStore::Remove(const fs::path& path) const {
+    const auto folder = OpenParent(path, false);
+    if (folder.Get() < 0)
+        return errno == ENOENT;
+    return ::unlinkat(folder.Get(), path.filename().c_str(), 0) == 0 || errno == ENOENT;
+}
+
 std::vector<InstalledShelf> ShelfStore::GetInstalled(std::stop_token stop) {
     const Velmora::Core::OneSlotLock::Hold hold(lock_, stop);
     return Index(stop);
@@ -128,8 +238,13 @@ const std::vector<InstalledShelf>& ShelfStore::Index(std::stop_token stop) {
     if (index_)
         return *index_;
     std::optional<InstalledShelvesFile> file;
+    const auto folder = OpenShelves(false);
+    if (folder.Get() < 0 && errno != ENOENT)
+        Fail("Der Ordner der Regale ließ sich nicht öffnen", shelves_);
     try {
-        file = Options::JsonFiles::Read<InstalledShelvesFile>(shelves_ / IndexName, stop);
+        if (folder.Get() >= 0)
+            file = Options::JsonFiles::ReadAt<InstalledShelvesFile>(folder.Get(), std::string(IndexName),
+                                                                   shelves_ / IndexName, stop);
     } catch (const Options::ClientJsonError&) {
         Log(ProtokollEbene::Fehler, "Verzeichnis der Regale ist nicht lesbar und wird neu angelegt",
             std::current_exception());
@@ -158,89 +273,130 @@ const std::vector<InstalledShelf>& ShelfStore::Index(std::stop_token stop) {
 
 void ShelfStore::WriteIndex(std::vector<InstalledShelf> shelves, std::stop_token stop) {
     InstalledShelvesFile file{std::move(shelves)};
-    Options::JsonFiles::Write(shelves_ / IndexName, file, stop);
+    const auto folder = OpenShelves(true);
+    if (folder.Get() < 0)
+        Fail("Der Ordner der Regale ließ sich nicht öffnen", shelves_);
+    Options::JsonFiles::WriteAt(folder.Get(), std::string(IndexName), shelves_ / IndexName, file, stop);
     index_ = std::move(file.Shelves);
 }
 
-std::vector<fs::path> ShelfStore::CodeFolders() const {
-    std::vector<fs::path> folders;
-    std::error_code error;
-    if (!fs::is_directory(shelves_, error))
-        return folders;
-    for (const auto& entry : fs::directory_iterator(shelves_)) {
-        const auto name = entry.path().filename().string();
+std::vector<std::string> ShelfStore::CodeFolders(int shelves) const {
+    std::vector<std::string> folders;
+    for (const auto& name : Velmora::Core::FolderEntries(shelves)) {
         // The quarantine's name passes the code rule; its files are kept by its own retention. A linked
         // folder may lead anywhere and is never looked into.
-        if (name == QuarantineName || RegalFormat::PruefeCode(name) || !entry.is_directory(error) ||
-            entry.is_symlink(error))
+        struct ::stat info {};
+        if (name == QuarantineName || RegalFormat::PruefeCode(name) || !StatAt(shelves, name, info) ||
+            !S_ISDIR(info.st_mode))
             continue;
-        folders.push_back(entry.path());
+        folders.push_back(name);
     }
-    std::sort(folders.begin(), folders.end());
     return folders;
 }
 
 std::vector<InstalledShelf> ShelfStore::IndexFromFiles() const {
     std::vector<InstalledShelf> shelves;
-    for (const auto& folder : CodeFolders()) {
-        const auto code = folder.filename().string();
-        for (const auto& entry : fs::directory_iterator(folder)) {
-            std::error_code error;
-            if (!entry.is_regular_file(error) || !IsShelfFileName(entry.path()))
-                continue;
-            std::int32_t number = 0;
-            try {
-                const auto reader = RegalReader::Oeffnen(entry.path().string());
-                // Only a file at its own place counts: the folder and the name follow from its manifest.
-                if (reader->Manifest().Code != code)
-                    continue;
-                number = reader->Manifest().Number;
-            } catch (const std::exception&) {
-                continue;
-            }
-            if (number < 1 || entry.path().filename() != RegalFormat::Dateiname(code, number))
-                continue;
-            const auto same = std::find_if(shelves.begin(), shelves.end(),
-                                           [&](const InstalledShelf& kept) { return kept.Code == code; });
-            if (same != shelves.end() && same->Number >= number)
-                continue;
-            InstalledShelf shelf;
-            shelf.Code = code;
-            shelf.Number = number;
-            shelf.FileName = RegalFormat::Dateiname(code, number);
-            shelf.Size = static_cast<std::int64_t>(entry.file_size());
-            shelf.Sha256 = RegalReader::Sha256(entry.path().string());
-            shelf.InstalledAt = UtcTime(std::chrono::time_point_cast<std::chrono::microseconds>(
-                std::chrono::file_clock::to_sys(entry.last_write_time())));
-            if (same != shelves.end())
-                *same = std::move(shelf);
-            else
-                shelves.push_back(std::move(shelf));
+    const auto root = OpenShelves(false);
+    if (root.Get() < 0)
+        return shelves;
+    const auto visit = [&](const std::string& code, int, const std::string& name, const struct ::stat& info) {
+        if (!S_ISREG(info.st_mode))
+            return;
+        const auto path = shelves_ / code / name;
+        std::int32_t number = 0;
+        try {
+            const auto reader = RegalReader::Oeffnen(path.string());
+            // Only a file at its own place counts: the folder and the name follow from its manifest.
+            if (reader->Manifest().Code != code)
+                return;
+            number = reader->Manifest().Number;
+        } catch (const std::exception&) {
+            return;
         }
-    }
+        if (number < 1 || name != RegalFormat::Dateiname(code, number))
+            return;
+        const auto same = std::find_if(shelves.begin(), shelves.end(),
+                                       [&](const InstalledShelf& kept) { return kept.Code == code; });
+        if (same != shelves.end() && same->Number >= number)
+            return;
+        InstalledShelf shelf;
+        shelf.Code = code;
+        shelf.Number = number;
+        shelf.FileName = RegalFormat::Dateiname(code, number);
+        shelf.Size = static_cast<std::int64_t>(info.st_size);
+        shelf.Sha256 = RegalReader::Sha256(path.string());
+        shelf.InstalledAt = UtcTime(std::chrono::time_point_cast<std::chrono::microseconds>(
+            std::chrono::system_clock::time_point(std::chrono::seconds(info.st_mtim.tv_sec) +
+                                                  std::chrono::nanoseconds(info.st_mtim.tv_nsec))));
+        if (same != shelves.end())
+            *same = std::move(shelf);
+        else
+            shelves.push_back(std::move(shelf));
+    };
+    VisitShelfFiles(root.Get(), CodeFolders(root.Get()), visit);
     return shelves;
 }
 
 void ShelfStore::Install(const InstalledShelf& info, const fs::path& path, std::stop_token stop) {
     CheckRelease(info.Code, info.Number);
+    const auto held = Hold(path);
+    struct ::stat opened {};
+    if (::fstat(held.File.Get(), &opened) != 0)
+        Fail("Die Datei ließ sich nicht öffnen", path);
+    Install(info, held, opened, stop);
+}
+
+void ShelfStore::Install(const InstalledShelf& info, const HeldFile& file, const struct ::stat& opened,
+                         std::stop_token stop) {
+    CheckRelease(info.Code, info.Number);
     const auto target = FileOf(info.Code, info.Number);
+    const auto name = target.filename().string();
     {
         const Velmora::Core::OneSlotLock::Hold hold(lock_, stop);
-        fs::create_directories(target.parent_path());
-        if (!SameFile(path, target))
-            MoveReplacing(path, target);
+        const auto shelves = OpenShelves(true);
+        if (shelves.Get() < 0)
+            Fail("Der Ordner der Regale ließ sich nicht öffnen", shelves_);
+        const auto folder = Velmora::Core::OpenFolderAt(shelves.Get(), info.Code, true);
+        if (folder.Get() < 0)
+            Fail("Der Ordner des Regals ließ sich nicht öffnen", target.parent_path());
+        // What was checked is what goes into place: the file must not have changed since it was opened.
+        struct ::stat now {};
+        if (::fstat(file.File.Get(), &now) != 0)
+            Fail("Die Datei ließ sich nicht lesen", file.Shown);
+        if (!Unchanged(now, opened))
+            throw ChangedFile("Die Datei wurde nach ihrer Prüfung verändert.");
+        struct ::stat there {};
+        if (!StatAt(folder.Get(), name, there) || !SameInode(there, now)) {
+            // The open file itself gets the new name, not whatever its old name holds by now; across file
+            // systems it is copied from the same descriptor.
+            const auto temporary = Options::JsonFiles::TemporaryPath(name).string();
+            if (::linkat(AT_FDCWD, Velmora::Core::DescriptorPath(file.File.Get()).c_str(), folder.Get(),
+                         temporary.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+                if (::renameat(folder.Get(), temporary.c_str(), folder.Get(), name.c_str()) != 0) {
+                    const int error = errno;
+                    ::unlinkat(folder.Get(), temporary.c_str(), 0);
+                    Fail("Die Datei ließ sich nicht ablegen", target, error);
+                }
+            } else {
+                CopyInto(file.File.Get(), folder.Get(), name, target);
+            }
+            struct ::stat old {};
+            if (StatAt(file.Folder.Get(), file.Name, old) && SameInode(old, now))
+                ::unlinkat(file.Folder.Get(), file.Name.c_str(), 0);
+        }
+        ::fsync(folder.Get());
         const auto& index = Index(stop);
         auto entry = info;
         entry.FileName = RegalFormat::Dateiname(info.Code, info.Number);
         entry.InstalledAt = UtcTime(clock_->JetztUtc());
-        std::vector<InstalledShelf> shelves;
+        std::vector<InstalledShelf> shelvesNow;
         for (const auto& shelf : index)
             if (shelf.Code != info.Code)
-                shelves.push_back(shelf);
-        shelves.push_back(std::move(entry));
-        std::stable_sort(shelves.begin(), shelves.end(),
+                shelvesNow.push_back(shelf);
+        shelvesNow.push_back(std::move(entry));
+        std::stable_sort(shelvesNow.begin(), shelvesNow.end(),
                          [](const InstalledShelf& a, const InstalledShelf& b) { return a.Code < b.Code; });
-        WriteIndex(std::move(shelves), stop);
+        WriteIndex(std::move(shelvesNow), stop);
         Log(ProtokollEbene::Info,
             "Regal " + info.Code + " Ausgabe " + std::to_string(info.Number) + " installiert");
     }
@@ -256,12 +412,22 @@ InstalledShelf ShelfStore::InstallLocalFile(const fs::path& path, std::stop_toke
     }
     // The copy's name is made from the code, so the code is checked before any path is built from it.
     CheckRelease(entry.Code, entry.Number);
-    fs::create_directories(DownloadDirectory());
-    const auto copy = DownloadDirectory() / (RegalFormat::Dateiname(entry.Code, entry.Number) + ".import");
-    CopyReplacing(path, copy);
-    entry.Size = static_cast<std::int64_t>(fs::file_size(copy));
-    entry.Sha256 = RegalReader::Sha256(copy.string());
-    Install(entry, copy, stop);
+    const auto downloads = OpenDownloadFolder();
+    const auto name = RegalFormat::Dateiname(entry.Code, entry.Number) + ".import";
+    {
+        // The user's own pick may be a link to the file; it is only read.
+        const FileDescriptor source(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        if (source.Get() < 0)
+            Fail("Die Datei ließ sich nicht öffnen", path);
+        CopyInto(source.Get(), downloads.Get(), name, DownloadDirectory() / name);
+    }
+    auto held = Hold(DownloadDirectory() / name);
+    struct ::stat opened {};
+    if (::fstat(held.File.Get(), &opened) != 0)
+        Fail("Die Datei ließ sich nicht öffnen", held.Shown);
+    entry.Size = static_cast<std::int64_t>(opened.st_size);
+    entry.Sha256 = Velmora::Selbstupdate::Paket::Sha256HexOfDescriptor(held.File.Get(), held.Shown);
+    Install(entry, held, opened, stop);
     return entry;
 }
 
@@ -269,28 +435,34 @@ fs::path ShelfStore::Quarantine(const fs::path& path, std::string_view code, std
                                 std::string_view reason) {
     try {
         const auto folder = QuarantineDirectory();
-        fs::create_directories(folder);
+        const auto source = OpenParent(path, false);
+        if (source.Get() < 0)
+            Fail("Der Ordner der Datei ließ sich nicht öffnen", path);
+        const auto quarantine = OpenParent(folder / "x", true);
+        if (quarantine.Get() < 0)
+            Fail("Die Quarantäne ließ sich nicht öffnen", folder);
         const std::string safeCode(RegalFormat::PruefeCode(code) ? UnknownCode : code);
-        const auto target = folder / (safeCode + "-" + std::to_string(number) + "-" +
-                                      QuarantineStamp(clock_->JetztUtc()) + std::string(Extension));
-        MoveReplacing(path, target);
-        auto reasonFile = target;
-        reasonFile += ".txt";
-        Velmora::Core::WriteFileVia(Options::JsonFiles::TemporaryPath(reasonFile), reasonFile, reason);
+        const auto name = safeCode + "-" + std::to_string(number) + "-" +
+                          QuarantineStamp(clock_->JetztUtc()) + std::string(Extension);
+        const auto target = folder / name;
+        MoveReplacing(source.Get(), path.filename().string(), quarantine.Get(), name, target);
+        Velmora::Core::WriteFileAt(quarantine.Get(),
+                                   Options::JsonFiles::TemporaryPath(name + ".txt").string(), name + ".txt",
+                                   folder / (name + ".txt"), reason);
 
-        std::vector<std::pair<fs::file_time_type, fs::path>> kept;
-        for (const auto& entry : fs::directory_iterator(folder)) {
-            std::error_code error;
-            if (entry.is_regular_file(error) && IsShelfFileName(entry.path()))
-                kept.emplace_back(entry.last_write_time(error), entry.path());
+        std::vector<std::pair<struct ::timespec, std::string>> kept;
+        for (const auto& entry : Velmora::Core::FolderEntries(quarantine.Get())) {
+            struct ::stat info {};
+            if (IsShelfFileName(entry) && StatAt(quarantine.Get(), entry, info) && S_ISREG(info.st_mode))
+                kept.emplace_back(info.st_mtim, entry);
         }
-        std::stable_sort(kept.begin(), kept.end(),
-                         [](const auto& a, const auto& b) { return a.first > b.first; });
+        std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) {
+            return a.first.tv_sec != b.first.tv_sec ? a.first.tv_sec > b.first.tv_sec
+                                                    : a.first.tv_nsec > b.first.tv_nsec;
+        });
         for (std::size_t i = QuarantineKeeps; i < kept.size(); ++i) {
-            auto companion = kept[i].second;
-            companion += ".txt";
-            TryDelete(kept[i].second);
-            TryDelete(companion);
+            ::unlinkat(quarantine.Get(), kept[i].second.c_str(), 0);
+            ::unlinkat(quarantine.Get(), (kept[i].second + ".txt").c_str(), 0);
         }
         Log(ProtokollEbene::Warnung, "Regal " + std::string(code) + " Ausgabe " + std::to_string(number) +
                                          " verworfen: " + std::string(reason));
@@ -305,27 +477,30 @@ fs::path ShelfStore::Quarantine(const fs::path& path, std::string_view code, std
 fs::path ShelfStore::GiveUp(const fs::path& path) const {
     Log(ProtokollEbene::Warnung, "Datei " + path.string() + " ließ sich nicht in die Quarantäne legen",
         std::current_exception());
-    TryDelete(path);
+    Remove(path);
     return path;
 }
 
 std::int32_t ShelfStore::Cleanup(std::stop_token stop) {
     const Velmora::Core::OneSlotLock::Hold hold(lock_, stop);
-    std::vector<fs::path> keep;
+    std::vector<std::pair<std::string, std::string>> keep;
     for (const auto& shelf : Index(stop))
-        keep.push_back(FileOf(shelf.Code, shelf.Number));
+        keep.emplace_back(shelf.Code, RegalFormat::Dateiname(shelf.Code, shelf.Number));
     std::vector<std::string> deleted;
-    for (const auto& folder : CodeFolders()) {
-        for (const auto& entry : fs::directory_iterator(folder)) {
-            std::error_code error;
-            if (entry.is_directory(error) || !IsShelfFileName(entry.path()))
-                continue;
-            if (std::find(keep.begin(), keep.end(), entry.path()) != keep.end())
-                continue;
-            if (TryDelete(entry.path()))
-                deleted.push_back(entry.path().stem().string());
-        }
+    const auto root = OpenShelves(false);
+    if (root.Get() < 0) {
+        if (errno != ENOENT)
+            Fail("Der Ordner der Regale ließ sich nicht öffnen", shelves_);
+        return 0;
     }
+    VisitShelfFiles(root.Get(), CodeFolders(root.Get()),
+                    [&](const std::string& code, int folder, const std::string& name, const struct ::stat& info) {
+                        if (S_ISDIR(info.st_mode) ||
+                            std::find(keep.begin(), keep.end(), std::pair(code, name)) != keep.end())
+                            return;
+                        if (::unlinkat(folder, name.c_str(), 0) == 0)
+                            deleted.push_back(fs::path(name).stem().string());
+                    });
     if (!deleted.empty()) {
         std::string names;
         for (const auto& name : deleted)

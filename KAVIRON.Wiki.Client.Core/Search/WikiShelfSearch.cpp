@@ -4,6 +4,7 @@
 #include <KAVIRON.Wiki.Client.Core/Library/LibrarySnapshot.h>
 #include <KAVIRON.Wiki.Client.Core/Library/ShelfLibrary.h>
 #include <Velmora.Core/Cancellation.h>
+#include <Velmora.Core/Text.h>
 #include <algorithm>
 #include <stdexcept>
 
@@ -41,9 +42,8 @@ WikiSearchResult WikiShelfSearch::Search(const WikiSearchRequest& request, std::
     Velmora::Core::ThrowIfStopRequested(stop);
     const auto snapshot = library_->EnsureLoaded(stop);
     if (snapshot->Shelves().empty()) {
-        const bool blank = !request.Query || std::ranges::all_of(*request.Query, [](char c) {
-            return c == ' ' || (c >= '\t' && c <= '\r');
-        });
+        // Unicode white space, as everywhere in query handling: a query of ideographic spaces is blank.
+        const bool blank = !request.Query || Velmora::Core::Text::TrimBytes(*request.Query).empty();
         return WikiSearchResult::Empty(blank ? std::nullopt : std::optional<std::string>(NoShelves));
     }
     const auto prepared = Prepare(snapshot, request.Language);

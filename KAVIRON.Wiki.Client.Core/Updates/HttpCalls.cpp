@@ -5,7 +5,6 @@
 #include <Velmora.Core/Text.h>
 #include <Velmora.Selbstupdate/Frist.h>
 #include <Velmora.Selbstupdate/Paket/Url.h>
-#include <limits>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
@@ -68,7 +67,10 @@ void HttpCalls::PostJson(const std::string& url, std::string body, std::string_v
         if (answer->Status() < 200 || answer->Status() > 299)
             throw Failure(*answer, name, token);
         bool more = false;
-        const auto text = answer->ReadUpTo(std::numeric_limits<std::size_t>::max(), token, more);
+        const auto text = answer->ReadUpTo(AnswerLimit, token, more);
+        if (more)
+            throw ShelfUpdateException(ShelfUpdateFailure::Invalid,
+                                       "Die Antwort von " + std::string(name) + " ist zu groß.");
         if (!read(text))
             throw ShelfUpdateException(ShelfUpdateFailure::Invalid,
                                        "Die Antwort von " + std::string(name) + " ist leer.");

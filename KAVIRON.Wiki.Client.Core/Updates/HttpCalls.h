@@ -30,6 +30,9 @@ public:
 
     /// Error bodies longer than this many characters carry no detail.
     static constexpr std::size_t DetailLimit = 65536;
+    /// The most bytes of an answer that are read; far beyond any real list of releases, and a broken or
+    /// hostile service cannot fill the memory with an endless answer.
+    static constexpr std::size_t AnswerLimit = 8 * 1024 * 1024;
 
     /// The path resolved below the base, which keeps a path of its own ("/wiki" + "/api/x" gives
     /// "/wiki/api/x"). Throws UrlFormatError for a base that is no absolute address.

@@ -17,6 +17,7 @@
 #include <Velmora.Selbstupdate/Paket/Sha256.h>
 #include <map>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <system_error>
 
 namespace KAVIRON::Wiki::Client::Core::Updates {
@@ -202,7 +203,14 @@ std::string ShelfUpdater::Install(const ShelfUpdateRelease& offer, std::stop_tok
     const auto label = Label(manifest, offer);
     const auto file = Download(offer, label, stop);
     SetStatus([&](ShelfUpdaterStatus& status) { status.Activity = label + " wird geprüft …"; });
-    const auto hash = Velmora::Selbstupdate::Paket::Sha256HexOfFile(file);
+    // The file is opened once: the digest comes from this descriptor, and the store links this very file
+    // into place, so a file put at the name after the checks is never installed.
+    const auto held = store_->Hold(file);
+    struct ::stat opened {};
+    if (::fstat(held.File.Get(), &opened) != 0)
+        throw std::filesystem::filesystem_error("Die Datei ließ sich nicht öffnen", file,
+                                                std::error_code(errno, std::generic_category()));
+    const auto hash = Velmora::Selbstupdate::Paket::Sha256HexOfDescriptor(held.File.Get(), file);
     if (Velmora::Core::Text::AsciiLower(hash) != Velmora::Core::Text::AsciiLower(offer.Sha256.value_or("")))
         throw Reject(
             file, offer,
@@ -241,10 +249,16 @@ std::string ShelfUpdater::Install(const ShelfUpdateRelease& offer, std::stop_tok
     entry.Sha256 = Velmora::Core::Text::AsciiLower(offer.Sha256.value_or(""));
     entry.ManifestJson = offer.Manifest;
     entry.Signature = offer.Signature;
-    store_->Install(entry, file, stop);
+    try {
+        store_->Install(entry, held, opened, stop);
+    } catch (const Regale::ShelfStore::ChangedFile&) {
+        throw Reject(file, offer,
+                     "Die geladene Datei wurde nach der Prüfung verändert; sie wird beim nächsten Mal neu "
+                     "geladen.");
+    }
     auto state = file;
     state += ".json";
-    Regale::ShelfStore::TryDelete(state);
+    store_->Remove(state);
     return label;
 }
 
@@ -289,7 +303,7 @@ ShelfUpdateException ShelfUpdater::Reject(const std::filesystem::path& file, con
     store_->Quarantine(file, offer.Code.value_or(""), offer.Number, message);
     auto state = file;
     state += ".json";
-    Regale::ShelfStore::TryDelete(state);
+    store_->Remove(state);
     return ShelfUpdateException(ShelfUpdateFailure::Invalid, message);
 }
 

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <span>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 #include <vector>
@@ -22,8 +23,8 @@ namespace {
 
 constexpr std::size_t BufferSize = 65536;
 
-[[noreturn]] void FailFile(const char* what, const fs::path& path) {
-    throw fs::filesystem_error(what, path, std::error_code(errno, std::generic_category()));
+[[noreturn]] void FailFile(const char* what, const fs::path& path, int error = errno) {
+    throw fs::filesystem_error(what, path, std::error_code(error, std::generic_category()));
 }
 
 std::int64_t Percentage(std::int64_t written, std::int64_t size) {
@@ -42,27 +43,32 @@ ShelfUpdateException Interrupted(std::int64_t written, std::int64_t size) {
 
 fs::path ShelfUpdater::Download(const Contracts::Regale::ShelfUpdateRelease& offer, const std::string& label,
                                 std::stop_token stop) {
-    const auto folder = store_->DownloadDirectory();
-    fs::create_directories(folder);
-    const auto part = folder / (offer.FileName.value_or("") + ".part");
-    auto statePath = part;
-    statePath += ".json";
+    // Every file of the download is reached through the folder's descriptor, never through a link.
+    const auto folderPath = store_->DownloadDirectory();
+    const auto folder = store_->OpenDownloadFolder();
+    const auto partName = offer.FileName.value_or("") + ".part";
+    const auto stateName = partName + ".json";
+    const auto part = folderPath / partName;
+    const auto statePath = folderPath / stateName;
     const auto code = offer.Code.value_or("");
     const auto sha256 = offer.Sha256.value_or("");
 
-    auto state = Options::JsonFiles::Read<DownloadState>(statePath, stop);
-    std::error_code error;
-    const auto length = fs::file_size(part, error);
-    std::int64_t present = error ? 0 : static_cast<std::int64_t>(length);
+    auto state = Options::JsonFiles::ReadAt<DownloadState>(folder.Get(), stateName, statePath, stop);
+    struct ::stat found {};
+    const bool exists = ::fstatat(folder.Get(), partName.c_str(), &found, AT_SYMLINK_NOFOLLOW) == 0;
+    if (exists && S_ISLNK(found.st_mode))
+        FailFile("Die Teildatei ist ein Verweis", part, ELOOP);
+    std::int64_t present = exists ? static_cast<std::int64_t>(found.st_size) : 0;
+    // A second name of the same file would let the download write into a file elsewhere.
     const bool keep =
         state && state->Code == code && state->Number == offer.Number &&
         Velmora::Core::Text::AsciiLower(state->Sha256) == Velmora::Core::Text::AsciiLower(sha256) &&
-        present <= offer.Size;
+        present <= offer.Size && (!exists || found.st_nlink == 1);
     if (!keep) {
-        Regale::ShelfStore::TryDelete(part);
+        ::unlinkat(folder.Get(), partName.c_str(), 0);
         present = 0;
         state = DownloadState{code, offer.Number, sha256, offer.Size, std::nullopt};
-        Options::JsonFiles::Write(statePath, *state, stop);
+        Options::JsonFiles::WriteAt(folder.Get(), stateName, statePath, *state, stop);
     }
     if (present == offer.Size)
         return part;
@@ -72,7 +78,17 @@ fs::path ShelfUpdater::Download(const Contracts::Regale::ShelfUpdateRelease& off
     std::optional<std::string> entityTag;
     if (present > 0)
         entityTag = state->ETag ? *state->ETag : "\"" + Velmora::Core::Text::AsciiLower(sha256) + "\"";
-    auto download = provider_->Download(offer, present, entityTag, token);
+    // A time limit that runs out before the answer's headers is this file's failure like a transfer
+    // that breaks off: the run goes on with the other offers, and the next one tries again.
+    auto download = [&] {
+        try {
+            return provider_->Download(offer, present, entityTag, token);
+        } catch (const Velmora::Core::OperationCanceled&) {
+            if (stop.stop_requested())
+                throw;
+            throw Interrupted(present, offer.Size);
+        }
+    }();
     struct Disposal {
         ShelfDownload& download;
         ~Disposal() { download.Dispose(); }
@@ -82,7 +98,7 @@ fs::path ShelfUpdater::Download(const Contracts::Regale::ShelfUpdateRelease& off
         // Only the whole file (from 0) or exactly the missing rest may be written: any other piece
         // would land at the wrong place of the file.
         if (download.Start != 0) {
-            Regale::ShelfStore::TryDelete(part);
+            ::unlinkat(folder.Get(), partName.c_str(), 0);
             throw ShelfUpdateException(
                 ShelfUpdateFailure::Unavailable,
                 "Das Wiki hat einen anderen Teil der Datei geliefert als angefragt; der "
@@ -95,13 +111,23 @@ fs::path ShelfUpdater::Download(const Contracts::Regale::ShelfUpdateRelease& off
                                    "Die Datei im Wiki hat eine andere Größe als angekündigt.");
     if (download.ETag && !download.ETag->empty() && download.ETag != state->ETag) {
         state->ETag = download.ETag;
-        Options::JsonFiles::Write(statePath, *state, stop);
+        Options::JsonFiles::WriteAt(folder.Get(), stateName, statePath, *state, stop);
     }
 
+    // A fresh start makes a new file, so that nothing that lay at the name is written into.
+    if (present == 0 && ::unlinkat(folder.Get(), partName.c_str(), 0) != 0 && errno != ENOENT)
+        FailFile("Die Datei ließ sich nicht löschen", part);
     Velmora::Core::FileDescriptor file(
-        ::open(part.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (present > 0 ? O_APPEND : O_TRUNC), 0644));
+        ::openat(folder.Get(), partName.c_str(),
+                 O_WRONLY | O_NOFOLLOW | O_CLOEXEC | (present > 0 ? O_APPEND : O_CREAT | O_EXCL), 0644));
     if (file.Get() < 0)
         FailFile("Die Datei ließ sich nicht öffnen", part);
+    struct ::stat opened {};
+    if (::fstat(file.Get(), &opened) != 0)
+        FailFile("Die Datei ließ sich nicht öffnen", part);
+    if (!S_ISREG(opened.st_mode) || opened.st_nlink != 1 ||
+        (present > 0 && (opened.st_ino != found.st_ino || opened.st_dev != found.st_dev)))
+        FailFile("Die Teildatei wurde ersetzt", part, EEXIST);
 
     std::int64_t written = present;
     std::optional<std::int64_t> reported;

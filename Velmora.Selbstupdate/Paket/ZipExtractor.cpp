@@ -1,6 +1,7 @@
 #include "ZipExtractor.h"
 
 #include <Velmora.Core/FileDescriptor.h>
+#include <Velmora.Core/FolderAt.h>
 #include "PackageErrors.h"
 
 #include <cerrno>
@@ -218,10 +219,7 @@ Core::FileDescriptor OpenFolder(int root, const std::vector<std::string>& parts,
         DiskFailure(targetFolder);
     for (std::size_t i = 0; i < count; ++i) {
         const auto path = targetFolder / Joined(parts, i + 1);
-        if (::mkdirat(current.Get(), parts[i].c_str(), 0755) != 0 && errno != EEXIST)
-            DiskFailure(path);
-        Core::FileDescriptor next(
-            ::openat(current.Get(), parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        auto next = Core::OpenFolderAt(current.Get(), parts[i], true);
         if (next.Get() < 0) {
             if (errno == ENOTDIR || errno == ELOOP)
                 Refuse("„" + Joined(parts, i + 1) + "“ ist Datei und Ordner zugleich");

@@ -79,6 +79,7 @@ std::shared_ptr<Arbeitsumgebung> Arbeitsumgebung::Erstellen() {
     auto fabrik = []() -> std::shared_ptr<Kern::Bibliothek::IBibliothek> {
         Kern::Bibliothek::BibliotheksOptionen optionen;
         optionen.Datenordner = (ArbeitsplatzSpeicher::Ordner() / "Bibliothek").string();
+        optionen.Aktualisierung = Kern::Bibliothek::AktualisierungAusDemBau();
         return std::make_shared<Kern::Bibliothek::WikiBibliothek>(std::move(optionen));
     };
     auto umgebung =

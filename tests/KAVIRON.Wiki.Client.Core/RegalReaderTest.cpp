@@ -75,6 +75,27 @@ TEST_F(RegalReaderFiles, FilesThatAreNoShelfOfThisClientAreRefusedWithTheirMessa
         {"newer format",
          "UPDATE regal_meta SET value = json_set(value, '$.FormatVersion', 2) WHERE key = 'manifest'",
          "Die Regalausgabe hat das neuere Format 2; bitte die Bibliothek aktualisieren."},
+        // What a newer format likely brings fails no layout check before its manifest says what it is.
+        {"newer format with one more table",
+         "UPDATE regal_meta SET value = json_set(value, '$.FormatVersion', 2) WHERE key = 'manifest';"
+         "CREATE TABLE regal_bilder (id TEXT)",
+         "Die Regalausgabe hat das neuere Format 2; bitte die Bibliothek aktualisieren."},
+        {"newer format with one more column",
+         "UPDATE regal_meta SET value = json_set(value, '$.FormatVersion', 2) WHERE key = 'manifest';"
+         "ALTER TABLE regal_books ADD COLUMN farbe TEXT",
+         "Die Regalausgabe hat das neuere Format 2; bitte die Bibliothek aktualisieren."},
+        {"newer format with one more index",
+         "UPDATE regal_meta SET value = json_set(value, '$.FormatVersion', 3) WHERE key = 'manifest';"
+         "CREATE INDEX ix_titel ON regal_articles (title)",
+         "Die Regalausgabe hat das neuere Format 3; bitte die Bibliothek aktualisieren."},
+        {"newer format without a shelf table",
+         "UPDATE regal_meta SET value = json_set(value, '$.FormatVersion', 2) WHERE key = 'manifest';"
+         "DROP TABLE regal_assets",
+         "Die Regalausgabe hat das neuere Format 2; bitte die Bibliothek aktualisieren."},
+        {"newer version of another format with one more table",
+         "UPDATE regal_meta SET value = json_set(value, '$.FormatVersion', 2, '$.Format', 'kavwiki-buch') "
+         "WHERE key = 'manifest'; CREATE TABLE regal_bilder (id TEXT)",
+         Foreign},
         {"no catalog row", "DELETE FROM regal_meta WHERE key = 'catalog'", NoCatalog},
         {"catalog null", "UPDATE regal_meta SET value = 'null' WHERE key = 'catalog'", NoCatalog},
         {"manifest is no JSON", "UPDATE regal_meta SET value = '{\"Format\":' WHERE key = 'manifest'",

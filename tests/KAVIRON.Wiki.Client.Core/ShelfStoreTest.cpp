@@ -6,6 +6,7 @@
 #include <Velmora.Core/Cancellation.h>
 #include <barrier>
 #include <filesystem>
+#include <functional>
 #include <semaphore>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -435,4 +436,107 @@ TEST_F(StoreFixture, AFileFromAnotherFileSystemIsCopiedIntoPlaceWhole) {
               RegalReader::Sha256(RegalTests::Release("abc-regal", 3).string()));
     EXPECT_EQ(fs::last_write_time(target), mtime);
     EXPECT_EQ(RegalTests::FilesBelow(shelves / "abc-regal"), std::vector<std::string>{"abc-regal-3.regal"});
+}
+
+// Whoever can write into the library's folder plants links where the store expects its own folders: no
+// install, copy, quarantine or cleanup goes through them, and nothing outside the store changes.
+TEST_F(StoreFixture, LinksPlantedInTheStoreAreNeverFollowed) {
+    struct Case {
+        std::string name;
+        /// The place in the shelves folder that becomes a link to the outside folder.
+        std::string link;
+        std::function<void(ShelfStore&, const fs::path& outside)> act;
+    };
+    InstalledShelf info;
+    info.Code = "abc-regal";
+    info.Number = 2;
+    const std::vector<Case> cases = {
+        {"a linked code folder", "abc-regal",
+         [&](ShelfStore& store, const fs::path&) {
+             const auto file = RegalTests::PlaceRelease("abc-regal", 2, folder.File("z.regal"));
+             EXPECT_THROW(store.Install(info, file), fs::filesystem_error);
+         }},
+        {"a linked download folder", ".download",
+         [&](ShelfStore& store, const fs::path&) {
+             EXPECT_THROW(store.InstallLocalFile(UserFile("abc-regal", 2)), fs::filesystem_error);
+         }},
+        {"a linked quarantine", "quarantaene",
+         [&](ShelfStore& store, const fs::path&) {
+             const auto file = RegalTests::PlaceRelease("abc-regal", 2, shelves / ".download" / "q.regal");
+             EXPECT_EQ(store.Quarantine(file, "abc-regal", 2, "abgelehnt"), file);
+             EXPECT_FALSE(fs::exists(file)) << "the file given up is deleted in the store";
+         }},
+        {"a linked cleanup folder", "def-regal",
+         [&](ShelfStore& store, const fs::path&) { EXPECT_EQ(store.Cleanup(), 0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(root);
+        auto store = MakeStore();
+        store->InstallLocalFile(UserFile("abc-regal", 1));
+        // Outside: six shelf files, old enough for a quarantine's retention to pick them.
+        const fs::path outside = folder.File("draussen-" + c.link);
+        fs::create_directories(outside);
+        for (int i = 0; i < 6; ++i) {
+            const auto file = outside / ("alt-" + std::to_string(i) + ".regal");
+            RegalTests::WriteBytes(file.string(), "fremd");
+            fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::hours(24 + i));
+        }
+        const auto before = RegalTests::FilesBelow(outside);
+        fs::remove_all(shelves / c.link);
+        fs::create_directory_symlink(outside, shelves / c.link);
+
+        c.act(*store, outside);
+
+        EXPECT_EQ(RegalTests::FilesBelow(outside), before);
+        for (const auto& file : before)
+            EXPECT_EQ(RegalTests::ReadBytes((outside / file).string()), "fremd") << file;
+        EXPECT_TRUE(fs::is_symlink(shelves / c.link));
+    }
+
+    // The shelves folder itself as a link: nothing is installed through it.
+    fs::remove_all(root);
+    const fs::path outside = folder.File("draussen-regale");
+    fs::create_directories(outside);
+    fs::create_directories(root);
+    fs::create_directory_symlink(outside, shelves);
+    auto store = MakeStore();
+    EXPECT_THROW(store->InstallLocalFile(UserFile("abc-regal", 1)), fs::filesystem_error);
+    EXPECT_THROW(store->GetInstalled(), fs::filesystem_error);
+    EXPECT_EQ(RegalTests::FilesBelow(outside), std::vector<std::string>{});
+}
+
+// The store installs the file it was handed open, not whatever lies at its name later; a file written
+// to after it was opened is refused.
+TEST_F(StoreFixture, TheHeldFileIsInstalledAndAFileChangedSinceIsRefused) {
+    auto store = MakeStore();
+    InstalledShelf info;
+    info.Code = "abc-regal";
+    info.Number = 2;
+    const auto download = shelves / ".download" / "abc-regal-2.regal.part";
+    fs::create_directories(download.parent_path());
+    RegalTests::PlaceRelease("abc-regal", 2, download);
+    auto held = store->Hold(download);
+    struct stat opened {};
+    ASSERT_EQ(::fstat(held.File.Get(), &opened), 0);
+    // Another file takes the name after the checks.
+    const auto foreign = RegalTests::PlaceRelease("abc-regal", 1, folder.File("fremd.regal"));
+    fs::rename(foreign, download);
+    store->Install(info, held, opened);
+    const auto target = shelves / "abc-regal" / "abc-regal-2.regal";
+    EXPECT_EQ(RegalReader::Sha256(target.string()),
+              RegalReader::Sha256(RegalTests::Release("abc-regal", 2).string()));
+    EXPECT_TRUE(fs::exists(download)) << "the name that no longer held the file stays";
+
+    // Written to after it was opened: not what was checked.
+    info.Number = 3;
+    const auto third = shelves / ".download" / "abc-regal-3.regal.part";
+    RegalTests::PlaceRelease("abc-regal", 3, third);
+    auto changed = store->Hold(third);
+    ASSERT_EQ(::fstat(changed.File.Get(), &opened), 0);
+    std::this_thread::sleep_for(10ms);
+    RegalTests::WriteBytes(third.string(), "anders");
+    EXPECT_THROW(store->Install(info, changed, opened), ShelfStore::ChangedFile);
+    EXPECT_FALSE(fs::exists(shelves / "abc-regal" / "abc-regal-3.regal"));
+    EXPECT_EQ(Releases(store->GetInstalled()), (ReleaseList{{"abc-regal", 2}}));
 }

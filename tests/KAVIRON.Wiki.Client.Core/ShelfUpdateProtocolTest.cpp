@@ -237,3 +237,25 @@ TEST(HttpShelfPackUpdateProvider, RefusesFileAddressesOtherThanHttpAndHttpsAndRe
     EXPECT_EQ(gone.Failure(), ShelfUpdateFailure::NotFound);
     EXPECT_STREQ(gone.what(), "Die Ausgabe ist nicht mehr lieferbar.");
 }
+
+// A broken or hostile service cannot fill the memory: an answer beyond the limit ends with a clear
+// failure, whether it announces its length or not.
+TEST(HttpShelfPackUpdateProvider, AnAnswerBeyondTheLimitIsNotReadFurther) {
+    UpdateScene scene;
+    HttpShelfPackUpdateProvider provider(scene.options);
+    std::string huge = R"({"Shelves":[)";
+    huge.append(HttpCalls::AnswerLimit, ' ');
+    huge += "]}";
+    for (const bool withLength : {true, false}) {
+        SCOPED_TRACE(withLength);
+        Testnetz::TestHttpServer::Antwort answer{200, huge, {"Content-Type: application/json"}};
+        answer.ohneLaenge = !withLength;
+        scene.server.Antworte(UpdatesPath, answer);
+        const auto error = FailureOf([&] { provider.GetUpdates(Request(), {}); });
+        EXPECT_EQ(error.Failure(), ShelfUpdateFailure::Invalid);
+        EXPECT_STREQ(error.what(), "Die Antwort von das Wiki ist zu groß.");
+    }
+    // Just within the limit it is read.
+    scene.server.Antworte(UpdatesPath, {200, huge.substr(0, HttpCalls::AnswerLimit - 2) + "]}", {}});
+    EXPECT_EQ(provider.GetUpdates(Request(), {}).Shelves->size(), 0u);
+}

@@ -4,6 +4,7 @@
 #include <KAVIRON.Wiki.Client.Core/Updates/DownloadState.h>
 #include <KAVIRON.Wiki.Client.Core/Updates/ShelfUpdateServices.h>
 #include <Velmora.Core/Cancellation.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -477,4 +478,84 @@ TEST(ShelfUpdater, OldReleasesGoAMinuteAfterAnInstallOnTheUpdatersClock) {
     clock->Advance(1s);
     EXPECT_TRUE(Eventually([&] { return !std::filesystem::exists(old); }));
     EXPECT_TRUE(std::filesystem::exists(scene.store->FileOf("tcm-kraeuter", 4)));
+}
+
+// A download whose answer does not even begin before the time limit is that file's failure: the run goes
+// on with the next offer, and the stalled one is tried again next time.
+TEST(ShelfUpdater, AStalledDownloadFailsItsOfferAndTheRunGoesOn) {
+    UpdateScene scene;
+    scene.options.DownloadTimeout = 300ms;
+    const auto stalled = scene.Offer("tcm-kraeuter", 4);
+    const auto fine = scene.Offer("tcm-formeln", 2);
+    scene.server.StockenVorKopf("/dateien/" + *stalled.FileName);
+    scene.Answer({stalled, fine});
+
+    const auto run = scene.Updater().CheckNow({});
+
+    EXPECT_EQ(run.Errors,
+              std::vector<std::string>{
+                  Line(stalled, "Der Download brach bei 0 % ab; er wird beim nächsten Mal fortgesetzt.")});
+    EXPECT_EQ(run.Installed, std::vector<std::string>{"Testregal, Ausgabe 2"});
+    EXPECT_EQ(Installed(*scene.store), std::vector<std::string>{"tcm-formeln-2"});
+    EXPECT_TRUE(std::filesystem::exists(scene.StateFile(stalled))) << "kept for the next attempt";
+
+    const auto again = scene.Updater().CheckNow({});
+    EXPECT_TRUE(again.Succeeded()) << again.Message;
+    EXPECT_EQ(Installed(*scene.store), (std::vector<std::string>{"tcm-formeln-2", "tcm-kraeuter-4"}));
+}
+
+// Links and second names planted in the download folder: nothing is written or installed through them,
+// the offer fails as a storage error, and the file outside stays as it was.
+TEST(ShelfUpdater, LinksPlantedInTheDownloadFolderAreNeverWrittenThrough) {
+    struct Case {
+        std::string name;
+        std::function<void(UpdateScene&, const ShelfUpdateRelease&, const std::filesystem::path& outside)>
+            plant;
+    };
+    const std::vector<Case> cases = {
+        {"a linked download folder",
+         [](UpdateScene& scene, const ShelfUpdateRelease&, const std::filesystem::path& outside) {
+             std::filesystem::create_directories(scene.store->ShelvesDirectory());
+             std::filesystem::create_directory_symlink(outside.parent_path(),
+                                                       scene.store->DownloadDirectory());
+         }},
+        {"a linked part file",
+         [](UpdateScene& scene, const ShelfUpdateRelease& offer, const std::filesystem::path& outside) {
+             scene.Interrupted(offer, 0, std::nullopt);
+             std::filesystem::remove(scene.PartFile(offer));
+             std::filesystem::create_symlink(outside, scene.PartFile(offer));
+         }},
+        {"a second name of an outside file as part file",
+         [](UpdateScene& scene, const ShelfUpdateRelease& offer, const std::filesystem::path& outside) {
+             scene.Interrupted(offer, 0, std::nullopt);
+             std::filesystem::remove(scene.PartFile(offer));
+             std::filesystem::create_hard_link(outside, scene.PartFile(offer));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UpdateScene scene;
+        const auto offer = scene.Offer("tcm-kraeuter", 4);
+        scene.Answer({offer});
+        const std::filesystem::path outside = scene.root.File("draussen/" + *offer.FileName + ".part");
+        std::filesystem::create_directories(outside.parent_path());
+        WriteBytes(outside.string(), "fremd");
+        c.plant(scene, offer, outside);
+
+        const auto run = scene.Updater().CheckNow({});
+
+        EXPECT_EQ(ReadBytes(outside.string()), "fremd");
+        EXPECT_EQ(FilesBelow(outside.parent_path()), std::vector<std::string>{outside.filename().string()});
+        if (c.name == "a second name of an outside file as part file") {
+            // The second name is dropped and the release loaded into a file of its own.
+            EXPECT_TRUE(run.Succeeded()) << run.Message;
+            EXPECT_EQ(Installed(*scene.store), std::vector<std::string>{"tcm-kraeuter-4"});
+            continue;
+        }
+        ASSERT_EQ(run.Errors.size(), 1u);
+        EXPECT_TRUE(run.Errors.front().starts_with(Line(offer, "Die Datei ließ sich nicht ablegen (")))
+            << run.Errors.front();
+        EXPECT_EQ(Installed(*scene.store), std::vector<std::string>{});
+        EXPECT_FALSE(std::filesystem::exists(scene.store->FileOf("tcm-kraeuter", 4)));
+    }
 }

@@ -3,6 +3,7 @@
 #include "LibraryTestSupport.h"
 
 #include <EcTestschluessel.h>
+#include <Regaldienst.h>
 #include <KAVIRON.Wiki.Client.Core/Options/JsonFiles.h>
 #include <KAVIRON.Wiki.Client.Core/Regale/RegalFormat.h>
 #include <KAVIRON.Wiki.Client.Core/Regale/RegalReader.h>
@@ -39,10 +40,9 @@ inline bool Eventually(const std::function<bool()>& condition) {
     return true;
 }
 
-constexpr const char* UpdatesPath = "/api/v1/shelves/updates";
+constexpr const char* UpdatesPath = TestRegale::Regaldienst::UpdatesPath;
 
-/// The library service as a loopback peer: shelf releases made and signed by the test, offered through
-/// the update query and served as files with an entity tag, and the updater that asks it.
+/// The library service as a loopback peer (TestRegale::Regaldienst) and the updater that asks it.
 class UpdateScene {
 public:
     explicit UpdateScene(std::shared_ptr<const Velmora::Selbstupdate::Uhr> clock = {})
@@ -67,67 +67,17 @@ public:
         return ReadBytes(Release(code, number).string());
     }
 
-    /// An offer of `bytes` as release `number` of `code`, signed, its file served at "/dateien/<name>";
-    /// `change` alters the manifest before it is signed.
     ShelfUpdateRelease Offer(const std::string& code, std::int32_t number, const std::string& bytes,
                              const std::function<void(ShelfManifest&)>& change = {}) {
-        const auto fileName = KAVIRON::Wiki::Client::Core::Regale::RegalFormat::Dateiname(code, number);
-        const auto temporary = root.File("angebot-" + fileName);
-        WriteBytes(temporary, bytes);
-        const auto sha = KAVIRON::Wiki::Client::Core::Regale::RegalReader::Sha256(temporary);
-        ShelfManifest manifest;
-        try {
-            manifest = KAVIRON::Wiki::Client::Core::Regale::RegalReader::Oeffnen(temporary)->Manifest();
-        } catch (const std::exception&) {
-            manifest.Code = code;
-            manifest.Number = number;
-            manifest.Name = "Kaputt";
-        }
-        manifest.FileName = fileName;
-        manifest.Size = static_cast<std::int64_t>(bytes.size());
-        manifest.Sha256 = sha;
-        if (change)
-            change(manifest);
-        ShelfUpdateRelease offer;
-        offer.Code = code;
-        offer.Number = number;
-        offer.Manifest = ContractsJsonContext::Write(ContractsJsonContext::ShelfManifest(), manifest);
-        offer.Signature = Sign(*offer.Manifest);
-        offer.FileUrl = server.Basis() + "dateien/" + fileName;
-        offer.FileName = fileName;
-        offer.Size = static_cast<std::int64_t>(bytes.size());
-        offer.Sha256 = sha;
-        server.Setze("/dateien/" + fileName, bytes);
-        server.SetzeETag("/dateien/" + fileName, "\"" + sha + "\"");
-        return offer;
+        return service.Offer(code, number, bytes, change);
     }
-
     ShelfUpdateRelease Offer(const std::string& code, std::int32_t number) {
         return Offer(code, number, Bytes(code, number));
     }
-
-    std::string Sign(const std::string& manifest) const {
-        return Velmora::Core::Base64::Encode(key.Signieren(Updates::RegalSignatur::Nutzdaten(manifest)));
-    }
-
-    /// The update query answers with these offers.
-    void Answer(const std::vector<ShelfUpdateRelease>& offers) {
-        ShelfUpdateResponse response;
-        for (const auto& offer : offers)
-            response.Shelves->push_back(offer);
-        server.Antworte(UpdatesPath,
-                        {200,
-                         ContractsJsonContext::Write(ContractsJsonContext::ShelfUpdateResponse(), response),
-                         {"Content-Type: application/json"}});
-    }
-
-    /// Requests of the file of `offer` the peer saw.
+    std::string Sign(const std::string& manifest) const { return service.Sign(manifest); }
+    void Answer(const std::vector<ShelfUpdateRelease>& offers) { service.Answer(offers); }
     std::vector<Testnetz::TestHttpServer::Anfrage> FileRequests(const ShelfUpdateRelease& offer) const {
-        std::vector<Testnetz::TestHttpServer::Anfrage> requests;
-        for (const auto& request : server.Anfragen())
-            if (request.pfad == "/dateien/" + *offer.FileName)
-                requests.push_back(request);
-        return requests;
+        return service.FileRequests(offer);
     }
 
     std::filesystem::path PartFile(const ShelfUpdateRelease& offer) const {
@@ -141,7 +91,7 @@ public:
                      std::optional<std::string> entityTag) {
         std::filesystem::create_directories(store->DownloadDirectory());
         WriteBytes(PartFile(offer).string(),
-                   ReadBytes(root.File("angebot-" + *offer.FileName)).substr(0, bytes));
+                   ReadBytes(root.File("angebote/angebot-" + *offer.FileName)).substr(0, bytes));
         KAVIRON::Wiki::Client::Core::Options::JsonFiles::Write(
             StateFile(offer),
             Updates::DownloadState{*offer.Code, offer.Number, *offer.Sha256, offer.Size, entityTag}, {});
@@ -157,8 +107,9 @@ public:
     }
 
     TempFolder root;
-    Testnetz::TestHttpServer server;
-    Testnetz::EcTestschluessel key;
+    TestRegale::Regaldienst service{root.File("angebote")};
+    Testnetz::TestHttpServer& server = service.server;
+    Testnetz::EcTestschluessel& key = service.key;
     Updates::ShelfUpdateOptions options;
     std::shared_ptr<KAVIRON::Wiki::Client::Core::Regale::ShelfStore> store;
     std::shared_ptr<Updates::HttpShelfPackUpdateProvider> provider;

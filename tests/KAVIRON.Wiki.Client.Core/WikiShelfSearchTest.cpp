@@ -295,8 +295,13 @@ TEST(WikiShelfSearchEmpty, NoShelvesGiveTheirNoticeButNotForABlankQuery) {
     std::stop_source stopped;
     stopped.request_stop();
     EXPECT_THROW(search.Search(Ask("qi"), stopped.get_token()), Velmora::Core::OperationCanceled);
-    EXPECT_EQ(search.Search(Ask(" ")), WikiSearchResult::Empty(std::nullopt));
+    // White space is Unicode white space: the ideographic space and the no-break space among it.
+    for (const char* blank : {" ", "", "\t\r\n", "\u3000", "\u00a0", " \u3000\u00a0\u2003 "})
+        EXPECT_EQ(search.Search(Ask(blank)), WikiSearchResult::Empty(std::nullopt)) << blank;
     EXPECT_EQ(search.Search(Ask("a")).Notice, "Es sind keine Regale installiert.");
+    EXPECT_EQ(search.Search(Ask("\u3000a\u3000")).Notice, "Es sind keine Regale installiert.");
+    // Bytes that are no UTF-8 are no white space.
+    EXPECT_EQ(search.Search(Ask("\xff")).Notice, "Es sind keine Regale installiert.");
 }
 
 TEST_F(WikiShelfSearchTest, AShelfWithoutSearchEngineIsReportedWithEverySearchOfItsSnapshot) {

@@ -2,6 +2,7 @@
 
 #include <Ordavin.Kern/Bibliothek/WikiBibliothek.h>
 #include <RegalGenerator.h>
+#include <Regaldienst.h>
 #include <Velmora.Core/Cancellation.h>
 #include <barrier>
 #include <chrono>
@@ -581,3 +582,74 @@ TEST(WikiBibliothek, SchliessenWaehrendDesStartsEndetBeidesOhneHaengen) {
 }
 
 } // namespace
+
+TEST(WikiBibliothek, NeueOptionenHabenIhreVorgabenUndKeineAktualisierung) {
+    BibliotheksOptionen optionen;
+    optionen.Datenordner = "/daten";
+    EXPECT_EQ(optionen.Sprache, "de");
+    EXPECT_EQ(optionen.Profil, std::nullopt);
+    EXPECT_EQ(optionen.Aktualisierung, std::nullopt);
+    EXPECT_EQ(optionen.ErstePruefungNach, 1min);
+    EXPECT_EQ(Velmora::Core::ToPrintable(optionen),
+              "BibliotheksOptionen { Datenordner = /daten, Sprache = de, Profil = , Aktualisierung = , "
+              "ErstePruefungNach = 00:01:00 }");
+    const AktualisierungsOptionen aktualisierung;
+    EXPECT_EQ(aktualisierung.Pruefabstand, 12h);
+    EXPECT_EQ(aktualisierung.AbfrageFrist, 60s);
+    EXPECT_EQ(aktualisierung.DownloadFrist, 1h);
+    // A build without the library service's address switches no updater on.
+    EXPECT_EQ(AktualisierungAusDemBau(), std::nullopt);
+}
+
+// A bridge with update settings fetches a signed release from the library service in the background once
+// its library has loaded, and the library shows it; closing the bridge stops the updater. Without update
+// settings nothing is ever asked.
+TEST(WikiBibliothek, MitAktualisierungKommenNeueRegaleImHintergrundUndOhneWirdNichtsGefragt) {
+    TemporaererOrdner ordner;
+    TestRegale::Regaldienst dienst(ordner.Pfad() / "angebote");
+    TestRegale::Optionen regal;
+    regal.Code = "tcm-test";
+    regal.Nummer = 2;
+    const auto datei = (ordner.Pfad() / "bau" / "tcm-test-2.regal").string();
+    std::filesystem::create_directories(ordner.Pfad() / "bau");
+    TestRegale::Schreiben(TestRegale::Erzeugen(regal), datei);
+    std::ifstream lesen(datei, std::ios::binary);
+    const std::string inhalt((std::istreambuf_iterator<char>(lesen)), std::istreambuf_iterator<char>());
+    dienst.Answer({dienst.Offer("tcm-test", 2, inhalt)});
+
+    {
+        auto optionen = Optionen(ordner.Pfad() / "ohne");
+        optionen.ErstePruefungNach = 10ms;
+        WikiBibliothek ohne(optionen);
+        ohne.Starten({});
+        std::this_thread::sleep_for(200ms);
+        EXPECT_TRUE(ohne.Stand().Leer());
+    }
+    EXPECT_TRUE(dienst.server.Anfragen().empty());
+
+    auto optionen = Optionen(ordner.Pfad() / "daten");
+    optionen.ErstePruefungNach = 50ms;
+    AktualisierungsOptionen aktualisierung;
+    aktualisierung.WikiAdresse = dienst.server.Basis();
+    aktualisierung.Schluessel = {dienst.Schluessel()};
+    optionen.Aktualisierung = aktualisierung;
+    WikiBibliothek bibliothek(optionen);
+    EXPECT_TRUE(dienst.server.Anfragen().empty()) << "nothing is asked before the start";
+    bibliothek.Starten({});
+    const auto frist = std::chrono::steady_clock::now() + 10s;
+    while (bibliothek.Stand().Regale.empty() && std::chrono::steady_clock::now() < frist)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(bibliothek.Stand().Regale, std::vector<std::string>{"Testregal (Ausgabe 2)"});
+    ASSERT_FALSE(bibliothek.Suchen("ginseng", 20, {}).empty());
+    EXPECT_EQ(bibliothek.Suchen("ginseng", 20, {}).front().DokumentId, Ids::RenShen);
+    const auto anfragen = dienst.server.Anfragen();
+    ASSERT_EQ(anfragen.size(), 2u);
+    EXPECT_EQ(anfragen[0].pfad, TestRegale::Regaldienst::UpdatesPath);
+    EXPECT_EQ(anfragen[0].methode, "POST");
+    EXPECT_EQ(anfragen[1].pfad, "/dateien/tcm-test-2.regal");
+
+    // Closed, the bridge stops the updater and waits for it; nothing more is asked.
+    bibliothek.Dispose();
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(dienst.server.Anfragen().size(), 2u);
+}

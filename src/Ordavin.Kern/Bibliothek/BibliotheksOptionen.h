@@ -1,6 +1,9 @@
 #pragma once
 
+#include "AktualisierungsOptionen.h"
+
 #include <Velmora.Core/Record.h>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -15,6 +18,10 @@ struct BibliotheksOptionen {
     std::string Sprache = "de";
     /// Display profile of names; none uses the catalog's default profile.
     std::optional<std::string> Profil;
+    /// Settings of the background shelf updater; without them no updater is set up.
+    std::optional<AktualisierungsOptionen> Aktualisierung;
+    /// Wait after the library has loaded before the updater's first check.
+    std::chrono::milliseconds ErstePruefungNach = std::chrono::seconds(60);
 
     bool operator==(const BibliotheksOptionen&) const = default;
 };
@@ -24,6 +31,8 @@ struct BibliotheksOptionen {
 template <> struct Velmora::Core::RecordDescription<Ordavin::Kern::Bibliothek::BibliotheksOptionen> {
     using O = Ordavin::Kern::Bibliothek::BibliotheksOptionen;
     static constexpr std::string_view Name = "BibliotheksOptionen";
-    static constexpr auto Members = std::tuple{Member("Datenordner", &O::Datenordner),
-                                               Member("Sprache", &O::Sprache), Member("Profil", &O::Profil)};
+    static constexpr auto Members =
+        std::tuple{Member("Datenordner", &O::Datenordner), Member("Sprache", &O::Sprache),
+                   Member("Profil", &O::Profil), Member("Aktualisierung", &O::Aktualisierung),
+                   Member("ErstePruefungNach", &O::ErstePruefungNach)};
 };

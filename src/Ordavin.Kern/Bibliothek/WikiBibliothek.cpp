@@ -16,6 +16,7 @@ namespace {
 using KAVIRON::Wiki::Client::Core::Library::LibrarySnapshot;
 using KAVIRON::Wiki::Client::Core::Library::ShelfClientServices;
 using KAVIRON::Wiki::Client::Core::Recipes::RecipeDraftBuilder;
+using KAVIRON::Wiki::Client::Core::Updates::ShelfUpdateOptions;
 using KAVIRON::Wiki::Contracts::Names::NameResolver;
 using Modell::Darreichungsform;
 using Modell::Rezeptart;
@@ -65,6 +66,17 @@ WikiBibliothek::WikiBibliothek(BibliotheksOptionen optionen) : optionen_(std::mo
     std::filesystem::create_directories(optionen_.Datenordner);
     dienste_ = std::make_shared<ShelfClientServices>(
         [this](auto& client) { client.RootDirectory = optionen_.Datenordner; });
+    // Only with update settings is there an updater; it starts once the library has loaded.
+    if (optionen_.Aktualisierung)
+        dienste_->AddShelfUpdates([this](ShelfUpdateOptions& aktualisierung) {
+            const auto& einstellungen = *optionen_.Aktualisierung;
+            aktualisierung.WikiBaseUrl = einstellungen.WikiAdresse;
+            aktualisierung.PublicKeys = einstellungen.Schluessel;
+            aktualisierung.CheckInterval = einstellungen.Pruefabstand;
+            aktualisierung.RequestTimeout = einstellungen.AbfrageFrist;
+            aktualisierung.DownloadTimeout = einstellungen.DownloadFrist;
+            aktualisierung.FirstCheckDelay = optionen_.ErstePruefungNach;
+        });
     abo_ = dienste_->Library()->Changed().Abonnieren([zustand = zustand_](const auto&) {
         if (zustand->Entsorgt.load())
             return;
@@ -120,6 +132,8 @@ void WikiBibliothek::Starten(std::stop_token stop) {
         // A closed bridge loads nothing more.
         Velmora::Core::ThrowIfStopRequested(stopp.Token());
         dienste_->Library()->EnsureLoaded(stopp.Token());
+        if (const auto& aktualisierer = dienste_->Updater())
+            aktualisierer->EnsureStarted();
     } catch (...) {
         if (stop.stop_requested())
             throw;

@@ -28,8 +28,10 @@ public:
     static constexpr std::string_view EinspielenFehlgeschlagen = "Das Regal ließ sich nicht einspielen: ";
     static constexpr std::string_view Vorsicht = ": Vorsicht - in der Bibliothek mit „Cave“ gekennzeichnet.";
 
-    /// Creates the data folder; loads nothing. Throws std::invalid_argument naming "Datenordner" when
-    /// the options give none.
+    /// Creates the data folder; loads nothing. With `Aktualisierung` it sets up the background shelf
+    /// updater, which the start sets going once the library has loaded (its first check comes
+    /// `ErstePruefungNach` later). Throws std::invalid_argument naming "Datenordner" when the options
+    /// give none.
     explicit WikiBibliothek(BibliotheksOptionen optionen);
     WikiBibliothek(const WikiBibliothek&) = delete;
     WikiBibliothek& operator=(const WikiBibliothek&) = delete;
@@ -51,7 +53,8 @@ public:
     /// A failure comes back as the message; with `stop` cancelled it reaches the caller instead.
     std::optional<std::string> RegalEinspielen(const std::filesystem::path& datei,
                                                std::stop_token stop) override;
-    /// Stops a running start or install and closes the library's shelves. Called from a handler of
+    /// Stops a running start or install, stops the shelf updater and waits for it, and closes the
+    /// library's shelves. Called from a handler of
     /// `Geaendert` that runs for a new build, the closing goes on on a thread of its own, since the
     /// build waits for its handlers. Only the first call acts.
     void Dispose() override;

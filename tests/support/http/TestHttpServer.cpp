@@ -155,6 +155,11 @@ void TestHttpServer::StockenNach(const std::string& pfad, std::size_t bytes) {
     stocken_[pfad] = bytes;
 }
 
+void TestHttpServer::StockenVorKopf(const std::string& pfad) {
+    std::lock_guard sperre(sperre_);
+    stockenVorKopf_[pfad] = true;
+}
+
 void TestHttpServer::Antworte(const std::string& pfad, Antwort antwort) {
     std::lock_guard sperre(sperre_);
     antworten_[pfad] = std::move(antwort);
@@ -219,6 +224,7 @@ void TestHttpServer::Beantworten(int verbindung, const std::stop_token& stop) {
     std::optional<std::size_t> abbruch;
     std::optional<std::size_t> stocken;
     bool ohneBereiche;
+    bool vorKopf = false;
     {
         std::lock_guard sperre(sperre_);
         anfragen_.push_back(anfrage);
@@ -237,6 +243,13 @@ void TestHttpServer::Beantworten(int verbindung, const std::stop_token& stop) {
             stocken_.erase(gefunden);
         }
         ohneBereiche = ohneBereiche_;
+        if (stockenVorKopf_.erase(pfad) > 0) {
+            vorKopf = true;
+        }
+    }
+    if (vorKopf) {
+        Stocken(verbindung, stop);
+        return;
     }
     std::string status;
     std::string zusatz;

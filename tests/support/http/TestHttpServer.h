@@ -38,6 +38,10 @@ public:
     /// client hangs up (or the server ends).
     void StockenNach(const std::string& pfad, std::size_t bytes);
 
+    /// The next answer for `pfad` sends nothing, not even its headers, until the client hangs up (or
+    /// the server ends).
+    void StockenVorKopf(const std::string& pfad);
+
     /// A fixed answer for every request of `pfad`, whatever its method; before the files.
     struct Antwort {
         int status = 200;
@@ -72,6 +76,7 @@ private:
     std::map<std::string, Antwort> antworten_;
     std::map<std::string, std::size_t> abbrueche_;
     std::map<std::string, std::size_t> stocken_;
+    std::map<std::string, bool> stockenVorKopf_;
     bool ohneBereiche_ = false;
     std::vector<Anfrage> anfragen_;
     std::jthread faden_;
