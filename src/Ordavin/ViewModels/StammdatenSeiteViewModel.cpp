@@ -12,6 +12,7 @@
 #include "TextbausteinViewModel.h"
 
 #include <Ordavin.Kern/Datenbank/BsonHilfen.h>
+#include <Ordavin.Kern/Datenbank/Standardlayout.h>
 #include <Ordavin.Kern/Druck/Druckvorlage.h>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -251,10 +252,12 @@ QFuture<void> StammdatenSeiteViewModel::BehandlerAlsStandard(BehandlerZeile* zei
         return Fertig();
     return mitDatenbank([this, id = *zeile->satz().Id](DatenbankZeiger db) {
         return danachLaden(QtConcurrent::run([db, id] {
-            // Read afresh: what another workstation changed meanwhile is stored back unchanged.
-            auto einstellungen = db->Einstellungen().Laden({});
-            einstellungen.StandardBehandlerId = id;
-            db->Einstellungen().Speichern(einstellungen, {});
+            // Only the default changes, on the settings as stored now and under their version check.
+            db->Einstellungen().Aendern(
+                [&id](Kern::Modell::PraxisEinstellungen& einstellungen) {
+                    einstellungen.StandardBehandlerId = id;
+                },
+                {});
         }));
     });
 }
@@ -380,35 +383,11 @@ QFuture<void> StammdatenSeiteViewModel::DrucklayoutKopieren(DrucklayoutZeile* ze
 QFuture<void> StammdatenSeiteViewModel::DrucklayoutAlsStandard(DrucklayoutZeile* zeile) {
     if (!zeile || !zeile->satz().Id)
         return Fertig();
-    const auto gewaehlt = *zeile->satz().Id;
-    // The layouts as the command found them: a load meanwhile replaces the rows, not this walk.
-    std::vector<Drucklayout> layouts;
-    for (int i = 0; i < m_drucklayouts->anzahl(); ++i)
-        layouts.push_back(m_drucklayouts->at(i)->satz());
-    return mitDatenbank([this, gewaehlt, layouts = std::move(layouts)](DatenbankZeiger db) {
-        return danachLaden(QtConcurrent::run([db, gewaehlt, layouts] {
-            const auto& ablage = db->Drucklayouts();
-            const auto istGewaehlt = [&](const Drucklayout& l) { return l.Id == gewaehlt; };
-            // A layout the list no longer holds is not made standard, and then no other one loses it.
-            if (std::none_of(layouts.begin(), layouts.end(), istGewaehlt))
-                return;
-            // The chosen one first, the others after, as the designer stores them: a failure midway leaves
-            // the chosen one standard and at most one other beside it, and a second run ends the job.
-            for (const auto& l : layouts) {
-                if (istGewaehlt(l) && !l.Standard) {
-                    auto neu = l;
-                    neu.Standard = true;
-                    ablage.Speichern(neu, {});
-                }
-            }
-            for (const auto& l : layouts) {
-                if (!istGewaehlt(l) && l.Standard) {
-                    auto neu = l;
-                    neu.Standard = false;
-                    ablage.Speichern(neu, {});
-                }
-            }
-        }));
+    // Only the flags change, on the stored layouts: the row's copy may be older than another
+    // workstation's edit of the layout.
+    return mitDatenbank([this, gewaehlt = *zeile->satz().Id](DatenbankZeiger db) {
+        return danachLaden(
+            QtConcurrent::run([db, gewaehlt] { Kern::Datenbank::StandardlayoutSetzen(*db, gewaehlt, {}); }));
     });
 }
 
