@@ -220,12 +220,44 @@ DrucklayoutViewModel::DrucklayoutViewModel(std::shared_ptr<Arbeitsumgebung> umge
     m_kopierenCommand = Befehl::async([this] { return Kopieren(); }, zeigen, {}, this);
     m_einfuegenCommand = Befehl::async([this] { return Einfuegen(); }, zeigen, {}, this);
     m_speichernCommand = Befehl::async([this] { return Speichern(); }, zeigen, {}, this);
-    m_abbrechenCommand = Befehl::sync(
-        [this] {
-            if (!m_speichert)
-                emit schliessen(false);
-        },
-        zeigen, {}, this);
+    m_abbrechenCommand = Befehl::async([this] { return Abbrechen(); }, zeigen, {}, this);
+    m_unveraendert = Aktuell();
+}
+
+bool DrucklayoutViewModel::Ungespeichert() const {
+    // A save that stored the layout but failed afterwards gave it an id; that is no edit of the user's.
+    auto jetzt = Aktuell();
+    jetzt.Id = m_unveraendert.Id;
+    return jetzt != m_unveraendert;
+}
+
+QFuture<void> DrucklayoutViewModel::Abbrechen() {
+    if (m_speichert)
+        return QtFuture::makeReadyFuture();
+    if (!Ungespeichert()) {
+        emit schliessen(false);
+        return QtFuture::makeReadyFuture();
+    }
+    const auto name = m_name.trimmed();
+    const auto text = (name.isEmpty() ? QStringLiteral("Die Vorlage")
+                                      : QStringLiteral("Die Vorlage „") + name + QStringLiteral("“")) +
+                      QStringLiteral(" ist noch nicht gespeichert. Ohne Speichern schließen?");
+    auto ende = std::make_shared<QPromise<void>>();
+    ende->start();
+    danach(this,
+           m_dialoge.Fragen(QStringLiteral("Vorlage verwerfen?"), text, QStringLiteral("Verwerfen"),
+                            QStringLiteral("Weiter bearbeiten")),
+           [this, ende](QFuture<bool> antwort) {
+               try {
+                   // A save started while the question was open goes on; it closes the window itself.
+                   if (antwort.result() && !m_speichert)
+                       emit schliessen(false);
+               } catch (...) {
+                   setFehler(Befehl::meldungAus(std::current_exception()));
+               }
+               ende->finish();
+           });
+    return ende->future();
 }
 
 DrucklayoutViewModel::~DrucklayoutViewModel() = default;
