@@ -8,6 +8,7 @@
 #include <Ordavin.Kern/Datenbank/Datenbank.h>
 #include <Ordavin.Kern/Druck/Druckvorlage.h>
 #include <Ordavin.Kern/Druck/RezeptDokument.h>
+#include <Ordavin.Kern/Modell/Standardbehandler.h>
 #include <QBuffer>
 #include <QPromise>
 #include <QRegularExpression>
@@ -65,22 +66,6 @@ float Rand(const std::optional<Dezimal>& wert) {
 Kern::Modell::Drucklayout StandardSpeichern(const Kern::Datenbank::Datenbank& db,
                                             const Kern::Modell::Drucklayout& layout) {
     return db.Drucklayouts().Speichern(layout, {});
-}
-
-/// The preview's practitioner among the practice's: the one the settings name, else the first one
-/// flagged as standard, else the first.
-std::optional<Kern::Modell::Behandler> Musterwahl(const std::vector<Kern::Modell::Behandler>& alle,
-                                                  const std::optional<std::string>& standardId) {
-    if (standardId)
-        for (const auto& behandler : alle)
-            if (behandler.Id == standardId)
-                return behandler;
-    for (const auto& behandler : alle)
-        if (behandler.Standard)
-            return behandler;
-    if (!alle.empty())
-        return alle.front();
-    return std::nullopt;
 }
 
 /// What loading found; what failed to load stays unset.
@@ -544,7 +529,8 @@ QFuture<void> DrucklayoutViewModel::laden() {
         try {
             const auto einstellungen = db->Einstellungen().Laden({});
             stand.praxis = einstellungen.Praxis.value_or(Kern::Modell::Praxisdaten{});
-            stand.behandler = Musterwahl(db->Behandler().Alle({}), einstellungen.StandardBehandlerId);
+            stand.behandler = Kern::Modell::VorgeschlagenerBehandler(einstellungen.StandardBehandlerId,
+                                                                     db->Behandler().Alle({}));
             stand.behandlerGeladen = true;
         } catch (...) {
             // What loaded before the failure is used; the rest keeps its defaults.

@@ -9,6 +9,7 @@
 #include "UebernahmeViewModel.h"
 
 #include <Ordavin.Kern/Datenbank/Datenbank.h>
+#include <Ordavin.Kern/Modell/Standardbehandler.h>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -178,15 +179,7 @@ void PraxisSeiteViewModel::uebernehmen(const Geladen& geladen) {
         m_behandler->ersetzen(std::move(zeilen));
 
         const auto& e = m_einstellungen;
-        auto id = e.StandardBehandlerId;
-        if (!id) {
-            for (const auto& b : *geladen.behandler) {
-                if (b.Standard) {
-                    id = b.Id;
-                    break;
-                }
-            }
-        }
+        const auto id = Kern::Modell::StandardBehandlerId(e.StandardBehandlerId, *geladen.behandler);
         auto* gewaehlt = m_behandler->at(0);
         for (int i = 0; i < m_behandler->anzahl(); ++i) {
             if (m_behandler->at(i)->satz().Id == id) {

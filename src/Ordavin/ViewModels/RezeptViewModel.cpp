@@ -15,6 +15,7 @@
 #include <Ordavin.Kern/Dokumente/RezeptText.h>
 #include <Ordavin.Kern/Dokumente/Zeilenabgleich.h>
 #include <Ordavin.Kern/Gdt/GdtAblauf.h>
+#include <Ordavin.Kern/Modell/Standardbehandler.h>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QTimer>
@@ -334,15 +335,9 @@ void RezeptViewModel::BehandlerWaehlen() {
                 SetAusgewaehlterBehandler(behandler);
         return;
     }
-    if (liste.empty())
-        return;
-    const auto standard = m_einstellungen.StandardBehandlerId;
-    auto gewaehlt = std::find_if(liste.begin(), liste.end(),
-                                 [&](const Modell::Behandler& b) { return standard && b.Id == standard; });
-    if (gewaehlt == liste.end())
-        gewaehlt =
-            std::find_if(liste.begin(), liste.end(), [](const Modell::Behandler& b) { return b.Standard; });
-    SetAusgewaehlterBehandler(gewaehlt != liste.end() ? *gewaehlt : liste.front());
+    if (const auto vorschlag =
+            Kern::Modell::VorgeschlagenerBehandler(m_einstellungen.StandardBehandlerId, liste))
+        SetAusgewaehlterBehandler(vorschlag);
 }
 
 void RezeptViewModel::VorhandenesOeffnen(const std::optional<Modell::Rezept>& gespeichert) {

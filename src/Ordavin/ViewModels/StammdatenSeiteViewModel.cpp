@@ -14,6 +14,7 @@
 #include <Ordavin.Kern/Datenbank/BsonHilfen.h>
 #include <Ordavin.Kern/Datenbank/Standardlayout.h>
 #include <Ordavin.Kern/Druck/Druckvorlage.h>
+#include <Ordavin.Kern/Modell/Standardbehandler.h>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <Velmora.Core/Text.h>
@@ -49,17 +50,6 @@ std::vector<std::unique_ptr<Zeile>> Zeilen(const std::vector<Satz>& saetze) {
     for (const auto& satz : saetze)
         zeilen.push_back(std::make_unique<Zeile>(satz));
     return zeilen;
-}
-
-/// The stored default practitioner, even an empty text; else the first one flagged by itself.
-std::optional<std::string> StandardId(const PraxisEinstellungen& einstellungen,
-                                      const std::vector<Behandler>& behandler) {
-    if (einstellungen.StandardBehandlerId)
-        return einstellungen.StandardBehandlerId;
-    for (const auto& b : behandler)
-        if (b.Standard)
-            return b.Id;
-    return std::nullopt;
 }
 
 } // namespace
@@ -160,7 +150,8 @@ void StammdatenSeiteViewModel::uebernehmen(const Geladen& geladen) {
     }
     // Each list is replaced in one step, so a view never shows one half old and one half new.
     if (geladen.behandler) {
-        const auto standard = StandardId(*geladen.einstellungen, *geladen.behandler);
+        const auto standard =
+            Kern::Modell::StandardBehandlerId(geladen.einstellungen->StandardBehandlerId, *geladen.behandler);
         std::vector<std::unique_ptr<BehandlerZeile>> zeilen;
         zeilen.reserve(geladen.behandler->size());
         for (const auto& b : *geladen.behandler)
