@@ -2,6 +2,7 @@
 #include <Ordavin.Kern/Modell/PraxisEinstellungen.h>
 #include <Ordavin.Kern/Modell/Rezept.h>
 #include <Ordavin.Kern/Modell/Stammdaten.h>
+#include <Ordavin.Kern/Modell/Standardbehandler.h>
 
 #include <gtest/gtest.h>
 
@@ -153,4 +154,41 @@ TEST(Modell, DruckformZeigtKeineGeheimnisse) {
     Praxisdaten p;
     p.Logo = std::vector<std::uint8_t>{1, 2, 3};
     EXPECT_NE(ToPrintable(p).find("Logo = Bytes, "), std::string::npos);
+}
+
+// The two readings of the default practitioner: the settings pages show what is stored, a new
+// prescription and a layout's sample need somebody.
+TEST(Standardbehandler, DieSeitenZeigenDasGespeicherteUndEinNeuesRezeptNimmtJemanden) {
+    const auto behandler = [](const char* id, bool standard) {
+        Behandler b;
+        b.Id = id;
+        b.Name = id;
+        b.Standard = standard;
+        return b;
+    };
+    const std::vector alle{behandler("a", false), behandler("b", true), behandler("c", true)};
+    struct Fall {
+        const char* name;
+        std::optional<std::string> gespeichert;
+        std::vector<Behandler> liste;
+        std::optional<std::string> seite;
+        std::optional<std::string> vorschlag;
+    };
+    for (const auto& fall : std::vector<Fall>{
+             {"named", "c", alle, "c", "c"},
+             {"none named: the first flagged", std::nullopt, alle, "b", "b"},
+             {"named but deleted", "x", alle, "x", "b"},
+             {"an empty text", "", alle, "", "b"},
+             {"nobody flagged",
+              std::nullopt,
+              {behandler("a", false), behandler("d", false)},
+              std::nullopt,
+              "a"},
+             {"nobody", "a", {}, "a", std::nullopt},
+         }) {
+        SCOPED_TRACE(fall.name);
+        EXPECT_EQ(StandardBehandlerId(fall.gespeichert, fall.liste), fall.seite);
+        const auto vorschlag = VorgeschlagenerBehandler(fall.gespeichert, fall.liste);
+        EXPECT_EQ(vorschlag ? vorschlag->Id : std::nullopt, fall.vorschlag);
+    }
 }

@@ -214,6 +214,49 @@ TEST(DrucklayoutViewModel, TheConstructorTakesTitleAndPageSettingsFromTheLayoutG
     }
 }
 
+TEST(DrucklayoutViewModel, CancelAsksBeforeUnsavedChangesAreDropped) {
+    struct Fall {
+        const char* name;
+        std::function<void(Designer&)> aendern;
+        bool fragt;
+    };
+    for (const auto& fall : std::vector<Fall>{
+             {"unchanged", [](Designer&) {}, false},
+             {"name", [](Designer& d) { d.vm.setName(QStringLiteral("Rezept A4")); }, true},
+             {"landscape", [](Designer& d) { d.vm.setQuerformat(true); }, true},
+         }) {
+        SCOPED_TRACE(fall.name);
+        Designer d("designer-beispiel.json");
+        QSignalSpy geschlossen(&d.vm, &ViewModels::DialogViewModel::schliessen);
+        fall.aendern(d);
+        EXPECT_EQ(d.vm.Ungespeichert(), fall.fragt);
+
+        // "Weiter bearbeiten" keeps the dialog and its edits.
+        d.dialoge.antwortJa = false;
+        d.vm.abbrechenCommand()->execute();
+        ASSERT_TRUE(warten([&] { return !d.vm.abbrechenCommand()->running(); }, 2000));
+        if (!fall.fragt) {
+            EXPECT_TRUE(d.dialoge.aufrufe.empty());
+            ASSERT_EQ(geschlossen.count(), 1);
+            EXPECT_FALSE(geschlossen.at(0).at(0).toBool());
+            continue;
+        }
+        ASSERT_EQ(d.dialoge.aufrufe.size(), 1u);
+        EXPECT_EQ(d.dialoge.aufrufe[0].titel, QStringLiteral("Vorlage verwerfen?"));
+        EXPECT_TRUE(d.dialoge.aufrufe[0].text.endsWith(QStringLiteral(
+            " ist noch nicht gespeichert. Ohne Speichern schließen? [Verwerfen|Weiter bearbeiten]")))
+            << d.dialoge.aufrufe[0].text.toStdString();
+        EXPECT_EQ(geschlossen.count(), 0);
+        EXPECT_TRUE(d.vm.Ungespeichert());
+
+        // "Verwerfen" closes it without a result.
+        d.dialoge.antwortJa = true;
+        d.vm.abbrechenCommand()->execute();
+        ASSERT_TRUE(warten([&] { return geschlossen.count() == 1; }, 2000));
+        EXPECT_FALSE(geschlossen.at(0).at(0).toBool());
+    }
+}
+
 TEST(DrucklayoutViewModel, ANewDesignerShowsTheDefaultHeaderAndFooterAndAnEmptyBackground) {
     Designer d(std::nullopt);
     const auto normalisiert = [](const std::string& json) {

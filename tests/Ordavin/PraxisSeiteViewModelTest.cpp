@@ -135,14 +135,59 @@ TEST(PraxisSeiteViewModel,
     EXPECT_TRUE(vm.Meldung()->endsWith(
         QStringLiteral("). Bitte prüfen, ob die Datenbank der Praxis erreichbar ist.")));
 
+    // A page that could not read the stored settings does not save: once the database is back, its
+    // empty fields would replace the practice's settings. It offers to load again instead.
+    EXPECT_FALSE(vm.geladen());
+    EXPECT_FALSE(vm.speichernCommand()->canExecute());
+    EXPECT_TRUE(vm.erneutLadenCommand()->canExecute());
     vm.setTelefon("0761 123456");
     Ausfuehren(vm.speichernCommand());
-    ASSERT_TRUE(vm.Fehler());
-    EXPECT_TRUE(vm.Fehler()->startsWith(QStringLiteral("Die Einstellungen ließen sich nicht speichern (")))
-        << vm.fehler().toStdString();
-    EXPECT_TRUE(vm.Fehler()->endsWith(QStringLiteral(").")));
+    EXPECT_FALSE(vm.Fehler());
     EXPECT_FALSE(vm.Erfolg());
     EXPECT_EQ(vm.telefon(), QStringLiteral("0761 123456"));
+}
+
+TEST(PraxisSeiteViewModel, SpeichernSchreibtNurDasGeaenderteUndUeberschreibtKeineAenderungAnderswo) {
+    ORDAVIN_BRAUCHT_MONGO();
+    Praxis praxis;
+    auto einstellungen = praxis.gespeichert();
+    einstellungen.PdfOrdner = "/srv/rezepte";
+    einstellungen.GdtBefundzeilen = true;
+    einstellungen.Praxis->Name = "Praxis am Markt";
+    einstellungen.Praxis->Telefon = "0761 1";
+    praxis.db->Einstellungen().Speichern(einstellungen, {});
+    PraxisSeiteViewModel vm(praxis.probe.umgebung, praxis.dialoge);
+    Laden(vm);
+    ASSERT_TRUE(vm.geladen());
+    ASSERT_TRUE(vm.speichernCommand()->canExecute());
+
+    // Another workstation changes the folder and the street meanwhile; this one the phone number.
+    praxis.db->Einstellungen().Aendern(
+        [](PraxisEinstellungen& e) {
+            e.PdfOrdner = "/mnt/praxisserver/Rezepte";
+            e.Praxis->Strasse = "Marktplatz 3";
+        },
+        {});
+    vm.setTelefon("0761 2");
+    Ausfuehren(vm.speichernCommand());
+    EXPECT_EQ(vm.Erfolg(), Gespeichert) << vm.fehler().toStdString();
+    auto erwartet = einstellungen;
+    erwartet.PdfOrdner = "/mnt/praxisserver/Rezepte";
+    erwartet.Praxis->Strasse = "Marktplatz 3";
+    erwartet.Praxis->Telefon = "0761 2";
+    erwartet.StandardBehandlerId = std::nullopt;
+    EXPECT_EQ(praxis.gespeichert(), erwartet);
+
+    // The same field changed there and here: nothing is written, the page says why and keeps the input.
+    praxis.db->Einstellungen().Aendern([](PraxisEinstellungen& e) { e.Praxis->Telefon = "0761 3"; }, {});
+    vm.setTelefon("0761 4");
+    Ausfuehren(vm.speichernCommand());
+    EXPECT_EQ(vm.Fehler(), QStringLiteral("Die Einstellungen der Praxis wurden inzwischen an einem anderen "
+                                          "Arbeitsplatz geändert. Bitte die Seite neu laden und die Änderung "
+                                          "dann noch einmal machen."));
+    EXPECT_FALSE(vm.Erfolg());
+    EXPECT_EQ(vm.telefon(), QStringLiteral("0761 4"));
+    EXPECT_EQ(praxis.gespeichert().Praxis->Telefon, "0761 3");
 }
 
 TEST(PraxisSeiteViewModel, LeerUndBildtest) {
@@ -449,6 +494,9 @@ TEST(PraxisSeiteViewModel, DerPdfOrdnerBrauchtEinenVollenPfad) {
         PraxisEinstellungen vorher;
         vorher.PdfOrdner = "/vorher";
         praxis.db->Einstellungen().Speichern(vorher, {});
+        // Read again: a folder stored behind the page's back is another workstation's change, which a
+        // save does not undo.
+        Laden(vm);
         vm.setPdfOrdner(QString::fromUtf8(fall.eingabe));
         vm.setPdfVerweis(true);
         Ausfuehren(vm.speichernCommand());

@@ -68,6 +68,12 @@ TEST(RezeptFenster, DieTastenDesSuchfeldsFolgenDerListe) {
     EXPECT_EQ(f.vm()->Positionen().at(0)->Position().DokumentId, Rezeptregal::Gancao);
     EXPECT_FALSE(f.vm()->sucheOffen());
     EXPECT_EQ(f.vm()->suchtext(), "");
+    // The new line's amount has the keyboard with its text selected, so that typing replaces it; Enter
+    // goes back to the search box.
+    ASSERT_TRUE(
+        warten([&] { return f.fokus() && f.fokus()->objectName() == QStringLiteral("menge"); }, 5000));
+    EXPECT_EQ(f.fokus()->property("selectedText"), f.fokus()->property("text"));
+    f.taste(Qt::Key_Return);
     EXPECT_EQ(f.fokus(), suchfeld);
     f.suchen("gan");
     f.waehlen(Rezeptregal::Ganjiang);
@@ -110,6 +116,23 @@ TEST(RezeptFenster, EinGetippterTrefferWirdUebernommenUndDerFokusKehrtZurueck) {
     // The article of the hit is now in the side tab.
     ASSERT_NE(f.vm()->artikelZeile(), nullptr);
     EXPECT_FALSE(f.sichtbar("keinArtikel"));
+}
+
+TEST(RezeptFenster, DieHinweiseZurAnfrageStehenImBannerbereich) {
+    {
+        Editor editor(false);
+        auto auftrag = Auftrag();
+        auftrag.Hinweise = {"Die Patientennummer (Feld 3000) fehlt; Rezepte werden über Name und "
+                            "Geburtsdatum zugeordnet.",
+                            "Das Geburtsdatum (Feld 3103) fehlt oder ist kein gültiges Datum."};
+        Editorfenster f(editor, auftrag);
+        ASSERT_TRUE(f.sichtbar("auftragsbanner"));
+        EXPECT_EQ(f.element("auftragshinweise")->property("text").toString().toStdString(),
+                  auftrag.Hinweise[0] + "\n" + auftrag.Hinweise[1]);
+    }
+    Editor editor(false);
+    Editorfenster f(editor);
+    EXPECT_FALSE(f.sichtbar("auftragsbanner"));
 }
 
 TEST(RezeptFenster, TastenkuerzelLaufenAuchBeiGesperrtenKnoepfen) {
@@ -195,7 +218,7 @@ TEST(RezeptFenster, WaehrendDesSpeichernsBleibtDasFensterBisDieAntwortDaIst) {
     ORDAVIN_BRAUCHT_MONGO();
     Editor editor(true);
     // The PDF folder exists as a file: filing fails, and its message holds the save until the test
-    // closes it, with the record stored and the answer still to come.
+    // closes it, with the record stored and the answer written already: it never waits for a person.
     const auto pdfOrdner = editor.ordner.Pfad() / "pdf";
     Praxis(*editor.db, pdfOrdner.string());
     std::ofstream(pdfOrdner) << "kein Ordner";
@@ -213,12 +236,13 @@ TEST(RezeptFenster, WaehrendDesSpeichernsBleibtDasFensterBisDieAntwortDaIst) {
     warten([] { return false; }, 200);
     EXPECT_TRUE(f.fenster().isVisible());
     EXPECT_EQ(editor.dialoge.aufrufe.size(), 1u);
-    EXPECT_FALSE(std::filesystem::exists(editor.Antwortdatei()));
+    EXPECT_TRUE(std::filesystem::exists(editor.Antwortdatei()));
+    EXPECT_TRUE(f.sichtbar("speichertHinweis"));
+    EXPECT_FALSE(f.element("abbrechen")->isEnabled());
 
-    // The save goes on: the answer comes, then the window closes.
+    // The save ends once its message is closed, and the window closes.
     editor.dialoge.offeneMeldungen.front()->finish();
     ASSERT_TRUE(warten([&] { return !f.fenster().isVisible(); }, 20000));
-    EXPECT_TRUE(std::filesystem::exists(editor.Antwortdatei()));
     EXPECT_NE(Lesen(editor.Antwortdatei()).find("80006310"), std::string::npos);
 }
 

@@ -12,6 +12,7 @@
 #include <KAVIRON.Wiki.Client.Core/Regale/ShelfStore.h>
 #include <MongoTestServer.h>
 #include <Ordavin.Kern/Bibliothek/WikiBibliothek.h>
+#include <Ordavin.Kern/Datenbank/BsonHilfen.h>
 #include <Ordavin.Kern/Dokumente/DokumentArten.h>
 #include <Ordavin.Kern/Dokumente/RezeptText.h>
 #include <Ordavin.Kern/Dokumente/Rezeptdateien.h>
@@ -298,6 +299,46 @@ TEST(RezeptViewModel, WaehrendDieBibliothekLaedtSagtDieSucheDas) {
     EXPECT_EQ(vm.Bibliotheksmeldung(), RezeptViewModel::BibliothekLaedt);
     editor.bibliothek->Loslassen();
     EXPECT_TRUE(warten([&] { return !vm.hatBibliotheksmeldung(); }, 10000));
+}
+
+TEST(RezeptViewModel, DerStartDerBibliothekLaesstDieZeilenMitIhrerEingabeStehen) {
+    Editor editor(false);
+    editor.bibliothek->startHalten = true;
+    auto& vm = editor.Oeffnen(Auftrag(), std::nullopt, false);
+    (void)vm.Laden();
+    vm.PositionenSetzen(
+        {Zeile("Gan Cao", "6", Rezeptregal::Gancao), Zeile("Ling Zhi", "3", Rezeptregal::Ganoderma)});
+    ASSERT_FALSE(vm.Positionen().at(1)->warnung()) << "no library yet";
+    // Typing in the first line while the library starts: a text that is no amount yet.
+    auto* erste = vm.Positionen().at(0);
+    erste->setMengeText(QStringLiteral("1,"));
+    erste->setMengeText(QStringLiteral("1,,"));
+    ASSERT_TRUE(erste->mengeFehlerhaft());
+
+    editor.bibliothek->Loslassen();
+    ASSERT_TRUE(warten([&] { return vm.Positionen().at(1)->warnung(); }, 10000));
+    // The same line objects, so the field being typed in keeps its focus, and the typed text stays.
+    EXPECT_EQ(vm.Positionen().at(0), erste);
+    EXPECT_EQ(erste->mengeText(), QStringLiteral("1,,"));
+    EXPECT_TRUE(erste->mengeFehlerhaft());
+    EXPECT_FALSE(erste->warnung());
+    EXPECT_EQ(vm.Pruefen().front(), "Die Menge bei Gan Cao ist keine Zahl.");
+}
+
+TEST(RezeptViewModel, EineUnberuehrteMengeBleibtGenauWieGelesen) {
+    Editor editor(false);
+    auto& vm = editor.Oeffnen();
+    vm.PositionenSetzen({Zeile("Gan Cao", "1.125"), Zeile("Fu Ling", "2.5"), Zeile("Bai Zhu", "0.333")});
+    ASSERT_EQ(vm.Positionen().at(0)->mengeText(), QStringLiteral("1,13"));
+    // The second line edited, the third edited and set back to what it showed.
+    vm.Positionen().at(1)->setMengeText(QStringLiteral("3"));
+    vm.Positionen().at(2)->setMengeText(QStringLiteral("0,4"));
+    vm.Positionen().at(2)->setMengeText(QStringLiteral("0,33"));
+    const auto positionen = vm.Zusammenbauen().Positionen;
+    ASSERT_EQ(positionen.size(), 3u);
+    EXPECT_EQ(positionen[0].Menge, Dezimal::Parse("1.125"));
+    EXPECT_EQ(positionen[1].Menge, Dezimal::Parse("3"));
+    EXPECT_EQ(positionen[2].Menge, Dezimal::Parse("0.333"));
 }
 
 TEST(RezeptViewModel, TrefferWerdenZuZeilenUndDieFormRechnetUm) {
@@ -588,6 +629,54 @@ TEST(RezeptViewModel, Ein6311AufrufOeffnetDasGespeicherteRezept) {
     ASSERT_TRUE(warten([&] { return !vm.hatBibliotheksmeldung(); }, 10000));
     EXPECT_EQ(vm.AktuellePositionen(), vm.Rezept().Positionen);
     EXPECT_FALSE(vm.geaendert());
+}
+
+TEST(RezeptViewModel, EinGeloeschterBehandlerBleibtDemGespeichertenRezept) {
+    ORDAVIN_BRAUCHT_MONGO();
+    Editor editor(true);
+    Behandler behandler;
+    behandler.Name = "Dr. Anna Berger";
+    behandler = editor.db->Behandler().Speichern(behandler, {});
+    Behandler standard;
+    standard.Name = "Dr. Lena Roth";
+    standard.Standard = true;
+    standard = editor.db->Behandler().Speichern(standard, {});
+    Rezept rezept;
+    rezept.Patient = Erika();
+    rezept.Datum = 2025y / March / 5d;
+    rezept.Uhrzeit = Velmora::Core::TimeOfDay(14, 7, 0);
+    rezept.BehandlerId = behandler.Id;
+    rezept.BehandlerName = behandler.Name;
+    rezept.Positionen = {Zeile("Gan Cao", "6")};
+    rezept = editor.db->Rezepte().Speichern(rezept, std::string("Empfang"), {});
+    Kern::Datenbank::BsonDokument filter;
+    Kern::Datenbank::BsonHilfen::Mit(filter, "_id", Kern::Datenbank::BsonHilfen::KennungWert(*behandler.Id));
+    editor.db->Behandler().Sammlung().LoeschenEins(filter, {});
+    ASSERT_EQ(editor.db->Behandler().Alle({}), std::vector<Behandler>{standard});
+
+    auto auftrag = Auftrag(Kern::Gdt::GdtSatzart::UntersuchungZeigen);
+    auftrag.Datum = 2025y / March / 5d;
+    auftrag.UhrzeitRoh = "140700";
+    auto& vm = editor.Oeffnen(auftrag);
+    ASSERT_TRUE(vm.AusgewaehlterBehandler());
+    EXPECT_EQ(vm.AusgewaehlterBehandler()->Id, behandler.Id);
+    EXPECT_EQ(vm.AusgewaehlterBehandler()->Name, "Dr. Anna Berger");
+    EXPECT_FALSE(vm.geaendert());
+    ASSERT_EQ(vm.behandlerListe()->anzahl(), 2);
+    auto* zeile = qobject_cast<ViewModels::BehandlerZeile*>(vm.ausgewaehlterBehandlerZeile());
+    ASSERT_NE(zeile, nullptr);
+    EXPECT_EQ(zeile->name(), QStringLiteral("Dr. Anna Berger (gelöscht)"));
+    EXPECT_TRUE(zeile->geloescht());
+    EXPECT_EQ(vm.BehandlerListe(), std::vector<Behandler>{standard});
+
+    // A later save keeps it; the user may still pick another.
+    vm.setEinnahmehinweis(QStringLiteral("Warm"));
+    const auto gespeichert = Sichern(vm);
+    ASSERT_TRUE(gespeichert);
+    EXPECT_EQ(gespeichert->BehandlerId, behandler.Id);
+    EXPECT_EQ(gespeichert->BehandlerName, "Dr. Anna Berger");
+    vm.SetAusgewaehlterBehandler(standard);
+    EXPECT_EQ(vm.Zusammenbauen().BehandlerId, standard.Id);
 }
 
 TEST(RezeptViewModel, Ein6311AufrufOhneGespeichertesRezeptBeginntEinNeues) {
@@ -1085,6 +1174,78 @@ TEST(RezeptViewModel, PdfUndRueckmeldungScheiternOhneDasGespeicherteRezeptZuVerl
                 << editor.dialoge.aufrufe.front().text.toStdString();
         }
     }
+}
+
+TEST(RezeptViewModel, EinLaufenderSpeichervorgangLaesstSichNichtAbbrechenUndSchliesstErstNachDerAntwort) {
+    ORDAVIN_BRAUCHT_MONGO();
+    Editor editor(true);
+    const auto pdfOrdner = editor.ordner.Pfad() / "pdf";
+    Praxis(*editor.db, pdfOrdner.string());
+    editor.dialoge.antwortJa = true;
+    auto& vm = Geschrieben(editor);
+    ASSERT_TRUE(vm.AbbrechenCommand()->canExecute());
+
+    // Ctrl+S, and right after it "Abbrechen" and "Verwerfen": the save runs to its answer.
+    vm.SpeichernCommand()->execute();
+    ASSERT_TRUE(vm.speichert());
+    EXPECT_FALSE(vm.AbbrechenCommand()->canExecute());
+    vm.AbbrechenCommand()->execute();
+    auto abgebrochen = vm.Abbrechen();
+    EXPECT_TRUE(abgebrochen.isFinished());
+    EXPECT_TRUE(editor.dialoge.aufrufe.empty()) << testing::PrintToString(Meldungen(editor.dialoge));
+    EXPECT_EQ(editor.geschlossen, 0);
+
+    ASSERT_TRUE(warten([&] { return editor.geschlossen == 1; }, 20000));
+    EXPECT_FALSE(vm.speichert());
+    EXPECT_TRUE(vm.AbbrechenCommand()->canExecute());
+    ASSERT_TRUE(vm.Rezept().Id);
+    EXPECT_EQ(editor.db->Rezepte().Laden(*vm.Rezept().Id, {})->Stand, 1);
+    EXPECT_EQ(Dateien(pdfOrdner).size(), 1u);
+    EXPECT_NE(Lesen(editor.Antwortdatei()).find("80006310\r\n"), std::string::npos);
+    EXPECT_TRUE(editor.dialoge.aufrufe.empty()) << testing::PrintToString(Meldungen(editor.dialoge));
+}
+
+TEST(RezeptViewModel, EinWaehrendDesSpeichernsGewuenschtesSchliessenFolgtErstNachDemSpeichern) {
+    ORDAVIN_BRAUCHT_MONGO();
+    Editor editor(true);
+    const auto datei = editor.ordner.Pfad() / "datei";
+    { std::ofstream(datei) << "x"; }
+    Praxis(*editor.db, (datei / "pdf").string());
+    editor.dialoge.antwortJa = true;
+    editor.dialoge.meldungOffenLassen = true;
+    auto& vm = Geschrieben(editor);
+    // The box "PDF nicht abgelegt" holds the save open; a close asked for meanwhile waits for it.
+    auto lauf = vm.SichernAsync();
+    ASSERT_TRUE(warten([&] { return !editor.dialoge.offeneMeldungen.empty(); }, 20000));
+    vm.schliessenFragen();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(editor.geschlossen, 0);
+    EXPECT_TRUE(vm.speichert());
+    editor.dialoge.offeneMeldungen.back()->finish();
+    ASSERT_TRUE(warten([&] { return lauf.isFinished(); }, 20000));
+    EXPECT_TRUE(lauf.result());
+    EXPECT_EQ(editor.geschlossen, 1);
+}
+
+TEST(RezeptViewModel, EinBegonnenerSpeichervorgangLegtAbUndAntwortetAuchWennDerEditorGeht) {
+    ORDAVIN_BRAUCHT_MONGO();
+    Editor editor(true);
+    const auto pdfOrdner = editor.ordner.Pfad() / "pdf";
+    Praxis(*editor.db, pdfOrdner.string());
+    auto& vm = Geschrieben(editor);
+    (void)vm.SichernAsync();
+    ASSERT_TRUE(vm.speichert());
+    editor.vm.reset();
+
+    ASSERT_TRUE(warten([&] { return std::filesystem::exists(editor.Antwortdatei()); }, 20000));
+    const auto rezepte = editor.db->Rezepte().FuerPatient(Erika().Schluessel(), 10, {});
+    ASSERT_EQ(rezepte.size(), 1u);
+    EXPECT_EQ(Dateien(pdfOrdner),
+              std::vector{pdfOrdner / Kern::Dokumente::Rezeptdateien::Ablagename(rezepte.front())});
+    const auto antwort = Lesen(editor.Antwortdatei());
+    EXPECT_NE(antwort.find("Gan Cao 6 g\r\n"), std::string::npos) << antwort;
+    EXPECT_NE(antwort.find("6305"), std::string::npos) << antwort;
 }
 
 TEST(RezeptViewModel, VerwerfenFragtNurBeiAenderungenUndWeiterBearbeitenBehaeltAlles) {

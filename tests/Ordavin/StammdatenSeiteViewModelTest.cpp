@@ -10,6 +10,7 @@
 #include "Warten.h"
 
 #include <MongoTestServer.h>
+#include <Ordavin.Kern/Datenbank/Standardlayout.h>
 #include <Ordavin.Kern/Druck/Druckvorlage.h>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -859,6 +860,36 @@ TEST(StammdatenSeiteViewModel, DerStandardbehandlerAendertNurSeineIdUndLaesstAnd
     // The records' own flags stay as they are.
     EXPECT_EQ(praxis.db->Behandler().Alle({}), (std::vector<Behandler>{a, b}));
     EXPECT_FALSE(praxis.vm.Meldung());
+}
+
+TEST(StammdatenSeiteViewModel, AlsStandardAendertNurDieFlaggenUndLaesstDieAenderungenAndererArbeitsplaetze) {
+    ORDAVIN_BRAUCHT_MONGO();
+    Praxis praxis;
+    praxis.layout("A", true, "a");
+    praxis.layout("B", false, "b");
+    Laden(praxis.vm);
+
+    // Another workstation edits both layouts after this page loaded them.
+    auto bearbeitet = praxis.db->Drucklayouts().Alle({});
+    ASSERT_EQ(bearbeitet.size(), 2u);
+    for (auto& l : bearbeitet) {
+        l.RandOben = 25;
+        l.Schriftgroesse = 12;
+        l.Kopf = std::nullopt;
+        praxis.db->Drucklayouts().Speichern(l, {});
+    }
+
+    Ausfuehren(praxis.vm.drucklayoutAlsStandardCommand(), praxis.vm.drucklayouts()->at(1));
+    EXPECT_FALSE(praxis.vm.Meldung()) << praxis.vm.meldung().toStdString();
+    for (auto& l : bearbeitet)
+        l.Standard = l.Name == "B";
+    EXPECT_EQ(praxis.db->Drucklayouts().Alle({}), bearbeitet);
+    EXPECT_TRUE(praxis.vm.drucklayouts()->at(1)->standard());
+
+    // A layout deleted meanwhile is not made the default, and the default stays.
+    praxis.db->Drucklayouts().Sammlung().LoeschenEins(BsonDokument::AusJson(R"({"_id": "a"})"), {});
+    EXPECT_FALSE(Kern::Datenbank::StandardlayoutSetzen(*praxis.db, "a", {}));
+    EXPECT_TRUE(praxis.db->Drucklayouts().Alle({}).at(0).Standard);
 }
 
 TEST(StammdatenSeiteViewModel, DieStandardvorlageWirdUmgestelltUndEinFehlerLaesstDieGewaehlteStandard) {

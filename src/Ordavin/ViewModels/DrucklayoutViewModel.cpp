@@ -8,6 +8,7 @@
 #include <Ordavin.Kern/Datenbank/Datenbank.h>
 #include <Ordavin.Kern/Druck/Druckvorlage.h>
 #include <Ordavin.Kern/Druck/RezeptDokument.h>
+#include <Ordavin.Kern/Modell/Standardbehandler.h>
 #include <QBuffer>
 #include <QPromise>
 #include <QRegularExpression>
@@ -65,22 +66,6 @@ float Rand(const std::optional<Dezimal>& wert) {
 Kern::Modell::Drucklayout StandardSpeichern(const Kern::Datenbank::Datenbank& db,
                                             const Kern::Modell::Drucklayout& layout) {
     return db.Drucklayouts().Speichern(layout, {});
-}
-
-/// The preview's practitioner among the practice's: the one the settings name, else the first one
-/// flagged as standard, else the first.
-std::optional<Kern::Modell::Behandler> Musterwahl(const std::vector<Kern::Modell::Behandler>& alle,
-                                                  const std::optional<std::string>& standardId) {
-    if (standardId)
-        for (const auto& behandler : alle)
-            if (behandler.Id == standardId)
-                return behandler;
-    for (const auto& behandler : alle)
-        if (behandler.Standard)
-            return behandler;
-    if (!alle.empty())
-        return alle.front();
-    return std::nullopt;
 }
 
 /// What loading found; what failed to load stays unset.
@@ -220,12 +205,44 @@ DrucklayoutViewModel::DrucklayoutViewModel(std::shared_ptr<Arbeitsumgebung> umge
     m_kopierenCommand = Befehl::async([this] { return Kopieren(); }, zeigen, {}, this);
     m_einfuegenCommand = Befehl::async([this] { return Einfuegen(); }, zeigen, {}, this);
     m_speichernCommand = Befehl::async([this] { return Speichern(); }, zeigen, {}, this);
-    m_abbrechenCommand = Befehl::sync(
-        [this] {
-            if (!m_speichert)
-                emit schliessen(false);
-        },
-        zeigen, {}, this);
+    m_abbrechenCommand = Befehl::async([this] { return Abbrechen(); }, zeigen, {}, this);
+    m_unveraendert = Aktuell();
+}
+
+bool DrucklayoutViewModel::Ungespeichert() const {
+    // A save that stored the layout but failed afterwards gave it an id; that is no edit of the user's.
+    auto jetzt = Aktuell();
+    jetzt.Id = m_unveraendert.Id;
+    return jetzt != m_unveraendert;
+}
+
+QFuture<void> DrucklayoutViewModel::Abbrechen() {
+    if (m_speichert)
+        return QtFuture::makeReadyFuture();
+    if (!Ungespeichert()) {
+        emit schliessen(false);
+        return QtFuture::makeReadyFuture();
+    }
+    const auto name = m_name.trimmed();
+    const auto text = (name.isEmpty() ? QStringLiteral("Die Vorlage")
+                                      : QStringLiteral("Die Vorlage „") + name + QStringLiteral("“")) +
+                      QStringLiteral(" ist noch nicht gespeichert. Ohne Speichern schließen?");
+    auto ende = std::make_shared<QPromise<void>>();
+    ende->start();
+    danach(this,
+           m_dialoge.Fragen(QStringLiteral("Vorlage verwerfen?"), text, QStringLiteral("Verwerfen"),
+                            QStringLiteral("Weiter bearbeiten")),
+           [this, ende](QFuture<bool> antwort) {
+               try {
+                   // A save started while the question was open goes on; it closes the window itself.
+                   if (antwort.result() && !m_speichert)
+                       emit schliessen(false);
+               } catch (...) {
+                   setFehler(Befehl::meldungAus(std::current_exception()));
+               }
+               ende->finish();
+           });
+    return ende->future();
 }
 
 DrucklayoutViewModel::~DrucklayoutViewModel() = default;
@@ -512,7 +529,8 @@ QFuture<void> DrucklayoutViewModel::laden() {
         try {
             const auto einstellungen = db->Einstellungen().Laden({});
             stand.praxis = einstellungen.Praxis.value_or(Kern::Modell::Praxisdaten{});
-            stand.behandler = Musterwahl(db->Behandler().Alle({}), einstellungen.StandardBehandlerId);
+            stand.behandler = Kern::Modell::VorgeschlagenerBehandler(einstellungen.StandardBehandlerId,
+                                                                     db->Behandler().Alle({}));
             stand.behandlerGeladen = true;
         } catch (...) {
             // What loaded before the failure is used; the rest keeps its defaults.

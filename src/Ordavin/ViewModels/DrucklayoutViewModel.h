@@ -380,6 +380,10 @@ public:
     Befehl* einfuegenCommand() const { return m_einfuegenCommand; }
     Befehl* speichernCommand() const { return m_speichernCommand; }
     Befehl* abbrechenCommand() const { return m_abbrechenCommand; }
+    /// True when the layout differs from the one the designer opened with.
+    bool Ungespeichert() const;
+    /// Closes the dialog without saving; with unsaved changes only after the user agreed to drop them.
+    QFuture<void> Abbrechen();
 
     void ZeileHinzufuegen();
     void SpalteHinzufuegen();
@@ -614,6 +618,8 @@ private:
     Befehl* m_einfuegenCommand;
     Befehl* m_speichernCommand;
     Befehl* m_abbrechenCommand;
+    /// The layout as the designer opened it, for the question before unsaved changes are dropped.
+    Kern::Modell::Drucklayout m_unveraendert;
 };
 
 } // namespace Ordavin::ViewModels

@@ -1,26 +1,12 @@
 #include "Fehlertext.h"
 
-#include <Ordavin.Kern/Plattform/Systemfehler.h>
+#include <Ordavin.Kern/Plattform/Fehlerwort.h>
 #include <QUnhandledException>
-#include <Velmora.Core/AtomicFile.h>
-#include <Velmora.Core/Text.h>
-#include <filesystem>
 
 namespace Ordavin::ViewModels {
 
 QString Fehlertext(const std::exception& fehler) {
-    using Kern::Plattform::SystemfehlerText;
-    if (const auto* datei = dynamic_cast<const std::filesystem::filesystem_error*>(&fehler)) {
-        auto text = SystemfehlerText(datei->code());
-        if (!datei->path1().empty())
-            text += ": „" + Velmora::Core::Text::ToValidUtf8(datei->path1().string()) + "“";
-        return QString::fromStdString(text);
-    }
-    if (const auto* schreiben = dynamic_cast<const Velmora::Core::AtomicFileError*>(&fehler))
-        return QString::fromStdString(SystemfehlerText(schreiben->Code()));
-    if (const auto* system = dynamic_cast<const std::system_error*>(&fehler))
-        return QString::fromStdString(SystemfehlerText(system->code()));
-    return QString::fromUtf8(fehler.what());
+    return QString::fromStdString(Kern::Plattform::Fehlerwort(fehler));
 }
 
 std::exception_ptr Ursache(std::exception_ptr fehler) {

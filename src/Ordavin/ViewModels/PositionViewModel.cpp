@@ -12,7 +12,7 @@ PositionViewModel::PositionViewModel(Kern::Modell::Position position, std::optio
     : ViewModel(parent), m_position(std::move(position)), m_rezeptur(std::move(rezeptur)), m_warnung(warnung),
       m_geaendert(std::move(geaendert)), m_entfernen(std::move(entfernen)),
       m_fehlerziel(std::move(fehlerziel)), m_mengeText(MengeZeigen(m_position.Menge)),
-      m_menge(MengeLesen(m_mengeText)),
+      m_menge(MengeAus(m_mengeText)),
       m_hinweis(QString::fromStdString(m_position.Hinweis.value_or(std::string()))) {}
 
 std::optional<Dezimal> PositionViewModel::MengeLesen(const QString& text) {
@@ -67,11 +67,24 @@ Kern::Modell::Position PositionViewModel::AlsPosition() const {
     return position;
 }
 
+std::optional<Dezimal> PositionViewModel::MengeAus(const QString& text) const {
+    auto menge = MengeLesen(text);
+    // The text shows the stored amount rounded to two places: while it is unchanged, the amount is the
+    // stored one, digit for digit.
+    if (menge && m_position.Menge && text == MengeZeigen(m_position.Menge))
+        return m_position.Menge;
+    return menge;
+}
+
+void PositionViewModel::SetWarnung(bool warnung) {
+    setzen(m_warnung, warnung, &PositionViewModel::warnungChanged);
+}
+
 void PositionViewModel::setMengeText(const QString& text) {
     if (text == m_mengeText)
         return;
     m_mengeText = text;
-    m_menge = MengeLesen(text);
+    m_menge = MengeAus(text);
     // The prescription's totals follow before the line announces its own change.
     if (m_geaendert)
         m_geaendert();

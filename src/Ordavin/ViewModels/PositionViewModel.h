@@ -13,8 +13,8 @@
 
 namespace Ordavin::ViewModels {
 
-/// One editable line of the prescription. Only the amount text and the hint change while the line
-/// lives; every other change of the prescription builds new lines from model lines.
+/// One editable line of the prescription. Only the amount text, the hint and the caution mark change
+/// while the line lives; every other change of the prescription builds new lines from model lines.
 class PositionViewModel : public Ordavin::ViewModels::ViewModel {
     Q_OBJECT
     QML_ELEMENT
@@ -24,7 +24,7 @@ class PositionViewModel : public Ordavin::ViewModels::ViewModel {
     Q_PROPERTY(bool hatRolle READ hatRolle CONSTANT FINAL)
     Q_PROPERTY(QString rezeptur READ rezeptur CONSTANT FINAL)
     Q_PROPERTY(bool ausRezeptur READ ausRezeptur CONSTANT FINAL)
-    Q_PROPERTY(bool warnung READ warnung CONSTANT FINAL)
+    Q_PROPERTY(bool warnung READ warnung NOTIFY warnungChanged FINAL)
     Q_PROPERTY(QString einheit READ einheit CONSTANT FINAL)
     Q_PROPERTY(QString mengeText READ mengeText WRITE setMengeText NOTIFY mengeTextChanged FINAL)
     Q_PROPERTY(bool mengeFehlerhaft READ mengeFehlerhaft NOTIFY mengeFehlerhaftChanged FINAL)
@@ -58,6 +58,8 @@ public:
     const std::optional<std::string>& Rezeptur() const { return m_rezeptur; }
     bool ausRezeptur() const { return m_rezeptur.has_value(); }
     bool warnung() const { return m_warnung; }
+    /// The caution mark as the library, once loaded, gives it; the line and its input stay as they are.
+    void SetWarnung(bool warnung);
     QString einheit() const { return QString::fromStdString(m_position.Einheit.value_or(std::string())); }
 
     const QString& mengeText() const { return m_mengeText; }
@@ -72,11 +74,14 @@ signals:
     void mengeTextChanged();
     void mengeFehlerhaftChanged();
     void hinweisChanged();
+    void warnungChanged();
 
 private:
     const Kern::Modell::Position m_position;
     const std::optional<std::string> m_rezeptur;
-    const bool m_warnung;
+    std::optional<Velmora::Core::Dezimal> MengeAus(const QString& text) const;
+
+    bool m_warnung;
     Aenderung m_geaendert;
     Entfernung m_entfernen;
     Befehl::Fehlerziel m_fehlerziel;

@@ -1,13 +1,15 @@
 #include "PraxisSeiteViewModel.h"
 
 #include "Bildleser.h"
-#include "DialogZeigen.h"
 #include "Datenbankhinweise.h"
+#include "DialogZeigen.h"
 #include "Ordavin/Arbeitsumgebung.h"
 #include "Ordavin/Dialoge/IDialoge.h"
 #include "Rueckweg.h"
 #include "UebernahmeViewModel.h"
 
+#include <Ordavin.Kern/Datenbank/Datenbank.h>
+#include <Ordavin.Kern/Modell/Standardbehandler.h>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -35,6 +37,12 @@ QString ladefehler(std::exception_ptr fehler) {
 }
 
 QString speicherfehler(std::exception_ptr fehler) {
+    try {
+        std::rethrow_exception(fehler);
+    } catch (const Kern::Datenbank::EinstellungenGeaendertFehler& anderswo) {
+        return QString::fromUtf8(anderswo.what());
+    } catch (...) {
+    }
     return QStringLiteral("Die Einstellungen ließen sich nicht speichern (") + Befehl::meldungAus(fehler) +
            QStringLiteral(").");
 }
@@ -49,7 +57,7 @@ bool VollerPfad(const QString& ordner) {
 /// What a load found, from the thread pool: the steps that succeeded before a failure.
 struct PraxisSeiteViewModel::Geladen {
     bool ohneDatenbank = false;
-    std::optional<PraxisEinstellungen> einstellungen;
+    std::optional<Kern::Datenbank::GeleseneEinstellungen> einstellungen;
     std::optional<std::vector<Kern::Modell::Behandler>> behandler;
     std::exception_ptr fehler;
 };
@@ -62,7 +70,8 @@ PraxisSeiteViewModel::PraxisSeiteViewModel(std::shared_ptr<Arbeitsumgebung> umge
     m_logoWaehlen = Befehl::async([this] { return logoWaehlen(); }, fehler, {}, this);
     m_logoEntfernen = Befehl::sync([this] { LogoSetzen(std::nullopt); }, fehler, {}, this);
     m_ordnerWaehlen = Befehl::async([this] { return ordnerWaehlen(); }, fehler, {}, this);
-    m_speichern = Befehl::async([this] { return speichern(); }, fehler, {}, this);
+    m_speichern = Befehl::async([this] { return speichern(); }, fehler, [this] { return m_geladen; }, this);
+    m_erneutLaden = Befehl::async([this] { return Laden(); }, fehler, {}, this);
     m_uebernehmen = Befehl::async([this] { return uebernahmeStarten(); }, fehler, {}, this);
 }
 
@@ -92,6 +101,11 @@ void PraxisSeiteViewModel::setStandardBehandler(BehandlerWahlZeile* zeile) {
     // A reload replaces the rows: the new row is taken even when it shows the same choice.
     m_standardBehandler = zeile;
     emit standardBehandlerChanged();
+}
+
+void PraxisSeiteViewModel::setGeladen(bool geladen) {
+    setzen(m_geladen, geladen, &PraxisSeiteViewModel::geladenChanged);
+    m_speichern->neuPruefen();
 }
 
 void PraxisSeiteViewModel::setDarreichungsform(Darreichungsform form) {
@@ -129,7 +143,7 @@ QFuture<void> PraxisSeiteViewModel::Laden() {
                        geladen.ohneDatenbank = true;
                        return geladen;
                    }
-                   geladen.einstellungen = db->Einstellungen().Laden({});
+                   geladen.einstellungen = db->Einstellungen().LadenMitStand({});
                    geladen.behandler = db->Behandler().Alle({});
                } catch (...) {
                    geladen.fehler = std::current_exception();
@@ -145,11 +159,15 @@ QFuture<void> PraxisSeiteViewModel::Laden() {
 
 void PraxisSeiteViewModel::uebernehmen(const Geladen& geladen) {
     if (geladen.ohneDatenbank) {
+        setGeladen(false);
         setMeldung(QString::fromUtf8(KeineDatenbank));
         return;
     }
+    // A page that could not read what is stored cannot save: its fields would overwrite the practice's
+    // settings with whatever they show.
+    setGeladen(geladen.einstellungen && geladen.behandler);
     if (geladen.einstellungen)
-        m_einstellungen = *geladen.einstellungen;
+        m_einstellungen = geladen.einstellungen->Einstellungen;
     if (geladen.behandler) {
         std::vector<std::unique_ptr<BehandlerWahlZeile>> zeilen;
         zeilen.push_back(
@@ -161,15 +179,7 @@ void PraxisSeiteViewModel::uebernehmen(const Geladen& geladen) {
         m_behandler->ersetzen(std::move(zeilen));
 
         const auto& e = m_einstellungen;
-        auto id = e.StandardBehandlerId;
-        if (!id) {
-            for (const auto& b : *geladen.behandler) {
-                if (b.Standard) {
-                    id = b.Id;
-                    break;
-                }
-            }
-        }
+        const auto id = Kern::Modell::StandardBehandlerId(e.StandardBehandlerId, *geladen.behandler);
         auto* gewaehlt = m_behandler->at(0);
         for (int i = 0; i < m_behandler->anzahl(); ++i) {
             if (m_behandler->at(i)->satz().Id == id) {
@@ -255,12 +265,15 @@ QFuture<void> PraxisSeiteViewModel::ordnerWaehlen() {
 }
 
 QFuture<void> PraxisSeiteViewModel::speichern() {
+    if (!m_geladen)
+        return QtFuture::makeReadyFuture();
     setErfolg(std::nullopt);
     setFehler(std::nullopt);
 
     const auto ordner = Leer(m_pdfOrdner);
     const bool ordnerPasst = !ordner || VollerPfad(*ordner);
-    PraxisEinstellungen neu;
+    // What the page shows, over what it loaded: the store writes only the fields that differ from that.
+    auto neu = m_einstellungen;
     neu.StandardBehandlerId = m_standardBehandler ? m_standardBehandler->satz().Id : std::nullopt;
     neu.StandardDarreichungsform = m_darreichungsform;
     neu.GdtBefundzeilen = m_befundzeilen;
@@ -283,9 +296,10 @@ QFuture<void> PraxisSeiteViewModel::speichern() {
     enum class Ausgang { OhneDatenbank, OrdnerFalsch, Gespeichert };
     struct Ergebnis {
         Ausgang ausgang = Ausgang::Gespeichert;
+        std::optional<PraxisEinstellungen> gespeichert;
         std::exception_ptr fehler;
     };
-    return QtConcurrent::run([umgebung = m_umgebung, neu, ordnerPasst] {
+    return QtConcurrent::run([umgebung = m_umgebung, geladen = m_einstellungen, neu, ordnerPasst] {
                Ergebnis ergebnis;
                try {
                    const auto db = umgebung->Datenbank();
@@ -294,13 +308,13 @@ QFuture<void> PraxisSeiteViewModel::speichern() {
                    else if (!ordnerPasst)
                        ergebnis.ausgang = Ausgang::OrdnerFalsch;
                    else
-                       db->Einstellungen().Speichern(neu, {});
+                       ergebnis.gespeichert = db->Einstellungen().Uebertragen(geladen, neu, {}).Einstellungen;
                } catch (...) {
                    ergebnis.fehler = std::current_exception();
                }
                return ergebnis;
            })
-        .then(Rueckweg(), [seite = QPointer<PraxisSeiteViewModel>(this), neu](const Ergebnis& ergebnis) {
+        .then(Rueckweg(), [seite = QPointer<PraxisSeiteViewModel>(this)](const Ergebnis& ergebnis) {
             if (!seite)
                 throw SeiteGeschlossen();
             // Without database the page's notice already says so from loading.
@@ -311,12 +325,13 @@ QFuture<void> PraxisSeiteViewModel::speichern() {
                                                 "/mnt/praxisserver/Rezepte oder /srv/rezepte)."));
                 return;
             }
-            seite->m_einstellungen = neu;
             if (ergebnis.fehler) {
                 seite->setFehler(speicherfehler(ergebnis.fehler));
                 return;
             }
-            seite->setPdfVerweis(neu.GdtPdfVerweis);
+            // What another workstation changed meanwhile is part of what is stored now.
+            seite->m_einstellungen = *ergebnis.gespeichert;
+            seite->setPdfVerweis(ergebnis.gespeichert->GdtPdfVerweis);
             seite->setErfolg(
                 QStringLiteral("Gespeichert. Gilt ab dem nächsten Rezept an allen Arbeitsplätzen."));
         });

@@ -66,6 +66,9 @@ class PraxisSeiteViewModel : public Ordavin::ViewModels::ViewModel, public ISeit
     Q_PROPERTY(Ordavin::ViewModels::Befehl* ordnerWaehlenCommand READ ordnerWaehlenCommand CONSTANT FINAL)
     Q_PROPERTY(Ordavin::ViewModels::Befehl* speichernCommand READ speichernCommand CONSTANT FINAL)
     Q_PROPERTY(Ordavin::ViewModels::Befehl* uebernehmenCommand READ uebernehmenCommand CONSTANT FINAL)
+    /// True once the stored settings were read; until then the page shows and saves nothing.
+    Q_PROPERTY(bool geladen READ geladen NOTIFY geladenChanged FINAL)
+    Q_PROPERTY(Ordavin::ViewModels::Befehl* erneutLadenCommand READ erneutLadenCommand CONSTANT FINAL)
 
 public:
     using Darreichungsform = Kern::Modell::Darreichungsform;
@@ -154,6 +157,8 @@ public:
     Befehl* ordnerWaehlenCommand() const { return m_ordnerWaehlen; }
     Befehl* speichernCommand() const { return m_speichern; }
     Befehl* uebernehmenCommand() const { return m_uebernehmen; }
+    bool geladen() const { return m_geladen; }
+    Befehl* erneutLadenCommand() const { return m_erneutLaden; }
 
 signals:
     void standardBehandlerChanged();
@@ -174,6 +179,7 @@ signals:
     void meldungChanged();
     void erfolgChanged();
     void fehlerChanged();
+    void geladenChanged();
 
 private:
     struct Geladen;
@@ -196,6 +202,7 @@ private:
     }
 
     void uebernehmen(const Geladen& geladen);
+    void setGeladen(bool geladen);
     QFuture<void> logoWaehlen();
     QFuture<void> ordnerWaehlen();
     QFuture<void> speichern();
@@ -225,12 +232,14 @@ private:
     std::optional<QString> m_meldung;
     std::optional<QString> m_erfolg;
     std::optional<QString> m_fehler;
+    bool m_geladen = false;
 
     Befehl* m_logoWaehlen;
     Befehl* m_logoEntfernen;
     Befehl* m_ordnerWaehlen;
     Befehl* m_speichern;
     Befehl* m_uebernehmen;
+    Befehl* m_erneutLaden;
 };
 
 } // namespace Ordavin::ViewModels

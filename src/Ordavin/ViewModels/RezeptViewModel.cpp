@@ -11,14 +11,11 @@
 #include <Ordavin.Kern/Bibliothek/IBibliothek.h>
 #include <Ordavin.Kern/Datenbank/Datenbank.h>
 #include <Ordavin.Kern/Dokumente/RezeptBearbeitung.h>
+#include <Ordavin.Kern/Dokumente/RezeptSicherung.h>
 #include <Ordavin.Kern/Dokumente/RezeptText.h>
-#include <Ordavin.Kern/Dokumente/Rezeptdateien.h>
 #include <Ordavin.Kern/Dokumente/Zeilenabgleich.h>
-#include <Ordavin.Kern/Druck/DruckFehler.h>
-#include <Ordavin.Kern/Druck/Druckvorlage.h>
-#include <Ordavin.Kern/Druck/PdfEinrichtung.h>
-#include <Ordavin.Kern/Druck/RezeptDokument.h>
 #include <Ordavin.Kern/Gdt/GdtAblauf.h>
+#include <Ordavin.Kern/Modell/Standardbehandler.h>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QTimer>
@@ -28,7 +25,6 @@
 #include <algorithm>
 #include <limits>
 #include <mutex>
-#include <span>
 
 namespace Ordavin::ViewModels {
 
@@ -85,6 +81,18 @@ public:
     }
     std::function<void()> Schritt;
 };
+
+/// Whether the library marks the line's article with a caution; false without a library or article.
+bool Warnung(IBibliothek* bibliothek, const Position& position) {
+    if (!position.DokumentId || !bibliothek)
+        return false;
+    try {
+        const auto artikel = bibliothek->Artikel(*position.DokumentId);
+        return artikel && artikel->Warnung;
+    } catch (...) {
+        return false;
+    }
+}
 
 /// A finished future without a value.
 QFuture<void> Fertig() {
@@ -283,7 +291,7 @@ void RezeptViewModel::PraxisdatenAnwenden(const Praxisdaten& daten) {
 
     if (!daten.Behandlerliste)
         return fehler();
-    Fuellen(*m_behandler, *daten.Behandlerliste, Zeilenmacher<BehandlerZeile>());
+    BehandlerZeigen(*daten.Behandlerliste);
     BehandlerWaehlen();
 
     if (m_auftrag.Satzart == Kern::Gdt::GdtSatzart::UntersuchungZeigen) {
@@ -327,15 +335,9 @@ void RezeptViewModel::BehandlerWaehlen() {
                 SetAusgewaehlterBehandler(behandler);
         return;
     }
-    if (liste.empty())
-        return;
-    const auto standard = m_einstellungen.StandardBehandlerId;
-    auto gewaehlt = std::find_if(liste.begin(), liste.end(),
-                                 [&](const Modell::Behandler& b) { return standard && b.Id == standard; });
-    if (gewaehlt == liste.end())
-        gewaehlt =
-            std::find_if(liste.begin(), liste.end(), [](const Modell::Behandler& b) { return b.Standard; });
-    SetAusgewaehlterBehandler(gewaehlt != liste.end() ? *gewaehlt : liste.front());
+    if (const auto vorschlag =
+            Kern::Modell::VorgeschlagenerBehandler(m_einstellungen.StandardBehandlerId, liste))
+        SetAusgewaehlterBehandler(vorschlag);
 }
 
 void RezeptViewModel::VorhandenesOeffnen(const std::optional<Modell::Rezept>& gespeichert) {
@@ -367,10 +369,24 @@ void RezeptViewModel::VorhandenesOeffnen(const std::optional<Modell::Rezept>& ge
                                                       : std::nullopt);
     setEinnahmehinweis(Q(gespeichert->Einnahmehinweis.value_or(std::string())));
     setZubereitungshinweis(Q(gespeichert->Zubereitungshinweis.value_or(std::string())));
-    if (gespeichert->BehandlerId)
-        for (const auto& behandler : BehandlerListe())
-            if (behandler.Id == gespeichert->BehandlerId)
-                SetAusgewaehlterBehandler(behandler);
+    if (gespeichert->BehandlerId) {
+        const auto liste = BehandlerListe();
+        const auto behandler = std::find_if(liste.begin(), liste.end(), [&](const Modell::Behandler& b) {
+            return b.Id == gespeichert->BehandlerId;
+        });
+        if (behandler != liste.end()) {
+            SetAusgewaehlterBehandler(*behandler);
+        } else {
+            // Deleted since: the prescription keeps its practitioner, under the stored name, until the
+            // user picks another; a save must not hand it to the practice's default.
+            Modell::Behandler geloescht;
+            geloescht.Id = gespeichert->BehandlerId;
+            geloescht.Name = gespeichert->BehandlerName.value_or(std::string());
+            m_geloeschterBehandler = geloescht;
+            BehandlerZeigen(liste);
+            SetAusgewaehlterBehandler(geloescht);
+        }
+    }
     emit datumTextChanged();
     SetGeaendert(false);
 }
@@ -431,16 +447,16 @@ QFuture<void> RezeptViewModel::BibliothekVerbinden() {
             });
         }
         BibliothekStandZeigen();
-        const auto& zeilen = Positionen();
-        bool warnung = false;
-        for (int i = 0; i < zeilen.anzahl(); ++i)
-            warnung = warnung || zeilen.at(i)->warnung();
-        if (zeilen.anzahl() > 0 && !warnung) {
-            // The lines look up their caution mark in the library that is loaded now.
-            const bool geaendert = m_geaendert;
-            PositionenSetzen(AktuellePositionen());
-            SetGeaendert(geaendert);
+        // The lines look up their caution mark in the library that is loaded now. They stay the lines
+        // they are: a text typed meanwhile, valid or not, and the focus in it are kept.
+        std::shared_ptr<IBibliothek> geladen;
+        try {
+            geladen = Bibliothek();
+        } catch (...) {
         }
+        const auto& zeilen = Positionen();
+        for (int i = 0; i < zeilen.anzahl(); ++i)
+            zeilen.at(i)->SetWarnung(Warnung(geladen.get(), zeilen.at(i)->Position()));
         versprechen->finish();
     });
     return versprechen->future();
@@ -506,11 +522,31 @@ QString RezeptViewModel::PatientZeile(const Kern::Modell::PatientDaten& patient)
     return teile.join(QStringLiteral(" · "));
 }
 
+QString RezeptViewModel::auftragshinweise() const {
+    QStringList zeilen;
+    for (const auto& hinweis : m_auftrag.Hinweise)
+        zeilen << Q(hinweis);
+    return zeilen.join(QLatin1Char('\n'));
+}
+
 std::vector<Modell::Behandler> RezeptViewModel::BehandlerListe() const {
     std::vector<Modell::Behandler> liste;
     for (int i = 0; i < m_behandler->anzahl(); ++i)
-        liste.push_back(m_behandler->at(i)->satz());
+        if (!m_behandler->at(i)->geloescht())
+            liste.push_back(m_behandler->at(i)->satz());
     return liste;
+}
+
+void RezeptViewModel::BehandlerZeigen(const std::vector<Modell::Behandler>& liste) {
+    std::vector<std::unique_ptr<BehandlerZeile>> zeilen;
+    zeilen.reserve(liste.size() + 1);
+    for (const auto& behandler : liste)
+        zeilen.push_back(std::make_unique<BehandlerZeile>(behandler));
+    if (m_geloeschterBehandler && std::none_of(liste.begin(), liste.end(), [&](const Modell::Behandler& b) {
+            return b.Id == m_geloeschterBehandler->Id;
+        }))
+        zeilen.push_back(BehandlerZeile::Geloescht(*m_geloeschterBehandler));
+    m_behandler->ersetzen(std::move(zeilen));
 }
 
 QObject* RezeptViewModel::ausgewaehlterBehandlerZeile() const {
@@ -602,6 +638,9 @@ void RezeptViewModel::FlagsMelden() {
 void RezeptViewModel::setSuchtext(const QString& text) {
     if (!setzen(m_suchtext, text, &RezeptViewModel::suchtextChanged))
         return;
+    // The hits shown are the previous text's from now on, and a hit asked for before is not this text's.
+    m_trefferZumText = false;
+    m_nachSucheUebernehmen = false;
     if (m_suche)
         m_suche->request_stop();
     m_suche = std::make_shared<std::stop_source>();
@@ -650,6 +689,14 @@ void RezeptViewModel::TrefferZeigen(std::vector<BibliotheksTreffer> treffer, con
     SetAusgewaehlterTreffer(nullptr);
     m_treffer->ersetzen(std::move(zeilen));
     SetAusgewaehlterTreffer(m_treffer->at(0));
+    m_trefferZumText = true;
+    if (m_nachSucheUebernehmen) {
+        m_nachSucheUebernehmen = false;
+        if (m_treffer->anzahl() > 0) {
+            TrefferUebernehmen(m_treffer->at(0));
+            return;
+        }
+    }
     if (m_treffer->anzahl() > 0) {
         SetSuchhinweis(std::nullopt);
     } else {
@@ -712,6 +759,16 @@ void RezeptViewModel::sucheSchliessen() {
 }
 
 void RezeptViewModel::TrefferUebernehmen(TrefferViewModel* treffer) {
+    if (!treffer && !m_trefferZumText && !m_suchtext.trimmed().isEmpty() && !m_alttext) {
+        // Enter came before the search of the text typed last: that search runs now, and its first hit
+        // is taken when it comes. The hits on show belong to an older text and are never taken.
+        m_nachSucheUebernehmen = true;
+        if (m_suchpause->isActive()) {
+            m_suchpause->stop();
+            SucheStarten();
+        }
+        return;
+    }
     if (!treffer)
         treffer = m_ausgewaehlterTreffer ? m_ausgewaehlterTreffer : m_treffer->at(0);
     if (!treffer || m_alttext)
@@ -723,9 +780,12 @@ void RezeptViewModel::TrefferUebernehmen(TrefferViewModel* treffer) {
         HinweiseZeigen({treffer->Treffer().Titel + " fehlt in der Bibliothek."});
         return;
     }
+    const int vorher = m_positionen->anzahl();
     Anwenden(RezeptBearbeitung::Hinzufuegen(AktuellePositionen(), m_rezepturen, *uebernahme));
     SetArtikel(bibliothek->Artikel(dokumentId));
     sucheSchliessen();
+    if (m_positionen->anzahl() > vorher)
+        emit trefferUebernommen(vorher);
 }
 
 // ---- lines ----------------------------------------------------------------------------------------------
@@ -756,17 +816,10 @@ void RezeptViewModel::PositionenSetzen(const std::vector<Position>& positionen) 
             if (verweis != m_rezepturen.end())
                 rezeptur = verweis->Name;
         }
-        bool warnung = false;
-        if (position.DokumentId && bibliothek) {
-            try {
-                const auto artikel = bibliothek->Artikel(*position.DokumentId);
-                warnung = artikel && artikel->Warnung;
-            } catch (...) {
-            }
-        }
         zeilen.push_back(std::make_unique<PositionViewModel>(
-            position, std::move(rezeptur), warnung, [this] { PositionGeaendert(); },
-            [this](PositionViewModel* zeile) { Entfernen(zeile); }, Fehlerziel()));
+            position, std::move(rezeptur), Warnung(bibliothek.get(), position),
+            [this] { PositionGeaendert(); }, [this](PositionViewModel* zeile) { Entfernen(zeile); },
+            Fehlerziel()));
     }
     m_positionen->ersetzen(std::move(zeilen));
     PositionGeaendert();
@@ -1155,7 +1208,7 @@ RezeptViewModel::BehandlerDialog(const std::optional<Modell::Behandler>& behandl
                 *alt = ergebnis;
             else
                 liste.push_back(ergebnis);
-            Fuellen(*m_behandler, liste, Zeilenmacher<BehandlerZeile>());
+            BehandlerZeigen(liste);
             if (!m_ausgewaehlterBehandler || m_ausgewaehlterBehandler->Id == ergebnis.Id)
                 SetAusgewaehlterBehandler(ergebnis);
             // The list's rows are new: the chosen row is another object now.
@@ -1348,112 +1401,59 @@ QFuture<std::optional<Modell::Rezept>> RezeptViewModel::SichernAsync() {
     if (!m_geaendert && m_rezept.Id)
         return Sofort(Ergebnis(m_rezept));
 
-    const auto satz = Zusammenbauen();
+    std::optional<Kern::Dokumente::Antwortziel> antwort;
+    if (m_antwortErwartet)
+        antwort = Kern::Dokumente::Antwortziel{m_auftrag, m_umgebung->Einstellungen().Gdt};
+    const Kern::Dokumente::RezeptSicherung sicherung(m_datenbank, Zusammenbauen(), m_ausgewaehlterBehandler,
+                                                     m_einstellungen, m_umgebung->Einstellungen().Name(),
+                                                     std::move(antwort));
     SetSpeichert(true);
     auto versprechen = std::make_shared<QPromise<Ergebnis>>();
     versprechen->start();
-    const auto beenden = [this, versprechen](Ergebnis ergebnis) {
-        SetSpeichert(false);
-        versprechen->addResult(std::move(ergebnis));
-        versprechen->finish();
-    };
-    auto gespeichert = QtConcurrent::run([db = m_datenbank, satz, name = m_umgebung->Einstellungen().Name()] {
-        return db->Rezepte().Speichern(satz, name, {});
-    });
-    danach(this, gespeichert, [this, beenden](QFuture<Modell::Rezept> fertig) {
-        Modell::Rezept rezept;
+    // The save runs to its answer on the thread pool whatever becomes of this editor; only showing its
+    // outcome needs the editor.
+    auto lauf = QtConcurrent::run([sicherung] { return sicherung.Sichern(); });
+    danach(this, lauf, [this, versprechen](QFuture<Kern::Dokumente::Sicherungsergebnis> fertig) {
+        Kern::Dokumente::Sicherungsergebnis ergebnis;
         try {
-            rezept = fertig.result();
+            ergebnis = fertig.result();
         } catch (...) {
-            const auto fehler = Ursache(std::current_exception());
-            QString text;
-            try {
-                std::rethrow_exception(fehler);
-            } catch (const Kern::Datenbank::GleichzeitigGeaendertFehler& anderswo) {
-                text = QString::fromUtf8(anderswo.what());
-            } catch (...) {
-                text = QStringLiteral("Das Rezept ließ sich nicht speichern (") + Befehl::meldungAus(fehler) +
-                       QStringLiteral("). Bitte prüfen, ob die Datenbank der Praxis erreichbar ist, und noch "
-                                      "einmal speichern.");
-            }
-            MeldenUndWeiter(QStringLiteral("Rezept nicht gespeichert"), text,
-                            [beenden] { beenden(std::nullopt); });
-            return;
+            ergebnis.Speicherfehler = Befehl::meldungAus(std::current_exception()).toStdString();
         }
-        m_rezept = rezept;
-        SetGeaendert(false);
-        // From here on the prescription is stored: nothing that follows makes the save fail, so that
-        // the practice system still gets its answer.
-        PdfAblegen(rezept, [this, rezept, beenden](std::optional<std::string> pdf) {
-            Antworten(rezept, pdf, [rezept, beenden] { beenden(rezept); });
+        if (ergebnis.Gespeichert) {
+            m_rezept = *ergebnis.Gespeichert;
+            SetGeaendert(false);
+        }
+        std::vector<std::pair<QString, QString>> meldungen;
+        if (ergebnis.Speicherfehler)
+            meldungen.emplace_back(QStringLiteral("Rezept nicht gespeichert"), Q(*ergebnis.Speicherfehler));
+        if (ergebnis.Pdffehler)
+            meldungen.emplace_back(QStringLiteral("PDF nicht abgelegt"), Q(*ergebnis.Pdffehler));
+        if (ergebnis.Antworthinweis)
+            meldungen.emplace_back(QStringLiteral("Rückmeldung an das Praxissystem"),
+                                   Q(*ergebnis.Antworthinweis));
+        // The save counts as running until its boxes are closed.
+        NacheinanderMelden(std::move(meldungen), [this, versprechen, gespeichert = ergebnis.Gespeichert] {
+            SetSpeichert(false);
+            versprechen->addResult(gespeichert);
+            versprechen->finish();
         });
     });
     return versprechen->future();
 }
 
-void RezeptViewModel::PdfAblegen(const Modell::Rezept& rezept,
-                                 std::function<void(std::optional<std::string>)> weiter) {
-    if (Leer(m_einstellungen.PdfOrdner)) {
-        weiter(std::nullopt);
-        return;
-    }
-    auto lauf = QtConcurrent::run([db = m_datenbank, rezept, behandler = m_ausgewaehlterBehandler,
-                                   ordner = *m_einstellungen.PdfOrdner] {
-        const auto vorlage = Kern::Druck::Druckvorlage::Laden(db.get(), rezept.DrucklayoutId, {});
-        Kern::Druck::PdfEinrichtung::Einrichten();
-        const Kern::Druck::RezeptDokument dokument(rezept, behandler, vorlage);
-        const QByteArray pdf = dokument.Dokument().Pdf();
-        const std::span bytes(reinterpret_cast<const std::uint8_t*>(pdf.constData()),
-                              static_cast<std::size_t>(pdf.size()));
-        return Kern::Dokumente::Rezeptdateien::Ablegen(rezept, bytes, ordner).string();
-    });
-    danach(this, lauf, [this, weiter](QFuture<std::string> fertig) {
-        try {
-            weiter(fertig.result());
-            return;
-        } catch (...) {
-            const auto fehler = Ursache(std::current_exception());
-            auto text = QStringLiteral("Das Rezept ist gespeichert. ");
-            try {
-                std::rethrow_exception(fehler);
-            } catch (const Kern::Dokumente::PdfAblageFehler& ablage) {
-                text += QString::fromUtf8(ablage.what());
-            } catch (const std::exception& anderer) {
-                if (const auto druckfehler = Kern::Druck::DruckFehler::Finde(fehler))
-                    text += QString::fromUtf8(druckfehler->what());
-                else
-                    text += QStringLiteral("Das PDF ließ sich nicht erstellen (") + Fehlertext(anderer) +
-                            QStringLiteral(").");
-            } catch (...) {
-                text += QStringLiteral("Das PDF ließ sich nicht erstellen (") + Befehl::meldungAus(fehler) +
-                        QStringLiteral(").");
-            }
-            MeldenUndWeiter(QStringLiteral("PDF nicht abgelegt"), text, [weiter] { weiter(std::nullopt); });
-        }
-    });
-}
-
-void RezeptViewModel::Antworten(const Modell::Rezept& rezept, const std::optional<std::string>& pdf,
-                                std::function<void()> weiter) {
-    if (!m_antwortErwartet) {
+void RezeptViewModel::NacheinanderMelden(std::vector<std::pair<QString, QString>> meldungen,
+                                         std::function<void()> weiter) {
+    if (meldungen.empty()) {
         weiter();
         return;
     }
-    std::optional<std::string> notiz;
-    try {
-        const auto gdt = m_umgebung->Einstellungen().Gdt;
-        const auto antwort = Kern::Gdt::GdtAblauf::Antwort(rezept, m_auftrag, gdt, m_einstellungen, pdf);
-        notiz = Kern::Gdt::GdtAblauf::AntwortSchreiben(antwort, gdt, m_auftrag);
-    } catch (const std::exception& fehler) {
-        notiz = "Das Rezept ist gespeichert, aber die Rückmeldung an das Praxissystem ließ sich nicht "
-                "erstellen (" +
-                Fehlertext(fehler).toStdString() + ").";
-    }
-    if (!notiz) {
-        weiter();
-        return;
-    }
-    MeldenUndWeiter(QStringLiteral("Rückmeldung an das Praxissystem"), Q(*notiz), std::move(weiter));
+    const auto [titel, text] = meldungen.front();
+    meldungen.erase(meldungen.begin());
+    MeldenUndWeiter(titel, text,
+                    [this, meldungen = std::move(meldungen), weiter = std::move(weiter)]() mutable {
+                        NacheinanderMelden(std::move(meldungen), std::move(weiter));
+                    });
 }
 
 void RezeptViewModel::MeldenUndWeiter(const QString& titel, const QString& text,
@@ -1471,6 +1471,22 @@ void RezeptViewModel::MeldenUndWeiter(const QString& titel, const QString& text,
 void RezeptViewModel::SetSpeichert(bool speichert) {
     setzen(m_speichert, speichert, &RezeptViewModel::speichertChanged,
            &RezeptViewModel::kannSpeichernChanged);
+    if (m_abbrechenCommand)
+        m_abbrechenCommand->neuPruefen();
+    if (!m_speichert && m_schliessenWartet) {
+        m_schliessenWartet = false;
+        Schliessen();
+    }
+}
+
+void RezeptViewModel::Schliessen() {
+    // A running save is never cut short: the window closes once it has stored, filed and answered.
+    if (m_speichert) {
+        m_schliessenWartet = true;
+        return;
+    }
+    if (m_schliessen)
+        m_schliessen();
 }
 
 QFuture<bool> RezeptViewModel::DarfSchliessenAsync() {
@@ -1488,8 +1504,8 @@ QFuture<void> RezeptViewModel::Speichern() {
     auto versprechen = Versprechen();
     danach(this, SichernAsync(), [this, versprechen](QFuture<std::optional<Modell::Rezept>> fertig) {
         try {
-            if (fertig.result() && m_schliessen)
-                m_schliessen();
+            if (fertig.result())
+                Schliessen();
         } catch (...) {
             versprechen->setException(std::current_exception());
         }
@@ -1531,8 +1547,8 @@ QFuture<void> RezeptViewModel::MitDialog(DialogViewModel* dialog) {
     danach(this, fenster, [this, dialog, versprechen](QFuture<bool> geschlossen) {
         dialog->deleteLater();
         try {
-            if (geschlossen.result() && m_schliessen)
-                m_schliessen();
+            if (geschlossen.result())
+                Schliessen();
         } catch (...) {
             versprechen->setException(std::current_exception());
         }
@@ -1542,10 +1558,12 @@ QFuture<void> RezeptViewModel::MitDialog(DialogViewModel* dialog) {
 }
 
 QFuture<void> RezeptViewModel::Abbrechen() {
+    // While a save runs there is nothing to cancel: it ends with the answer to the practice system.
+    if (m_speichert)
+        return Fertig();
     if (!m_geaendert) {
         // Nothing to ask: the window closes at once, not one turn of the event loop later.
-        if (m_schliessen)
-            m_schliessen();
+        Schliessen();
         return Fertig();
     }
     auto versprechen = Versprechen();
@@ -1553,8 +1571,7 @@ QFuture<void> RezeptViewModel::Abbrechen() {
         try {
             if (antwort.result()) {
                 SetGeaendert(false);
-                if (m_schliessen)
-                    m_schliessen();
+                Schliessen();
             }
         } catch (...) {
             versprechen->setException(std::current_exception());
@@ -1577,7 +1594,10 @@ Befehl* RezeptViewModel::SendenCommand() {
 }
 
 Befehl* RezeptViewModel::AbbrechenCommand() {
-    return Asynchron(m_abbrechenCommand, &RezeptViewModel::Abbrechen);
+    if (!m_abbrechenCommand)
+        m_abbrechenCommand = Befehl::async([this] { return Abbrechen(); }, Fehlerziel(),
+                                           [this] { return !m_speichert; }, this);
+    return m_abbrechenCommand;
 }
 
 void RezeptViewModel::schliessenPruefen() {
@@ -1587,8 +1607,8 @@ void RezeptViewModel::schliessenPruefen() {
 void RezeptViewModel::schliessenFragen() {
     danach(this, DarfSchliessenAsync(), [this](QFuture<bool> antwort) {
         try {
-            if (antwort.result() && m_schliessen)
-                m_schliessen();
+            if (antwort.result())
+                Schliessen();
         } catch (...) {
             Fehlerziel()(Befehl::meldungAus(std::current_exception()));
         }

@@ -30,6 +30,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QTimer;
@@ -66,6 +67,8 @@ class RezeptViewModel : public Ordavin::ViewModels::ViewModel {
     Q_PROPERTY(QString patientName READ patientName CONSTANT FINAL)
     Q_PROPERTY(QString patientZeile READ patientZeile CONSTANT FINAL)
     Q_PROPERTY(bool antwortErwartet READ antwortErwartet CONSTANT FINAL)
+    /// What was unusual about the practice system's request, one line each; empty for nothing.
+    Q_PROPERTY(QString auftragshinweise READ auftragshinweise CONSTANT FINAL)
     Q_PROPERTY(bool laedt READ laedt NOTIFY laedtChanged FINAL)
     Q_PROPERTY(bool geaendert READ geaendert NOTIFY geaendertChanged FINAL)
 
@@ -198,6 +201,7 @@ public:
     /// The patient line: birth date, number and address, each when present, joined by " · ".
     static QString PatientZeile(const Kern::Modell::PatientDaten& patient);
     bool antwortErwartet() const { return m_antwortErwartet; }
+    QString auftragshinweise() const;
     bool laedt() const { return m_laedt; }
     bool geaendert() const { return m_geaendert; }
     Objektliste* behandlerListe() const { return m_behandler; }
@@ -259,7 +263,9 @@ public:
     Q_INVOKABLE void trefferWechseln(int schritt);
     /// Empties the search text and closes the hit list.
     Q_INVOKABLE void sucheSchliessen();
-    /// Takes the given hit, else the selected one, else the first into the prescription.
+    /// Takes the given hit, else the selected one, else the first into the prescription. Without a given
+    /// hit while the search of the current text has not shown its hits yet, that search runs at once and
+    /// its first hit is taken when it comes.
     void TrefferUebernehmen(TrefferViewModel* treffer);
 
     Liste<PositionViewModel>& Positionen() const { return *m_positionen; }
@@ -376,6 +382,8 @@ signals:
     void hinweiseChanged();
     void fruehereChanged();
     void favoritenChanged();
+    /// A hit has been taken; `zeile` is the first line it added.
+    void trefferUebernommen(int zeile);
 
 protected:
     bool event(QEvent* ereignis) override;
@@ -390,6 +398,8 @@ private:
     void DatenbankteilBeenden();
     void PraxisdatenAnwenden(const Praxisdaten& daten);
     void BehandlerWaehlen();
+    /// The practitioner rows: the practice's, and a stored prescription's deleted one after them.
+    void BehandlerZeigen(const std::vector<Kern::Modell::Behandler>& liste);
     void VorhandenesOeffnen(const std::optional<Kern::Modell::Rezept>& gespeichert);
     void FormOhneUmrechnungSetzen(Kern::Modell::Darreichungsform form);
     void LadenAbschliessen(std::shared_ptr<QPromise<void>> versprechen);
@@ -420,14 +430,13 @@ private:
     void EinnahmehinweisErgaenzen(const std::optional<std::string>& hinweis);
     void Speicherfehler(const QString& titel, const QString& was, std::exception_ptr fehler);
 
-    // Saving, step by step: filing the PDF (its path, or none) and answering the practice system.
-    void PdfAblegen(const Kern::Modell::Rezept& rezept,
-                    std::function<void(std::optional<std::string>)> weiter);
-    void Antworten(const Kern::Modell::Rezept& rezept, const std::optional<std::string>& pdf,
-                   std::function<void()> weiter);
+    /// Shows the messages one after another, each once the one before is closed, and then goes on.
+    void NacheinanderMelden(std::vector<std::pair<QString, QString>> meldungen, std::function<void()> weiter);
     /// Shows the message and goes on once the user has closed it.
     void MeldenUndWeiter(const QString& titel, const QString& text, std::function<void()> weiter);
     void SetSpeichert(bool speichert);
+    /// Closes the window through the close action, once a running save has ended.
+    void Schliessen();
 
     void SetLaedt(bool laedt);
     void SetGeaendert(bool geaendert);
@@ -453,6 +462,8 @@ private:
     bool m_geaendert = false;
     bool m_formOhneUmrechnung = false;
     bool m_speichert = false;
+    /// A close was asked for while a save ran; it follows when the save ends.
+    bool m_schliessenWartet = false;
     /// The database the last loading run reached; none without one.
     std::shared_ptr<Kern::Datenbank::Datenbank> m_datenbank;
     /// Why the library did not start; none while it starts or once it has.
@@ -461,6 +472,8 @@ private:
 
     Liste<BehandlerZeile>* m_behandler;
     std::optional<Kern::Modell::Behandler> m_ausgewaehlterBehandler;
+    /// The stored prescription's practitioner when the practice has deleted it since.
+    std::optional<Kern::Modell::Behandler> m_geloeschterBehandler;
     Kern::Modell::Darreichungsform m_darreichungsform = Kern::Modell::Darreichungsform::Granulat;
     std::optional<QString> m_datenbankmeldung;
     std::optional<QString> m_bibliotheksmeldung;
@@ -477,6 +490,10 @@ private:
     ArtikelZeile* m_artikelZeile = nullptr;
     /// The running search's own stop; a newer text stops it.
     std::shared_ptr<std::stop_source> m_suche;
+    /// The hits on show are those of the current text.
+    bool m_trefferZumText = false;
+    /// A hit was asked for before the current text's search came back; its first hit is taken then.
+    bool m_nachSucheUebernehmen = false;
     QTimer* m_suchpause;
 
     Liste<PositionViewModel>* m_positionen;

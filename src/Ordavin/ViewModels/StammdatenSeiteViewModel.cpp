@@ -12,7 +12,9 @@
 #include "TextbausteinViewModel.h"
 
 #include <Ordavin.Kern/Datenbank/BsonHilfen.h>
+#include <Ordavin.Kern/Datenbank/Standardlayout.h>
 #include <Ordavin.Kern/Druck/Druckvorlage.h>
+#include <Ordavin.Kern/Modell/Standardbehandler.h>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <Velmora.Core/Text.h>
@@ -48,17 +50,6 @@ std::vector<std::unique_ptr<Zeile>> Zeilen(const std::vector<Satz>& saetze) {
     for (const auto& satz : saetze)
         zeilen.push_back(std::make_unique<Zeile>(satz));
     return zeilen;
-}
-
-/// The stored default practitioner, even an empty text; else the first one flagged by itself.
-std::optional<std::string> StandardId(const PraxisEinstellungen& einstellungen,
-                                      const std::vector<Behandler>& behandler) {
-    if (einstellungen.StandardBehandlerId)
-        return einstellungen.StandardBehandlerId;
-    for (const auto& b : behandler)
-        if (b.Standard)
-            return b.Id;
-    return std::nullopt;
 }
 
 } // namespace
@@ -159,7 +150,8 @@ void StammdatenSeiteViewModel::uebernehmen(const Geladen& geladen) {
     }
     // Each list is replaced in one step, so a view never shows one half old and one half new.
     if (geladen.behandler) {
-        const auto standard = StandardId(*geladen.einstellungen, *geladen.behandler);
+        const auto standard =
+            Kern::Modell::StandardBehandlerId(geladen.einstellungen->StandardBehandlerId, *geladen.behandler);
         std::vector<std::unique_ptr<BehandlerZeile>> zeilen;
         zeilen.reserve(geladen.behandler->size());
         for (const auto& b : *geladen.behandler)
@@ -251,10 +243,12 @@ QFuture<void> StammdatenSeiteViewModel::BehandlerAlsStandard(BehandlerZeile* zei
         return Fertig();
     return mitDatenbank([this, id = *zeile->satz().Id](DatenbankZeiger db) {
         return danachLaden(QtConcurrent::run([db, id] {
-            // Read afresh: what another workstation changed meanwhile is stored back unchanged.
-            auto einstellungen = db->Einstellungen().Laden({});
-            einstellungen.StandardBehandlerId = id;
-            db->Einstellungen().Speichern(einstellungen, {});
+            // Only the default changes, on the settings as stored now and under their version check.
+            db->Einstellungen().Aendern(
+                [&id](Kern::Modell::PraxisEinstellungen& einstellungen) {
+                    einstellungen.StandardBehandlerId = id;
+                },
+                {});
         }));
     });
 }
@@ -380,35 +374,11 @@ QFuture<void> StammdatenSeiteViewModel::DrucklayoutKopieren(DrucklayoutZeile* ze
 QFuture<void> StammdatenSeiteViewModel::DrucklayoutAlsStandard(DrucklayoutZeile* zeile) {
     if (!zeile || !zeile->satz().Id)
         return Fertig();
-    const auto gewaehlt = *zeile->satz().Id;
-    // The layouts as the command found them: a load meanwhile replaces the rows, not this walk.
-    std::vector<Drucklayout> layouts;
-    for (int i = 0; i < m_drucklayouts->anzahl(); ++i)
-        layouts.push_back(m_drucklayouts->at(i)->satz());
-    return mitDatenbank([this, gewaehlt, layouts = std::move(layouts)](DatenbankZeiger db) {
-        return danachLaden(QtConcurrent::run([db, gewaehlt, layouts] {
-            const auto& ablage = db->Drucklayouts();
-            const auto istGewaehlt = [&](const Drucklayout& l) { return l.Id == gewaehlt; };
-            // A layout the list no longer holds is not made standard, and then no other one loses it.
-            if (std::none_of(layouts.begin(), layouts.end(), istGewaehlt))
-                return;
-            // The chosen one first, the others after, as the designer stores them: a failure midway leaves
-            // the chosen one standard and at most one other beside it, and a second run ends the job.
-            for (const auto& l : layouts) {
-                if (istGewaehlt(l) && !l.Standard) {
-                    auto neu = l;
-                    neu.Standard = true;
-                    ablage.Speichern(neu, {});
-                }
-            }
-            for (const auto& l : layouts) {
-                if (!istGewaehlt(l) && l.Standard) {
-                    auto neu = l;
-                    neu.Standard = false;
-                    ablage.Speichern(neu, {});
-                }
-            }
-        }));
+    // Only the flags change, on the stored layouts: the row's copy may be older than another
+    // workstation's edit of the layout.
+    return mitDatenbank([this, gewaehlt = *zeile->satz().Id](DatenbankZeiger db) {
+        return danachLaden(
+            QtConcurrent::run([db, gewaehlt] { Kern::Datenbank::StandardlayoutSetzen(*db, gewaehlt, {}); }));
     });
 }
 

@@ -10,6 +10,15 @@ OKasten {
 
     required property PositionViewModel eintrag
 
+    // Enter or Tab in the amount: the amount is done, and the next search can be typed.
+    signal mengeFertig()
+
+    // The keyboard road after a hit was taken: the new line's amount, ready to be typed over.
+    function mengeFokussieren() {
+        menge.forceActiveFocus(Qt.TabFocusReason);
+        menge.selectAll();
+    }
+
     klassen: "positionszeile"
 
     RowLayout {
@@ -91,6 +100,8 @@ OKasten {
         }
 
         OTextfeld {
+            id: menge
+
             objectName: "menge"
             text: zeile.eintrag ? zeile.eintrag.mengeText : ""
             klassen: zeile.eintrag !== null && zeile.eintrag.mengeFehlerhaft ? "fehler" : ""
@@ -100,6 +111,18 @@ OKasten {
             Layout.maximumWidth: 86
             Layout.alignment: Qt.AlignVCenter
             onTextEdited: zeile.eintrag.mengeText = text
+            // Reached by keyboard, the amount is typed over rather than added to.
+            onActiveFocusChanged: {
+                if (menge.activeFocus && menge.focusReason !== Qt.MouseFocusReason)
+                    menge.selectAll();
+            }
+            Keys.onPressed: (taste) => {
+                if ((taste.key === Qt.Key_Return || taste.key === Qt.Key_Enter || taste.key === Qt.Key_Tab)
+                        && taste.modifiers === Qt.NoModifier) {
+                    zeile.mengeFertig();
+                    taste.accepted = true;
+                }
+            }
         }
 
         OText {

@@ -65,17 +65,34 @@ Item {
                     visible: seite.vm !== null && seite.vm.hatMeldung
                     Layout.fillWidth: true
 
-                    OText {
-                        objectName: "meldung"
-                        text: seite.vm ? seite.vm.meldung : ""
-                        color: Farben.gelbBrush
-                        wrapMode: Text.Wrap
+                    RowLayout {
                         anchors.left: parent.left
                         anchors.right: parent.right
+                        spacing: 12
+
+                        OText {
+                            objectName: "meldung"
+                            text: seite.vm ? seite.vm.meldung : ""
+                            color: Farben.gelbBrush
+                            wrapMode: Text.Wrap
+                            Layout.fillWidth: true
+                        }
+
+                        // A page that could not read the stored settings only offers to read them again.
+                        OButton {
+                            objectName: "erneutLaden"
+                            klassen: "knopf"
+                            text: "Erneut versuchen"
+                            visible: seite.vm !== null && !seite.vm.geladen
+                            enabled: seite.vm !== null && seite.vm.erneutLadenCommand.canExecute
+                            Layout.alignment: Qt.AlignVCenter
+                            onClicked: seite.vm.erneutLadenCommand.execute()
+                        }
                     }
                 }
 
                 OKarte {
+                    enabled: seite.vm !== null && seite.vm.geladen
                     leftPadding: 20
                     topPadding: 20
                     rightPadding: 20
@@ -305,6 +322,7 @@ Item {
                 }
 
                 OKarte {
+                    enabled: seite.vm !== null && seite.vm.geladen
                     leftPadding: 20
                     topPadding: 20
                     rightPadding: 20
@@ -392,6 +410,7 @@ Item {
                 }
 
                 OKarte {
+                    enabled: seite.vm !== null && seite.vm.geladen
                     leftPadding: 20
                     topPadding: 20
                     rightPadding: 20
@@ -426,6 +445,7 @@ Item {
                 }
 
                 OKarte {
+                    enabled: seite.vm !== null && seite.vm.geladen
                     leftPadding: 20
                     topPadding: 20
                     rightPadding: 20
@@ -484,6 +504,7 @@ Item {
                 }
 
                 OKarte {
+                    enabled: seite.vm !== null && seite.vm.geladen
                     leftPadding: 20
                     topPadding: 20
                     rightPadding: 20

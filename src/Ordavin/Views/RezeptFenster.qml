@@ -15,6 +15,8 @@ OFenster {
     // Set once the close needs no more question; never reset.
     property bool ohneNachfrage: false
     property bool geoeffnet: false
+    // A hit taken with Enter hands the focus to the amount of its first new line.
+    property bool mengeNachUebernahme: false
 
     // Closes without the question about unsaved changes: the view model's close action.
     function ohneNachfrageSchliessen() {
@@ -26,9 +28,18 @@ OFenster {
     function trefferGetippt(treffer: TrefferViewModel) {
         if (!fenster.vm || !treffer)
             return;
+        fenster.mengeNachUebernahme = false;
         fenster.vm.ausgewaehlterTreffer = treffer;
         fenster.vm.trefferUebernehmenCommand.execute(treffer);
         suchfeld.forceActiveFocus();
+    }
+
+    function mengeFokussieren(zeile: int) {
+        positionen.forceLayout();
+        positionen.positionViewAtIndex(zeile, ListView.Contain);
+        const eintrag = positionen.itemAtIndex(zeile) as PositionsZeile;
+        if (eintrag)
+            eintrag.mengeFokussieren();
     }
 
     function textbausteinGewaehlt(baustein: TextbausteinZeile) {
@@ -57,14 +68,17 @@ OFenster {
 
     // Every close passes here: the title bar's, the system's and the program's own.
     onClosing: (ereignis) => {
-        if (fenster.ohneNachfrage || !fenster.vm)
+        if (!fenster.vm)
             return;
         // While a save runs the prescription is stored but its PDF and the answer to the practice
-        // system are still to come: the window stays, and the save closes it when it has answered.
+        // system are still to come: no close passes, not even the program's own, and the save closes
+        // the window when it has answered.
         if (fenster.vm.speichert) {
             ereignis.accepted = false;
             return;
         }
+        if (fenster.ohneNachfrage)
+            return;
         if (!fenster.vm.geaendert)
             return;
         // Refused at once; the question comes after, and closes the window when the user agrees.
@@ -74,6 +88,28 @@ OFenster {
 
     RezeptEintraege {
         id: eintraege
+    }
+
+    Connections {
+        target: fenster.vm
+
+        function onTrefferUebernommen(zeile: int) {
+            if (!fenster.mengeNachUebernahme)
+                return;
+            fenster.mengeNachUebernahme = false;
+            mengeFokus.zeile = zeile;
+            mengeFokus.restart();
+        }
+    }
+
+    // After the list has made the new line's row.
+    Timer {
+        id: mengeFokus
+
+        property int zeile: -1
+
+        interval: 0
+        onTriggered: fenster.mengeFokussieren(mengeFokus.zeile)
     }
 
     // Also while a text box has the focus and while the buttons are disabled: the commands decide.
@@ -245,7 +281,8 @@ OFenster {
             spacing: 8
             // From the view model, not from the banners: a hidden stack hides its banners too.
             visible: fenster.vm !== null
-                     && (fenster.vm.hatDatenbankmeldung || fenster.vm.hatBibliotheksmeldung || fenster.vm.hinweise.length > 0)
+                     && (fenster.vm.hatDatenbankmeldung || fenster.vm.hatBibliotheksmeldung
+                         || fenster.vm.auftragshinweise !== "" || fenster.vm.hinweise.length > 0)
             Layout.fillWidth: true
             Layout.leftMargin: 20
             Layout.topMargin: 12
@@ -312,6 +349,35 @@ OFenster {
                     OText {
                         objectName: "bibliotheksmeldung"
                         text: fenster.vm ? fenster.vm.bibliotheksmeldung : ""
+                        color: Farben.blauBrush
+                        wrapMode: Text.Wrap
+                        Layout.fillWidth: true
+                    }
+                }
+            }
+
+            // What the practice system's request lacked; the prescription can be written all the same.
+            OKasten {
+                objectName: "auftragsbanner"
+                klassen: "hinweis"
+                visible: fenster.vm !== null && fenster.vm.auftragshinweise !== ""
+                Layout.fillWidth: true
+
+                RowLayout {
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    spacing: 10
+
+                    OSymbol {
+                        name: "fa-file-import"
+                        farbe: Farben.blauBrush
+                        Layout.alignment: Qt.AlignTop
+                        Layout.topMargin: 2
+                    }
+
+                    OText {
+                        objectName: "auftragshinweise"
+                        text: fenster.vm ? fenster.vm.auftragshinweise : ""
                         color: Farben.blauBrush
                         wrapMode: Text.Wrap
                         Layout.fillWidth: true
@@ -419,7 +485,10 @@ OFenster {
                                     vm.trefferWechseln(1);
                                     taste.accepted = true;
                                 } else if ((taste.key === Qt.Key_Return || taste.key === Qt.Key_Enter)
-                                           && vm.sucheOffen && vm.treffer.anzahl > 0) {
+                                           && vm.suchtext.trim() !== "") {
+                                    // Also before the hits of the text typed last show: the view model
+                                    // then waits for them and never takes an older text's hit.
+                                    fenster.mengeNachUebernahme = true;
                                     vm.trefferUebernehmenCommand.execute();
                                     taste.accepted = true;
                                 } else if (taste.key === Qt.Key_Escape && (vm.sucheOffen || vm.suchtext !== "")) {
@@ -488,6 +557,7 @@ OFenster {
 
                                         delegate: PositionsZeile {
                                             width: positionen.width - (positionen.contentHeight > positionen.height ? 12 : 0)
+                                            onMengeFertig: suchfeld.forceActiveFocus(Qt.TabFocusReason)
                                         }
                                     }
                                 }
@@ -834,6 +904,13 @@ OFenster {
                     text: "Abbrechen"
                     enabled: fenster.vm !== null && fenster.vm.abbrechenCommand.canExecute
                     onClicked: fenster.vm.abbrechenCommand.execute()
+                }
+
+                OText {
+                    objectName: "speichertHinweis"
+                    text: "Wird gespeichert …"
+                    klassen: "leise"
+                    visible: fenster.vm !== null && fenster.vm.speichert
                 }
 
                 Item {

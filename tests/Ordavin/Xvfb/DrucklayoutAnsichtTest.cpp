@@ -78,6 +78,13 @@ struct OffenerDesigner {
     ~OffenerDesigner() {
         if (fenster && fenster->isVisible() && vm.darfSchliessen()) {
             vm.abbrechenCommand()->execute();
+            // Edits a test made come with the question before they are dropped; the test is done with them.
+            if (!warten([&] { return ergebnis.isFinished(); }, 300))
+                if (auto* frage = offenesFenster(QStringLiteral("Vorlage verwerfen?"))) {
+                    frage->requestActivate();
+                    warten([&] { return QGuiApplication::focusWindow() == frage; }, 2000);
+                    QTest::keyClick(frage, Qt::Key_Return);
+                }
             warten([&] { return ergebnis.isFinished(); }, 3000);
         }
         warten([&] { return !fenster; }, 3000);
@@ -197,7 +204,15 @@ TEST_P(DrucklayoutAnsicht, BereicheWechselnDieSeitenleisteUndDieStrukturWaechstM
     QTest::keyClick(offen.fenster, Qt::Key_Return);
     warten([] { return false; }, 200);
     EXPECT_FALSE(offen.ergebnis.isFinished());
+    // The lines added are unsaved: Escape asks first, as the editor does; Enter there drops them.
     QTest::keyClick(offen.fenster, Qt::Key_Escape);
+    QPointer<QQuickWindow> frage;
+    ASSERT_TRUE(
+        warten([&] { return (frage = offenesFenster(QStringLiteral("Vorlage verwerfen?"))) != nullptr; }));
+    EXPECT_FALSE(offen.ergebnis.isFinished());
+    frage->requestActivate();
+    ASSERT_TRUE(warten([&] { return QGuiApplication::focusWindow() == frage; }, 5000));
+    QTest::keyClick(frage, Qt::Key_Return);
     ASSERT_TRUE(warten([&] { return offen.ergebnis.isFinished(); }));
     EXPECT_FALSE(offen.ergebnis.result());
 }

@@ -190,6 +190,11 @@ TEST(GdtHauptweg, VonDerAnfrageBisZurAntwort) {
     ASSERT_EQ(vm->Positionen().anzahl(), 1);
     EXPECT_FALSE(vm->Positionen().at(0)->einheit().isEmpty());
     EXPECT_FALSE(vm->Positionen().at(0)->mengeText().isEmpty());
+    // The amount has the keyboard now; Enter leaves it as it is and goes back to the search box.
+    ASSERT_TRUE(
+        warten([&] { return Fokus(fenster) && Fokus(fenster)->objectName() == QStringLiteral("menge"); }));
+    QTest::keyClick(fenster, Qt::Key_Return);
+    ASSERT_TRUE(warten([&] { return Fokus(fenster) == suchfeld; }));
     // A formula adds its lines, each "aus" the formula.
     Tippen(fenster, "gan");
     ASSERT_TRUE(warten([&] { return vm->sucheOffen() && vm->Treffer().anzahl() > 0; }, 10000));
@@ -406,6 +411,77 @@ TEST(GdtHauptweg, VonDerAnfrageBisZurAntwort) {
         },
         10000));
     praxis.aufnehmen(verwaltung, "rezepte");
+}
+
+/// The amount field of the prescription's line `nummer`, none before the list has made its row.
+QQuickItem* Mengenfeld(QQuickWindow* fenster, int nummer) {
+    QQuickItem* zeile = nullptr;
+    QMetaObject::invokeMethod(element(fenster, QStringLiteral("positionen")), "itemAtIndex",
+                              Q_RETURN_ARG(QQuickItem*, zeile), Q_ARG(int, nummer));
+    if (!zeile)
+        return nullptr;
+    for (auto* kind : zeile->findChildren<QQuickItem*>())
+        if (kind->objectName() == QStringLiteral("menge"))
+            return kind;
+    return nullptr;
+}
+
+// The road README describes, by keyboard alone: type, move with the arrow keys, take a hit with Enter,
+// type the amount over, back to the search with Enter or Tab, the next herb, Ctrl+S.
+TEST(GdtHauptweg, NurMitDerTastatur) {
+    ORDAVIN_BRAUCHT_MONGO();
+    ORDAVIN_BRAUCHT_SMTP();
+    ORDAVIN_BRAUCHT_CUPS();
+    Praxisrechner praxis;
+    const auto titel = QStringLiteral("Chinesisches Rezept für Erika Mustermann – Ordavin");
+    QPointer<QQuickWindow> fenster = praxis.aufrufen(Anfrage("6302", {}));
+    ASSERT_TRUE(fenster);
+    ASSERT_TRUE(warten([&] { return offenesFenster(titel) == fenster.data(); }));
+    fenster->requestActivate();
+    ASSERT_TRUE(warten([&] { return QGuiApplication::focusWindow() == fenster; }, 5000));
+    auto* suchfeld = element(fenster, QStringLiteral("Suchfeld"));
+    ASSERT_TRUE(warten([&] { return Fokus(fenster) == suchfeld; }, 5000));
+    auto* vm = fenster->property("vm").value<ViewModels::RezeptViewModel*>();
+    ASSERT_NE(vm, nullptr);
+    ASSERT_TRUE(warten([&] { return !vm->laedt() && !vm->hatBibliotheksmeldung(); }, 20000));
+
+    // The first herb: the hits, down and up again, Enter; its amount has the keyboard, ready to be typed
+    // over, and Enter goes back to the search box.
+    Tippen(fenster, "gancao");
+    ASSERT_TRUE(warten([&] { return vm->sucheOffen() && vm->Treffer().anzahl() > 0; }, 10000));
+    QTest::keyClick(fenster, Qt::Key_Down);
+    QTest::keyClick(fenster, Qt::Key_Up);
+    QTest::keyClick(fenster, Qt::Key_Return);
+    ASSERT_EQ(vm->Positionen().anzahl(), 1);
+    ASSERT_TRUE(warten([&] { return Fokus(fenster) && Fokus(fenster) == Mengenfeld(fenster, 0); }, 5000));
+    EXPECT_EQ(Fokus(fenster)->property("selectedText"), Fokus(fenster)->property("text"));
+    Tippen(fenster, "6");
+    QTest::keyClick(fenster, Qt::Key_Return);
+    ASSERT_TRUE(warten([&] { return Fokus(fenster) == suchfeld; }, 5000));
+    praxis.aufnehmen(fenster, "tastatur-erste");
+
+    // The second herb, Enter right after the last letter: the hit of this text, not of the one before.
+    Tippen(fenster, "lingzhi");
+    QTest::keyClick(fenster, Qt::Key_Return);
+    ASSERT_TRUE(warten([&] { return vm->Positionen().anzahl() == 2; }, 10000));
+    EXPECT_EQ(vm->AktuellePositionen()[1].DokumentId, Ordavin::Test::Rezeptregal::Ganoderma);
+    ASSERT_TRUE(warten([&] { return Fokus(fenster) && Fokus(fenster) == Mengenfeld(fenster, 1); }, 5000));
+    Tippen(fenster, "3");
+    QTest::keyClick(fenster, Qt::Key_Tab);
+    ASSERT_TRUE(warten([&] { return Fokus(fenster) == suchfeld; }, 5000));
+    praxis.aufnehmen(fenster, "tastatur-zweite");
+
+    QTest::keyClick(fenster, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(warten([&] { return !fenster || !fenster->isVisible(); }, 30000));
+    const auto gespeichert = praxis.editor.db->Rezepte().FuerPatient(Erika().Schluessel(), 10, {});
+    ASSERT_EQ(gespeichert.size(), 1u);
+    const auto& positionen = gespeichert.front().Positionen;
+    ASSERT_EQ(positionen.size(), 2u);
+    EXPECT_EQ(positionen[0].DokumentId, Ordavin::Test::Rezeptregal::Gancao);
+    EXPECT_EQ(positionen[0].Menge, Velmora::Core::Dezimal(6));
+    EXPECT_EQ(positionen[1].DokumentId, Ordavin::Test::Rezeptregal::Ganoderma);
+    EXPECT_EQ(positionen[1].Menge, Velmora::Core::Dezimal(3));
+    EXPECT_TRUE(std::filesystem::exists(praxis.editor.Antwortdatei()));
 }
 
 } // namespace

@@ -73,8 +73,13 @@ QByteArray Logo() {
 }
 
 TEST(PraxisSeiteAnsicht, DerPdfVerweisIstOhneOrdnerGesperrtUndBehaeltSeinenHaken) {
-    OffeneSeite seite({1100, 800});
+    // The fields take input only once the page has read the stored settings.
+    ORDAVIN_BRAUCHT_MONGO();
+    Ordavin::Test::TestDatenbank test;
+    OffeneSeite seite({1100, 800}, std::make_shared<Kern::Datenbank::Datenbank>(test.Angaben()));
     ASSERT_TRUE(seite.fenster.geladen()) << seite.fenster.fehler().toStdString();
+    seite.laden();
+    ASSERT_TRUE(seite.vm.geladen());
     auto* verweis = seite.element("pdfVerweis");
     ASSERT_NE(verweis, nullptr);
     seite.vm.setPdfVerweis(true);
@@ -170,9 +175,14 @@ TEST(PraxisSeiteAnsicht, DerInhaltBleibtLinksUndHoechstens760BreitKopfUndFussBle
 }
 
 TEST(PraxisSeiteAnsicht, EinLangerFehlerBrichtUmUndDerKnopfBleibtDaneben) {
-    // An access whose database cannot be opened: the save fails with the cause in brackets.
-    OffeneSeite seite({1100, 700}, nullptr, MitZugang(Zugang("kein host!", 27017)));
+    // A folder without its full path: the save refuses it with the long example. (A page whose
+    // database cannot be reached no longer saves at all.)
+    ORDAVIN_BRAUCHT_MONGO();
+    Ordavin::Test::TestDatenbank test;
+    OffeneSeite seite({1100, 700}, std::make_shared<Kern::Datenbank::Datenbank>(test.Angaben()));
     ASSERT_TRUE(seite.fenster.geladen()) << seite.fenster.fehler().toStdString();
+    seite.laden();
+    seite.vm.setPdfOrdner(QStringLiteral("Rezepte"));
     seite.vm.speichernCommand()->execute();
     ASSERT_TRUE(warten([&] { return seite.vm.Fehler().has_value(); }, 5000));
     seite.ruhen();

@@ -81,10 +81,14 @@ TEST_P(RezeptFensterBilder, VomLeerenEditorBisZurBibliothek) {
     // Every hit taken: lines with caution marks, a formula's lines, and one amount that is no number.
     const int treffer = f.vm()->Treffer().anzahl();
     for (int i = 0; i < treffer; ++i) {
+        // A new search each time: Enter takes only hits of the text as typed, never the ones still shown.
+        f.vm()->sucheSchliessen();
         f.suchen("gan");
         for (int schritt = 0; schritt < i; ++schritt)
             f.taste(Qt::Key_Down);
         f.taste(Qt::Key_Return);
+        // The new line's amount takes the keyboard; the next search takes it back.
+        warten([] { return false; }, 100);
     }
     ASSERT_GT(f.vm()->Positionen().anzahl(), 3);
     f.vm()->Positionen().at(1)->setMengeText(QStringLiteral("abc"));

@@ -1,0 +1,113 @@
+#include "RezeptSicherung.h"
+
+#include "Rezeptdateien.h"
+
+#include <Ordavin.Kern/Datenbank/Datenbank.h>
+#include <Ordavin.Kern/Druck/DruckFehler.h>
+#include <Ordavin.Kern/Druck/RezeptDokument.h>
+#include <Ordavin.Kern/Gdt/GdtAblauf.h>
+#include <Ordavin.Kern/Plattform/Fehlerwort.h>
+#include <QByteArray>
+#include <Velmora.Core/Text.h>
+#include <cstdint>
+#include <span>
+
+namespace Ordavin::Kern::Dokumente {
+
+namespace {
+
+const std::string Unerwartet = "Ein unerwarteter Fehler ist aufgetreten.";
+
+std::string Meldung(const std::exception_ptr& fehler) {
+    try {
+        std::rethrow_exception(fehler);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return Unerwartet;
+    }
+}
+
+} // namespace
+
+RezeptSicherung::RezeptSicherung(std::shared_ptr<const Datenbank::Datenbank> db, Modell::Rezept rezept,
+                                 std::optional<Modell::Behandler> behandler,
+                                 Modell::PraxisEinstellungen praxis, std::optional<std::string> arbeitsplatz,
+                                 std::optional<Antwortziel> antwort)
+    : m_db(std::move(db)), m_rezept(std::move(rezept)), m_behandler(std::move(behandler)),
+      m_praxis(std::move(praxis)), m_arbeitsplatz(std::move(arbeitsplatz)), m_antwort(std::move(antwort)) {}
+
+Sicherungsergebnis RezeptSicherung::Sichern() const {
+    Sicherungsergebnis ergebnis;
+    try {
+        if (!m_db)
+            throw std::runtime_error("Keine Datenbank");
+        ergebnis.Gespeichert = m_db->Rezepte().Speichern(m_rezept, m_arbeitsplatz, {});
+    } catch (const Datenbank::GleichzeitigGeaendertFehler& anderswo) {
+        ergebnis.Konflikt = true;
+        ergebnis.Speicherfehler = anderswo.what();
+        return ergebnis;
+    } catch (...) {
+        ergebnis.Speicherfehler = "Das Rezept ließ sich nicht speichern (" +
+                                  Meldung(std::current_exception()) +
+                                  "). Bitte prüfen, ob die Datenbank der Praxis erreichbar ist, und noch "
+                                  "einmal speichern.";
+        return ergebnis;
+    }
+    // From here on the prescription is stored: nothing that follows makes the save fail, so that the
+    // practice system still gets its answer.
+    PdfAblegen(ergebnis);
+    Antworten(ergebnis);
+    return ergebnis;
+}
+
+void RezeptSicherung::PdfAblegen(Sicherungsergebnis& ergebnis) const {
+    const auto& ordner = m_praxis.PdfOrdner;
+    if (!ordner || Velmora::Core::Text::Trim(*ordner).empty())
+        return;
+    std::string grund;
+    try {
+        const auto dokument =
+            Druck::RezeptDokument::Laden(m_db.get(), *ergebnis.Gespeichert, m_behandler, {});
+        const QByteArray pdf = dokument.Dokument().Pdf();
+        const std::span bytes(reinterpret_cast<const std::uint8_t*>(pdf.constData()),
+                              static_cast<std::size_t>(pdf.size()));
+        ergebnis.Pdf = Rezeptdateien::Ablegen(*ergebnis.Gespeichert, bytes, *ordner).string();
+        return;
+    } catch (const PdfAblageFehler& ablage) {
+        grund = ablage.what();
+    } catch (const std::exception& anderer) {
+        if (const auto druckfehler = Druck::DruckFehler::Finde(std::current_exception()))
+            grund = druckfehler->what();
+        else
+            grund = "Das PDF ließ sich nicht erstellen (" + Plattform::Fehlerwort(anderer) + ").";
+    } catch (...) {
+        grund = "Das PDF ließ sich nicht erstellen (" + Unerwartet + ").";
+    }
+    ergebnis.Pdffehler = "Das Rezept ist gespeichert. " + grund;
+}
+
+void RezeptSicherung::Antworten(Sicherungsergebnis& ergebnis) const {
+    if (!m_antwort)
+        return;
+    try {
+        const auto antwort = Gdt::GdtAblauf::Antwort(*ergebnis.Gespeichert, m_antwort->Auftrag,
+                                                     m_antwort->Gdt, m_praxis, ergebnis.Pdf);
+        ergebnis.Antworthinweis =
+            Gdt::GdtAblauf::AntwortSchreiben(antwort, m_antwort->Gdt, m_antwort->Auftrag);
+        ergebnis.Beantwortet = !ergebnis.Antworthinweis;
+    } catch (...) {
+        std::string grund = Unerwartet;
+        try {
+            throw;
+        } catch (const std::exception& fehler) {
+            grund = Plattform::Fehlerwort(fehler);
+        } catch (...) {
+        }
+        ergebnis.Antworthinweis = "Das Rezept ist gespeichert, aber die Rückmeldung an das Praxissystem ließ "
+                                  "sich nicht erstellen (" +
+                                  grund + ").";
+    }
+}
+
+} // namespace Ordavin::Kern::Dokumente

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <exception>
+#include <string>
+
+namespace Ordavin::Kern::Plattform {
+
+/// The words for a failure that a message quotes in brackets: for a file or system error the German
+/// name of the cause (and the path, when the error names one), for any other failure its own message.
+std::string Fehlerwort(const std::exception& fehler);
+
+} // namespace Ordavin::Kern::Plattform

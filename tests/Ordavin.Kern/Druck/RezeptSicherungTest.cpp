@@ -1,0 +1,160 @@
+#include "../TemporaererOrdner.h"
+#include "../TestDatenbank.h"
+
+#include <Ordavin.Kern/Datenbank/RezeptAblage.h>
+#include <Ordavin.Kern/Dokumente/RezeptSicherung.h>
+#include <Ordavin.Kern/Dokumente/Rezeptdateien.h>
+#include <Velmora.Core/Dezimal.h>
+#include <fstream>
+#include <gtest/gtest.h>
+
+using namespace Ordavin::Kern;
+using Dokumente::Antwortziel;
+using Dokumente::RezeptSicherung;
+
+namespace {
+
+std::string Lesen(const std::filesystem::path& pfad) {
+    std::ifstream datei(pfad, std::ios::binary);
+    return {std::istreambuf_iterator<char>(datei), {}};
+}
+
+Gdt::GdtAuftrag Auftrag() {
+    Gdt::GdtAuftrag auftrag;
+    auftrag.Patient.Nummer = "4711";
+    auftrag.Patient.Vorname = "Erika";
+    auftrag.Patient.Nachname = "Mustermann";
+    return auftrag;
+}
+
+Modell::Rezept Neues() {
+    Modell::Rezept rezept;
+    rezept.Patient = Auftrag().Patient;
+    rezept.BehandlerName = "Dr. Anna Berger";
+    Modell::Position position;
+    position.Name = "Gan Cao";
+    position.Menge = Velmora::Core::Dezimal::Parse("6");
+    position.Einheit = "g";
+    rezept.Positionen = {position};
+    return rezept;
+}
+
+Modell::PraxisEinstellungen Praxis(std::optional<std::string> pdfOrdner) {
+    Modell::PraxisEinstellungen praxis;
+    praxis.PdfOrdner = std::move(pdfOrdner);
+    praxis.GdtBefundzeilen = true;
+    praxis.GdtPdfVerweis = true;
+    return praxis;
+}
+
+} // namespace
+
+// The save is one call without any window: each case checks what it stored, filed and answered, and what
+// it reports for the editor's boxes.
+TEST(RezeptSicherung, SpeichertLegtAbUndAntwortetAuchWennEinSchrittScheitert) {
+    ORDAVIN_BRAUCHT_MONGO();
+    struct Fall {
+        const char* name;
+        bool mitOrdner;
+        bool ordnerUnbrauchbar;
+        bool antwortUnbrauchbar;
+        bool antwortErwartet;
+    };
+    for (const auto& fall : std::vector<Fall>{
+             {"alles", true, false, false, true},
+             {"ohne PDF-Ordner", false, false, false, true},
+             {"PDF-Ordner unter einer Datei", true, true, false, true},
+             {"Exportdatei unter einer Datei", true, false, true, true},
+             {"ohne erwartete Antwort", true, false, false, false},
+         }) {
+        SCOPED_TRACE(fall.name);
+        Ordavin::Test::TestDatenbank test;
+        const auto db = std::make_shared<Datenbank::Datenbank>(test.Angaben());
+        Ordavin::Kern::Test::TemporaererOrdner ordner;
+        const auto datei = ordner.Pfad() / "datei";
+        { std::ofstream(datei) << "x"; }
+        const auto pdfOrdner = fall.ordnerUnbrauchbar ? datei / "pdf" : ordner.Pfad() / "pdf";
+        const auto antwortdatei = (fall.antwortUnbrauchbar ? datei : ordner.Pfad()) / "TCM2PVS.gdt";
+        Einstellungen::GdtEinstellungen gdt;
+        gdt.Exportdatei = antwortdatei.string();
+        std::optional<Antwortziel> ziel;
+        if (fall.antwortErwartet)
+            ziel = Antwortziel{Auftrag(), gdt};
+        Modell::Behandler behandler;
+        behandler.Name = "Dr. Anna Berger";
+
+        const RezeptSicherung sicherung(
+            db, Neues(), behandler, Praxis(fall.mitOrdner ? std::optional(pdfOrdner.string()) : std::nullopt),
+            "Behandlung 2", ziel);
+        const auto ergebnis = sicherung.Sichern();
+
+        ASSERT_TRUE(ergebnis.Gespeichert);
+        EXPECT_FALSE(ergebnis.Speicherfehler);
+        EXPECT_FALSE(ergebnis.Konflikt);
+        EXPECT_EQ(ergebnis.Gespeichert->Stand, 1);
+        EXPECT_EQ(ergebnis.Gespeichert->Arbeitsplatz, "Behandlung 2");
+        const auto geladen = db->Rezepte().Laden(*ergebnis.Gespeichert->Id, {});
+        ASSERT_TRUE(geladen);
+        EXPECT_EQ(geladen->Stand, 1);
+        EXPECT_EQ(geladen->Positionen, ergebnis.Gespeichert->Positionen);
+
+        const bool abgelegt = fall.mitOrdner && !fall.ordnerUnbrauchbar;
+        EXPECT_EQ(ergebnis.Pdf.has_value(), abgelegt);
+        if (abgelegt) {
+            EXPECT_EQ(*ergebnis.Pdf,
+                      (pdfOrdner / Dokumente::Rezeptdateien::Ablagename(*ergebnis.Gespeichert)).string());
+            EXPECT_TRUE(Lesen(*ergebnis.Pdf).starts_with("%PDF-"));
+        }
+        EXPECT_EQ(ergebnis.Pdffehler.has_value(), fall.ordnerUnbrauchbar);
+        if (ergebnis.Pdffehler) {
+            EXPECT_TRUE(
+                ergebnis.Pdffehler->starts_with("Das Rezept ist gespeichert. Das PDF ließ sich nicht"))
+                << *ergebnis.Pdffehler;
+        }
+
+        EXPECT_EQ(ergebnis.Beantwortet, fall.antwortErwartet && !fall.antwortUnbrauchbar);
+        EXPECT_EQ(ergebnis.Antworthinweis.has_value(), fall.antwortUnbrauchbar);
+        if (ergebnis.Antworthinweis) {
+            EXPECT_TRUE(ergebnis.Antworthinweis->starts_with("Das Rezept ist gespeichert"))
+                << *ergebnis.Antworthinweis;
+        }
+        if (ergebnis.Beantwortet) {
+            const auto antwort = Lesen(antwortdatei);
+            EXPECT_NE(antwort.find("80006310\r\n"), std::string::npos) << antwort;
+            EXPECT_NE(antwort.find("Gan Cao 6 g\r\n"), std::string::npos) << antwort;
+            // The PDF's path only when one was filed.
+            EXPECT_EQ(antwort.find("6305") != std::string::npos, abgelegt) << antwort;
+        } else if (!fall.antwortUnbrauchbar) {
+            EXPECT_FALSE(std::filesystem::exists(antwortdatei));
+        }
+    }
+}
+
+TEST(RezeptSicherung, EinAnderswoGeaendertesRezeptWirdNichtGespeichertAbgelegtOderBeantwortet) {
+    ORDAVIN_BRAUCHT_MONGO();
+    Ordavin::Test::TestDatenbank test;
+    const auto db = std::make_shared<Datenbank::Datenbank>(test.Angaben());
+    Ordavin::Kern::Test::TemporaererOrdner ordner;
+    Einstellungen::GdtEinstellungen gdt;
+    gdt.Exportdatei = (ordner.Pfad() / "TCM2PVS.gdt").string();
+    const auto pdfOrdner = ordner.Pfad() / "pdf";
+
+    const auto erstes = db->Rezepte().Speichern(Neues(), std::string("Empfang"), {});
+    auto anderswo = erstes;
+    anderswo.Einnahmehinweis = "Kalt";
+    db->Rezepte().Speichern(anderswo, std::string("Empfang"), {});
+
+    auto veraltet = erstes;
+    veraltet.Einnahmehinweis = "Warm";
+    const RezeptSicherung sicherung(db, veraltet, std::nullopt, Praxis(pdfOrdner.string()), "Behandlung 2",
+                                    Antwortziel{Auftrag(), gdt});
+    const auto ergebnis = sicherung.Sichern();
+    EXPECT_FALSE(ergebnis.Gespeichert);
+    EXPECT_TRUE(ergebnis.Konflikt);
+    EXPECT_EQ(ergebnis.Speicherfehler, std::string(Datenbank::GleichzeitigGeaendertFehler().what()));
+    EXPECT_FALSE(ergebnis.Pdf);
+    EXPECT_FALSE(ergebnis.Beantwortet);
+    EXPECT_FALSE(std::filesystem::exists(pdfOrdner));
+    EXPECT_FALSE(std::filesystem::exists(ordner.Pfad() / "TCM2PVS.gdt"));
+    EXPECT_EQ(db->Rezepte().Laden(*erstes.Id, {})->Einnahmehinweis, "Kalt");
+}
