@@ -4,6 +4,7 @@
 
 #include <Velmora.Core/Text.h>
 #include <Velmora.PrintDesigner.Core/Dsl/LayoutScriptBaum.h>
+#include <Velmora.PrintDesigner.Core/Dsl/LayoutScriptJson.h>
 #include <Velmora.PrintDesigner.Core/Dsl/LayoutScriptJsonSerializer.h>
 #include <algorithm>
 
@@ -34,6 +35,10 @@ void FuegeVorn(const Node& node, Node neu) {
 }
 
 } // namespace
+
+bool LayoutScriptBearbeitung::ZuTiefVerschachtelt() const {
+    return Dsl::LayoutScriptJson::Knotenebenen(document_.Nodes) > Dsl::LayoutScriptJson::MaxKnotenebenen();
+}
 
 std::string LayoutScriptBearbeitung::Skript() {
     if (Wurzel()->Children.empty())
@@ -180,6 +185,7 @@ Node LayoutScriptBearbeitung::BlockHinzufuegen(const Node& spalte, Typ inhalt,
                                                const std::optional<std::string>& name) {
     if (!spalte)
         return nullptr;
+    const auto spalteVorher = spalte->Children;
     const auto container = SpaltenContainer(spalte);
     Node content;
     if (inhalt == Image) {
@@ -211,6 +217,11 @@ Node LayoutScriptBearbeitung::BlockHinzufuegen(const Node& spalte, Typ inhalt,
         block->Children.front()->NumberValue = 50;
     }
     container->Children.push_back(block);
+    if (ZuTiefVerschachtelt()) {
+        container->Children.pop_back();
+        spalte->Children = spalteVorher;
+        return nullptr;
+    }
     return block;
 }
 
@@ -258,13 +269,21 @@ bool LayoutScriptBearbeitung::BlockVerschieben(const Node& block, const Node& zi
     // A block moved into a column inside itself would leave the document along with everything in it.
     if (!eltern || Dsl::LayoutScriptBaum::Enthaelt(block, zielSpalte))
         return false;
+    const auto spalteVorher = zielSpalte->Children;
     const auto container = SpaltenContainer(zielSpalte);
+    const auto alt = std::ranges::find(eltern->Children, block) - eltern->Children.begin();
     std::erase(eltern->Children, block);
     auto& ziel = container->Children;
     const auto stelle = index
                             ? std::clamp<std::ptrdiff_t>(*index, 0, static_cast<std::ptrdiff_t>(ziel.size()))
                             : static_cast<std::ptrdiff_t>(ziel.size());
     ziel.insert(ziel.begin() + stelle, block);
+    if (ZuTiefVerschachtelt()) {
+        std::erase(container->Children, block);
+        zielSpalte->Children = spalteVorher;
+        eltern->Children.insert(eltern->Children.begin() + alt, block);
+        return false;
+    }
     return true;
 }
 
