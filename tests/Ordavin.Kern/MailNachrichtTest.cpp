@@ -80,7 +80,7 @@ std::vector<std::string> Feldnamen(const std::string& kopf) {
 } // namespace
 
 TEST(MailVersand, AdresseGueltig) {
-    const std::pair<const char*, bool> faelle[] = {
+    const std::pair<std::string, bool> faelle[] = {
         {"rezepte@apotheke.example", true},
         {"  rezepte@apotheke.example  ", true},
         {"Apotheke am Markt <rezepte@apotheke.example>", true},
@@ -105,6 +105,10 @@ TEST(MailVersand, AdresseGueltig) {
         {"rezepte@apotheke-müller.example", true},
         {"rezepte@-müller-.example", false},
         {"rezepte@müller\u200D.example", false},
+        // What SMTP can carry: 64 bytes before the "@", 254 in all.
+        {std::string(64, 'a') + "@apotheke.example", true},
+        {std::string(65, 'a') + "@apotheke.example", false},
+        {"a@" + std::string(250, 'b') + ".example", false},
     };
     for (const auto& [text, gueltig] : faelle)
         EXPECT_EQ(MailVersand::AdresseGueltig(text), gueltig) << text;

@@ -103,10 +103,19 @@ std::string IdDomain(std::string_view adresse) {
     return schlicht ? std::string(domain) : "ordavin.invalid";
 }
 
+// The address with its domain in ASCII, when mail can reach it: SMTP takes at most 64 bytes before the
+// "@" and 254 in all (RFC 5321), and a longer one would also not fit a header line.
+std::optional<std::string> Zustellbar(const std::optional<Postfach>& postfach) {
+    auto adresse = postfach ? Postfach::AsciiDomain(postfach->Adresse) : std::nullopt;
+    if (!adresse || adresse->size() > 254 || adresse->rfind('@') > 64)
+        return std::nullopt;
+    return adresse;
+}
+
 // The mailbox with its domain in ASCII, for the header and for the server alike.
 Postfach Lesen(std::string_view text, std::string_view wofuer) {
     auto postfach = Postfach::Lesen(Velmora::Core::Text::Trim(Velmora::Core::Text::ToValidUtf8(text)));
-    auto adresse = postfach ? Postfach::AsciiDomain(postfach->Adresse) : std::nullopt;
+    auto adresse = Zustellbar(postfach);
     if (!adresse)
         throw std::invalid_argument("Die " + std::string(wofuer) + " „" + std::string(text) +
                                     "“ ist keine gültige E-Mail-Adresse");
@@ -197,8 +206,7 @@ bool MailVersand::AdresseGueltig(std::string_view text) {
     if (Leer(text) || text.find('@') == std::string_view::npos)
         return false;
     const auto postfach = Postfach::Lesen(Velmora::Core::Text::Trim(Velmora::Core::Text::ToValidUtf8(text)));
-    return postfach && postfach->Adresse.find('.') != std::string::npos &&
-           Postfach::AsciiDomain(postfach->Adresse);
+    return postfach && postfach->Adresse.find('.') != std::string::npos && Zustellbar(postfach);
 }
 
 std::optional<std::string> MailVersand::Pruefen(const Mailauftrag& auftrag) {
