@@ -36,8 +36,37 @@ void FuegeVorn(const Node& node, Node neu) {
 
 } // namespace
 
-bool LayoutScriptBearbeitung::ZuTiefVerschachtelt() const {
-    return Dsl::LayoutScriptJson::Knotenebenen(document_.Nodes) > Dsl::LayoutScriptJson::MaxKnotenebenen();
+namespace {
+
+/// The same nodes as new ones: the copy can be brought into shape without touching the original.
+NodeList Kopie(const NodeList& nodes) {
+    NodeList kopie;
+    kopie.reserve(nodes.size());
+    for (const auto& node : nodes) {
+        if (!node)
+            continue;
+        auto neu = LayoutScriptNode::Neu(node->Type);
+        neu->NodeId = node->NodeId;
+        neu->TextValue = node->TextValue;
+        neu->NumberValue = node->NumberValue;
+        neu->ByteValue = node->ByteValue;
+        neu->Children = Kopie(node->Children);
+        kopie.push_back(std::move(neu));
+    }
+    return kopie;
+}
+
+} // namespace
+
+bool LayoutScriptBearbeitung::ZuTiefVerschachtelt(const Dsl::LayoutScriptDocument& document) {
+    const auto grenze = Dsl::LayoutScriptJson::MaxKnotenebenen();
+    // Shaping only ever wraps nodes, so a tree already past the limit stays past it.
+    if (Dsl::LayoutScriptJson::Knotenebenen(document.Nodes) > grenze)
+        return true;
+    Dsl::LayoutScriptDocument geformt;
+    geformt.Nodes = Kopie(document.Nodes);
+    LayoutScriptBearbeitung(geformt).Normalisieren();
+    return Dsl::LayoutScriptJson::Knotenebenen(geformt.Nodes) > grenze;
 }
 
 std::string LayoutScriptBearbeitung::Skript() {
@@ -217,7 +246,7 @@ Node LayoutScriptBearbeitung::BlockHinzufuegen(const Node& spalte, Typ inhalt,
         block->Children.front()->NumberValue = 50;
     }
     container->Children.push_back(block);
-    if (ZuTiefVerschachtelt()) {
+    if (ZuTiefVerschachtelt(document_)) {
         container->Children.pop_back();
         spalte->Children = spalteVorher;
         return nullptr;
@@ -278,7 +307,7 @@ bool LayoutScriptBearbeitung::BlockVerschieben(const Node& block, const Node& zi
                             ? std::clamp<std::ptrdiff_t>(*index, 0, static_cast<std::ptrdiff_t>(ziel.size()))
                             : static_cast<std::ptrdiff_t>(ziel.size());
     ziel.insert(ziel.begin() + stelle, block);
-    if (ZuTiefVerschachtelt()) {
+    if (ZuTiefVerschachtelt(document_)) {
         std::erase(container->Children, block);
         zielSpalte->Children = spalteVorher;
         eltern->Children.insert(eltern->Children.begin() + alt, block);

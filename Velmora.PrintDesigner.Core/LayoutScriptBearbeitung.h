@@ -26,6 +26,10 @@ public:
         "So tief verschachtelt ließe sich das Layout nicht wieder öffnen. Bitte an einer weniger tief "
         "liegenden Stelle einfügen.";
 
+    /// Whether the document, brought into the designer shape (which may wrap nodes at every level),
+    /// nests deeper than a script can be read again. The document itself is not changed.
+    static bool ZuTiefVerschachtelt(const Dsl::LayoutScriptDocument& document);
+
     /// The document must outlive this object.
     explicit LayoutScriptBearbeitung(Dsl::LayoutScriptDocument& document) : document_(document) {}
 
@@ -78,7 +82,6 @@ public:
     static const std::vector<Typ>& Ausrichtungen();
 
 private:
-    bool ZuTiefVerschachtelt() const;
     static Node SpaltenContainer(const Node& spalte);
     static void NormalisiereKnoten(const Node& node);
 

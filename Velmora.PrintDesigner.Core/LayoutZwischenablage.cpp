@@ -247,7 +247,8 @@ Einfuegeergebnis Einfuegen(Dsl::LayoutScriptDocument& document, std::string_view
     }
     FuegeNachEin(*liste, anker, neu);
     // A script nested deeper than the reader takes would open as an empty area: such a paste is undone.
-    if (Dsl::LayoutScriptJson::Knotenebenen(document.Nodes) > Dsl::LayoutScriptJson::MaxKnotenebenen()) {
+    // The designer brings the layout into its shape after a paste, which may wrap nodes on every level.
+    if (LayoutScriptBearbeitung::ZuTiefVerschachtelt(document)) {
         std::erase_if(*liste, [&](const Node& node) { return std::ranges::find(neu, node) != neu.end(); });
         return {false, std::string(LayoutScriptBearbeitung::ZuTief), std::nullopt};
     }

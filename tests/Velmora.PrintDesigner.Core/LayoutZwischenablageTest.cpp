@@ -395,6 +395,25 @@ TEST(LayoutZwischenablage, NothingIsPastedThatWouldNestTheLayoutTooDeepToOpen) {
         EXPECT_EQ(LayoutScriptJsonSerializer::Serialize(ziel.document, false), vorher);
     }
 
+    // The designer wraps every node of a column that is no block into one: a chain of columns nests
+    // twice as deep once shaped, and is measured so.
+    auto kette = LayoutScriptNode::Neu(Item);
+    auto unten = kette;
+    for (int i = 0; i < 14; ++i) {
+        auto spalte = LayoutScriptNode::Neu(Column);
+        unten->Children = {spalte};
+        unten = spalte;
+    }
+    unten->Children = {LayoutScriptNode::Neu(Text)};
+    ASSERT_LE(LayoutScriptJson::Knotenebenen({kette}) + 5, grenze);
+    {
+        Entwurf ziel({"x"});
+        const auto vorher = LayoutScriptJsonSerializer::Serialize(ziel.document, false);
+        const auto kopie = LayoutZwischenablage::Erstelle(LayoutKopieArt::Block, {kette}, "Text");
+        EXPECT_FALSE(LayoutZwischenablage::Einfuegen(ziel.document, ziel.block['x']->NodeId, kopie.Text).Erfolg);
+        EXPECT_EQ(LayoutScriptJsonSerializer::Serialize(ziel.document, false), vorher);
+    }
+
     // Adding or moving a block into a column that lies too deep is refused the same way.
     Entwurf ziel({"x|y"});
     auto tief = TieferBlock(grenze - 6);
