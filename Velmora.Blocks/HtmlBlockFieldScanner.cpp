@@ -913,7 +913,9 @@ HtmlBlockFields::Place HtmlBlockFields::Scanner::AttributePlace(const FieldMatch
     place.Size = match.Size;
 
     static constexpr std::string_view AnimatedValues[] = {"to", "from", "values", "by", "attributename"};
-    const bool refused = name.starts_with("on") || name == "srcdoc" ||
+    // A value in a style attribute would add CSS of its own (a fixed layer over the page, a background
+    // loaded from anywhere), as one in an event attribute would add script.
+    const bool refused = name.starts_with("on") || name == "srcdoc" || local == "style" ||
                          (tag == "meta" && (name == "content" || name == "http-equiv")) ||
                          (Contains(AnimationElements, tag) && Contains(AnimatedValues, local));
     const bool link = Contains(LinkAttributes, local);

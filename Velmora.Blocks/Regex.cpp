@@ -87,6 +87,9 @@ std::optional<RegexMatch> Regex::Match(std::string_view subject, std::size_t sta
     if (result <= PCRE2_ERROR_UTF8_ERR1 && result >= PCRE2_ERROR_UTF8_ERR21)
         throw Core::Text::InvalidUtf8("Ungültige UTF-8-Folge an Byte " +
                                       std::to_string(pcre2_get_ovector_pointer(data.get())[0]));
+    if (result == PCRE2_ERROR_MATCHLIMIT || result == PCRE2_ERROR_DEPTHLIMIT ||
+        result == PCRE2_ERROR_HEAPLIMIT)
+        throw RegexLimitExceeded("Regulärer Ausdruck: " + ErrorText(result));
     if (result < 0)
         throw std::runtime_error("Regulärer Ausdruck: " + ErrorText(result));
     const auto* vector = pcre2_get_ovector_pointer(data.get());

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -12,6 +13,13 @@
 struct pcre2_real_code_8;
 
 namespace Velmora::Blocks {
+
+/// PCRE2 gave up on a subject (its match or depth limit): only pathological input reaches this, and
+/// callers that read outside text may treat such a subject as not understood.
+class RegexLimitExceeded : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 /// One match of a Regex: byte offsets into the subject it was found in.
 class RegexMatch {
@@ -48,8 +56,8 @@ public:
     Regex(const Regex&) = delete;
     Regex& operator=(const Regex&) = delete;
 
-    /// The first match that starts at or after byte `start`. Throws std::runtime_error when PCRE2 gives
-    /// up (a match or memory limit), which only pathological input reaches.
+    /// The first match that starts at or after byte `start`. Throws RegexLimitExceeded when PCRE2 gives
+    /// up (a match, depth or heap limit), which only pathological input reaches.
     std::optional<RegexMatch> Find(std::string_view subject, std::size_t start = 0) const;
 
     /// The same for a subject that an earlier `Find` has checked: the UTF-8 check covers the whole

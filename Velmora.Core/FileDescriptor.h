@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <span>
+#include <string>
 #include <utility>
 
 namespace Velmora::Core {
@@ -23,8 +26,18 @@ public:
     /// Writes all bytes, carrying on after interruptions and short writes. Throws std::system_error.
     void WriteAll(std::span<const char> bytes) const;
 
+    /// Reads from the current position to the end, but never more than `limit` bytes and one: none
+    /// when there is more, so that a file from elsewhere cannot make the reader hold any amount of
+    /// memory. Throws std::system_error.
+    std::optional<std::string> ReadAtMost(std::size_t limit) const;
+
 private:
     int fd_;
 };
+
+/// The content of a regular file of at most `limit` bytes, opened without following a link (nor
+/// hanging on a pipe) and read through that one descriptor; none when it is longer, of which no more
+/// than the limit is read. Throws std::system_error when it cannot be opened or is no regular file.
+std::optional<std::string> ReadSmallFile(const char* path, std::size_t limit);
 
 } // namespace Velmora::Core

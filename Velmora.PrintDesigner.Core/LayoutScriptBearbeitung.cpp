@@ -4,6 +4,7 @@
 
 #include <Velmora.Core/Text.h>
 #include <Velmora.PrintDesigner.Core/Dsl/LayoutScriptBaum.h>
+#include <Velmora.PrintDesigner.Core/Dsl/LayoutScriptJson.h>
 #include <Velmora.PrintDesigner.Core/Dsl/LayoutScriptJsonSerializer.h>
 #include <algorithm>
 
@@ -34,6 +35,39 @@ void FuegeVorn(const Node& node, Node neu) {
 }
 
 } // namespace
+
+namespace {
+
+/// The same nodes as new ones: the copy can be brought into shape without touching the original.
+NodeList Kopie(const NodeList& nodes) {
+    NodeList kopie;
+    kopie.reserve(nodes.size());
+    for (const auto& node : nodes) {
+        if (!node)
+            continue;
+        auto neu = LayoutScriptNode::Neu(node->Type);
+        neu->NodeId = node->NodeId;
+        neu->TextValue = node->TextValue;
+        neu->NumberValue = node->NumberValue;
+        neu->ByteValue = node->ByteValue;
+        neu->Children = Kopie(node->Children);
+        kopie.push_back(std::move(neu));
+    }
+    return kopie;
+}
+
+} // namespace
+
+bool LayoutScriptBearbeitung::ZuTiefVerschachtelt(const Dsl::LayoutScriptDocument& document) {
+    const auto grenze = Dsl::LayoutScriptJson::MaxKnotenebenen();
+    // Shaping only ever wraps nodes, so a tree already past the limit stays past it.
+    if (Dsl::LayoutScriptJson::Knotenebenen(document.Nodes) > grenze)
+        return true;
+    Dsl::LayoutScriptDocument geformt;
+    geformt.Nodes = Kopie(document.Nodes);
+    LayoutScriptBearbeitung(geformt).Normalisieren();
+    return Dsl::LayoutScriptJson::Knotenebenen(geformt.Nodes) > grenze;
+}
 
 std::string LayoutScriptBearbeitung::Skript() {
     if (Wurzel()->Children.empty())
@@ -180,6 +214,7 @@ Node LayoutScriptBearbeitung::BlockHinzufuegen(const Node& spalte, Typ inhalt,
                                                const std::optional<std::string>& name) {
     if (!spalte)
         return nullptr;
+    const auto spalteVorher = spalte->Children;
     const auto container = SpaltenContainer(spalte);
     Node content;
     if (inhalt == Image) {
@@ -211,6 +246,11 @@ Node LayoutScriptBearbeitung::BlockHinzufuegen(const Node& spalte, Typ inhalt,
         block->Children.front()->NumberValue = 50;
     }
     container->Children.push_back(block);
+    if (ZuTiefVerschachtelt(document_)) {
+        container->Children.pop_back();
+        spalte->Children = spalteVorher;
+        return nullptr;
+    }
     return block;
 }
 
@@ -258,13 +298,21 @@ bool LayoutScriptBearbeitung::BlockVerschieben(const Node& block, const Node& zi
     // A block moved into a column inside itself would leave the document along with everything in it.
     if (!eltern || Dsl::LayoutScriptBaum::Enthaelt(block, zielSpalte))
         return false;
+    const auto spalteVorher = zielSpalte->Children;
     const auto container = SpaltenContainer(zielSpalte);
+    const auto alt = std::ranges::find(eltern->Children, block) - eltern->Children.begin();
     std::erase(eltern->Children, block);
     auto& ziel = container->Children;
     const auto stelle = index
                             ? std::clamp<std::ptrdiff_t>(*index, 0, static_cast<std::ptrdiff_t>(ziel.size()))
                             : static_cast<std::ptrdiff_t>(ziel.size());
     ziel.insert(ziel.begin() + stelle, block);
+    if (ZuTiefVerschachtelt(document_)) {
+        std::erase(container->Children, block);
+        zielSpalte->Children = spalteVorher;
+        eltern->Children.insert(eltern->Children.begin() + alt, block);
+        return false;
+    }
     return true;
 }
 

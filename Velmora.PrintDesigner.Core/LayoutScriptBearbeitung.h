@@ -3,6 +3,7 @@
 #include <Velmora.PrintDesigner.Core/Dsl/LayoutScriptDocument.h>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Velmora::PrintDesigner::Core {
@@ -19,6 +20,15 @@ public:
     using Node = Dsl::LayoutScriptNodePtr;
     using NodeList = Dsl::LayoutScriptNodeList;
     using Typ = Dsl::LayoutCommandType;
+
+    /// Why an edit is refused that would nest the script deeper than it can be read again.
+    static constexpr std::string_view ZuTief =
+        "So tief verschachtelt ließe sich das Layout nicht wieder öffnen. Bitte an einer weniger tief "
+        "liegenden Stelle einfügen.";
+
+    /// Whether the document, brought into the designer shape (which may wrap nodes at every level),
+    /// nests deeper than a script can be read again. The document itself is not changed.
+    static bool ZuTiefVerschachtelt(const Dsl::LayoutScriptDocument& document);
 
     /// The document must outlive this object.
     explicit LayoutScriptBearbeitung(Dsl::LayoutScriptDocument& document) : document_(document) {}
@@ -42,13 +52,15 @@ public:
 
     Node ZeileHinzufuegen();
     Node SpalteHinzufuegen(const Node& zeile);
-    /// A new block of that content (`Image`, `Line`, `Baustein` with the name, any other a `Text`).
+    /// A new block of that content (`Image`, `Line`, `Baustein` with the name, any other a `Text`);
+    /// none where it would nest the script too deep (`ZuTief`).
     Node BlockHinzufuegen(const Node& spalte, Typ inhalt,
                           const std::optional<std::string>& name = std::nullopt);
     /// None when removed (`naechsteAuswahl` then names the node to select), else the refusal.
     std::optional<std::string> Loeschen(const Node& node, Node& naechsteAuswahl);
     void AllesLeeren();
     bool Verschieben(const Node& node, int richtung);
+    /// False where the move is impossible or would nest the script too deep (`ZuTief`).
     bool BlockVerschieben(const Node& block, const Node& zielSpalte, std::optional<int> index = std::nullopt);
     void SetzeSpaltenart(const Node& spalte, Typ art);
 

@@ -217,29 +217,40 @@ Einfuegeergebnis Einfuegen(Dsl::LayoutScriptDocument& document, std::string_view
     const auto ort = Ort::Ermittle(wurzel, Finde(wurzel, ausgewaehlteId));
     const auto n = nodes.size();
     std::string meldung;
+    NodeList* liste = &wurzel->Children;
+    Node anker = ort.Zeile;
+    NodeList neu = nodes;
     switch (art) {
     case LayoutKopieArt::Block:
         if (ort.SpaltenColumn) {
-            FuegeNachEin(ort.SpaltenColumn->Children, ort.Block, nodes);
+            liste = &ort.SpaltenColumn->Children;
+            anker = ort.Block;
             meldung = Anzahl(n, "Block", "Blöcke") + " eingefügt.";
         } else {
-            FuegeNachEin(wurzel->Children, ort.Zeile, {NeueZeile({NeueSpalte(nodes)})});
+            neu = {NeueZeile({NeueSpalte(nodes)})};
             meldung = Anzahl(n, "Block", "Blöcke") + " in einer neuen Zeile eingefügt.";
         }
         break;
     case LayoutKopieArt::Spalte:
         if (ort.Row) {
-            FuegeNachEin(ort.Row->Children, ort.Spalte, nodes);
+            liste = &ort.Row->Children;
+            anker = ort.Spalte;
             meldung = Anzahl(n, "Spalte", "Spalten") + " eingefügt.";
         } else {
-            FuegeNachEin(wurzel->Children, ort.Zeile, {NeueZeile(nodes)});
+            neu = {NeueZeile(nodes)};
             meldung = Anzahl(n, "Spalte", "Spalten") + " in einer neuen Zeile eingefügt.";
         }
         break;
     default:
-        FuegeNachEin(wurzel->Children, ort.Zeile, nodes);
         meldung = Anzahl(n, "Zeile", "Zeilen") + " eingefügt.";
         break;
+    }
+    FuegeNachEin(*liste, anker, neu);
+    // A script nested deeper than the reader takes would open as an empty area: such a paste is undone.
+    // The designer brings the layout into its shape after a paste, which may wrap nodes on every level.
+    if (LayoutScriptBearbeitung::ZuTiefVerschachtelt(document)) {
+        std::erase_if(*liste, [&](const Node& node) { return std::ranges::find(neu, node) != neu.end(); });
+        return {false, std::string(LayoutScriptBearbeitung::ZuTief), std::nullopt};
     }
     return {true, std::move(meldung), nodes.front()->NodeId};
 }

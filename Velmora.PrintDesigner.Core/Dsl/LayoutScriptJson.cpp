@@ -1,6 +1,9 @@
 #include "LayoutScriptJson.h"
 
 #include <Velmora.Core/Base64.h>
+#include <algorithm>
+#include <utility>
+#include <vector>
 #include <Velmora.Core/Text.h>
 #include <charconv>
 #include <cmath>
@@ -196,6 +199,27 @@ LayoutScriptJsonEinstellungen Dokument(bool eingerueckt) {
     einstellungen.Lesen.allowComments = false;
     einstellungen.Lesen.allowTrailingCommas = false;
     return einstellungen;
+}
+
+std::size_t MaxKnotenebenen() {
+    return (Dokument(false).Lesen.maxDepth - 2) / 2;
+}
+
+std::size_t Knotenebenen(const LayoutScriptNodeList& nodes) {
+    // Without recursion: a tree of any depth is measured, also one far too deep to be read.
+    std::size_t tiefste = 0;
+    std::vector<std::pair<const LayoutScriptNodeList*, std::size_t>> offen{{&nodes, 1}};
+    while (!offen.empty()) {
+        const auto [liste, ebene] = offen.back();
+        offen.pop_back();
+        for (const auto& node : *liste) {
+            if (!node)
+                continue;
+            tiefste = std::max(tiefste, ebene);
+            offen.emplace_back(&node->Children, ebene + 1);
+        }
+    }
+    return tiefste;
 }
 
 LayoutScriptJsonEinstellungen Umschlag() {

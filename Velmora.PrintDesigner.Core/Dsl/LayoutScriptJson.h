@@ -38,6 +38,13 @@ std::string Schreibe(const LayoutScriptDocument& document,
                      const LayoutScriptJsonEinstellungen& einstellungen);
 std::string Schreibe(const LayoutUmschlag& umschlag, const LayoutScriptJsonEinstellungen& einstellungen);
 
+/// How many levels of nodes a document or an envelope may hold and still be read: each level is a
+/// node object and its child list, below the outer object and its node list.
+std::size_t MaxKnotenebenen();
+
+/// The levels of nodes in the list: 0 for none, 1 for nodes without children, and so on.
+std::size_t Knotenebenen(const LayoutScriptNodeList& nodes);
+
 /// None for the JSON literal null; throws LayoutScriptJsonFehler for anything unreadable. Nodes get
 /// new ids; null entries of a node list are left out.
 std::optional<LayoutScriptDocument> LeseDokument(std::string_view text,

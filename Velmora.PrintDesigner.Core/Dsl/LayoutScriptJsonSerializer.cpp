@@ -18,6 +18,16 @@ LayoutScriptDocument Deserialize(std::string_view text) {
     return document;
 }
 
+bool LiestSichGleich(std::string_view text) {
+    try {
+        const auto gelesen = LayoutScriptJson::LeseDokument(text, LayoutScriptJson::Dokument(true));
+        return gelesen && (LayoutScriptJson::Schreibe(*gelesen, LayoutScriptJson::Dokument(true)) == text ||
+                           LayoutScriptJson::Schreibe(*gelesen, LayoutScriptJson::Dokument(false)) == text);
+    } catch (const LayoutScriptJsonFehler&) {
+        return false;
+    }
+}
+
 std::string Serialize(LayoutScriptDocument* document, bool eingerueckt) {
     if (document == nullptr) {
         LayoutScriptDocument leer;

@@ -18,6 +18,10 @@ LayoutScriptDocument Deserialize(std::string_view text);
 std::string Serialize(LayoutScriptDocument* document, bool eingerueckt);
 std::string Serialize(LayoutScriptDocument& document, bool eingerueckt);
 
+/// Whether the text reads strictly as a document that writes as the same text again: what a script
+/// must do before it is stored, since `Deserialize` makes an empty document of anything unreadable.
+bool LiestSichGleich(std::string_view text);
+
 /// Gives every node without an id (empty or blank) a new one, depth first.
 void EnsureNodeIds(LayoutScriptNodeList& nodes);
 

@@ -315,3 +315,48 @@ TEST(DatenbankrechnerZugang, TheAccessFileOpensOnlyUnderThisMachinesKey) {
         EXPECT_EQ(DatenbankrechnerZugang::Lesen(datei, schutz), std::nullopt);
     }
 }
+
+// The job, result and access files are read only up to a limit: the elevated run reads the job from
+// the user's folder, and a file of any size there must not make it hold that much memory.
+TEST(DatenbankrechnerAuftraege, JobResultAndAccessFilesAreReadOnlyUpToTheirLimit) {
+    TemporaererOrdner ordner;
+    const auto datei = ordner.Pfad() / "auftrag.json";
+    DatenbankrechnerAuftrag auftrag;
+    auftrag.Quellpfad = "/" + std::string(4000, 'a');
+    const auto text = DatenbankrechnerJson::Text(auftrag);
+    Schreiben(datei, text + std::string(20000, ' '));
+    EXPECT_EQ(DatenbankrechnerAuftraege::Lesen(datei, OhneUmgebung), auftrag);
+    // Valid JSON, but longer than any job: refused with the reader's message.
+    Schreiben(datei, text + std::string(64 * 1024, ' '));
+    EXPECT_EQ(Meldung([&] { DatenbankrechnerAuftraege::Lesen(datei, OhneUmgebung); }), Unlesbar);
+    EXPECT_FALSE(fs::exists(datei));
+    // A sparse file of a gibibyte is refused after the limit, not read whole.
+    Schreiben(datei, "");
+    fs::resize_file(datei, std::uintmax_t{1} << 30);
+    EXPECT_EQ(Meldung([&] { DatenbankrechnerAuftraege::Lesen(datei, OhneUmgebung); }), Unlesbar);
+    EXPECT_FALSE(fs::exists(datei));
+
+    DatenbankrechnerErgebnis ergebnis;
+    ergebnis.Ok = true;
+    ergebnis.Schritte = {{"Ordner anlegen", false, std::string(100000, 'm')}};
+    const auto ergebnisdatei = ordner.Pfad() / "ergebnis.json";
+    Schreiben(ergebnisdatei, DatenbankrechnerJson::Text(ergebnis));
+    EXPECT_EQ(DatenbankrechnerErgebnis::Lesen(ergebnisdatei, std::nullopt), ergebnis);
+    Schreiben(ergebnisdatei, DatenbankrechnerJson::Text(ergebnis) + std::string(DatenbankrechnerErgebnis::Grenze, ' '));
+    EXPECT_EQ(DatenbankrechnerErgebnis::Lesen(ergebnisdatei, std::nullopt), std::nullopt);
+    // A pipe of that name is no result, and reading it does not wait for a writer.
+    fs::remove(ergebnisdatei);
+    ASSERT_EQ(::mkfifo(ergebnisdatei.c_str(), 0600), 0);
+    EXPECT_EQ(DatenbankrechnerErgebnis::Lesen(ergebnisdatei, std::nullopt), std::nullopt);
+
+    const Datenschutz schutz(ordner.Pfad() / "schutz" / "rechner.schluessel", Datenschutz::Bereich::Rechner);
+    DatenbankrechnerZugang zugang;
+    zugang.Kennwort = "Nutzer-Geheim";
+    const auto zugangsdatei = ordner.Pfad() / "zugang.dat";
+    const auto lang = DatenbankrechnerJson::Text(zugang) + std::string(DatenbankrechnerZugang::Grenze, ' ');
+    const auto blob = schutz.Schuetzen(std::vector<std::uint8_t>(lang.begin(), lang.end()), Zugangsentropie);
+    Schreiben(zugangsdatei, std::string(blob.begin(), blob.end()));
+    EXPECT_EQ(DatenbankrechnerZugang::Lesen(zugangsdatei, schutz), std::nullopt);
+    DatenbankrechnerZugang::Schreiben(zugang, zugangsdatei, schutz);
+    EXPECT_EQ(DatenbankrechnerZugang::Lesen(zugangsdatei, schutz), zugang);
+}

@@ -3,6 +3,7 @@
 #include <Ordavin.Kern/Mail/Postfach.h>
 #include <SmtpTestServer.h>
 #include <Velmora.Core/Text.h>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace Ordavin::Kern::Modell;
@@ -79,7 +80,7 @@ std::vector<std::string> Feldnamen(const std::string& kopf) {
 } // namespace
 
 TEST(MailVersand, AdresseGueltig) {
-    const std::pair<const char*, bool> faelle[] = {
+    const std::pair<std::string, bool> faelle[] = {
         {"rezepte@apotheke.example", true},
         {"  rezepte@apotheke.example  ", true},
         {"Apotheke am Markt <rezepte@apotheke.example>", true},
@@ -100,10 +101,79 @@ TEST(MailVersand, AdresseGueltig) {
         {"a@apotheke.example\r\nBcc: x@evil.example", false},
         {"a b@apotheke.example", false},
         {"a@apotheke.example (Notdienst)", true},
+        // A domain outside ASCII must make a valid international domain name.
+        {"rezepte@apotheke-müller.example", true},
+        {"rezepte@-müller-.example", false},
+        {"rezepte@müller\u200D.example", false},
+        // What SMTP can carry: 64 bytes before the "@", 254 in all.
+        {std::string(64, 'a') + "@apotheke.example", true},
+        {std::string(65, 'a') + "@apotheke.example", false},
+        {"a@" + std::string(250, 'b') + ".example", false},
     };
     for (const auto& [text, gueltig] : faelle)
         EXPECT_EQ(MailVersand::AdresseGueltig(text), gueltig) << text;
     EXPECT_EQ(Postfach::Lesen("Dr. Muster <m@praxis.example>"), (Postfach{"Dr. Muster", "m@praxis.example"}));
+}
+
+TEST(MailVersand, DomainsAusserhalbVonAsciiGehenAlsIdna) {
+    EXPECT_EQ(Postfach::AsciiDomain("rezepte@apotheke-müller.example"), "rezepte@xn--apotheke-mller-psb.example");
+    EXPECT_EQ(Postfach::AsciiDomain("müller@Apotheke.Example"), "müller@Apotheke.Example");
+    EXPECT_EQ(Postfach::AsciiDomain("a@[192.0.2.1]"), "a@[192.0.2.1]");
+    EXPECT_EQ(Postfach::AsciiDomain("a@-müller-.example"), std::nullopt);
+    EXPECT_TRUE(Postfach::LokalteilUtf8("müller@apotheke.example"));
+    EXPECT_FALSE(Postfach::LokalteilUtf8("mueller@apotheke-müller.example"));
+
+    auto a = Auftrag();
+    a.Empfaenger[0].Email = "Apotheke Müller <rezepte@apotheke-müller.example>";
+    a.Behandler.Smtp->AbsenderAdresse = "praxis@praxis-lü.example";
+    const auto nachricht = MailVersand::Nachricht(a);
+    PruefeZeilen(nachricht);
+    const auto kopf = Kopfteil(nachricht);
+    EXPECT_TRUE(std::all_of(kopf.begin(), kopf.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        << kopf;
+    const auto mail = Ordavin::Test::Zerlegen(nachricht);
+    EXPECT_EQ(mail.Maengel, std::vector<std::string>{});
+    EXPECT_EQ(mail.Kopf.at("To"),
+              std::vector<std::string>{"Apotheke am Markt <rezepte@xn--apotheke-mller-psb.example>"});
+    EXPECT_EQ(mail.Kopf.at("From"), std::vector<std::string>{"\"Dr. Li\" <praxis@xn--praxis-l-e6a.example>"});
+}
+
+// Long names of patients reach the attachment's name: no header line passes what servers take, and
+// both names come back whole.
+TEST(MailVersand, LangeDateinamenWerdenGefaltet) {
+    std::string woerter;
+    for (int i = 0; i < 120; ++i)
+        woerter += "Name" + std::to_string(i) + " ";
+    std::string cjk;
+    for (int i = 0; i < 110; ++i)
+        cjk += "王";
+    const std::string namen[] = {
+        "Rezept für " + woerter + "vom 17.12.2026.pdf",
+        "Rezept für " + cjk + " vom 17.12.2026.pdf",
+        "Rezept für " + std::string(2000, 'x') + ".pdf",
+        "Rezept für Jürgen \"Jo\" Groß vom 17.12.2026 09:30:00 mit einem längeren Namen.pdf",
+    };
+    std::vector<std::string> nachrichten;
+    for (const auto& name : namen) {
+        auto a = Auftrag();
+        a.Pdf = std::vector<std::uint8_t>{'%', 'P', 'D', 'F'};
+        a.PdfName = name;
+        nachrichten.push_back(MailVersand::Nachricht(a));
+        SCOPED_TRACE(name);
+        PruefeZeilen(nachrichten.back());
+        EXPECT_NE(nachrichten.back().find("\tfilename*0*=UTF-8''Rezept%20f%C3%BCr"), std::string::npos);
+    }
+    const auto mails = Ordavin::Test::Zerlegen(nachrichten);
+    for (std::size_t i = 0; i < mails.size(); ++i) {
+        SCOPED_TRACE(namen[i]);
+        ASSERT_EQ(mails[i].Anhaenge.size(), 1u);
+        EXPECT_EQ(mails[i].Anhaenge[0].Dateiname, namen[i]);
+        // The plain name is shortened only where a single word would not fit a line.
+        if (i != 2)
+            EXPECT_EQ(mails[i].Anhaenge[0].DateinameAscii, MailVersand::Umschreiben(namen[i]));
+        else
+            EXPECT_EQ(mails[i].Anhaenge[0].DateinameAscii, "Rezept fuer " + std::string(900, 'x'));
+    }
 }
 
 TEST(MailVersand, PruefenNenntDasErsteHindernis) {

@@ -142,6 +142,50 @@ TEST(MailVersandSmtp, OhneVerschluesselungUndOhneAnmeldungWieDerSelbsttest) {
     EXPECT_TRUE(mail.Anhaenge.empty());
 }
 
+// A domain outside ASCII goes as IDNA on every server; a local part outside ASCII only to a server that
+// offers SMTPUTF8 (the peer's plain port), and elsewhere the mail is refused before it goes out.
+TEST(MailVersandSmtp, AdressenMitUmlautenGehenAlsIdnaOderMitSmtputf8) {
+    ORDAVIN_BRAUCHT_SMTP();
+    const auto server = *Ordavin::Test::SmtpServer();
+    const auto konto = PeerKonto(server.StartTlsPort, SmtpSicherheit::StartTls);
+
+    const auto domain = Merkmal("idna");
+    auto auftrag = Auftrag(konto.behandler, domain);
+    auftrag.Empfaenger[0].Email = domain + "@apotheke-müller.example";
+    auto eintrag = MailVersand(konto.schluessel, std::nullopt, MitTestCa()).Senden(auftrag);
+    EXPECT_EQ(eintrag.Status, VersandStatus::Gesendet) << eintrag.Fehler.value_or("");
+    const auto roh = Ordavin::Test::EmpfangeneMail(domain);
+    ASSERT_TRUE(roh);
+    const auto mail = Ordavin::Test::Zerlegen(*roh);
+    EXPECT_EQ(mail.Maengel, std::vector<std::string>{});
+    EXPECT_EQ(mail.Kopf.at("To"),
+              std::vector<std::string>{"Apotheke Süd <" + domain + "@xn--apotheke-mller-psb.example>"});
+    EXPECT_NE(Ordavin::Test::Umschlag(domain).value_or("").find(domain + "@xn--apotheke-mller-psb.example"),
+              std::string::npos);
+
+    // The peer's STARTTLS port does not offer SMTPUTF8.
+    const auto lokal = Merkmal("smtputf8");
+    auftrag = Auftrag(konto.behandler, lokal);
+    auftrag.Empfaenger[0].Email = "müller-" + lokal + "@apotheke.example";
+    eintrag = MailVersand(konto.schluessel, std::nullopt, MitTestCa()).Senden(auftrag);
+    EXPECT_EQ(eintrag.Status, VersandStatus::Fehler);
+    EXPECT_EQ(eintrag.Fehler, "Der Mailserver 127.0.0.1 nimmt keine E-Mail-Adressen mit Umlauten oder anderen "
+                              "Zeichen außerhalb von ASCII vor dem „@“ an (müller-" +
+                                  lokal + "@apotheke.example). Bitte eine Adresse ohne solche Zeichen eintragen.");
+    EXPECT_EQ(Ordavin::Test::EmpfangeneMail(lokal, 500ms), std::nullopt);
+
+    auto offen = PeerKonto(server.PlainPort, SmtpSicherheit::StartTls);
+    offen.behandler.Smtp->Benutzer.reset();
+    offen.behandler.Smtp->KennwortVerschluesselt.reset();
+    auftrag = Auftrag(offen.behandler, lokal);
+    auftrag.Empfaenger[0].Email = "müller-" + lokal + "@apotheke.example";
+    eintrag = MailVersand(std::nullopt, Verbindungsart::Unverschluesselt).Senden(auftrag);
+    EXPECT_EQ(eintrag.Status, VersandStatus::Gesendet) << eintrag.Fehler.value_or("");
+    const auto umschlag = Ordavin::Test::Umschlag(lokal).value_or("");
+    EXPECT_NE(umschlag.find("\"SMTPUTF8\""), std::string::npos) << umschlag;
+    EXPECT_NE(umschlag.find("müller-" + lokal + "@apotheke.example"), std::string::npos) << umschlag;
+}
+
 TEST(MailVersandSmtp, FehlschlaegeGebenDenDeutschenText) {
     ORDAVIN_BRAUCHT_SMTP();
     const auto server = *Ordavin::Test::SmtpServer();

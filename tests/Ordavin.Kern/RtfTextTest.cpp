@@ -2,6 +2,7 @@
 #include <Ordavin.Kern/Rtf/RtfText.h>
 
 #include <Velmora.Core/Text.h>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
@@ -57,7 +58,14 @@ TEST(RtfText, WandeltDieFaelleDesLesersUm) {
          "‘a’“b”—–•"},
         {"Tabelle", Dokument("a\\cell b\\cell\\row c"), "a\tb\nc"},
         {"übersprungene Ziele", Dokument("{\\colortbl;\\red0;}{\\info{\\title T}}{\\pict 0a0b}x"), "x"},
-        {"Hex mit Leerraum und kaputtes Hex", Dokument("\\' e\\'zz"), "\u000Ezz"},
+        {"Hex mit Leerraum und kaputtes Hex", Dokument("\\' e\\'zz"), "zz"},
+        // Escaped control characters: a CR ends the line, every other one but TAB goes.
+        {"CR als Hexbyte", "{\\rtf1 Ren Shen\\'0d9 g\\par Gan Cao}", "Ren Shen\n9 g\nGan Cao"},
+        {"CR als Unicode-Zeichen vor dem Absatz", Dokument("a\\u13?\\par b"), "a\nb"},
+        {"NUL, BEL, ESC, DEL und C1-Steuerzeichen", Dokument("a\\'00b\\'07c\\u27?d\\u127?e\\u150?f\\u133?g"),
+         "abcdef\ng"},
+        {"TAB bleibt", Dokument("a\\'09b"), "a\tb"},
+        {"Steuerzeichen im einfachen Text", std::string("a\0b\x1b" "c\td\re", 9), "abc\td\ne"},
         {"Leerzeilen zusammengefasst", Dokument("\\par\\par a\\par\\par\\par b\\par\\par"), "a\n\nb"},
         {"gesch\u00FCtztes Leerzeichen und Zeilenende ohne Leerraum", Dokument("a\\u160?\\tab\\par b"), "a\nb"},
         {"plain schaltet verborgen ab", Dokument("{\\v x\\plain y}"), "y"},
@@ -112,7 +120,7 @@ TEST(RtfText, ZufaelligesUndAbgeschnittenesRtfGibtImmerEinenText) {
         "\\par{\\listtext\\f2\\'b7\\tab}\\f1\\'b5\\'b1\\'b9\\'e9\\f0\\par{\\*\\fldinst x}{\\fldrslt y}\\bin3 "
         "abc{\\v z}\\u-3913?\\'e4\\par}";
     const std::string bausteine[] = {"{", "}", "\\", "\\'", "\\'b", "\\u", "\\u-", "\\uc", "\\bin",
-                                     "\\par", "\\*", "a", " ", "9", "-", "\\f1", "\\'e4", "\xC3\xA4", "\xFF"};
+                                     "\\par", "\\*", "a", " ", "9", "-", "\\f1", "\\'e4", "\xC3\xA4", "\xFF", "\\'0", "\\u1"};
     std::mt19937 zufall(57);
     for (int i = 0; i < 2000; ++i) {
         std::string rtf;
@@ -127,6 +135,11 @@ TEST(RtfText, ZufaelligesUndAbgeschnittenesRtfGibtImmerEinenText) {
         std::string text;
         EXPECT_NO_THROW(text = RtfText::Umwandeln(rtf)) << rtf;
         EXPECT_FALSE(text.ends_with('\n')) << rtf;
+        EXPECT_TRUE(Velmora::Core::Text::IsValidUtf8(text)) << rtf;
+        EXPECT_TRUE(std::none_of(text.begin(), text.end(), [](char c) {
+            const auto b = static_cast<unsigned char>(c);
+            return (b < 0x20 && c != '\n' && c != '\t') || b == 0x7F;
+        })) << rtf;
     }
 }
 

@@ -45,6 +45,13 @@ TEST(Zeilenabgleich, ZerlegtNameMengeEinheitUndRest) {
         const auto teile = Zeilenabgleich::Zerlegen(fall.zeile);
         EXPECT_EQ(teile, fall.teile) << Velmora::Core::ToPrintable(teile);
     }
+    // Long runs of blanks and digits are taken apart without the matcher giving up on them.
+    const auto lang = "Ren Shen" + std::string(400, ' ') + std::string(1667, '7') + "x";
+    EXPECT_EQ(Zeilenabgleich::Zerlegen(lang), (ZerlegteZeile{lang, std::nullopt, std::nullopt, std::nullopt}));
+    const auto laenger = "Ren Shen" + std::string(20000, ' ') + std::string(20000, '7') + "x";
+    EXPECT_EQ(Zeilenabgleich::Zerlegen(laenger).Name, laenger);
+    const auto mitRest = "Ren Shen" + std::string(20000, ' ') + "15  g  " + std::string(20000, ' ') + "Rest";
+    EXPECT_EQ(Zeilenabgleich::Zerlegen(mitRest), (ZerlegteZeile{"Ren Shen", "g", "Rest", Dezimal(15)}));
     // Digits of another script are digits to the pattern but no amount the program can read.
     EXPECT_THROW(Zeilenabgleich::Zerlegen("Ren Shen \u0663 g"), Velmora::Core::DezimalFehler);
     EXPECT_THROW(Zeilenabgleich::Zerlegen("Ren Shen 123456789012345678901234567890 g"),
@@ -171,6 +178,18 @@ TEST_F(ZeilenabgleichBibliothek, AlteZeilenFindenIhreArtikel) {
          {"1 OP"}},
         // An amount the program cannot read leaves the line to the user.
         {"Ren Shen \u0663 g", Darreichungsform::Granulat, {}, {"Ren Shen \u0663 g"}},
+        // So does a line the matcher finds nothing in however long it looks; the lines after it count.
+        {"Ren Shen" + std::string(400, ' ') + std::string(1667, '7') + "x\nDang Gui 6 g",
+         Darreichungsform::Granulat,
+         {DangGui + " 6 g #1003"},
+         {"Ren Shen" + std::string(400, ' ') + std::string(1667, '7') + "x"}},
+        // A line after a patent medicine that names a medicine of its own is that medicine, not a pack
+        // line; one with more than the pack in it stays to the user instead of vanishing.
+        {"Xiao Yao Wan 2\nRen Shen 1 OP", Darreichungsform::Granulat,
+         {XiaoYaoWan + " 2 OP #3001", RenShen + " 1 OP #1001"}, {}},
+        {"Xiao Yao Wan 2\n1 OP Fantasiekraut", Darreichungsform::Granulat, {XiaoYaoWan + " 2 OP #3001"},
+         {"1 OP Fantasiekraut"}},
+        {"Xiao Yao Wan 2\n(1 OP.)", Darreichungsform::Granulat, {XiaoYaoWan + " 1 OP #3001"}, {}},
     };
     for (const auto& fall : faelle) {
         SCOPED_TRACE(fall.text);

@@ -124,6 +124,10 @@ TEST(HtmlFieldFiller, FillsTemplatesAsTheExamplesShow) {
         // A browser reads "<!--[" as a comment like any other.
         {"<!--[[X]]-->", {{"X", "y"}}, "<!--[[X]]-->"},
         {"<!-- [[X]] --><p onclick='[[X]]'>[[X]]", {{"X", "y"}}, "<!-- [[X]] --><p onclick='[[X]]'>y"},
+        // A value would put CSS of its own on the element: a style attribute is refused like an event one.
+        {"<div style=\"[[Name]]\">[[Name]]</div>",
+         {{"Name", "color:red;position:fixed;inset:0;background:url(https://h/x.png)"}},
+         "<div style=\"[[Name]]\">color:red;position:fixed;inset:0;background:url(https://h/x.png)</div>"},
         {"<p>[[Datum:Datum]]</p>", {{"Datum", "2024-03-05"}}, "<p>5. März 2024</p>"},
         {"<p>[[Datum:Datum]]</p>", {{"Datum", "5.3.2024"}}, "<p></p>"},
         {"<p title=[[D:Datum]]>", {{"D", "2024-03-05"}}, "<p title=5.&#32;März&#32;2024>"},

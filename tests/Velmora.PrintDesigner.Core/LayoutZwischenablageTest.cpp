@@ -347,3 +347,98 @@ TEST(LayoutZwischenablage, APlaceIsFoundForEverySelection) {
     row->Children[0]->Children = {LayoutScriptNode::Neu(Text)};
     EXPECT_EQ(LayoutZwischenablage::Ort::Ermittle(wurzel, ziel.zeilen[0]).SpaltenColumn, nullptr);
 }
+
+namespace {
+
+/// A block whose text lies `ebenen` levels of nodes below the block itself, the block counted.
+LayoutScriptNodePtr TieferBlock(std::size_t ebenen) {
+    auto block = LayoutScriptNode::Neu(Item);
+    auto unten = block;
+    for (std::size_t i = 2; i < ebenen; ++i) {
+        auto kind = LayoutScriptNode::Neu(Item);
+        unten->Children = {kind};
+        unten = kind;
+    }
+    auto text = LayoutScriptNode::Neu(Text);
+    text->TextValue = "t";
+    unten->Children = {text};
+    return block;
+}
+
+} // namespace
+
+// A script nested deeper than the reader takes would open as an empty area and print nothing: the
+// designer refuses every edit that would make one, and saving only takes what reads back the same.
+TEST(LayoutZwischenablage, NothingIsPastedThatWouldNestTheLayoutTooDeepToOpen) {
+    const auto grenze = LayoutScriptJson::MaxKnotenebenen();
+    ASSERT_EQ(grenze, 31u);
+    // Root column, row, its Row, the column slot and its column lie above a block.
+    for (const auto& [hoehe, erfolg] : {std::pair{grenze - 5, true}, std::pair{grenze - 4, false}}) {
+        SCOPED_TRACE(hoehe);
+        const auto kopie = LayoutZwischenablage::Erstelle(LayoutKopieArt::Block, {TieferBlock(hoehe)}, "Text");
+        LayoutKopieArt art{};
+        LayoutScriptNodeList gelesen;
+        ASSERT_TRUE(LayoutZwischenablage::TryLesen(kopie.Text, art, gelesen));
+        Entwurf ziel({"xy|z"});
+        const auto vorher = LayoutScriptJsonSerializer::Serialize(ziel.document, false);
+        const auto ergebnis = LayoutZwischenablage::Einfuegen(ziel.document, ziel.block['x']->NodeId, kopie.Text);
+        EXPECT_EQ(ergebnis.Erfolg, erfolg) << ergebnis.Meldung;
+        const auto text = ziel.b.Skript();
+        EXPECT_TRUE(LayoutScriptJsonSerializer::LiestSichGleich(text));
+        if (erfolg) {
+            EXPECT_EQ(LayoutScriptJson::Knotenebenen(ziel.document.Nodes), grenze);
+            continue;
+        }
+        EXPECT_EQ(ergebnis.Meldung, "So tief verschachtelt ließe sich das Layout nicht wieder öffnen. Bitte an "
+                                    "einer weniger tief liegenden Stelle einfügen.");
+        EXPECT_EQ(ergebnis.NeueAuswahlId, std::nullopt);
+        EXPECT_EQ(LayoutScriptJsonSerializer::Serialize(ziel.document, false), vorher);
+    }
+
+    // The designer wraps every node of a column that is no block into one: a chain of columns nests
+    // twice as deep once shaped, and is measured so.
+    auto kette = LayoutScriptNode::Neu(Item);
+    auto unten = kette;
+    for (int i = 0; i < 14; ++i) {
+        auto spalte = LayoutScriptNode::Neu(Column);
+        unten->Children = {spalte};
+        unten = spalte;
+    }
+    unten->Children = {LayoutScriptNode::Neu(Text)};
+    ASSERT_LE(LayoutScriptJson::Knotenebenen({kette}) + 5, grenze);
+    {
+        Entwurf ziel({"x"});
+        const auto vorher = LayoutScriptJsonSerializer::Serialize(ziel.document, false);
+        const auto kopie = LayoutZwischenablage::Erstelle(LayoutKopieArt::Block, {kette}, "Text");
+        EXPECT_FALSE(LayoutZwischenablage::Einfuegen(ziel.document, ziel.block['x']->NodeId, kopie.Text).Erfolg);
+        EXPECT_EQ(LayoutScriptJsonSerializer::Serialize(ziel.document, false), vorher);
+    }
+
+    // Adding or moving a block into a column that lies too deep is refused the same way.
+    Entwurf ziel({"x|y"});
+    auto tief = TieferBlock(grenze - 6);
+    auto spalte = tief;
+    while (!spalte->Children.empty() && spalte->Children.front()->Type == Item)
+        spalte = spalte->Children.front();
+    spalte->Type = RelativeItem;
+    spalte->Children.clear();
+    ziel.block['y']->Children.push_back(tief);
+    const auto vorher = LayoutScriptJsonSerializer::Serialize(ziel.document, false);
+    EXPECT_EQ(ziel.b.BlockHinzufuegen(spalte, Text), nullptr);
+    EXPECT_FALSE(ziel.b.BlockVerschieben(ziel.block['x'], spalte));
+    EXPECT_EQ(LayoutScriptJsonSerializer::Serialize(ziel.document, false), vorher);
+    EXPECT_TRUE(LayoutScriptJsonSerializer::LiestSichGleich(ziel.b.Skript()));
+}
+
+TEST(LayoutScriptJsonSerializer, OnlyATextThatReadsBackTheSameCountsAsReadable) {
+    LayoutScriptDocument tief;
+    tief.Nodes = {TieferBlock(LayoutScriptJson::MaxKnotenebenen() + 1)};
+    const auto zuTief = LayoutScriptJsonSerializer::Serialize(tief, true);
+    EXPECT_FALSE(LayoutScriptJsonSerializer::LiestSichGleich(zuTief));
+    EXPECT_TRUE(LayoutScriptJsonSerializer::Deserialize(zuTief).Nodes.empty());
+    tief.Nodes = {TieferBlock(LayoutScriptJson::MaxKnotenebenen())};
+    EXPECT_TRUE(LayoutScriptJsonSerializer::LiestSichGleich(LayoutScriptJsonSerializer::Serialize(tief, true)));
+    EXPECT_TRUE(LayoutScriptJsonSerializer::LiestSichGleich(LayoutScriptJsonSerializer::Serialize(tief, false)));
+    EXPECT_FALSE(LayoutScriptJsonSerializer::LiestSichGleich("{kaputt"));
+    EXPECT_FALSE(LayoutScriptJsonSerializer::LiestSichGleich("null"));
+}

@@ -68,7 +68,10 @@ std::optional<SmtpTestServer> SmtpServer() {
     return server;
 }
 
-std::optional<std::string> EmpfangeneMail(const std::string& merkmal, std::chrono::milliseconds warten) {
+namespace {
+
+// The file of the received mail whose raw text holds `merkmal`.
+std::optional<std::filesystem::path> MailDatei(const std::string& merkmal, std::chrono::milliseconds warten) {
     const auto server = SmtpServer();
     if (!server)
         return std::nullopt;
@@ -77,14 +80,25 @@ std::optional<std::string> EmpfangeneMail(const std::string& merkmal, std::chron
         for (const auto& eintrag : std::filesystem::directory_iterator(server->Postfach)) {
             if (eintrag.path().extension() != ".eml")
                 continue;
-            auto inhalt = Lesen(eintrag.path());
-            if (inhalt.find(merkmal) != std::string::npos)
-                return inhalt;
+            if (Lesen(eintrag.path()).find(merkmal) != std::string::npos)
+                return eintrag.path();
         }
         if (std::chrono::steady_clock::now() >= ende)
             return std::nullopt;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+}
+
+} // namespace
+
+std::optional<std::string> EmpfangeneMail(const std::string& merkmal, std::chrono::milliseconds warten) {
+    const auto datei = MailDatei(merkmal, warten);
+    return datei ? std::optional(Lesen(*datei)) : std::nullopt;
+}
+
+std::optional<std::string> Umschlag(const std::string& merkmal, std::chrono::milliseconds warten) {
+    auto datei = MailDatei(merkmal, warten);
+    return datei ? std::optional(Lesen(datei->replace_extension(".umschlag"))) : std::nullopt;
 }
 
 std::vector<ZerlegteMail> Zerlegen(const std::vector<std::string>& mails) {

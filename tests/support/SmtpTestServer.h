@@ -34,6 +34,11 @@ std::optional<SmtpTestServer> SmtpServer();
 std::optional<std::string> EmpfangeneMail(const std::string& merkmal,
                                           std::chrono::milliseconds warten = std::chrono::seconds(5));
 
+/// The envelope of the received mail whose raw text holds `merkmal`, as JSON: "MailFrom", "RcptTo" and
+/// "MailOptions" (the parameters of MAIL, such as "SMTPUTF8"); none when no such mail came.
+std::optional<std::string> Umschlag(const std::string& merkmal,
+                                    std::chrono::milliseconds warten = std::chrono::seconds(5));
+
 /// A mail taken apart by Python's standard mail parser, independent of the program's own composer.
 struct ZerlegteMail {
     /// Header values decoded (RFC 2047), by name as written; repeated headers keep their order.

@@ -1,5 +1,5 @@
 # Takes a mail apart with Python's standard parser and prints what the tests compare, as JSON.
-import base64, email, email.policy, email.utils, json, sys
+import base64, email, email.policy, email.utils, json, re, sys
 
 def zerlegen(pfad):
     with open(pfad, "rb") as datei:
@@ -25,7 +25,8 @@ def zerlegen(pfad):
                 if isinstance(wert, tuple):
                     erweitert = email.utils.collapse_rfc2231_value(wert)
                 elif schluessel == "filename":
-                    schlicht = wert
+                    # Folded at its own blanks: unfolding takes out only the line breaks.
+                    schlicht = re.sub(r"\r?\n(?=[ \t])", "", wert)
             anhaenge.append({
                 "ContentType": teil.get_content_type(),
                 "Dateiname": erweitert,

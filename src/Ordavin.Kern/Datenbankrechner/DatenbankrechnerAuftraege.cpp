@@ -12,6 +12,8 @@
 namespace Ordavin::Kern::Datenbankrechner {
 namespace {
 
+constexpr std::size_t Auftragsgrenze = 32 * 1024;
+
 constexpr std::string_view Unlesbar =
     "Der Auftrag für die Einrichtung ließ sich nicht lesen. Bitte noch einmal starten.";
 
@@ -43,7 +45,9 @@ DatenbankrechnerAuftraege::Lesen(const std::filesystem::path& datei,
     std::exception_ptr fehler;
     try {
         ordner.emplace(Plattform::Auftragsordner::Oeffnen(Ordner(datei), umgebung));
-        const auto text = ordner->Lesen(name);
+        // Read by the elevated run from the user's folder: a job is a few hundred bytes, a path of
+        // the longest kind written escaped fits, and nothing larger is ever held in memory.
+        const auto text = ordner->Lesen(name, Auftragsgrenze);
         auftrag = DatenbankrechnerJson::Lesen<DatenbankrechnerAuftrag>(text);
         if (!auftrag)
             fehler =

@@ -3,8 +3,8 @@
 #include "DatenbankrechnerJson.h"
 #include "Ergebniskennwort.h"
 
-#include <fstream>
-#include <sstream>
+#include <Velmora.Core/FileDescriptor.h>
+#include <system_error>
 
 namespace Ordavin::Kern::Datenbankrechner {
 
@@ -12,20 +12,18 @@ std::optional<DatenbankrechnerErgebnis>
 DatenbankrechnerErgebnis::Lesen(const std::filesystem::path& datei,
                                 const std::optional<std::string>& ergebnisschluessel) {
     try {
-        std::ifstream ein(datei, std::ios::binary);
-        if (!ein)
+        const auto text = Velmora::Core::ReadSmallFile(datei.c_str(), Grenze);
+        if (!text)
             return std::nullopt;
-        std::ostringstream text;
-        text << ein.rdbuf();
-        if (ein.bad())
-            return std::nullopt;
-        auto ergebnis = DatenbankrechnerJson::Lesen<DatenbankrechnerErgebnis>(text.str());
+        auto ergebnis = DatenbankrechnerJson::Lesen<DatenbankrechnerErgebnis>(*text);
         if (!ergebnis || !Ergebniskennwort::Oeffnen(ergebnis->Kennwort, ergebnisschluessel))
             return std::nullopt;
         return ergebnis;
     } catch (const nlohmann::json::exception&) {
         return std::nullopt;
     } catch (const DatenbankrechnerJson::Ungueltig&) {
+        return std::nullopt;
+    } catch (const std::system_error&) {
         return std::nullopt;
     }
 }

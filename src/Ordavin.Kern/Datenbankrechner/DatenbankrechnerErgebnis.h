@@ -1,6 +1,7 @@
 #pragma once
 
 #include <Velmora.Core/Record.h>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -34,6 +35,9 @@ struct DatenbankrechnerErgebnis {
     std::optional<std::string> Sicherungsordner;
 
     bool operator==(const DatenbankrechnerErgebnis&) const = default;
+
+    /// What is read of "ergebnis.json" at most: its steps may quote what a system command said.
+    static constexpr std::size_t Grenze = 256 * 1024;
 
     /// The result file with the password opened under the job's key (`Ergebnisschluessel`); none when
     /// the file is missing, unreadable, no valid result, `null`, or its password does not open.

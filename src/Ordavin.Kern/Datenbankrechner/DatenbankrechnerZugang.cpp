@@ -6,8 +6,6 @@
 #include <Ordavin.Kern/Plattform/Datenschutz.h>
 #include <cerrno>
 #include <fcntl.h>
-#include <fstream>
-#include <iterator>
 #include <openssl/crypto.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -32,12 +30,10 @@ void DatenbankrechnerZugang::Schreiben(const DatenbankrechnerZugang& zugang,
 std::optional<DatenbankrechnerZugang> DatenbankrechnerZugang::Lesen(const std::filesystem::path& datei,
                                                                     const Plattform::Datenschutz& schutz) {
     try {
-        std::ifstream ein(datei, std::ios::binary);
-        if (!ein)
+        const auto inhalt = Velmora::Core::ReadSmallFile(datei.c_str(), Grenze);
+        if (!inhalt)
             return std::nullopt;
-        const std::vector<std::uint8_t> blob{std::istreambuf_iterator<char>(ein), {}};
-        if (ein.bad())
-            return std::nullopt;
+        const std::vector<std::uint8_t> blob(inhalt->begin(), inhalt->end());
         auto bytes = schutz.Oeffnen(blob, Zugangsentropie);
         if (!bytes)
             return std::nullopt;
@@ -47,6 +43,8 @@ std::optional<DatenbankrechnerZugang> DatenbankrechnerZugang::Lesen(const std::f
     } catch (const nlohmann::json::exception&) {
         return std::nullopt;
     } catch (const DatenbankrechnerJson::Ungueltig&) {
+        return std::nullopt;
+    } catch (const std::system_error&) {
         return std::nullopt;
     }
 }

@@ -2,6 +2,7 @@
 
 #include <Velmora.Core/Record.h>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -26,6 +27,9 @@ struct DatenbankrechnerZugang {
     std::string Benutzer = "ordavin";
     std::string Kennwort;
     std::string Datenbankname = "ordavin";
+
+    /// What is read of "zugang.dat" at most: the protected form of two accounts is far smaller.
+    static constexpr std::size_t Grenze = 16 * 1024;
 
     bool operator==(const DatenbankrechnerZugang&) const = default;
 

@@ -16,10 +16,17 @@ namespace Text = Velmora::Core::Text;
 using Velmora::Blocks::Regex;
 
 // Compiled once per process and shared by every matching, also by concurrent ones.
+//
+// The name is the shortest text before blanks and an amount. Taken literally, that pattern tries every
+// blank of a long run as the name's end and every digit of a long number as the amount's end, which
+// grows with the square of the line and lets a single odd line of an old text exhaust the matcher.
+// The same lines match here without going back: a name ends on a character that is no blank (or is
+// the one blank at the very start), the blanks and digits after it are taken whole (giving some back
+// could never lead to a match, as a digit or blank would follow), and so is the remark.
 const Regex& ZeileMitMenge() {
-    static const Regex regex(R"(^(?<name>.+?)\s+(?<menge>\d+(?:[.,]\d+)?)\s*)"
+    static const Regex regex(R"(^(?<name>.+?)(?<=\S|^\s)\s++(?<menge>\d++(?:[.,]\d++)?+)\s*)"
                              R"((?<einheit>mg|g|ml|Btl\.?|Beutel|Stk\.?|Tbl\.?|Kps\.?|Tr\.?|Tropfen|OP)?)"
-                             R"((?:\s+(?<rest>.*))?$)",
+                             R"((?:\s++(?<rest>.*+))?$)",
                              Regex::IgnoreCase);
     return regex;
 }
@@ -56,6 +63,14 @@ std::string Bereinigt(std::string_view zeile) {
     return std::string(Text::Trim(rest));
 }
 
+/// A line that says nothing but "1 OP": only such a line belongs to the patent medicine above it. A
+/// line with more in it ("Gui Pi Wan 1 OP") may name a medicine of its own and is matched as one, so
+/// that it becomes a position or stays among the unrecognised, and never vanishes into the line before.
+bool NurPackung(std::string_view zeile) {
+    return Packungszeile().IsMatch(zeile) &&
+           Zeilenabgleich::Normal(Packungszeile().Replace(zeile, " ")).empty();
+}
+
 } // namespace
 
 const Regex& Zeilenabgleich::PlzOrt() {
@@ -76,7 +91,7 @@ Abgleich Zeilenabgleich::Abgleichen(std::string_view text, Bibliothek::IBiblioth
         const auto zeile = Bereinigt(roh);
         if (zeile.empty() || Kopfzeile().IsMatch(zeile))
             continue;
-        if (packungOffen && Packungszeile().IsMatch(zeile)) {
+        if (packungOffen && NurPackung(zeile)) {
             auto& packung = abgleich.Positionen.back();
             packung.Menge = Velmora::Core::Dezimal(1);
             packung.Einheit = "OP";
@@ -89,6 +104,10 @@ Abgleich Zeilenabgleich::Abgleichen(std::string_view text, Bibliothek::IBiblioth
             teile = Zerlegen(zeile);
         } catch (const Velmora::Core::DezimalFehler&) {
             // An amount the program cannot read leaves the line to the user.
+            abgleich.NichtErkannt.push_back(zeile);
+            continue;
+        } catch (const Velmora::Blocks::RegexLimitExceeded&) {
+            // So does a line the matcher gives up on: one odd line must not end a whole take-over.
             abgleich.NichtErkannt.push_back(zeile);
             continue;
         }

@@ -18,8 +18,10 @@ using Dokumente::RezeptText;
 
 namespace {
 
+// Stored texts may hold bytes that are no UTF-8 (a layout script edited elsewhere): such a text is not
+// blank, and judging it must not fail.
 bool Leer(const std::optional<std::string>& text) {
-    return !text || Text_::Trim(*text).empty();
+    return !text || Text_::Trim(Text_::ToValidUtf8(*text)).empty();
 }
 
 QString Q(const std::string& text) {

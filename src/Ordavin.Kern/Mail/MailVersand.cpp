@@ -103,17 +103,88 @@ std::string IdDomain(std::string_view adresse) {
     return schlicht ? std::string(domain) : "ordavin.invalid";
 }
 
+// The address with its domain in ASCII, when mail can reach it: SMTP takes at most 64 bytes before the
+// "@" and 254 in all (RFC 5321), and a longer one would also not fit a header line.
+std::optional<std::string> Zustellbar(const std::optional<Postfach>& postfach) {
+    auto adresse = postfach ? Postfach::AsciiDomain(postfach->Adresse) : std::nullopt;
+    if (!adresse || adresse->size() > 254 || adresse->rfind('@') > 64)
+        return std::nullopt;
+    return adresse;
+}
+
+// The mailbox with its domain in ASCII, for the header and for the server alike.
 Postfach Lesen(std::string_view text, std::string_view wofuer) {
     auto postfach = Postfach::Lesen(Velmora::Core::Text::Trim(Velmora::Core::Text::ToValidUtf8(text)));
-    if (!postfach)
+    auto adresse = Zustellbar(postfach);
+    if (!adresse)
         throw std::invalid_argument("Die " + std::string(wofuer) + " „" + std::string(text) +
                                     "“ ist keine gültige E-Mail-Adresse");
+    postfach->Adresse = std::move(*adresse);
     return *postfach;
 }
 
 std::string Textteil(std::string_view nachricht) {
     return "Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
            Base64Zeilen(MitCrLf(nachricht));
+}
+
+// The attachment's header lines stay within this width where the name allows, and never come near
+// the 998 characters a mail server takes at most.
+constexpr std::size_t Parameterbreite = 78;
+// A word of the plain name longer than this is shortened: the exact name travels in the extended form.
+constexpr std::size_t LangesWort = 900;
+
+// k="A" for readers without RFC 2231, folded before the name's own blanks, which unfolding keeps.
+// `spalte` is where the parameter starts on its line.
+std::string SchlichterParameter(std::string_view schluessel, std::string_view ascii, std::size_t spalte) {
+    std::string text = std::string(schluessel) + "=\"";
+    std::size_t laenge = spalte + text.size();
+    bool erstes = true;
+    while (true) {
+        const auto blank = ascii.find(' ');
+        auto wort = ascii.substr(0, blank);
+        wort = wort.substr(0, LangesWort);
+        if (!erstes) {
+            if (!wort.empty() && laenge + 1 + wort.size() + 2 > Parameterbreite) {
+                text += "\r\n";
+                laenge = 0;
+            }
+            text += ' ';
+            ++laenge;
+        }
+        text += wort;
+        laenge += wort.size();
+        erstes = false;
+        if (blank == std::string_view::npos)
+            break;
+        ascii.remove_prefix(blank + 1);
+    }
+    return text + "\"";
+}
+
+// k*=UTF-8''X with the exact name on a line of its own; a name too long for one line goes into RFC 2231
+// continuations k*0*=UTF-8''X0; k*1*=X1; …, one a line, never splitting a character. `name` is UTF-8.
+std::string ErweiterterParameter(std::string_view schluessel, std::string_view name) {
+    const std::string k(schluessel);
+    const std::string ganz = "\t" + k + "*=UTF-8''" + MailVersand::Prozentkodiert(name);
+    if (ganz.size() <= Parameterbreite)
+        return ganz;
+    std::string text;
+    std::string zeile = "\t" + k + "*0*=UTF-8''";
+    std::size_t nummer = 0;
+    while (!name.empty()) {
+        const auto lead = static_cast<unsigned char>(name.front());
+        const std::size_t laenge = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        const auto kodiert = MailVersand::Prozentkodiert(name.substr(0, laenge));
+        name.remove_prefix(std::min(laenge, name.size()));
+        // Room for the semicolon that ends every line but the last.
+        if (zeile.size() + kodiert.size() + 1 > Parameterbreite) {
+            text += zeile + ";\r\n";
+            zeile = "\t" + k + "*" + std::to_string(++nummer) + "*=";
+        }
+        zeile += kodiert;
+    }
+    return text + zeile;
 }
 
 // Overwrites the password's bytes when the send is over.
@@ -135,7 +206,7 @@ bool MailVersand::AdresseGueltig(std::string_view text) {
     if (Leer(text) || text.find('@') == std::string_view::npos)
         return false;
     const auto postfach = Postfach::Lesen(Velmora::Core::Text::Trim(Velmora::Core::Text::ToValidUtf8(text)));
-    return postfach && postfach->Adresse.find('.') != std::string::npos;
+    return postfach && postfach->Adresse.find('.') != std::string::npos && Zustellbar(postfach);
 }
 
 std::optional<std::string> MailVersand::Pruefen(const Mailauftrag& auftrag) {
@@ -211,13 +282,16 @@ std::string MailVersand::Nachricht(const Mailauftrag& auftrag) {
     nachricht += "--" + grenze + "\r\n" + Textteil(auftrag.Nachricht);
     // The file name twice: plain ASCII for every reader, and exact UTF-8 in the extended form.
     const std::string ascii = Umschreiben(auftrag.PdfName);
-    const std::string utf8 = "UTF-8''" + Prozentkodiert(Velmora::Core::Text::ToValidUtf8(auftrag.PdfName));
-    const auto parameter = [&](std::string_view schluessel) {
-        return std::string(schluessel) + "=\"" + ascii + "\";\r\n\t" + std::string(schluessel) + "*=" + utf8;
+    const std::string utf8 = Velmora::Core::Text::ToValidUtf8(auftrag.PdfName);
+    const auto kopf = [&](std::string_view art, std::string_view wert, std::string_view schluessel) {
+        const auto spalte = art.size() + 2 + wert.size() + 2;
+        return Unveraendert(art, wert,
+                            SchlichterParameter(schluessel, ascii, spalte) + ";\r\n" +
+                                ErweiterterParameter(schluessel, utf8));
     };
     nachricht += "--" + grenze + "\r\n";
-    nachricht += Unveraendert("Content-Type", "application/pdf", parameter("name"));
-    nachricht += Unveraendert("Content-Disposition", "attachment", parameter("filename"));
+    nachricht += kopf("Content-Type", "application/pdf", "name");
+    nachricht += kopf("Content-Disposition", "attachment", "filename");
     nachricht += "Content-Transfer-Encoding: base64\r\n\r\n";
     nachricht += Base64Zeilen(
         std::string_view(reinterpret_cast<const char*>(auftrag.Pdf->data()), auftrag.Pdf->size()));
@@ -265,6 +339,10 @@ std::string MailVersand::Meldung(const std::exception& fehler, const Modell::Beh
     case Art::Empfaenger:
         return "Der Mailserver hat den Empfänger " + smtp->Postfach() +
                " nicht angenommen. Bitte die Adresse prüfen.";
+    case Art::OhneSmtputf8:
+        return "Der Mailserver " + server + " nimmt keine E-Mail-Adressen mit Umlauten oder anderen Zeichen " +
+               "außerhalb von ASCII vor dem „@“ an (" + smtp->Postfach() +
+               "). Bitte eine Adresse ohne solche Zeichen eintragen.";
     case Art::Befehl:
         return "Der Mailserver hat die Nachricht nicht angenommen (" + std::string(smtp->what()) +
                "). Bitte später noch einmal senden.";

@@ -1,10 +1,28 @@
 #include "Postfach.h"
 
 #include <Velmora.Core/Text.h>
+#include <algorithm>
 #include <cstring>
+#include <unicode/uidna.h>
 
 namespace Ordavin::Kern::Mail {
 namespace {
+
+bool NurAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// UTS #46 as browsers and mail programs use it: non-transitional (ß stays ß), the rules of host names.
+const UIDNA* Idna() {
+    static const UIDNA* const idna = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        UIDNA* offen = uidna_openUTS46(UIDNA_USE_STD3_RULES | UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ |
+                                           UIDNA_NONTRANSITIONAL_TO_ASCII,
+                                       &status);
+        return U_SUCCESS(status) ? offen : nullptr;
+    }();
+    return idna;
+}
 
 // A small reader of the mailbox grammar: white space and comments between the parts, atoms of the
 // RFC 5322 atom characters or UTF-8 (RFC 6532), quoted strings, dot-atoms and domain literals.
@@ -181,6 +199,31 @@ std::optional<Postfach> Postfach::Lesen(std::string_view text) {
             return std::nullopt;
     }
     return Leser(text).Lesen();
+}
+
+std::optional<std::string> Postfach::AsciiDomain(std::string_view adresse) {
+    const auto at = adresse.rfind('@');
+    if (at == std::string_view::npos)
+        return std::nullopt;
+    const auto domain = adresse.substr(at + 1);
+    if (NurAscii(domain) || domain.starts_with('['))
+        return std::string(adresse);
+    const UIDNA* idna = Idna();
+    if (idna == nullptr || domain.size() > 1024)
+        return std::nullopt;
+    char ziel[256];
+    UIDNAInfo info = UIDNA_INFO_INITIALIZER;
+    UErrorCode status = U_ZERO_ERROR;
+    const auto laenge = uidna_nameToASCII_UTF8(idna, domain.data(), static_cast<int32_t>(domain.size()), ziel,
+                                               sizeof ziel, &info, &status);
+    // A name longer than DNS allows (253 characters) is no name.
+    if (U_FAILURE(status) || info.errors != 0 || laenge <= 0 || laenge > 253)
+        return std::nullopt;
+    return std::string(adresse.substr(0, at + 1)) + std::string(ziel, static_cast<std::size_t>(laenge));
+}
+
+bool Postfach::LokalteilUtf8(std::string_view adresse) {
+    return !NurAscii(adresse.substr(0, std::min(adresse.rfind('@'), adresse.size())));
 }
 
 } // namespace Ordavin::Kern::Mail

@@ -24,6 +24,9 @@ public:
         Absender,
         /// The server refused a recipient; `Postfach` names it.
         Empfaenger,
+        /// An address has characters outside ASCII before its "@" and the server does not offer
+        /// SMTPUTF8; `Postfach` names the address.
+        OhneSmtputf8,
         /// The server refused another command (the message itself).
         Befehl,
         /// The time limit of the send struck.

@@ -1,8 +1,10 @@
 #include "SmtpVersand.h"
 
+#include "Postfach.h"
 #include "SmtpFehler.h"
 
 #include <Ordavin.Kern/Plattform/Rechnername.h>
+#include <Velmora.Core/Text.h>
 #include <algorithm>
 #include <cstring>
 #include <curl/curl.h>
@@ -39,10 +41,20 @@ struct Gespraech {
         std::string antwort;
     };
     std::optional<Ablehnung> ablehnung;
+    /// The first address with characters outside ASCII before its "@"; such a mail needs SMTPUTF8.
+    std::string utf8Adresse;
+    /// Whether the server's latest EHLO answer offered SMTPUTF8.
+    bool smtputf8 = false;
+    bool utf8Verweigert = false;
 };
 
 std::size_t Lesen(char* puffer, std::size_t groesse, std::size_t anzahl, void* daten) {
     auto* gespraech = static_cast<Gespraech*>(daten);
+    // The server took the envelope without SMTPUTF8: the message itself is never handed over.
+    if (!gespraech->utf8Adresse.empty() && !gespraech->smtputf8) {
+        gespraech->utf8Verweigert = true;
+        return CURL_READFUNC_ABORT;
+    }
     const auto n = std::min(groesse * anzahl, gespraech->rest.size());
     std::memcpy(puffer, gespraech->rest.data(), n);
     gespraech->rest.remove_prefix(n);
@@ -72,6 +84,8 @@ int Mitschrift(CURL*, curl_infotype art, char* daten, std::size_t groesse, void*
         gespraech->befehl =
             std::find(std::begin(Bekannt), std::end(Bekannt), gross) != std::end(Bekannt) ? gross : "";
         gespraech->empfaenger.clear();
+        if (gross == "EHLO")
+            gespraech->smtputf8 = false;
         if (gross == "RCPT") {
             const auto auf = text.find('<');
             const auto zu = text.find('>', auf == std::string_view::npos ? 0 : auf);
@@ -82,6 +96,11 @@ int Mitschrift(CURL*, curl_infotype art, char* daten, std::size_t groesse, void*
         const auto zeile = OhneZeilenende(text);
         const bool code = zeile.size() >= 3 && std::all_of(zeile.begin(), zeile.begin() + 3,
                                                            [](char c) { return c >= '0' && c <= '9'; });
+        // An extension line of the EHLO answer: "250-SMTPUTF8" or, as the last one, "250 SMTPUTF8".
+        if (gespraech->befehl == "EHLO" && code && zeile.size() > 4 &&
+            Velmora::Core::Text::EqualsIgnoreAsciiCase(Velmora::Core::Text::TrimBytes(zeile.substr(4)),
+                                                       "SMTPUTF8"))
+            gespraech->smtputf8 = true;
         if (code && zeile[0] >= '4' && !gespraech->ablehnung)
             gespraech->ablehnung =
                 Gespraech::Ablehnung{gespraech->befehl, gespraech->empfaenger, std::string(zeile)};
@@ -139,6 +158,12 @@ bool TlsFehler(CURLcode code) {
     using Art = SmtpFehler::Art;
     if (code == CURLE_ABORTED_BY_CALLBACK && gespraech.stop.stop_requested())
         throw SmtpFehler(Art::Abbruch, "Der Versand wurde abgebrochen");
+    // Without SMTPUTF8 such an address is refused by the server or stopped before the message.
+    if (!gespraech.utf8Adresse.empty() && !gespraech.smtputf8 &&
+        (gespraech.utf8Verweigert ||
+         (gespraech.ablehnung &&
+          (gespraech.ablehnung->befehl == "MAIL" || gespraech.ablehnung->befehl == "RCPT"))))
+        throw SmtpFehler(Art::OhneSmtputf8, "SMTPUTF8 fehlt", gespraech.utf8Adresse);
     if (code == CURLE_OPERATION_TIMEDOUT)
         throw SmtpFehler(Art::Zeitlimit, text);
     if (code == CURLE_LOGIN_DENIED || code == CURLE_AUTH_ERROR)
@@ -194,6 +219,12 @@ void SmtpVersand::Senden(const SmtpZiel& ziel, const std::optional<SmtpAnmeldung
     gespraech.stop = std::move(stop);
     gespraech.rest = nachricht;
     char puffer[CURL_ERROR_SIZE] = {};
+
+    if (Postfach::LokalteilUtf8(absender))
+        gespraech.utf8Adresse = absender;
+    for (const auto& adresse : empfaenger)
+        if (gespraech.utf8Adresse.empty() && Postfach::LokalteilUtf8(adresse))
+            gespraech.utf8Adresse = adresse;
 
     const std::string von = "<" + absender + ">";
     std::unique_ptr<curl_slist, ListeFrei> an;

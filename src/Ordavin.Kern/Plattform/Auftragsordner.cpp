@@ -61,7 +61,7 @@ Auftragsordner::~Auftragsordner() {
         ::close(fd_);
 }
 
-std::string Auftragsordner::Lesen(std::string_view name) const {
+std::string Auftragsordner::Lesen(std::string_view name, std::size_t grenze) const {
     const std::string datei(name);
     const Velmora::Core::FileDescriptor fd(
         ::openat(fd_, datei.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
@@ -73,18 +73,13 @@ std::string Auftragsordner::Lesen(std::string_view name) const {
     // A second link could name a file the user may not read; a device or pipe is no job at all.
     if (!S_ISREG(angaben.st_mode) || angaben.st_uid != besitzer_ || angaben.st_nlink != 1)
         Systemfehler(EPERM, datei);
-    std::string inhalt;
-    char puffer[8192];
-    for (;;) {
-        const auto n = ::read(fd.Get(), puffer, sizeof puffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            Systemfehler(errno, datei);
-        if (n == 0)
-            return inhalt;
-        inhalt.append(puffer, static_cast<std::size_t>(n));
+    try {
+        if (auto inhalt = fd.ReadAtMost(grenze))
+            return std::move(*inhalt);
+    } catch (const std::system_error& fehler) {
+        Systemfehler(fehler.code().value(), datei);
     }
+    Systemfehler(EFBIG, datei);
 }
 
 bool Auftragsordner::Loeschen(std::string_view name) const {

@@ -2,6 +2,7 @@
 
 #include "BekannteOrdner.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -34,8 +35,9 @@ public:
     ~Auftragsordner();
 
     /// The content of a regular file of the folder's owner with a single link, not followed if it is a
-    /// link. Throws std::system_error.
-    std::string Lesen(std::string_view name) const;
+    /// link, of at most `grenze` bytes. Throws std::system_error (EFBIG for a longer file, of which no
+    /// more than the limit is read).
+    std::string Lesen(std::string_view name, std::size_t grenze) const;
     /// Removes the entry itself (a link, not its target); false when that fails.
     bool Loeschen(std::string_view name) const;
     /// Removes an older entry of that name (a file, a link or an empty folder), creates the file anew

@@ -456,7 +456,39 @@ std::string RtfText::Umwandeln(std::string_view eingabe) {
     return Aufraeumen(einfach);
 }
 
-std::string RtfText::Aufraeumen(std::string_view text) {
+namespace {
+
+/// The text with its control characters settled: a CR (alone or before a LF) and a NEL end a line, a
+/// TAB and a LF stay, every other control character goes. RTF writes them as escapes (\'0d, \u7?),
+/// and inside a line they glue words together or cut the text for readers of C strings.
+std::string OhneSteuerzeichen(std::string_view text) {
+    std::string ergebnis;
+    ergebnis.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '\r') {
+            if (i + 1 >= text.size() || text[i + 1] != '\n')
+                ergebnis += '\n';
+        } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+            // The controls U+0080 to U+009F; only NEL is a line end.
+            if (static_cast<unsigned char>(text[i + 1]) == 0x85)
+                ergebnis += '\n';
+            ++i;
+        } else if ((c < 0x20 && c != '\t' && c != '\n') || c == 0x7F) {
+            continue;
+        } else {
+            ergebnis += static_cast<char>(c);
+        }
+    }
+    return ergebnis;
+}
+
+} // namespace
+
+std::string RtfText::Aufraeumen(std::string_view roh) {
+    const auto bereinigt = OhneSteuerzeichen(roh);
+    const std::string_view text = bereinigt;
     std::string ergebnis;
     ergebnis.reserve(text.size());
     bool leerOffen = false;

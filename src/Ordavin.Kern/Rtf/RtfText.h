@@ -20,8 +20,9 @@ public:
     static std::string Umwandeln(const std::string& text) { return Umwandeln(std::string_view(text)); }
     static std::string Umwandeln(const char* text) { return Umwandeln(std::string_view(text)); }
 
-    /// The final clean-up of every result: no-break spaces as blanks, line ends without blanks, tabs
-    /// and CRs, no empty lines at the start or the end, never two empty lines in a row.
+    /// The final clean-up of every result: a CR or NEL as a line end, no control characters but line
+    /// feeds and tabs, no-break spaces as blanks, line ends without blanks and tabs, no empty lines at
+    /// the start or the end, never two empty lines in a row.
     static std::string Aufraeumen(std::string_view text);
 
     /// The strip used when the reader fails: "par" and "pard" become line feeds, every other control

@@ -664,6 +664,13 @@ QFuture<void> DrucklayoutViewModel::Speichern() {
     for (const auto& [bereich, text] : skripte) {
         if (!*text)
             continue;
+        // Opening reads a script that does not read strictly as an empty area: such a one is never stored.
+        if (!Velmora::PrintDesigner::Core::Dsl::LayoutScriptJsonSerializer::LiestSichGleich(**text)) {
+            setFehler(QStringLiteral("Der ") + QString::fromUtf8(bereich) +
+                      QStringLiteral(" ließe sich so nicht wieder öffnen: Er ist zu tief verschachtelt. Bitte "
+                                     "den Aufbau vereinfachen."));
+            return QtFuture::makeReadyFuture();
+        }
         auto dokument = Velmora::PrintDesigner::Core::Dsl::LayoutScriptJsonSerializer::Deserialize(**text);
         const auto pruefung = Velmora::PrintDesigner::Core::Dsl::LayoutScriptRules::Validate(dokument);
         if (!pruefung.IsValid()) {
@@ -1224,8 +1231,11 @@ void DrucklayoutViewModel::InhaltHinzufuegen(Typ art) {
             spalte = spalten.front();
     }
     const auto block = skript->BlockHinzufuegen(spalte, art);
-    if (!block)
+    if (!block) {
+        if (spalte)
+            setHinweis(Text(std::string(LayoutScriptBearbeitung::ZuTief)));
         return;
+    }
     if (art == Typ::Image) {
         LayoutScriptBearbeitung::Inhalt(block)->TextValue = Praxislogo;
         LayoutScriptBearbeitung::Einstellung(block, Typ::Height)->NumberValue = 20;
@@ -1258,8 +1268,10 @@ void DrucklayoutViewModel::Verschieben(int schritt) {
         return;
     const auto zielSpalte = alleSpalten[static_cast<std::size_t>(ziel)];
     const auto index = schritt > 0 ? std::optional(0) : std::nullopt;
-    if (!skript->BlockVerschieben(knoten, zielSpalte, index))
+    if (!skript->BlockVerschieben(knoten, zielSpalte, index)) {
+        setHinweis(Text(std::string(LayoutScriptBearbeitung::ZuTief)));
         return;
+    }
     StrukturAufbauen(knoten);
     VorschauPlanen();
 }

@@ -215,6 +215,19 @@ TEST(RezeptDokument, KaputtesSkriptMeldetSichStattLeererSeite) {
     }
 }
 
+// A script with bytes that are no UTF-8 (stored by another program) cannot be read and prints as nothing,
+// as any unreadable script does; it never fails the page with another kind of error.
+TEST(RezeptDokument, SkriptOhneUtf8DrucktNichts) {
+    auto layout = Drucklayouts::Vorschlag("Meine Vorlage");
+    layout.Kopf = Skript({T(L::Text, "Kopf")}) + "\xB7";
+    layout.Fuss = "\xFF\xFE";
+    const RezeptDokument dokument(Beispielrezept(), Behandlerin(), MitLayout(layout));
+    QByteArray pdf;
+    EXPECT_NO_THROW(pdf = dokument.Dokument().Pdf());
+    EXPECT_FALSE(Hat(PdfText(pdf), "Kopf"));
+    EXPECT_NO_THROW((void)dokument.Dokument().Bilder(20));
+}
+
 TEST(DruckFehler, FindeSuchtDieKetteAb) {
     const auto mit = [](auto&& fehler) {
         try {
