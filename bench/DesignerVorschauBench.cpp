@@ -6,6 +6,8 @@
 // Run by hand:
 //   build-rel/bench/ordavin_designer_vorschau_bench
 // Goal: p95 below 150 ms warm, so that the preview follows typing within about 0.4 s.
+#include "OhneFenster.h"
+
 #include <Ordavin.Kern/Druck/Druckvorlage.h>
 #include <Ordavin.Kern/Druck/PdfEinrichtung.h>
 #include <Ordavin/Dialoge/Dialoge.h>
@@ -66,11 +68,6 @@ Ordavin::Kern::Modell::Drucklayout Layout(Fall fall) {
     return layout;
 }
 
-void Warten(const QFuture<void>& lauf) {
-    while (!lauf.isFinished())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-}
-
 void BM_EineAenderungBisZurVorschau(benchmark::State& state) {
     const auto fall = static_cast<Fall>(state.range(0));
     Ordavin::Dialoge::Dialoge dialoge(nullptr);
@@ -85,7 +82,7 @@ void BM_EineAenderungBisZurVorschau(benchmark::State& state) {
         state.counters["Bildbytes"] = static_cast<double>(bytes.size());
     }
     // Warm: fonts, glyph caches and the thread pool.
-    Warten(vm.Vorschau());
+    Bench::Warten(vm.Vorschau());
     if (vm.hatVorschaufehler())
         throw std::runtime_error(vm.vorschaufehlerText().toStdString());
     const auto seiten = DrucklayoutViewModel::Seitenbilder(
@@ -96,7 +93,7 @@ void BM_EineAenderungBisZurVorschau(benchmark::State& state) {
     for (auto _ : state) {
         // One edit, as typing into a margin field gives, then the preview the delay would start.
         vm.setRandOben(Velmora::Core::Dezimal::Parse(++schritt % 2 ? "11" : "10"));
-        Warten(vm.Vorschau());
+        Bench::Warten(vm.Vorschau());
     }
     if (vm.hatVorschaufehler())
         throw std::runtime_error(vm.vorschaufehlerText().toStdString());

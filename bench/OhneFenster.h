@@ -5,9 +5,12 @@
 #include <Ordavin.Kern/Sicherheit/IGeheimnisschutz.h>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFuture>
+#include <QFutureWatcher>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <functional>
@@ -70,15 +73,34 @@ public:
     }
 };
 
+/// Waits until `bedingung` holds, handling this thread's events meanwhile. The thread sleeps until an
+/// event arrives instead of spinning, so the wait does not compete with the work it waits for; a timer
+/// wakes it now and then for a condition that another thread changes without sending this one an event.
 inline bool Warten(const std::function<bool()>& bedingung, int millisekunden = 60000) {
     QElapsedTimer uhr;
     uhr.start();
+    QTimer wecker;
+    wecker.start(5);
     while (!bedingung()) {
         if (uhr.elapsed() > millisekunden)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
+}
+
+/// Waits for `lauf` in an event loop that its end quits: woken exactly when it ends, asleep until then.
+template <typename T> bool Warten(const QFuture<T>& lauf, int millisekunden = 60000) {
+    if (lauf.isFinished())
+        return true;
+    QEventLoop schleife;
+    QFutureWatcher<T> waechter;
+    QObject::connect(&waechter, &QFutureWatcherBase::finished, &schleife, &QEventLoop::quit);
+    QTimer::singleShot(millisekunden, &schleife, &QEventLoop::quit);
+    waechter.setFuture(lauf);
+    if (!lauf.isFinished())
+        schleife.exec();
+    return lauf.isFinished();
 }
 
 /// p50 and p95 in milliseconds as counters beside Google Benchmark's mean.

@@ -5,7 +5,8 @@
 //   MongoDB-protocol test server (ORDAVIN_TEST_MONGO_URI as scripts/servers/secantusdb prints it) with 50
 //   earlier prescriptions, 300 favourites and 300 text blocks, the library already started;
 // - taking a formula of 20 herbs into a prescription of 30 lines (take-over and rebuild of the lines).
-// Each case reports p50 and p95 in milliseconds as counters beside Google Benchmark's mean.
+// Each case reports p50 and p95 in milliseconds as counters, which scripts/bench prints as rows of
+// their own instead of Google Benchmark's mean.
 #include "Ordavin/Arbeitsumgebung.h"
 #include "Ordavin/Dialoge/IDialoge.h"
 #include "Ordavin/ViewModels/RezeptViewModel.h"
@@ -67,7 +68,7 @@ struct Werkbank {
             Kern::Einstellungen::ArbeitsplatzEinstellungen{}, std::make_shared<OffenerSchutz>(),
             [b = bibliothek] { return b; }, std::move(db), ordner / "arbeitsplatz.json");
         auto start = umgebung->BibliothekStarten();
-        Warten([&] { return start.isFinished(); });
+        Warten(start);
         for (const auto versatz : {7, 2500, 9999})
             beispiele.push_back(TestRegale::Ids::ErsteZusatz + versatz);
     }
@@ -104,7 +105,7 @@ struct Werkbank {
             umgebung, std::move(auftrag), Kern::Dokumente::DokumentArten::Standard(), dialoge, [] {},
             std::nullopt, false);
         auto lauf = vm->Laden();
-        Warten([&] { return lauf.isFinished(); });
+        Warten(lauf);
         return vm;
     }
 };

@@ -5,7 +5,8 @@
 //   the store's patient query alone for the server's share;
 // - a patient with 200 prescriptions chosen: from the choice to the prescription list filled and the
 //   first preview (A5, 110 dpi) shown.
-// Each case reports p50 and p95 in milliseconds as counters beside Google Benchmark's mean.
+// Each case reports p50 and p95 in milliseconds as counters, which scripts/bench prints as rows of
+// their own instead of Google Benchmark's mean.
 #include "OhneFenster.h"
 #include "Ordavin/Arbeitsumgebung.h"
 #include "Ordavin/ViewModels/RezepteSeiteViewModel.h"
@@ -165,7 +166,7 @@ void ErsterBesuch(benchmark::State& state) {
     // Warm: the connection pool open and the server's plan for the query made.
     neu();
     auto warm = vm->Aktivieren();
-    Warten([&] { return warm.isFinished(); });
+    Warten(warm);
     Messen(
         state, neu, [&] { return vm->Aktivieren(); },
         [&] { return vm->patienten()->anzahl() == RezepteSeiteViewModel::HoechstePatienten; });
@@ -195,7 +196,7 @@ void Suchwort(benchmark::State& state) {
         return;
     RezepteSeiteViewModel vm(praxis->umgebung, praxis->dialoge);
     auto erst = vm.Aktivieren();
-    Warten([&] { return erst.isFinished(); });
+    Warten(erst);
     const QString woerter[] = {QStringLiteral("schm"), QStringLiteral("anna"), QStringLiteral("wagner-1"),
                                QStringLiteral("1234")};
     std::size_t i = 0;

@@ -2,12 +2,14 @@
 // process and the same transaction mode: each bare query runs in its own read transaction as each engine
 // query does, on prepared statements, with the MATCH expression made before the clock runs.
 //   bare page:     "SELECT rowid, bm25(...) ... MATCH ?1 ORDER BY bm25(...) LIMIT 10"
-//   bare snippets: the page, then snippet() of every field for the page's rows, as the engine makes them
+//   bare snippets: the page, then for the page's rows which fields matched and snippet() of those fields
+//                  only, and highlight() of a field whose snippet holds no marked match: the statements
+//                  the engine sends, no more and no less
 // The shelf's shape: five weighted fields, prefix indexes 2 and 3, CJK separation, texts not stored;
 // 10,000 and 100,000 documents. A round runs every query of a fixed list on both sides, taking turns;
 // the round's figure is each side's p50 over the queries. scripts/bench prints the table.
 //   build-bench/bench/velmora_search_query_bench
-// Kinds: 0 a page of a whole word, 1 the same with snippets of every field, 2 a two-letter prefix.
+// Kinds: 0 a page of a whole word, 1 the same with snippets of the matched fields, 2 a two-letter prefix.
 #include "ShelfCorpus.h"
 #include "SideBySide.h"
 
@@ -24,6 +26,7 @@
 #include <sqlite3.h>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 
@@ -69,13 +72,24 @@ public:
         const std::string score = "bm25(" + table + ", 5, 3, 3, 2, 1)";
         statement_ = Prepare("SELECT rowid, " + score + " FROM " + table + " WHERE " + table +
                              " MATCH ?1 ORDER BY " + score + " LIMIT " + std::to_string(PageSize));
-        std::string snippets = "SELECT rowid";
-        for (std::size_t f = 0; f < ShelfCorpus::FieldNames.size(); ++f)
-            snippets += ", snippet(" + table + ", " + std::to_string(f) + ", ?3, ?4, ?5, " +
-                        std::to_string(SnippetTokens) + ")";
-        snippets += " FROM " + table + " WHERE " + table +
-                    " MATCH ?1 AND rowid IN (SELECT value FROM json_each(?2))";
-        snippets_ = Prepare(snippets);
+        // Which fields matched, and a snippet only of those: a field's own bm25 is below zero when it
+        // holds a match.
+        const std::size_t fields = ShelfCorpus::FieldNames.size();
+        const std::string rowsOfPage = " FROM " + table + " WHERE " + table + " MATCH ?1 AND +" + table +
+                                       ".rowid IN (SELECT value FROM json_each(?2))";
+        std::string snippets = "SELECT " + table + ".rowid";
+        for (std::size_t f = 0; f < fields; ++f) {
+            std::string matched = "(bm25(" + table;
+            for (std::size_t g = 0; g < fields; ++g)
+                matched += g == f ? ", 1" : ", 0";
+            matched += ") < 0)";
+            snippets += ", " + matched + ", CASE WHEN " + matched + " THEN snippet(" + table + ", " +
+                        std::to_string(f) + ", ?3, ?4, ?5, " + std::to_string(SnippetTokens) + ") END";
+        }
+        snippets_ = Prepare(snippets + rowsOfPage);
+        for (std::size_t f = 0; f < fields; ++f)
+            highlights_.push_back(Prepare("SELECT " + table + ".rowid, highlight(" + table + ", " +
+                                          std::to_string(f) + ", ?3, ?4)" + rowsOfPage));
         begin_ = Prepare("BEGIN DEFERRED");
         rollback_ = Prepare("ROLLBACK");
         // Both sides start with the file's pages in the cache.
@@ -89,6 +103,8 @@ public:
     Index& operator=(const Index&) = delete;
     ~Index() {
         for (auto* statement : {statement_, snippets_, begin_, rollback_})
+            sqlite3_finalize(statement);
+        for (auto* statement : highlights_)
             sqlite3_finalize(statement);
         sqlite3_close_v2(bare_);
         engine_->Dispose();
@@ -112,7 +128,7 @@ public:
         return engine_->Find().Match(query).CreatePlan()->MatchExpression;
     }
 
-    /// The page in a read transaction of its own, and with `snippets` those of every field for its rows.
+    /// The page in a read transaction of its own, and with `snippets` those of its rows' matched fields.
     std::size_t Bare(const std::string& expression, bool snippets) const {
         Step(begin_);
         sqlite3_bind_text(statement_, 1, expression.c_str(), static_cast<int>(expression.size()),
@@ -134,10 +150,36 @@ public:
             sqlite3_bind_text(snippets_, 3, "\uFDD0", -1, SQLITE_STATIC);
             sqlite3_bind_text(snippets_, 4, "\uFDD1", -1, SQLITE_STATIC);
             sqlite3_bind_text(snippets_, 5, "\u2026", -1, SQLITE_STATIC);
+            // Per field, the rows whose snippet holds no marked match: their window comes from highlight().
+            std::vector<std::string> unmarked(ShelfCorpus::FieldNames.size());
             while (sqlite3_step(snippets_) == SQLITE_ROW)
-                for (int f = 1; f <= static_cast<int>(ShelfCorpus::FieldNames.size()); ++f)
-                    sum += sqlite3_column_bytes(snippets_, f);
+                for (std::size_t f = 0; f < ShelfCorpus::FieldNames.size(); ++f) {
+                    const int column = static_cast<int>(2 * f + 1);
+                    if (sqlite3_column_int64(snippets_, column) == 0)
+                        continue;
+                    const auto* text =
+                        reinterpret_cast<const char*>(sqlite3_column_text(snippets_, column + 1));
+                    sum += sqlite3_column_bytes(snippets_, column + 1);
+                    if (text == nullptr || std::string_view(text).find("\uFDD0") == std::string_view::npos)
+                        unmarked[f] += (unmarked[f].empty() ? "[" : ",") +
+                                       std::to_string(sqlite3_column_int64(snippets_, 0));
+                }
             sqlite3_reset(snippets_);
+            for (std::size_t f = 0; f < unmarked.size(); ++f) {
+                if (unmarked[f].empty())
+                    continue;
+                unmarked[f] += "]";
+                auto* highlight = highlights_[f];
+                sqlite3_bind_text(highlight, 1, expression.c_str(), static_cast<int>(expression.size()),
+                                  SQLITE_STATIC);
+                sqlite3_bind_text(highlight, 2, unmarked[f].c_str(), static_cast<int>(unmarked[f].size()),
+                                  SQLITE_STATIC);
+                sqlite3_bind_text(highlight, 3, "\uFDD0", -1, SQLITE_STATIC);
+                sqlite3_bind_text(highlight, 4, "\uFDD1", -1, SQLITE_STATIC);
+                while (sqlite3_step(highlight) == SQLITE_ROW)
+                    sum += sqlite3_column_bytes(highlight, 1);
+                sqlite3_reset(highlight);
+            }
         }
         Step(rollback_);
         benchmark::DoNotOptimize(sum);
@@ -200,6 +242,7 @@ private:
     sqlite3_stmt* snippets_ = nullptr;
     sqlite3_stmt* begin_ = nullptr;
     sqlite3_stmt* rollback_ = nullptr;
+    std::vector<sqlite3_stmt*> highlights_;
 };
 
 Index& IndexOf(std::size_t count) {

@@ -1,7 +1,10 @@
 // Backup and restore of 100,000 prescription-shaped documents (about 1 KB each, positions with
-// Decimal128) in five collections, against a bare libmongoc loop that reads the same collections into a
-// file and inserts them back in batches of 500. Needs the MongoDB-protocol server of scripts/test:
-// ORDAVIN_TEST_MONGO_URI as scripts/servers/secantusdb prints it.
+// Decimal128) in five collections, each beside a bare libmongoc loop over the same documents in the same
+// run, taking turns (SideBySide.h): "Sichern" beside reading every collection into a file, "Zurückspielen"
+// beside dropping the collections and inserting those files back in ordered batches of 500. Needs the
+// MongoDB-protocol server of scripts/test: ORDAVIN_TEST_MONGO_URI as scripts/servers/secantusdb prints it.
+#include "SideBySide.h"
+
 #include <Ordavin.Kern/Datenbank/Datenbank.h>
 #include <Ordavin.Kern/Sicherung/Datensicherung.h>
 #include <benchmark/benchmark.h>
@@ -133,88 +136,45 @@ void Berichten(benchmark::State& state, std::int64_t dokumente, std::uintmax_t b
     state.counters["Spitze_MiB"] = spitze / 1024;
 }
 
-void Sichern(benchmark::State& state) {
-    auto* u = Umgebung::Holen();
-    if (u == nullptr)
-        return state.SkipWithError("ORDAVIN_TEST_MONGO_URI is not set");
-    const auto ziel = u->ordner / "ordavin-2026-03-05-023000.zip";
-    for (auto _ : state)
-        benchmark::DoNotOptimize(Datensicherung::Sichern(*u->db, ziel, std::nullopt, std::nullopt, {}));
-    Berichten(state, Gesamt, fs::file_size(ziel));
+fs::path Archivpfad(const Umgebung& u) {
+    return u.ordner / "ordavin-2026-03-05-023000.zip";
 }
 
-// The bare loop: every document of every collection through a libmongoc cursor into a file.
-void BlankLesen(benchmark::State& state) {
-    auto* u = Umgebung::Holen();
-    if (u == nullptr)
-        return state.SkipWithError("ORDAVIN_TEST_MONGO_URI is not set");
-    const auto ziel = u->ordner / "blank.bson";
-    for (auto _ : state) {
-        std::unique_ptr<FILE, int (*)(FILE*)> datei(std::fopen(ziel.c_str(), "wb"), &std::fclose);
-        const auto sitzung = u->verbindung->Ausleihen();
-        for (int s = 0; s < Sammlungen; ++s) {
-            mongoc_collection_t* sammlung =
-                mongoc_client_get_collection(sitzung.Client(), u->name.c_str(), Sammlungsname(s).c_str());
-            bson_t leer = BSON_INITIALIZER;
-            mongoc_cursor_t* cursor = mongoc_collection_find_with_opts(sammlung, &leer, nullptr, nullptr);
-            const bson_t* d = nullptr;
-            while (mongoc_cursor_next(cursor, &d))
-                std::fwrite(bson_get_data(d), 1, d->len, datei.get());
-            mongoc_cursor_destroy(cursor);
-            mongoc_collection_destroy(sammlung);
-        }
-    }
-    Berichten(state, Gesamt, fs::file_size(ziel));
+fs::path Blankdatei(const Umgebung& u, int s) {
+    return u.ordner / ("blank-" + std::to_string(s) + ".bson");
 }
 
-// What the restore's check pass does: the manifest, then every document of every entry read and checked.
-void ZurueckspielenPruefen(benchmark::State& state) {
-    auto* u = Umgebung::Holen();
-    if (u == nullptr)
-        return state.SkipWithError("ORDAVIN_TEST_MONGO_URI is not set");
-    const auto archiv = u->ordner / "ordavin-2026-03-05-023000.zip";
-    for (auto _ : state) {
-        Datensicherung::Lesen(archiv);
-        int code = 0;
-        zip_t* z = zip_open(archiv.c_str(), ZIP_RDONLY, &code);
-        for (zip_int64_t i = 0; i + 1 < zip_get_num_entries(z, 0); ++i) {
-            zip_file_t* f = zip_fopen_index(z, static_cast<zip_uint64_t>(i), 0);
-            auto folge = Datensicherung::Dokumente([f](std::uint8_t* ziel, std::size_t laenge) {
-                return static_cast<std::size_t>(zip_fread(f, ziel, laenge));
-            });
-            while (folge.Naechstes()) {
-            }
-            zip_fclose(f);
-        }
-        zip_discard(z);
-    }
-    Berichten(state, Gesamt, fs::file_size(archiv));
-}
-
-void Zurueckspielen(benchmark::State& state) {
-    auto* u = Umgebung::Holen();
-    if (u == nullptr)
-        return state.SkipWithError("ORDAVIN_TEST_MONGO_URI is not set");
-    const auto archiv = u->ordner / "ordavin-2026-03-05-023000.zip";
-    for (auto _ : state)
-        benchmark::DoNotOptimize(Datensicherung::Zurueckspielen(*u->db, archiv, nullptr, {}));
-    Berichten(state, Gesamt, fs::file_size(archiv));
-}
-
-// The bare loop: the file of BlankLesen inserted back in ordered batches of 500.
-void BlankEinfuegen(benchmark::State& state) {
-    auto* u = Umgebung::Holen();
-    if (u == nullptr)
-        return state.SkipWithError("ORDAVIN_TEST_MONGO_URI is not set");
-    const auto quelle = u->ordner / "blank.bson";
-    for (auto _ : state) {
-        state.PauseTiming();
-        u->db->Verwerfen({});
-        state.ResumeTiming();
-        bson_reader_t* leser = bson_reader_new_from_file(quelle.c_str(), nullptr);
-        const auto sitzung = u->verbindung->Ausleihen();
+// The bare read: every document of every collection through a libmongoc cursor into a file per collection.
+void BlankLesen(const Umgebung& u) {
+    const auto sitzung = u.verbindung->Ausleihen();
+    for (int s = 0; s < Sammlungen; ++s) {
+        std::unique_ptr<FILE, int (*)(FILE*)> datei(std::fopen(Blankdatei(u, s).c_str(), "wb"), &std::fclose);
         mongoc_collection_t* sammlung =
-            mongoc_client_get_collection(sitzung.Client(), u->name.c_str(), Sammlungsname(0).c_str());
+            mongoc_client_get_collection(sitzung.Client(), u.name.c_str(), Sammlungsname(s).c_str());
+        bson_t leer = BSON_INITIALIZER;
+        mongoc_cursor_t* cursor = mongoc_collection_find_with_opts(sammlung, &leer, nullptr, nullptr);
+        const bson_t* d = nullptr;
+        while (mongoc_cursor_next(cursor, &d))
+            std::fwrite(bson_get_data(d), 1, d->len, datei.get());
+        mongoc_cursor_destroy(cursor);
+        mongoc_collection_destroy(sammlung);
+    }
+}
+
+// The bare insert: the collections dropped, then the files of BlankLesen inserted back into their
+// collections in ordered batches of 500, as the restore does.
+void BlankEinfuegen(const Umgebung& u) {
+    const auto sitzung = u.verbindung->Ausleihen();
+    for (int s = 0; s < Sammlungen; ++s) {
+        mongoc_collection_t* sammlung =
+            mongoc_client_get_collection(sitzung.Client(), u.name.c_str(), Sammlungsname(s).c_str());
+        mongoc_collection_drop(sammlung, nullptr);
+        mongoc_collection_destroy(sammlung);
+    }
+    for (int s = 0; s < Sammlungen; ++s) {
+        bson_reader_t* leser = bson_reader_new_from_file(Blankdatei(u, s).c_str(), nullptr);
+        mongoc_collection_t* sammlung =
+            mongoc_client_get_collection(sitzung.Client(), u.name.c_str(), Sammlungsname(s).c_str());
         // void pointers: a vector of bson_t pointers would drop the type's alignment attribute.
         std::vector<const void*> stapel;
         bool ende = false;
@@ -235,14 +195,78 @@ void BlankEinfuegen(benchmark::State& state) {
         mongoc_collection_destroy(sammlung);
         bson_reader_destroy(leser);
     }
-    Berichten(state, Gesamt, fs::file_size(quelle));
+}
+
+// "Sichern" beside the bare read of the same documents, in turns within one run.
+void SichernGegenBlankLesen(benchmark::State& state) {
+    auto* u = Umgebung::Holen();
+    if (u == nullptr)
+        return state.SkipWithError("ORDAVIN_TEST_MONGO_URI is not set");
+    for (auto _ : state)
+        SideBySide::Round(
+            state,
+            [&] {
+                benchmark::DoNotOptimize(
+                    Datensicherung::Sichern(*u->db, Archivpfad(*u), std::nullopt, std::nullopt, {}));
+            },
+            [&] { BlankLesen(*u); });
+    Berichten(state, Gesamt, fs::file_size(Archivpfad(*u)));
+}
+
+// What the restore's check pass does: the manifest, then every document of every entry read and checked.
+void ZurueckspielenPruefen(benchmark::State& state) {
+    auto* u = Umgebung::Holen();
+    if (u == nullptr)
+        return state.SkipWithError("ORDAVIN_TEST_MONGO_URI is not set");
+    const auto archiv = Archivpfad(*u);
+    if (!fs::exists(archiv))
+        Datensicherung::Sichern(*u->db, archiv, std::nullopt, std::nullopt, {});
+    for (auto _ : state) {
+        Datensicherung::Lesen(archiv);
+        int code = 0;
+        zip_t* z = zip_open(archiv.c_str(), ZIP_RDONLY, &code);
+        for (zip_int64_t i = 0; i + 1 < zip_get_num_entries(z, 0); ++i) {
+            zip_file_t* f = zip_fopen_index(z, static_cast<zip_uint64_t>(i), 0);
+            auto folge = Datensicherung::Dokumente([f](std::uint8_t* ziel, std::size_t laenge) {
+                return static_cast<std::size_t>(zip_fread(f, ziel, laenge));
+            });
+            while (folge.Naechstes()) {
+            }
+            zip_fclose(f);
+        }
+        zip_discard(z);
+    }
+    Berichten(state, Gesamt, fs::file_size(archiv));
+}
+
+// "Zurückspielen" beside the bare drop and insert of the same documents, in turns within one run.
+void ZurueckspielenGegenBlankEinfuegen(benchmark::State& state) {
+    auto* u = Umgebung::Holen();
+    if (u == nullptr)
+        return state.SkipWithError("ORDAVIN_TEST_MONGO_URI is not set");
+    const auto archiv = Archivpfad(*u);
+    Datensicherung::Sichern(*u->db, archiv, std::nullopt, std::nullopt, {});
+    BlankLesen(*u);
+    for (auto _ : state)
+        SideBySide::Round(
+            state,
+            [&] { benchmark::DoNotOptimize(Datensicherung::Zurueckspielen(*u->db, archiv, nullptr, {})); },
+            [&] { BlankEinfuegen(*u); });
+    Berichten(state, Gesamt, fs::file_size(archiv));
 }
 
 } // namespace
 
-BENCHMARK(BlankLesen)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(Sichern)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+// Three rounds: each side of a round moves all 100,000 documents.
+BENCHMARK(SichernGegenBlankLesen)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->UseRealTime();
 BENCHMARK(ZurueckspielenPruefen)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BlankEinfuegen)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(Zurueckspielen)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(ZurueckspielenGegenBlankEinfuegen)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->UseRealTime();
 BENCHMARK_MAIN();

@@ -418,6 +418,36 @@ TEST(Datensicherung, ErsetztDasZielErstWennDasNeueArchivFertigIst) {
     EXPECT_EQ(Datensicherung::Lesen(ziel), inhalt);
 }
 
+// The documents are read on another thread, ahead of the compressor and in blocks of about 1 MiB: an entry
+// of several blocks and several of the server's batches still holds every document once, in the server's
+// order, and the manifest counts them.
+TEST(Datensicherung, SichertEineSammlungUeberVieleLesebloeckeVollstaendigInDerReihenfolgeDesServers) {
+    ORDAVIN_BRAUCHT_MONGO();
+    TestDatenbank test;
+    const MongoDatenbank db(test->Verbindung(), test->Db());
+    std::vector<BsonDokument> stapel;
+    for (int i = 0; i < 1500; ++i)
+        stapel.push_back(BsonDokument::AusJson(R"({"_id": )" + std::to_string(i) + R"(, "text": ")" +
+                                               std::string(3000, static_cast<char>('a' + i % 26)) + "\"}"));
+    db.Sammlung("viele").EinfuegenViele(stapel, {});
+    Einfuegen(db, "wenige", R"({"_id": 1})");
+
+    TemporaererOrdner ordner;
+    const auto ziel = ordner.Pfad() / "ordavin-2026-03-05-023000.zip";
+    const auto inhalt = Datensicherung::Sichern(db, ziel, std::nullopt, std::nullopt, {});
+    EXPECT_EQ(inhalt.Sammlungen, (SammlungsZaehlung{{"viele", 1500}, {"wenige", 1}}));
+    const auto eintraege = ZipLesen(ziel);
+    ASSERT_EQ(eintraege.size(), 3u);
+    for (const auto& [eintrag, sammlung] : {std::pair{0, "viele"}, std::pair{1, "wenige"}}) {
+        std::string erwartet;
+        for (const auto& d : Dokumente(db, sammlung))
+            erwartet += d;
+        EXPECT_EQ(eintraege[eintrag].Name, std::string(sammlung) + ".bson");
+        EXPECT_EQ(eintraege[eintrag].Inhalt.size(), erwartet.size()) << sammlung;
+        EXPECT_TRUE(eintraege[eintrag].Inhalt == erwartet) << sammlung;
+    }
+}
+
 TEST(Datensicherung, SpieltInStapelnVon500ZurueckUndMeldetFortschritt) {
     ORDAVIN_BRAUCHT_MONGO();
     TestDatenbank test;

@@ -8,13 +8,17 @@
 #include <Velmora.Core/Time.h>
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <fcntl.h>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <sys/stat.h>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <zip.h>
 
@@ -230,47 +234,143 @@ private:
     std::uint64_t groesse_ = 0;
 };
 
-// A collection entry: documents go one by one from the cursor into the compressor.
+// Reads a collection's documents on a thread of its own, ahead of the compressor, so that the wait for
+// the server's next batch overlaps deflate and checksum of the batch before it. The server answers in
+// batches of up to 16 MiB, so the stock holds a little more than one; at most Vorrat blocks wait, which
+// bounds the memory. The cursor lives and ends on that thread.
+class Vorleser {
+public:
+    static constexpr std::size_t Blockgroesse = 1024 * 1024;
+    static constexpr std::size_t Vorrat = 24;
+
+    Vorleser(const MongoDatenbank& datenbank, std::string name, std::stop_token stop)
+        : weiterreichen_(std::move(stop), Anhalten{this}),
+          faden_([this, &datenbank, name = std::move(name)] { Lesen(datenbank, name); }) {}
+    Vorleser(const Vorleser&) = delete;
+    Vorleser& operator=(const Vorleser&) = delete;
+    ~Vorleser() {
+        anhalten_.request_stop();
+        wecker_.notify_all();
+        faden_.join();
+    }
+
+    /// The next block of whole documents; empty at the end. Throws what the reading thread met.
+    std::vector<std::uint8_t> Naechster() {
+        std::unique_lock lock(mutex_);
+        wecker_.wait(lock, [&] { return !bloecke_.empty() || ende_; });
+        if (!bloecke_.empty()) {
+            auto block = std::move(bloecke_.front());
+            bloecke_.pop_front();
+            wecker_.notify_all();
+            return block;
+        }
+        if (fehler_)
+            std::rethrow_exception(fehler_);
+        return {};
+    }
+
+    /// How many documents were read; final once Naechster() returned the empty block.
+    std::int64_t Anzahl() const {
+        const std::scoped_lock lock(mutex_);
+        return anzahl_;
+    }
+
+private:
+    struct Anhalten {
+        Vorleser* vorleser;
+        void operator()() const {
+            vorleser->anhalten_.request_stop();
+            vorleser->wecker_.notify_all();
+        }
+    };
+
+    void Lesen(const MongoDatenbank& datenbank, const std::string& name) {
+        const auto stop = anhalten_.get_token();
+        try {
+            auto cursor = datenbank.Sammlung(name).Durchlaufen(BsonDokument(), BsonDokument(), stop);
+            std::vector<std::uint8_t> block;
+            std::int64_t anzahl = 0;
+            const auto abgeben = [&] {
+                std::unique_lock lock(mutex_);
+                wecker_.wait(lock, [&] { return bloecke_.size() < Vorrat || stop.stop_requested(); });
+                Velmora::Core::ThrowIfStopRequested(stop);
+                bloecke_.push_back(std::move(block));
+                anzahl_ = anzahl;
+                wecker_.notify_all();
+                block = {};
+            };
+            while (const bson_t* dokument = cursor.Naechstes(stop)) {
+                if (block.empty())
+                    block.reserve(Blockgroesse);
+                const auto* daten = bson_get_data(dokument);
+                block.insert(block.end(), daten, daten + dokument->len);
+                ++anzahl;
+                if (block.size() >= Blockgroesse)
+                    abgeben();
+            }
+            if (!block.empty())
+                abgeben();
+            const std::scoped_lock lock(mutex_);
+            anzahl_ = anzahl;
+        } catch (...) {
+            const std::scoped_lock lock(mutex_);
+            fehler_ = std::current_exception();
+        }
+        const std::scoped_lock lock(mutex_);
+        ende_ = true;
+        wecker_.notify_all();
+    }
+
+    mutable std::mutex mutex_;
+    std::condition_variable wecker_;
+    std::deque<std::vector<std::uint8_t>> bloecke_;
+    std::int64_t anzahl_ = 0;
+    bool ende_ = false;
+    std::exception_ptr fehler_;
+    std::stop_source anhalten_;
+    std::stop_callback<Anhalten> weiterreichen_;
+    std::thread faden_;
+};
+
+// A collection entry: the documents' bytes, read ahead on another thread, go into the compressor.
 class SammlungsQuelle final : public Quelle {
 public:
     SammlungsQuelle(Schreibstand& stand, std::string name) : Quelle(stand), name_(std::move(name)) {}
 
 private:
-    void Oeffnen() override {
-        cursor_.emplace(
-            stand_.datenbank->Sammlung(name_).Durchlaufen(BsonDokument(), BsonDokument(), stand_.stop));
-    }
+    void Oeffnen() override { vorleser_.emplace(*stand_.datenbank, name_, stand_.stop); }
 
     std::size_t Lesen(std::uint8_t* ziel, std::size_t laenge) override {
         std::size_t gefuellt = 0;
         while (gefuellt < laenge) {
-            if (rest_ == 0) {
-                const bson_t* dokument = cursor_->Naechstes(stand_.stop);
-                if (dokument == nullptr)
+            if (position_ == block_.size()) {
+                if (ende_)
                     break;
-                daten_ = bson_get_data(dokument);
-                rest_ = dokument->len;
-                ++anzahl_;
+                block_ = vorleser_->Naechster();
+                position_ = 0;
+                if (block_.empty()) {
+                    ende_ = true;
+                    break;
+                }
             }
-            const auto n = std::min(rest_, laenge - gefuellt);
-            std::memcpy(ziel + gefuellt, daten_, n);
-            daten_ += n;
-            rest_ -= n;
+            const auto n = std::min(block_.size() - position_, laenge - gefuellt);
+            std::memcpy(ziel + gefuellt, block_.data() + position_, n);
+            position_ += n;
             gefuellt += n;
         }
         return gefuellt;
     }
 
     void Schliessen() override {
-        cursor_.reset();
-        stand_.zaehlung[name_] = anzahl_;
+        stand_.zaehlung[name_] = vorleser_->Anzahl();
+        vorleser_.reset();
     }
 
     std::string name_;
-    std::optional<Datenbank::MongoCursor> cursor_;
-    const std::uint8_t* daten_ = nullptr;
-    std::size_t rest_ = 0;
-    std::int64_t anzahl_ = 0;
+    std::optional<Vorleser> vorleser_;
+    std::vector<std::uint8_t> block_;
+    std::size_t position_ = 0;
+    bool ende_ = false;
 };
 
 // The manifest: its text is built when libzip opens it, after every collection was written.
