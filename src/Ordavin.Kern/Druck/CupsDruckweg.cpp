@@ -209,7 +209,11 @@ std::optional<ipp_jstate_t> Jobzustand(http_t* http, int job, bool& verschwunden
     return std::nullopt;
 }
 
-bool Angehalten(http_t* http, const std::string& name) {
+enum class Warteschlange { Laeuft, Angehalten, Fehlt };
+
+/// Whether the printer's queue runs, is paused, or the printer is gone; a spooler that cannot be asked
+/// right now counts as running, so that nothing is reported that the spooler did not say.
+Warteschlange Warteschlangenzustand(http_t* http, const std::string& name) {
     std::array<char, HTTP_MAX_URI> uri{};
     httpAssembleURIf(HTTP_URI_CODING_ALL, uri.data(), uri.size(), "ipp", nullptr, "localhost", ippPort(),
                      "/printers/%s", name.c_str());
@@ -217,26 +221,44 @@ bool Angehalten(http_t* http, const std::string& name) {
     ippAddString(anfrage, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
                  "printer-state");
     const Ipp antwort(cupsDoRequest(http, anfrage, "/"));
+    if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND)
+        return Warteschlange::Fehlt;
     if (!antwort)
-        return false;
+        return Warteschlange::Laeuft;
     ipp_attribute_t* zustand = ippFindAttribute(antwort.get(), "printer-state", IPP_TAG_ENUM);
-    return zustand && ippGetInteger(zustand, 0) == IPP_PSTATE_STOPPED;
+    return zustand && ippGetInteger(zustand, 0) == IPP_PSTATE_STOPPED ? Warteschlange::Angehalten
+                                                                     : Warteschlange::Laeuft;
 }
 
 /// Waits until the printer works on the job or would: it is printing or done, or it waits in a queue
-/// that runs. A held job or a paused queue keeps the wait going until the stop request.
+/// that runs. A held job or a paused queue keeps the wait going until the stop request. A job that
+/// the spooler cancels, aborts or drops unprinted is a failure: the prescription is not on paper.
 void Uebernahme(http_t* http, const std::string& name, int job, const std::stop_token& stop) {
+    const std::string nichtGedruckt =
+        " – das Rezept wurde nicht gedruckt. Bitte die Druckerwarteschlange prüfen und noch einmal drucken.";
     for (;;) {
         Velmora::Core::ThrowIfStopRequested(stop);
         bool verschwunden = false;
         const auto zustand = Jobzustand(http, job, verschwunden);
         if (zustand == IPP_JSTATE_CANCELED || zustand == IPP_JSTATE_ABORTED)
             throw DruckFehler("Der Auftrag an " + Anfuehrung(name) +
-                              " ließ sich nicht abschließen. Bitte die Druckerwarteschlange prüfen.");
-        // A spooler that keeps no job history forgets a job as soon as it is printed.
-        if (verschwunden || zustand == IPP_JSTATE_PROCESSING || zustand == IPP_JSTATE_COMPLETED)
+                              " wurde in der Druckerwarteschlange abgebrochen" + nichtGedruckt);
+        if (zustand == IPP_JSTATE_PROCESSING || zustand == IPP_JSTATE_COMPLETED)
             return;
-        if (zustand == IPP_JSTATE_PENDING && !Angehalten(http, name))
+        if (verschwunden) {
+            // A spooler that keeps no job history forgets a job as soon as it is printed; a job gone
+            // from a paused queue, or gone with its printer, was thrown away unprinted.
+            const auto warteschlange = Warteschlangenzustand(http, name);
+            if (warteschlange == Warteschlange::Fehlt)
+                throw DruckFehler("Den Drucker " + Anfuehrung(name) +
+                                  " gibt es nicht mehr; sein Auftrag ist verschwunden und das Rezept wurde "
+                                  "nicht gedruckt. Bitte einen anderen Drucker wählen und noch einmal drucken.");
+            if (warteschlange == Warteschlange::Angehalten)
+                throw DruckFehler("Der Auftrag an " + Anfuehrung(name) +
+                                  " wurde aus der Druckerwarteschlange gelöscht" + nichtGedruckt);
+            return;
+        }
+        if (zustand == IPP_JSTATE_PENDING && Warteschlangenzustand(http, name) == Warteschlange::Laeuft)
             return;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cups/cups.h>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <gtest/gtest.h>
 #include <map>
@@ -285,6 +286,68 @@ TEST(CupsDruckweg, AbbruchBeendetDasWartenUndNimmtDenAuftragZurueck) {
     EXPECT_EQ(Jobzustand(pause.Name(), titel, "canceled"), "canceled");
     EXPECT_THROW(weg.Drucken(Auftrag(pause.Name(), Titel("abbruch2")), Rezept(), abbruch.get_token()),
                  Velmora::Core::OperationCanceled);
+}
+
+/// Throws a job away without a trace, as `cancel -x` does.
+ipp_status_t Verwerfen(int job) {
+    ipp_t* anfrage = ippNewRequest(IPP_OP_CANCEL_JOB);
+    ippAddString(anfrage, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr,
+                 ("ipp://localhost/jobs/" + std::to_string(job)).c_str());
+    ippAddString(anfrage, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ippAddBoolean(anfrage, IPP_TAG_OPERATION, "purge-job", 1);
+    Ipp antwort(cupsDoRequest(CUPS_HTTP_DEFAULT, anfrage, "/jobs/"));
+    return cupsLastError();
+}
+
+TEST(CupsDruckweg, AuftragDerUngedrucktAusDerWarteschlangeVerschwindetIstEinFehler) {
+    ORDAVIN_BRAUCHT_CUPS();
+    struct Fall {
+        std::string art;
+        std::function<void(const std::string& drucker, int job)> verschwinden;
+        std::string meldung; // after the printer's name
+    };
+    const std::vector<Fall> faelle{
+        {"druckerweg",
+         [](const std::string& drucker, int) {
+             ASSERT_LE(Verwalten(IPP_OP_CUPS_DELETE_PRINTER, drucker), IPP_STATUS_OK_CONFLICTING);
+         },
+         "“ gibt es nicht mehr; sein Auftrag ist verschwunden und das Rezept wurde nicht gedruckt. Bitte "
+         "einen anderen Drucker wählen und noch einmal drucken."},
+        {"verworfen",
+         [](const std::string&, int job) { ASSERT_LE(Verwerfen(job), IPP_STATUS_OK_CONFLICTING); },
+         "“ wurde aus der Druckerwarteschlange gelöscht – das Rezept wurde nicht gedruckt. Bitte die "
+         "Druckerwarteschlange prüfen und noch einmal drucken."},
+        {"abgebrochen",
+         [](const std::string& drucker, int job) {
+             ipp_t* anfrage = ippNewRequest(IPP_OP_CANCEL_JOB);
+             ippAddString(anfrage, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                          DruckerUri(drucker).c_str());
+             ippAddInteger(anfrage, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job);
+             ippAddString(anfrage, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                          cupsUser());
+             Ipp antwort(cupsDoRequest(CUPS_HTTP_DEFAULT, anfrage, "/jobs/"));
+             ASSERT_LE(cupsLastError(), IPP_STATUS_OK_CONFLICTING);
+         },
+         "“ wurde in der Druckerwarteschlange abgebrochen – das Rezept wurde nicht gedruckt. Bitte die "
+         "Druckerwarteschlange prüfen und noch einmal drucken."},
+    };
+    for (const auto& fall : faelle) {
+        SCOPED_TRACE(fall.art);
+        // A paused queue keeps the job waiting until it is thrown away.
+        const EigeneWarteschlange pause("weg-" + fall.art);
+        ASSERT_LE(Verwalten(IPP_OP_PAUSE_PRINTER, pause.Name()), IPP_STATUS_OK_CONFLICTING);
+        CupsDruckweg weg(20s);
+        const auto titel = Titel(fall.art);
+        auto druck = std::async(std::launch::async, [&] {
+            return Meldung([&] { weg.Drucken(Auftrag(pause.Name(), titel), Rezept(), {}); });
+        });
+        ASSERT_EQ(Jobzustand(pause.Name(), titel, "pending"), "pending");
+        const int job = std::stoi(Jobattribute(pause.Name(), titel)["job-id"]);
+        fall.verschwinden(pause.Name(), job);
+        const auto prefix = fall.art == "druckerweg" ? "Den Drucker „" : "Der Auftrag an „";
+        ASSERT_EQ(druck.wait_for(10s), std::future_status::ready);
+        EXPECT_EQ(druck.get(), prefix + pause.Name() + fall.meldung);
+    }
 }
 
 TEST(VirtuelleDrucker, ErkenntQueuesDieNichtAufPapierDrucken) {
