@@ -65,6 +65,8 @@ void InfoAnhaengen(QByteArray& pdf, const Metadaten& m) {
         pdf += "\n/CreationDate " + PdfDatum(m.Erstellt);
     if (m.Geaendert.isValid())
         pdf += "\n/ModDate " + PdfDatum(m.Geaendert);
+    if (!m.Zusatz.isEmpty())
+        pdf += "\n" + m.Zusatz;
     pdf += "\n>>\nendobj\n";
     const qsizetype xref = pdf.size();
     pdf += "xref\n" + QByteArray::number(nummer) + " 1\n" +

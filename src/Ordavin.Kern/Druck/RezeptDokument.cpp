@@ -6,6 +6,7 @@
 #include "PdfEinrichtung.h"
 
 #include <Ordavin.Kern/Dokumente/RezeptText.h>
+#include <Ordavin.Kern/Dokumente/Rezeptdateien.h>
 #include <QTimeZone>
 #include <Velmora.Core/GermanFormat.h>
 #include <Velmora.Core/Text.h>
@@ -113,6 +114,9 @@ Metadaten RezeptDokument::GetMetadata() const {
                       static_cast<int>(static_cast<unsigned>(r.Datum.day())));
     const QTime zeit(r.Uhrzeit.Hours(), r.Uhrzeit.Minutes(), r.Uhrzeit.Seconds());
     m.Erstellt = m.Geaendert = QDateTime(datum, zeit, QTimeZone::systemTimeZone());
+    // The filing tells the prescription's own earlier PDF from another one of the same name by it.
+    if (const auto kennung = Dokumente::Rezeptdateien::PdfKennung(r))
+        m.Zusatz = QByteArray::fromStdString(*kennung);
     return m;
 }
 

@@ -1,6 +1,7 @@
 #include "DruckHilfen.h"
 #include "LayoutSkript.h"
 
+#include <Ordavin.Kern/Dokumente/Rezeptdateien.h>
 #include <Ordavin.Kern/Druck/RezeptDokument.h>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -98,6 +99,20 @@ TEST(RezeptDokument, FesteVorlageDrucktDasRezept) {
     EXPECT_TRUE(Hat(text, "je Tagesdosis 30,5 g · 7 Tagesdosen · gesamt 213,5 g")) << text;
     // The patient block is in the footer, once.
     EXPECT_EQ(q.count(QStringLiteral("Anna Berger")), 1);
+}
+
+TEST(RezeptDokument, PdfNenntDasRezeptInDenDokumentangaben) {
+    auto rezept = Beispielrezept();
+    rezept.Id = "65a1b2c3d4e5f60718293a4b";
+    const auto pdf = RezeptDokument(rezept).Dokument().Pdf();
+    // The filing knows the prescription's own earlier PDF by this entry.
+    const auto kennung = Dokumente::Rezeptdateien::PdfKennung(rezept);
+    ASSERT_TRUE(kennung);
+    EXPECT_TRUE(pdf.contains(QByteArray::fromStdString(*kennung)));
+    const auto pruefung = Poppler("qpdf", pdf, "--check");
+    EXPECT_TRUE(Hat(pruefung, "No syntax or stream encoding errors found")) << pruefung;
+    // Without an id nothing is written.
+    EXPECT_FALSE(RezeptDokument(Beispielrezept()).Dokument().Pdf().contains("/OrdavinRezept"));
 }
 
 TEST(RezeptDokument, Summenzeile) {
