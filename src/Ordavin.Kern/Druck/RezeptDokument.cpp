@@ -302,6 +302,7 @@ void RezeptDokument::Daten::Tabelle(Behaelter& ziel) const {
                 .Innen.Setze<Text>(Q(std::string(Text_::Trim(*p.Hinweis))), Schnitt(9, {}, true));
         Rechts(zelle(0, 1)).Setze<Text>(Q(p.Menge ? Velmora::Core::GermanFormat::Amount(*p.Menge) : ""));
         zelle(0, 0).Setze<Text>(Q(p.Einheit.value_or("")));
+        tabelle.Zeilenname("Position " + std::to_string(i + 1));
         ++i;
     }
 }

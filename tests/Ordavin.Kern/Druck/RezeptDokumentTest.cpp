@@ -178,6 +178,68 @@ TEST(RezeptDokument, VielePositionenFliessenAufWeitereSeiten) {
     EXPECT_EQ(text.count(QStringLiteral("Anna Berger")), seiten);
 }
 
+TEST(RezeptDokument, LangerHinweisOderNameTeiltSeineZeileUeberSeiten) {
+    // Far more than one page of hint or name on A6, A5 and A4: the prescription prints, every word in
+    // order, and the positions after it follow.
+    std::string langerText;
+    for (int i = 1; i <= 900; ++i)
+        langerText += QStringLiteral("Wort%1 ").arg(i, 3, 10, QLatin1Char('0')).toStdString();
+    langerText += "Schlusswort";
+    struct Fall {
+        std::string art;
+        Modell::Papierformat format;
+        bool imNamen;
+    };
+    const std::vector<Fall> faelle{{"A6 Hinweis", Modell::Papierformat::A6, false},
+                                   {"A5 Hinweis", Modell::Papierformat::A5, false},
+                                   {"A4 Name", Modell::Papierformat::A4, true}};
+    for (const auto& fall : faelle) {
+        SCOPED_TRACE(fall.art);
+        auto rezept = Beispielrezept();
+        if (fall.imNamen)
+            rezept.Positionen[1].Name = langerText;
+        else
+            rezept.Positionen[1].Hinweis = langerText;
+        auto layout = Drucklayouts::Vorschlag("Klein");
+        layout.Format = fall.format;
+        const auto pdf = RezeptDokument(rezept, Behandlerin(), MitLayout(layout)).Dokument().Pdf();
+        const QString text = QString::fromStdString(Poppler("pdftotext", pdf));
+        qsizetype vorher = text.indexOf(QStringLiteral("Dang Gui"));
+        EXPECT_GE(vorher, 0);
+        for (const auto& wort :
+             {QStringLiteral("Wort001"), QStringLiteral("Wort450"), QStringLiteral("Wort900"),
+              QStringLiteral("Schlusswort"), QStringLiteral("Gan Cao"), QStringLiteral("Chai Hu")}) {
+            const auto hier = text.indexOf(wort, vorher);
+            EXPECT_GT(hier, vorher) << wort.toStdString();
+            vorher = std::max(vorher, hier);
+        }
+        EXPECT_FALSE(Hat(Poppler("pdfinfo", pdf), "Pages:           1\n"));
+        EXPECT_TRUE(Hat(Poppler("qpdf", pdf, "--check"), "No syntax or stream encoding errors found"));
+    }
+}
+
+TEST(RezeptDokument, ZuGrosserKopfNenntSichMitSeinemUeberhang) {
+    // Practice lines that leave no room for one line of a position on A6.
+    auto behandlerin = Behandlerin();
+    std::string zeilen;
+    for (int i = 1; i <= 30; ++i)
+        zeilen += "Praxiszeile " + std::to_string(i) + "\n";
+    behandlerin.Praxiszeilen = zeilen;
+    auto layout = Drucklayouts::Vorschlag("Klein");
+    layout.Format = Modell::Papierformat::A6;
+    layout.Kopf.reset();
+    try {
+        RezeptDokument(Beispielrezept(), behandlerin, MitLayout(layout)).Dokument().Pdf();
+        FAIL() << "kein Fehler";
+    } catch (const DruckFehler& fehler) {
+        const std::string text = fehler.what();
+        EXPECT_TRUE(QString::fromStdString(text).contains(
+            QRegularExpression(QStringLiteral("^Der Kopf der Seite ist um \\d+,\\d mm höher als der Platz "
+                                              "zwischen den Rändern der Seite \\(128,0 mm\\)\\."))))
+            << text;
+    }
+}
+
 TEST(RezeptDokument, UebernommenesRezeptDrucktDenAltenText) {
     auto rezept = Beispielrezept();
     rezept.Herkunft = Modell::RezeptHerkunft::Altversion;
