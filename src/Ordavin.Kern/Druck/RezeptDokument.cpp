@@ -237,9 +237,16 @@ void RezeptDokument::Daten::Inhalt(Behaelter& ziel) const {
             teile.push_back(n == 1 ? std::string("1 Tagesdosis") : std::to_string(n) + " Tagesdosen");
         if (n > 1) {
             auto gesamt = Rezept.Positionen;
-            for (auto& p : gesamt)
-                if (p.Menge)
-                    p.Menge = *p.Menge * Velmora::Core::Dezimal(n);
+            try {
+                for (auto& p : gesamt)
+                    if (p.Menge)
+                        p.Menge = *p.Menge * Velmora::Core::Dezimal(n);
+            } catch (const Velmora::Core::DezimalFehler&) {
+                throw DruckFehler("Die Gesamtmenge für " + std::to_string(n) +
+                                      " Tagesdosen ist zu groß, um sie auszurechnen. Bitte die Mengen der "
+                                      "Positionen und die Anzahl der Tagesdosen prüfen.",
+                                  std::current_exception());
+            }
             if (const auto summe = RezeptText::Summe(gesamt))
                 teile.push_back("gesamt " + *summe);
         }

@@ -130,6 +130,23 @@ TEST(RezeptDokument, Summenzeile) {
     }
 }
 
+TEST(RezeptDokument, RiesigeMengenGebenEineKlareMeldungStattEinesRechenfehlers) {
+    auto rezept = Beispielrezept();
+    const std::string groesste = "79228162514264337593543950335";
+    rezept.Positionen = {Pos("Dang Gui", groesste, "g"), Pos("Bai Shao", groesste, "g")};
+    rezept.AnzahlTagesdosen = 1;
+    const auto text = PdfText(RezeptDokument(rezept).Dokument().Pdf());
+    EXPECT_TRUE(Hat(text, "je Tagesdosis mehr als " + groesste + " g")) << text;
+    rezept.AnzahlTagesdosen = 7;
+    try {
+        RezeptDokument(rezept).Dokument().Pdf();
+        FAIL() << "kein Fehler";
+    } catch (const DruckFehler& fehler) {
+        EXPECT_STREQ(fehler.what(), "Die Gesamtmenge für 7 Tagesdosen ist zu groß, um sie auszurechnen. Bitte "
+                                    "die Mengen der Positionen und die Anzahl der Tagesdosen prüfen.");
+    }
+}
+
 TEST(RezeptDokument, QuerformatMitSkriptenOhnePatientImFuss) {
     auto layout = Drucklayouts::Vorschlag("Quer");
     layout.Format = Modell::Papierformat::A4;
