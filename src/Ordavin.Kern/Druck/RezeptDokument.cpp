@@ -181,6 +181,9 @@ void RezeptDokument::Daten::Skript(Behaelter& ziel, const std::optional<std::str
         renderer.RenderContainer(ziel, renderer.Document.Nodes, false, "$");
     } catch (const LayoutScriptFehler& fehler) {
         throw melden(fehler);
+    } catch (const DruckFehler& fehler) {
+        // An image of the script that is no image.
+        throw melden(fehler);
     } catch (const Velmora::Scripting::ExpressionException& fehler) {
         throw melden(fehler);
     } catch (const std::invalid_argument& fehler) {

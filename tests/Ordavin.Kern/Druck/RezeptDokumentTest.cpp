@@ -63,6 +63,12 @@ bool Hat(const std::string& text, const std::string& teil) {
     return text.find(teil) != std::string::npos;
 }
 
+LayoutScriptNodePtr KeinBild() {
+    auto bild = N(L::Image);
+    bild->ByteValue = std::vector<std::uint8_t>{'k', 'e', 'i', 'n', ' ', 'B', 'i', 'l', 'd'};
+    return bild;
+}
+
 Druckvorlage MitLayout(Modell::Drucklayout layout) {
     Druckvorlage v;
     v.Layout = std::move(layout);
@@ -285,6 +291,11 @@ TEST(RezeptDokument, KaputtesSkriptMeldetSichStattLeererSeite) {
         {"Fuß", Skript({T(L::Text, "{[Rechnung.Nummer]}")}),
          "Die Druckvorlage enthält den Platzhalter „Rechnung Nummer“"},
         {"Hintergrund", Skript({T(L::FontColor, "rgb(300,0,0)", {T(L::Text, "x")})}), ""},
+        // A placeholder whose name holds a letter beyond ASCII.
+        {"Fuß", Skript({T(L::Text, "{[Patient.Größe]}")}),
+         "Die Druckvorlage enthält den Platzhalter „Patient Größe“"},
+        // An uploaded image whose bytes are no image.
+        {"Kopf", Skript({KeinBild()}), "Ein Bild im Drucklayout lässt sich nicht lesen"},
     };
     for (const auto& fall : faelle) {
         auto layout = Drucklayouts::Vorschlag("Meine Vorlage");
