@@ -4,6 +4,7 @@
 #include "Druckvorlage.h"
 #include "VirtuelleDrucker.h"
 
+#include <Ordavin.Kern/Plattform/Systemfehler.h>
 #include <Velmora.Core/AtomicFile.h>
 #include <Velmora.Core/Cancellation.h>
 #include <Velmora.Core/GermanCollation.h>
@@ -12,6 +13,7 @@
 #include <array>
 #include <cmath>
 #include <condition_variable>
+#include <functional>
 #include <cups/cups.h>
 #include <mutex>
 #include <new>
@@ -279,7 +281,7 @@ void Auftrag(const Druckauftrag& auftrag, const RezeptDokument& dokument, const 
     const ZielInfo info(cupsCopyDestInfo(http.get(), ziel.get()));
     if (!info)
         throw DruckFehler("Der Druckertreiber von " + Anfuehrung(name) +
-                          " antwortet nicht. Bitte den Drucker in Windows prüfen.");
+                          " antwortet nicht. Bitte den Drucker in den Druckereinstellungen des Systems prüfen.");
     Optionen optionen;
     OptionenSetzen(optionen, auftrag, http.get(), ziel.get(), info.get());
 
@@ -289,7 +291,14 @@ void Auftrag(const Druckauftrag& auftrag, const RezeptDokument& dokument, const 
     const std::string_view daten(pdf.constData(), static_cast<std::size_t>(pdf.size()));
 
     if (auftrag.Ausgabedatei) {
-        Velmora::Core::WriteFileAtomically(*auftrag.Ausgabedatei, daten);
+        try {
+            Velmora::Core::WriteFileAtomically(*auftrag.Ausgabedatei, daten);
+        } catch (const Velmora::Core::AtomicFileError& fehler) {
+            throw DruckFehler("Das PDF ließ sich nicht als " + Anfuehrung(*auftrag.Ausgabedatei) +
+                                  " speichern (" + Plattform::SystemfehlerText(fehler.Code()) +
+                                  "). Bitte einen anderen Ordner wählen.",
+                              std::current_exception());
+        }
         return;
     }
 
@@ -333,11 +342,48 @@ void Auftrag(const Druckauftrag& auftrag, const RezeptDokument& dokument, const 
             std::current_exception());
     } catch (const std::exception& e) {
         throw DruckFehler(
-            "Windows hat den Auftrag für " + Anfuehrung(name) + " nicht angenommen (" + e.what() +
-                "). Bitte in den Windows-Einstellungen unter „Drucker und Scanner“ prüfen, ob der "
-                "Drucker bereit ist.",
+            "Das Drucksystem CUPS hat den Auftrag für " + Anfuehrung(name) + " nicht angenommen (" +
+                e.what() +
+                "). Bitte in den Druckereinstellungen des Systems prüfen, ob der Drucker bereit ist.",
             std::current_exception());
     }
+}
+
+/// Runs a question to the spooler on a thread of its own and waits at most `frist` for it: a spooler
+/// that takes connections but never answers would keep libcups waiting for minutes. The thread runs
+/// on by itself until libcups gives up.
+template <class T>
+T MitFrist(std::function<T()> frage, std::chrono::milliseconds frist, const std::string& meldung) {
+    struct Stand {
+        std::mutex sperre;
+        std::condition_variable fertigMeldung;
+        bool fertig = false;
+        std::optional<T> wert;
+        std::exception_ptr fehler;
+    };
+    auto stand = std::make_shared<Stand>();
+    std::thread([stand, frage = std::move(frage)] {
+        std::optional<T> wert;
+        std::exception_ptr fehler;
+        try {
+            wert = frage();
+        } catch (...) {
+            fehler = std::current_exception();
+        }
+        {
+            const std::lock_guard sperre(stand->sperre);
+            stand->wert = std::move(wert);
+            stand->fehler = fehler;
+            stand->fertig = true;
+        }
+        stand->fertigMeldung.notify_all();
+    }).detach();
+    std::unique_lock sperre(stand->sperre);
+    if (!stand->fertigMeldung.wait_for(sperre, frist, [&] { return stand->fertig; }))
+        throw DruckFehler(meldung);
+    if (stand->fehler)
+        std::rethrow_exception(stand->fehler);
+    return std::move(*stand->wert);
 }
 
 /// What the caller and the job's thread share about one job.
@@ -363,11 +409,9 @@ std::unique_ptr<IDruckweg> Druckwege::FuerDiesenRechner() {
     return std::make_unique<CupsDruckweg>();
 }
 
-CupsDruckweg::CupsDruckweg(std::chrono::milliseconds wartezeit)
-    : belegung_(std::make_shared<Belegung>()), wartezeit_(wartezeit) {}
-
-std::vector<Druck::Drucker> CupsDruckweg::Drucker() {
-    std::vector<Druck::Drucker> liste;
+/// The printer list, asked without a limit of its own.
+static std::vector<Drucker> DruckerFragen() {
+    std::vector<Drucker> liste;
     const Verbindung http = Verbinden();
     if (!http)
         return liste;
@@ -384,7 +428,7 @@ std::vector<Druck::Drucker> CupsDruckweg::Drucker() {
                          VirtuelleDrucker::IstPdf(geraet)});
     }
     cupsFreeDests(anzahl, ziele);
-    std::stable_sort(liste.begin(), liste.end(), [](const Druck::Drucker& a, const Druck::Drucker& b) {
+    std::stable_sort(liste.begin(), liste.end(), [](const Drucker& a, const Drucker& b) {
         if (a.Standard != b.Standard)
             return a.Standard;
         return Velmora::Core::CompareGermanIgnoreCase(a.Name, b.Name) < 0;
@@ -392,17 +436,36 @@ std::vector<Druck::Drucker> CupsDruckweg::Drucker() {
     return liste;
 }
 
-Druckerfaehigkeiten CupsDruckweg::Faehigkeiten(std::string_view drucker) {
+/// A printer's trays and formats, asked without a limit of its own.
+static Druckerfaehigkeiten FaehigkeitenFragen(const std::string& drucker) {
     const Verbindung http = Verbinden();
     if (!http)
         return {};
-    const Ziel ziel = Finden(http.get(), std::string(drucker));
+    const Ziel ziel = Finden(http.get(), drucker);
     if (!ziel)
         return {};
     const ZielInfo info(cupsCopyDestInfo(http.get(), ziel.get()));
     if (!info)
         return {};
     return FaehigkeitenLesen(http.get(), ziel.get(), info.get());
+}
+
+CupsDruckweg::CupsDruckweg(std::chrono::milliseconds wartezeit, std::chrono::milliseconds abfragezeit)
+    : belegung_(std::make_shared<Belegung>()), wartezeit_(wartezeit), abfragezeit_(abfragezeit) {}
+
+std::vector<Druck::Drucker> CupsDruckweg::Drucker() {
+    return MitFrist<std::vector<Druck::Drucker>>(
+        [] { return DruckerFragen(); }, abfragezeit_,
+        "Das Drucksystem CUPS hat die Drucker nicht innerhalb von " + Sekunden(abfragezeit_) +
+            " Sekunden genannt. Bitte prüfen, ob der Druckdienst des Systems läuft.");
+}
+
+Druckerfaehigkeiten CupsDruckweg::Faehigkeiten(std::string_view drucker) {
+    return MitFrist<Druckerfaehigkeiten>(
+        [name = std::string(drucker)] { return FaehigkeitenFragen(name); }, abfragezeit_,
+        "Das Drucksystem CUPS hat Fächer und Formate von " + Anfuehrung(std::string(drucker)) +
+            " nicht innerhalb von " + Sekunden(abfragezeit_) +
+            " Sekunden genannt. Der Drucker druckt mit seinen eigenen Einstellungen.");
 }
 
 void CupsDruckweg::Freigeben(std::string_view drucker) {
@@ -419,8 +482,8 @@ void CupsDruckweg::Drucken(const Druckauftrag& auftrag, const RezeptDokument& do
         if (!belegung_->belegt.insert(schluessel).second)
             throw DruckFehler(
                 "Der Drucker " + Anfuehrung(name) +
-                " hat den letzten Auftrag noch nicht angenommen. Bitte erst nachsehen, ob Windows "
-                "auf eine Eingabe wartet - danach noch einmal drucken.");
+                " hat den letzten Auftrag noch nicht angenommen. Bitte erst in der Druckerwarteschlange "
+                "nachsehen, ob er auf eine Eingabe wie eine PIN wartet - danach noch einmal drucken.");
     }
 
     bool freigeben = true;
@@ -459,10 +522,9 @@ void CupsDruckweg::Drucken(const Druckauftrag& auftrag, const RezeptDokument& do
             freigeben = false;
             fehler = std::make_exception_ptr(DruckFehler(
                 "Der Drucker " + Anfuehrung(name) + " hat das Rezept nach " + Minuten(wartezeit_) +
-                " Minuten noch nicht angenommen. Meist wartet Windows auf eine Eingabe (Dateiname, PIN oder "
-                "Faxnummer). Bitte nachsehen: Wird die Eingabe nachgeholt, druckt der Auftrag noch – dann "
-                "nicht "
-                "erneut drucken."));
+                " Minuten noch nicht angenommen. Meist ist die Druckerwarteschlange angehalten oder der "
+                "Auftrag wartet auf eine Eingabe wie eine PIN. Bitte in der Druckerwarteschlange "
+                "nachsehen: Druckt der Auftrag danach noch, nicht erneut drucken."));
         }
     } catch (...) {
         fehler = std::current_exception();
@@ -471,6 +533,14 @@ void CupsDruckweg::Drucken(const Druckauftrag& auftrag, const RezeptDokument& do
         Freigeben(name);
     if (fehler)
         Weitergeben(fehler, name);
+}
+
+std::string CupsDruckweg::Sekunden(std::chrono::milliseconds dauer) {
+    const auto zehntel = static_cast<long long>(std::llround(static_cast<double>(dauer.count()) / 100.0));
+    std::string text = std::to_string(zehntel / 10);
+    if (zehntel % 10 != 0)
+        text += "," + std::to_string(zehntel % 10);
+    return text;
 }
 
 std::string CupsDruckweg::Minuten(std::chrono::milliseconds dauer) {
