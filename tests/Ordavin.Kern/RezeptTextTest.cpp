@@ -64,6 +64,17 @@ TEST(RezeptText, SummeUndMenge) {
     EXPECT_EQ(RezeptText::Menge(std::nullopt, "g"), std::nullopt);
 }
 
+TEST(RezeptText, SummeUeberDemDezimalbereichBleibtEinText) {
+    const std::string groesste = "79228162514264337593543950335";
+    EXPECT_EQ(RezeptText::Summe({P("a", groesste, "g"), P("b", groesste, "g"), P("c", "2", "Btl."),
+                                 P("d", "1", "g")}),
+              "mehr als " + groesste + " g · 2 Btl.");
+    Rezept r;
+    r.Positionen = {P("a", groesste, "g"), P("b", groesste, "g")};
+    const auto zeilen = RezeptText::Zeilen(r);
+    EXPECT_EQ(zeilen.back(), "Summe je Tagesdosis: mehr als " + groesste + " g");
+}
+
 TEST(RezeptText, MengenImDeutschenFormat) {
     struct Fall {
         std::optional<std::string> menge;

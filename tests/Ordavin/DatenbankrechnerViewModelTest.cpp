@@ -33,9 +33,8 @@ QString Q(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-const std::string Abgelehnt =
-    "Ohne die Freigabe als Administrator geht es nicht. Bitte noch einmal starten und bei "
-    "der Windows-Abfrage „Ja“ wählen - dafür braucht es ein Konto mit Administratorrechten.";
+// The text the elevated start reports when the user declines.
+const std::string Abgelehnt = Ordavin::DatenbankrechnerStarter::Abgelehnt;
 
 DatenbankrechnerErgebnis Misslungen(std::optional<std::string> fehler) {
     DatenbankrechnerErgebnis ergebnis;

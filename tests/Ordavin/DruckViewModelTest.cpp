@@ -490,15 +490,36 @@ TEST(DruckViewModel, EineNichtZuOeffnendeDatenbankGiltAlsKeine) {
 }
 
 TEST(DruckViewModel, EineScheiterndeDruckerabfrageWirdZumHinweis) {
-    auto weg = std::make_shared<Probedruckweg>();
-    weg->abfragefehler = std::make_exception_ptr(std::runtime_error("Spooler weg"));
+    const std::string stumm = "Das Drucksystem CUPS hat die Drucker nicht innerhalb von 5 Sekunden genannt.";
+    const std::vector<std::pair<std::exception_ptr, std::string>> faelle{
+        {std::make_exception_ptr(std::runtime_error("Spooler weg")),
+         "Die Drucker ließen sich nicht abfragen (Spooler weg). Das Rezept lässt sich als PDF speichern."},
+        {std::make_exception_ptr(Kern::Druck::DruckFehler(stumm)),
+         stumm + " Das Rezept lässt sich als PDF speichern."},
+    };
+    for (const auto& [fehler, hinweis] : faelle) {
+        auto weg = std::make_shared<Probedruckweg>();
+        weg->abfragefehler = fehler;
+        Druckdialog dialog({}, nullptr, weg);
+        ASSERT_TRUE(dialog.laden());
+        EXPECT_FALSE(dialog.vm->laedtDrucker());
+        EXPECT_EQ(dialog.vm->druckerhinweisText().toStdString(), hinweis);
+        EXPECT_FALSE(dialog.vm->kannDrucken());
+    }
+}
+
+TEST(DruckViewModel, FaecherDieDerSpoolerNichtNenntWerdenZumHinweisUndDruckenGehtTrotzdem) {
+    auto weg = EinDrucker("Empfang");
+    const std::string stumm = "Das Drucksystem CUPS hat Fächer und Formate von „Empfang“ nicht innerhalb von "
+                              "5 Sekunden genannt. Der Drucker druckt mit seinen eigenen Einstellungen.";
+    weg->faehigkeitenfehler = std::make_exception_ptr(Kern::Druck::DruckFehler(stumm));
     Druckdialog dialog({}, nullptr, weg);
     ASSERT_TRUE(dialog.laden());
-    EXPECT_FALSE(dialog.vm->laedtDrucker());
-    EXPECT_EQ(
-        dialog.vm->druckerhinweisText(),
-        "Die Drucker ließen sich nicht abfragen (Spooler weg). Das Rezept lässt sich als PDF speichern.");
-    EXPECT_FALSE(dialog.vm->kannDrucken());
+    ASSERT_TRUE(warten([&] { return dialog.vm->hatDruckerhinweis(); }));
+    EXPECT_EQ(dialog.vm->druckerhinweisText().toStdString(), stumm);
+    EXPECT_TRUE(dialog.vm->kannDrucken());
+    dialog.vm->druckenCommand()->execute();
+    EXPECT_TRUE(warten([&] { return weg->auftraege().size() == 1; }));
 }
 
 TEST(DruckViewModel, WaehrendEinDruckLaeuftBleibtDerDialogOffen) {

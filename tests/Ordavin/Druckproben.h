@@ -26,6 +26,8 @@ public:
     std::map<std::string, Kern::Druck::Druckerfaehigkeiten> faehigkeiten;
     /// Thrown by the printer query.
     std::exception_ptr abfragefehler;
+    /// Thrown by the capabilities query.
+    std::exception_ptr faehigkeitenfehler;
     /// Thrown by a print job.
     std::exception_ptr druckfehler;
     bool faecherHalten = false;
@@ -43,6 +45,8 @@ public:
         ++m_gefragt[std::string(name)];
         cv_.notify_all();
         cv_.wait(sperre, [&] { return !faecherHalten || m_alles || m_frei.count(std::string(name)); });
+        if (faehigkeitenfehler)
+            std::rethrow_exception(faehigkeitenfehler);
         const auto gefunden = faehigkeiten.find(std::string(name));
         return gefunden == faehigkeiten.end() ? Kern::Druck::Druckerfaehigkeiten{} : gefunden->second;
     }

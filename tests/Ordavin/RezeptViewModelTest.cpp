@@ -105,7 +105,10 @@ TEST(PositionViewModel, MengenWieSieGetipptWerden) {
                                               {"12 g", std::nullopt, true},
                                               {"1,2,3", std::nullopt, true},
                                               {"+-1", std::nullopt, true},
-                                              {"99999999999999999999999999999999", std::nullopt, true}}) {
+                                              {"99999999999999999999999999999999", std::nullopt, true},
+                                              {"99999", "99999", false},
+                                              {"99999,01", std::nullopt, true},
+                                              {"79228162514264337593543950335", std::nullopt, true}}) {
         int aenderungen = 0;
         PositionViewModel zeile(Zeile("Gāncǎo", nullptr), std::nullopt, false, [&] { ++aenderungen; }, {});
         zeile.setMengeText(QString::fromUtf8(fall.text));
@@ -123,6 +126,33 @@ TEST(PositionViewModel, MengenWieSieGetipptWerden) {
     EXPECT_EQ(geladen.AlsPosition().Hinweis, "vor dem Essen");
     geladen.setHinweis(" ");
     EXPECT_EQ(geladen.AlsPosition().Hinweis, std::nullopt);
+}
+
+TEST(PositionViewModel, ZuGrosseMengeNenntDieGrenze) {
+    PositionViewModel zeile(Zeile("Gan Cao", nullptr), std::nullopt, false, {}, {});
+    EXPECT_EQ(zeile.MengeFehler(), std::nullopt);
+    zeile.setMengeText(QStringLiteral("79228162514264337593543950335"));
+    EXPECT_EQ(zeile.MengeFehler(), "Die Menge bei Gan Cao ist zu groß; höchstens 99999 sind möglich.");
+    zeile.setMengeText(QStringLiteral("drei"));
+    EXPECT_EQ(zeile.MengeFehler(), "Die Menge bei Gan Cao ist keine Zahl.");
+}
+
+TEST(RezeptViewModel, RiesigeMengenLassenSummeUndGesamtLesbar) {
+    Editor editor(false);
+    auto& vm = editor.Oeffnen(Auftrag(), std::nullopt, false);
+    editor.Laden();
+    // Typed, and loaded from a prescription stored before there was a bound.
+    vm.PositionenSetzen({Zeile("Gan Cao", "79228162514264337593543950335"), Zeile("Fu Ling", "3"),
+                         Zeile("Bai Zhu", "2")});
+    vm.Positionen().at(2)->setMengeText(QStringLiteral("79228162514264337593543950335"));
+    EXPECT_TRUE(vm.Positionen().at(0)->mengeFehlerhaft());
+    EXPECT_TRUE(vm.Positionen().at(2)->mengeFehlerhaft());
+    // Read as QML reads it: no exception leaves the property.
+    EXPECT_EQ(vm.property("summe").toString(), QStringLiteral("3 g"));
+    vm.setAnzahlTagesdosenWert(7);
+    EXPECT_EQ(vm.Gesamt(), "7 Tagesdosen: 21 g");
+    EXPECT_EQ(vm.Pruefen().front(),
+              "Die Menge bei Gan Cao ist zu groß; höchstens 99999 sind möglich.");
 }
 
 TEST(VorlageViewModel, KurzZeigtHoechstensSechsZeilen) {

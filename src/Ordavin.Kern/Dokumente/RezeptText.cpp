@@ -14,6 +14,11 @@ bool Leer(const std::optional<std::string>& text) {
     return !text || Text::Trim(*text).empty();
 }
 
+/// The largest amount the decimal holds: 96 bits of digits, no places after the point.
+Velmora::Core::Dezimal GroessteMenge() {
+    return Velmora::Core::Dezimal::FromParts(false, (Velmora::Core::UInt128(1) << 96) - 1, 0);
+}
+
 } // namespace
 
 std::string RezeptText::Darreichung(Modell::Darreichungsform form) {
@@ -47,7 +52,12 @@ std::string RezeptText::Position(const Modell::Position& position) {
 
 std::optional<std::string> RezeptText::Summe(const std::vector<Modell::Position>& positionen) {
     // Groups keep the order of their first positions; units compare exactly after trimming.
-    std::vector<std::pair<std::string, Velmora::Core::Dezimal>> gruppen;
+    struct Gruppe {
+        std::string einheit;
+        Velmora::Core::Dezimal menge;
+        bool zuGross;
+    };
+    std::vector<Gruppe> gruppen;
     for (const auto& p : positionen) {
         if (!p.Menge || *p.Menge <= Velmora::Core::Dezimal(0))
             continue;
@@ -55,19 +65,27 @@ std::optional<std::string> RezeptText::Summe(const std::vector<Modell::Position>
             continue;
         const std::string einheit(Text::Trim(p.Einheit.value_or("")));
         auto gruppe =
-            std::find_if(gruppen.begin(), gruppen.end(), [&](const auto& g) { return g.first == einheit; });
-        if (gruppe == gruppen.end())
-            gruppen.emplace_back(einheit, *p.Menge);
-        else
-            gruppe->second += *p.Menge;
+            std::find_if(gruppen.begin(), gruppen.end(), [&](const auto& g) { return g.einheit == einheit; });
+        if (gruppe == gruppen.end()) {
+            gruppen.push_back({einheit, *p.Menge, false});
+        } else if (!gruppe->zuGross) {
+            try {
+                gruppe->menge += *p.Menge;
+            } catch (const Velmora::Core::DezimalFehler&) {
+                gruppe->zuGross = true;
+            }
+        }
     }
     if (gruppen.empty())
         return std::nullopt;
     std::string summe;
-    for (const auto& [einheit, menge] : gruppen) {
+    for (const auto& gruppe : gruppen) {
         if (!summe.empty())
             summe += " · ";
-        summe += *Menge(menge, einheit);
+        // A total beyond the decimal's range still says what is true of it, so that the answer to the
+        // practice system and the mail keep their lines.
+        summe += gruppe.zuGross ? "mehr als " + *Menge(GroessteMenge(), gruppe.einheit)
+                                : *Menge(gruppe.menge, gruppe.einheit);
     }
     return summe;
 }

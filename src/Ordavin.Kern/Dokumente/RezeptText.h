@@ -18,7 +18,8 @@ public:
     /// "0.##" with a decimal comma, a blank and the unit; none without an amount.
     static std::optional<std::string> Menge(const std::optional<Velmora::Core::Dezimal>& menge,
                                             const std::optional<std::string>& einheit);
-    /// The amounts added up per unit ("OP" packs never), joined by " · "; none when nothing counts.
+    /// The amounts added up per unit ("OP" packs never), joined by " · "; none when nothing counts. A
+    /// total beyond the decimal's range reads "mehr als" and the largest amount; it never throws.
     static std::optional<std::string> Summe(const std::vector<Modell::Position>& positionen);
     static std::string Darreichung(Modell::Darreichungsform form);
 };

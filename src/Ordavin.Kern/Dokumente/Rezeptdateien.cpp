@@ -2,11 +2,15 @@
 
 #include "RezeptText.h"
 
+#include <Ordavin.Kern/Plattform/Systemfehler.h>
 #include <Velmora.Core/AtomicFile.h>
 #include <Velmora.Core/GermanFormat.h>
 #include <Velmora.Core/Text.h>
+#include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <fstream>
+#include <iterator>
 #include <system_error>
 #include <vector>
 
@@ -67,10 +71,34 @@ std::string Signatur(const Modell::Rezept& rezept, const std::optional<Modell::B
     return Verbinden(teile);
 }
 
-[[noreturn]] void AblageScheitert(const std::filesystem::path& ordner, const std::string& grund) {
+[[noreturn]] void AblageScheitert(const std::filesystem::path& ordner, std::error_code grund) {
     std::throw_with_nested(PdfAblageFehler("Das PDF ließ sich nicht im Ordner „" + ordner.string() +
-                                           "“ ablegen (" + grund +
+                                           "“ ablegen (" + Plattform::SystemfehlerText(grund) +
                                            "). Bitte den PDF-Ordner unter Verwaltung › Praxis prüfen."));
+}
+
+/// Room in a file name for the numbering suffix (" (9999)") and the temporary ending (".neu").
+constexpr std::size_t NummerUndEndung = 7 + 4;
+
+/// The highest numbering suffix tried before filing gives up.
+constexpr int HoechsteNummer = 9999;
+
+/// Whether the file at `pfad` is a PDF that carries `kennung`; a file that cannot be read is not.
+bool TraegtKennung(const std::filesystem::path& pfad, const std::optional<std::string>& kennung) {
+    if (!kennung)
+        return false;
+    std::ifstream datei(pfad, std::ios::binary);
+    if (!datei)
+        return false;
+    const std::string inhalt((std::istreambuf_iterator<char>(datei)), std::istreambuf_iterator<char>());
+    return inhalt.find(*kennung) != std::string::npos;
+}
+
+/// The name with " (n)" before its ".pdf".
+std::string Nummeriert(const std::string& name, int nummer) {
+    if (nummer < 2)
+        return name;
+    return name.substr(0, name.size() - 4) + " (" + std::to_string(nummer) + ").pdf";
 }
 
 } // namespace
@@ -80,12 +108,34 @@ std::string Rezeptdateien::Anhangname(const Modell::Rezept& rezept) {
 }
 
 std::string Rezeptdateien::Ablagename(const Modell::Rezept& rezept) {
-    char zeit[64];
-    std::snprintf(zeit, sizeof zeit, " vom %04d-%02u-%02u %02d-%02d-%02d",
+    char puffer[64];
+    std::snprintf(puffer, sizeof puffer, " vom %04d-%02u-%02u %02d-%02d-%02d",
                   static_cast<int>(rezept.Datum.year()), static_cast<unsigned>(rezept.Datum.month()),
                   static_cast<unsigned>(rezept.Datum.day()), rezept.Uhrzeit.Hours(), rezept.Uhrzeit.Minutes(),
                   rezept.Uhrzeit.Seconds());
-    return Sauber("Rezept für " + VollerName(rezept) + zeit) + ".pdf";
+    const std::string zeit = puffer;
+    const std::string endung = ".pdf";
+    std::string name = Sauber("Rezept für " + VollerName(rezept) + zeit);
+    const std::size_t grenze = LaengsterDateiname - NummerUndEndung - endung.size();
+    if (name.size() <= grenze)
+        return name + endung;
+    // The time stays whole (it tells the copies apart); the patient's name gives way.
+    const std::string_view vorn = std::string_view(name).substr(0, name.size() - zeit.size());
+    std::string kurz(Velmora::Core::Text::CutUtf8Bytes(vorn, grenze - zeit.size()));
+    while (!kurz.empty() && (kurz.back() == ' ' || kurz.back() == '.'))
+        kurz.pop_back();
+    return kurz + zeit + endung;
+}
+
+std::optional<std::string> Rezeptdateien::PdfKennung(const Modell::Rezept& rezept) {
+    // Only letters and digits, so the id stands in the PDF as it is, without any escaping.
+    const bool brauchbar =
+        rezept.Id && !rezept.Id->empty() && std::all_of(rezept.Id->begin(), rezept.Id->end(), [](char c) {
+            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        });
+    if (!brauchbar)
+        return std::nullopt;
+    return "/OrdavinRezept (" + *rezept.Id + ")";
 }
 
 std::string Rezeptdateien::Drucktitel(const Modell::Rezept& rezept) {
@@ -149,19 +199,32 @@ std::string Rezeptdateien::Sauber(std::string_view text) {
 
 std::filesystem::path Rezeptdateien::Ablegen(const Modell::Rezept& rezept, std::span<const std::uint8_t> pdf,
                                              const std::filesystem::path& ordner) {
-    const auto ziel = ordner / Ablagename(rezept);
+    const std::string name = Ablagename(rezept);
+    const auto kennung = PdfKennung(rezept);
+    std::filesystem::path ziel = ordner / name;
     try {
         std::filesystem::create_directories(ordner);
+        // Another prescription's PDF of the same name (a namesake saved in the same second, taken-over
+        // prescriptions of one day) stays; the next free number is taken instead.
+        for (int nummer = 1;; ++nummer) {
+            ziel = ordner / Nummeriert(name, nummer);
+            if (!std::filesystem::exists(std::filesystem::symlink_status(ziel)) ||
+                TraegtKennung(ziel, kennung))
+                break;
+            if (nummer == HoechsteNummer)
+                throw std::filesystem::filesystem_error("", ziel,
+                                                        std::make_error_code(std::errc::file_exists));
+        }
         // A ".neu" file left by a failed rename stays; the next filing of the same name replaces it.
         Velmora::Core::WriteFileVia(ziel.string() + ".neu", ziel,
                                     std::string_view(reinterpret_cast<const char*>(pdf.data()), pdf.size()),
                                     0644, Velmora::Core::FailedRename::KeepTemporary);
     } catch (const Velmora::Core::AtomicFileError& fehler) {
-        AblageScheitert(ordner, fehler.Code().message());
+        AblageScheitert(ordner, fehler.Code());
     } catch (const std::filesystem::filesystem_error& fehler) {
-        AblageScheitert(ordner, fehler.code().message());
+        AblageScheitert(ordner, fehler.code());
     } catch (const std::system_error& fehler) {
-        AblageScheitert(ordner, fehler.code().message());
+        AblageScheitert(ordner, fehler.code());
     }
     return ziel;
 }

@@ -27,8 +27,15 @@ public:
 
     /// "Rezept für <name>.pdf", made safe as a file name.
     static std::string Anhangname(const Modell::Rezept& rezept);
-    /// "Rezept für <name> vom yyyy-MM-dd HH-mm-ss.pdf", made safe as a file name.
+    /// "Rezept für <name> vom yyyy-MM-dd HH-mm-ss.pdf", made safe as a file name; a name too long for
+    /// the file system is shortened at a character boundary, so that the name with a numbering suffix
+    /// and the temporary ending stays within `LaengsterDateiname` bytes.
     static std::string Ablagename(const Modell::Rezept& rezept);
+    /// The longest file name, in bytes, that the file systems of Linux take.
+    static constexpr std::size_t LaengsterDateiname = 255;
+    /// The entry of the PDF's document information that names the prescription
+    /// ("/OrdavinRezept (<id>)"), or none for a prescription without a usable id.
+    static std::optional<std::string> PdfKennung(const Modell::Rezept& rezept);
     /// "Rezept für <name>", as it stands.
     static std::string Drucktitel(const Modell::Rezept& rezept);
     /// "Rezept für <name>", as it stands.
@@ -41,7 +48,9 @@ public:
     /// made one, and blanks and full stops removed at both ends.
     static std::string Sauber(std::string_view text);
     /// Writes the PDF under `Ablagename` into `ordner` (made when missing) through a temporary file with
-    /// ".neu" appended, so an existing file is replaced only by a whole new one. Returns the full path.
+    /// ".neu" appended, so an existing file is replaced only by a whole new one. A file of that name
+    /// that is not this prescription's own earlier PDF (see `PdfKennung`) is never replaced: the name
+    /// then gets " (2)", " (3)" … before ".pdf". Returns the full path.
     /// Throws PdfAblageFehler when the folder or the file cannot be written.
     static std::filesystem::path Ablegen(const Modell::Rezept& rezept, std::span<const std::uint8_t> pdf,
                                          const std::filesystem::path& ordner);

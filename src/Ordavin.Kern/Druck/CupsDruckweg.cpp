@@ -4,6 +4,7 @@
 #include "Druckvorlage.h"
 #include "VirtuelleDrucker.h"
 
+#include <Ordavin.Kern/Plattform/Systemfehler.h>
 #include <Velmora.Core/AtomicFile.h>
 #include <Velmora.Core/Cancellation.h>
 #include <Velmora.Core/GermanCollation.h>
@@ -12,6 +13,7 @@
 #include <array>
 #include <cmath>
 #include <condition_variable>
+#include <functional>
 #include <cups/cups.h>
 #include <mutex>
 #include <new>
@@ -209,7 +211,11 @@ std::optional<ipp_jstate_t> Jobzustand(http_t* http, int job, bool& verschwunden
     return std::nullopt;
 }
 
-bool Angehalten(http_t* http, const std::string& name) {
+enum class Warteschlange { Laeuft, Angehalten, Fehlt };
+
+/// Whether the printer's queue runs, is paused, or the printer is gone; a spooler that cannot be asked
+/// right now counts as running, so that nothing is reported that the spooler did not say.
+Warteschlange Warteschlangenzustand(http_t* http, const std::string& name) {
     std::array<char, HTTP_MAX_URI> uri{};
     httpAssembleURIf(HTTP_URI_CODING_ALL, uri.data(), uri.size(), "ipp", nullptr, "localhost", ippPort(),
                      "/printers/%s", name.c_str());
@@ -217,26 +223,44 @@ bool Angehalten(http_t* http, const std::string& name) {
     ippAddString(anfrage, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
                  "printer-state");
     const Ipp antwort(cupsDoRequest(http, anfrage, "/"));
+    if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND)
+        return Warteschlange::Fehlt;
     if (!antwort)
-        return false;
+        return Warteschlange::Laeuft;
     ipp_attribute_t* zustand = ippFindAttribute(antwort.get(), "printer-state", IPP_TAG_ENUM);
-    return zustand && ippGetInteger(zustand, 0) == IPP_PSTATE_STOPPED;
+    return zustand && ippGetInteger(zustand, 0) == IPP_PSTATE_STOPPED ? Warteschlange::Angehalten
+                                                                     : Warteschlange::Laeuft;
 }
 
 /// Waits until the printer works on the job or would: it is printing or done, or it waits in a queue
-/// that runs. A held job or a paused queue keeps the wait going until the stop request.
+/// that runs. A held job or a paused queue keeps the wait going until the stop request. A job that
+/// the spooler cancels, aborts or drops unprinted is a failure: the prescription is not on paper.
 void Uebernahme(http_t* http, const std::string& name, int job, const std::stop_token& stop) {
+    const std::string nichtGedruckt =
+        " – das Rezept wurde nicht gedruckt. Bitte die Druckerwarteschlange prüfen und noch einmal drucken.";
     for (;;) {
         Velmora::Core::ThrowIfStopRequested(stop);
         bool verschwunden = false;
         const auto zustand = Jobzustand(http, job, verschwunden);
         if (zustand == IPP_JSTATE_CANCELED || zustand == IPP_JSTATE_ABORTED)
             throw DruckFehler("Der Auftrag an " + Anfuehrung(name) +
-                              " ließ sich nicht abschließen. Bitte die Druckerwarteschlange prüfen.");
-        // A spooler that keeps no job history forgets a job as soon as it is printed.
-        if (verschwunden || zustand == IPP_JSTATE_PROCESSING || zustand == IPP_JSTATE_COMPLETED)
+                              " wurde in der Druckerwarteschlange abgebrochen" + nichtGedruckt);
+        if (zustand == IPP_JSTATE_PROCESSING || zustand == IPP_JSTATE_COMPLETED)
             return;
-        if (zustand == IPP_JSTATE_PENDING && !Angehalten(http, name))
+        if (verschwunden) {
+            // A spooler that keeps no job history forgets a job as soon as it is printed; a job gone
+            // from a paused queue, or gone with its printer, was thrown away unprinted.
+            const auto warteschlange = Warteschlangenzustand(http, name);
+            if (warteschlange == Warteschlange::Fehlt)
+                throw DruckFehler("Den Drucker " + Anfuehrung(name) +
+                                  " gibt es nicht mehr; sein Auftrag ist verschwunden und das Rezept wurde "
+                                  "nicht gedruckt. Bitte einen anderen Drucker wählen und noch einmal drucken.");
+            if (warteschlange == Warteschlange::Angehalten)
+                throw DruckFehler("Der Auftrag an " + Anfuehrung(name) +
+                                  " wurde aus der Druckerwarteschlange gelöscht" + nichtGedruckt);
+            return;
+        }
+        if (zustand == IPP_JSTATE_PENDING && Warteschlangenzustand(http, name) == Warteschlange::Laeuft)
             return;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
@@ -273,7 +297,7 @@ void Auftrag(const Druckauftrag& auftrag, const RezeptDokument& dokument, const 
     const ZielInfo info(cupsCopyDestInfo(http.get(), ziel.get()));
     if (!info)
         throw DruckFehler("Der Druckertreiber von " + Anfuehrung(name) +
-                          " antwortet nicht. Bitte den Drucker in Windows prüfen.");
+                          " antwortet nicht. Bitte den Drucker in den Druckereinstellungen des Systems prüfen.");
     Optionen optionen;
     OptionenSetzen(optionen, auftrag, http.get(), ziel.get(), info.get());
 
@@ -283,7 +307,14 @@ void Auftrag(const Druckauftrag& auftrag, const RezeptDokument& dokument, const 
     const std::string_view daten(pdf.constData(), static_cast<std::size_t>(pdf.size()));
 
     if (auftrag.Ausgabedatei) {
-        Velmora::Core::WriteFileAtomically(*auftrag.Ausgabedatei, daten);
+        try {
+            Velmora::Core::WriteFileAtomically(*auftrag.Ausgabedatei, daten);
+        } catch (const Velmora::Core::AtomicFileError& fehler) {
+            throw DruckFehler("Das PDF ließ sich nicht als " + Anfuehrung(*auftrag.Ausgabedatei) +
+                                  " speichern (" + Plattform::SystemfehlerText(fehler.Code()) +
+                                  "). Bitte einen anderen Ordner wählen.",
+                              std::current_exception());
+        }
         return;
     }
 
@@ -329,11 +360,48 @@ void Auftrag(const Druckauftrag& auftrag, const RezeptDokument& dokument, const 
             std::current_exception());
     } catch (const std::exception& e) {
         throw DruckFehler(
-            "Windows hat den Auftrag für " + Anfuehrung(name) + " nicht angenommen (" + e.what() +
-                "). Bitte in den Windows-Einstellungen unter „Drucker und Scanner“ prüfen, ob der "
-                "Drucker bereit ist.",
+            "Das Drucksystem CUPS hat den Auftrag für " + Anfuehrung(name) + " nicht angenommen (" +
+                e.what() +
+                "). Bitte in den Druckereinstellungen des Systems prüfen, ob der Drucker bereit ist.",
             std::current_exception());
     }
+}
+
+/// Runs a question to the spooler on a thread of its own and waits at most `frist` for it: a spooler
+/// that takes connections but never answers would keep libcups waiting for minutes. The thread runs
+/// on by itself until libcups gives up.
+template <class T>
+T MitFrist(std::function<T()> frage, std::chrono::milliseconds frist, const std::string& meldung) {
+    struct Stand {
+        std::mutex sperre;
+        std::condition_variable fertigMeldung;
+        bool fertig = false;
+        std::optional<T> wert;
+        std::exception_ptr fehler;
+    };
+    auto stand = std::make_shared<Stand>();
+    std::thread([stand, frage = std::move(frage)] {
+        std::optional<T> wert;
+        std::exception_ptr fehler;
+        try {
+            wert = frage();
+        } catch (...) {
+            fehler = std::current_exception();
+        }
+        {
+            const std::lock_guard sperre(stand->sperre);
+            stand->wert = std::move(wert);
+            stand->fehler = fehler;
+            stand->fertig = true;
+        }
+        stand->fertigMeldung.notify_all();
+    }).detach();
+    std::unique_lock sperre(stand->sperre);
+    if (!stand->fertigMeldung.wait_for(sperre, frist, [&] { return stand->fertig; }))
+        throw DruckFehler(meldung);
+    if (stand->fehler)
+        std::rethrow_exception(stand->fehler);
+    return std::move(*stand->wert);
 }
 
 /// What the caller and the job's thread share about one job.
@@ -359,11 +427,9 @@ std::unique_ptr<IDruckweg> Druckwege::FuerDiesenRechner() {
     return std::make_unique<CupsDruckweg>();
 }
 
-CupsDruckweg::CupsDruckweg(std::chrono::milliseconds wartezeit)
-    : belegung_(std::make_shared<Belegung>()), wartezeit_(wartezeit) {}
-
-std::vector<Druck::Drucker> CupsDruckweg::Drucker() {
-    std::vector<Druck::Drucker> liste;
+/// The printer list, asked without a limit of its own.
+static std::vector<Drucker> DruckerFragen() {
+    std::vector<Drucker> liste;
     const Verbindung http = Verbinden();
     if (!http)
         return liste;
@@ -380,7 +446,7 @@ std::vector<Druck::Drucker> CupsDruckweg::Drucker() {
                          VirtuelleDrucker::IstPdf(geraet)});
     }
     cupsFreeDests(anzahl, ziele);
-    std::stable_sort(liste.begin(), liste.end(), [](const Druck::Drucker& a, const Druck::Drucker& b) {
+    std::stable_sort(liste.begin(), liste.end(), [](const Drucker& a, const Drucker& b) {
         if (a.Standard != b.Standard)
             return a.Standard;
         return Velmora::Core::CompareGermanIgnoreCase(a.Name, b.Name) < 0;
@@ -388,11 +454,12 @@ std::vector<Druck::Drucker> CupsDruckweg::Drucker() {
     return liste;
 }
 
-Druckerfaehigkeiten CupsDruckweg::Faehigkeiten(std::string_view drucker) {
+/// A printer's trays and formats, asked without a limit of its own.
+static Druckerfaehigkeiten FaehigkeitenFragen(const std::string& drucker) {
     const Verbindung http = Verbinden();
     if (!http)
         return {};
-    const Ziel ziel = Finden(http.get(), std::string(drucker));
+    const Ziel ziel = Finden(http.get(), drucker);
     if (!ziel)
         return {};
     const ZielInfo info(cupsCopyDestInfo(http.get(), ziel.get()));
@@ -403,6 +470,24 @@ Druckerfaehigkeiten CupsDruckweg::Faehigkeiten(std::string_view drucker) {
 
 bool CupsDruckweg::Erreichbar() {
     return Verbinden() != nullptr;
+}
+
+CupsDruckweg::CupsDruckweg(std::chrono::milliseconds wartezeit, std::chrono::milliseconds abfragezeit)
+    : belegung_(std::make_shared<Belegung>()), wartezeit_(wartezeit), abfragezeit_(abfragezeit) {}
+
+std::vector<Druck::Drucker> CupsDruckweg::Drucker() {
+    return MitFrist<std::vector<Druck::Drucker>>(
+        [] { return DruckerFragen(); }, abfragezeit_,
+        "Das Drucksystem CUPS hat die Drucker nicht innerhalb von " + Sekunden(abfragezeit_) +
+            " Sekunden genannt. Bitte prüfen, ob der Druckdienst des Systems läuft.");
+}
+
+Druckerfaehigkeiten CupsDruckweg::Faehigkeiten(std::string_view drucker) {
+    return MitFrist<Druckerfaehigkeiten>(
+        [name = std::string(drucker)] { return FaehigkeitenFragen(name); }, abfragezeit_,
+        "Das Drucksystem CUPS hat Fächer und Formate von " + Anfuehrung(std::string(drucker)) +
+            " nicht innerhalb von " + Sekunden(abfragezeit_) +
+            " Sekunden genannt. Der Drucker druckt mit seinen eigenen Einstellungen.");
 }
 
 void CupsDruckweg::Freigeben(std::string_view drucker) {
@@ -419,8 +504,8 @@ void CupsDruckweg::Drucken(const Druckauftrag& auftrag, const RezeptDokument& do
         if (!belegung_->belegt.insert(schluessel).second)
             throw DruckFehler(
                 "Der Drucker " + Anfuehrung(name) +
-                " hat den letzten Auftrag noch nicht angenommen. Bitte erst nachsehen, ob Windows "
-                "auf eine Eingabe wartet - danach noch einmal drucken.");
+                " hat den letzten Auftrag noch nicht angenommen. Bitte erst in der Druckerwarteschlange "
+                "nachsehen, ob er auf eine Eingabe wie eine PIN wartet - danach noch einmal drucken.");
     }
 
     bool freigeben = true;
@@ -459,10 +544,9 @@ void CupsDruckweg::Drucken(const Druckauftrag& auftrag, const RezeptDokument& do
             freigeben = false;
             fehler = std::make_exception_ptr(DruckFehler(
                 "Der Drucker " + Anfuehrung(name) + " hat das Rezept nach " + Minuten(wartezeit_) +
-                " Minuten noch nicht angenommen. Meist wartet Windows auf eine Eingabe (Dateiname, PIN oder "
-                "Faxnummer). Bitte nachsehen: Wird die Eingabe nachgeholt, druckt der Auftrag noch – dann "
-                "nicht "
-                "erneut drucken."));
+                " Minuten noch nicht angenommen. Meist ist die Druckerwarteschlange angehalten oder der "
+                "Auftrag wartet auf eine Eingabe wie eine PIN. Bitte in der Druckerwarteschlange "
+                "nachsehen: Druckt der Auftrag danach noch, nicht erneut drucken."));
         }
     } catch (...) {
         fehler = std::current_exception();
@@ -471,6 +555,14 @@ void CupsDruckweg::Drucken(const Druckauftrag& auftrag, const RezeptDokument& do
         Freigeben(name);
     if (fehler)
         Weitergeben(fehler, name);
+}
+
+std::string CupsDruckweg::Sekunden(std::chrono::milliseconds dauer) {
+    const auto zehntel = static_cast<long long>(std::llround(static_cast<double>(dauer.count()) / 100.0));
+    std::string text = std::to_string(zehntel / 10);
+    if (zehntel % 10 != 0)
+        text += "," + std::to_string(zehntel % 10);
+    return text;
 }
 
 std::string CupsDruckweg::Minuten(std::chrono::milliseconds dauer) {

@@ -19,9 +19,12 @@ namespace Ordavin::Kern::Druck {
 class CupsDruckweg final : public IDruckweg {
 public:
     static constexpr std::chrono::milliseconds Standardwartezeit = std::chrono::seconds(150);
+    static constexpr std::chrono::milliseconds Standardabfragezeit = std::chrono::seconds(5);
 
-    /// `wartezeit`: how long a job may take to be taken by the printer.
-    explicit CupsDruckweg(std::chrono::milliseconds wartezeit = Standardwartezeit);
+    /// `wartezeit`: how long a job may take to be taken by the printer; `abfragezeit`: how long the
+    /// printer list and a printer's capabilities may take before they fail with `DruckFehler`.
+    explicit CupsDruckweg(std::chrono::milliseconds wartezeit = Standardwartezeit,
+                          std::chrono::milliseconds abfragezeit = Standardabfragezeit);
 
     std::vector<Druck::Drucker> Drucker() override;
     Druckerfaehigkeiten Faehigkeiten(std::string_view drucker) override;
@@ -33,11 +36,14 @@ public:
 
     /// A wait in minutes as the messages write it: "2,5", "1", "0,1".
     static std::string Minuten(std::chrono::milliseconds dauer);
+    /// A wait in seconds as the messages write it: "5", "1,5".
+    static std::string Sekunden(std::chrono::milliseconds dauer);
 
 private:
     struct Belegung;
     std::shared_ptr<Belegung> belegung_;
     std::chrono::milliseconds wartezeit_;
+    std::chrono::milliseconds abfragezeit_;
 };
 
 } // namespace Ordavin::Kern::Druck

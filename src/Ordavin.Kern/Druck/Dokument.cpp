@@ -4,12 +4,14 @@
 #include "PdfEinrichtung.h"
 
 #include <QBuffer>
-#include <Velmora.Core/Cancellation.h>
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QRegularExpression>
+#include <Velmora.Core/Cancellation.h>
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
 
 namespace Ordavin::Kern::Druck {
 
@@ -65,6 +67,8 @@ void InfoAnhaengen(QByteArray& pdf, const Metadaten& m) {
         pdf += "\n/CreationDate " + PdfDatum(m.Erstellt);
     if (m.Geaendert.isValid())
         pdf += "\n/ModDate " + PdfDatum(m.Geaendert);
+    if (!m.Zusatz.isEmpty())
+        pdf += "\n" + m.Zusatz;
     pdf += "\n>>\nendobj\n";
     const qsizetype xref = pdf.size();
     pdf += "xref\n" + QByteArray::number(nummer) + " 1\n" +
@@ -72,6 +76,18 @@ void InfoAnhaengen(QByteArray& pdf, const Metadaten& m) {
            QByteArray::number(nummer + 1) + " /Root " + root.captured(1).toLatin1() + " R /Info " +
            QByteArray::number(nummer) + " 0 R /Prev " + letzter.captured(2).toLatin1() + " >>\nstartxref\n" +
            QByteArray::number(xref) + "\n%%EOF\n";
+}
+
+/// A length in points as the messages write it: millimetres, one decimal, rounded up ("4,3 mm").
+std::string MmText(double punkte) {
+    const double zehntel = std::ceil(std::max(punkte, 0.0) * 25.4 / 72.0 * 10 - 1e-6);
+    const auto ganz = static_cast<long long>(zehntel);
+    return std::to_string(ganz / 10) + "," + std::to_string(ganz % 10) + " mm";
+}
+
+/// The height a header or footer takes when nothing limits it.
+double Natuerlich(const Behaelter& bereich, double breite, const Umgebung& u) {
+    return bereich.Messen(QSizeF(breite, 1e9), u).Hoehe;
 }
 
 } // namespace
@@ -104,22 +120,40 @@ int Dokument::Seiten(int gesamt, Ausgabe* ausgabe) const {
         const Umgebung u{seite, gesamt, v.Stil};
         const QSizeF raum(breite, hoehe);
         const Mass kopf = v.Kopf.Messen(raum, u);
+        if (kopf.Art != Passt::Ganz)
+            throw DruckFehler("Der Kopf der Seite ist um " + MmText(Natuerlich(v.Kopf, breite, u) - hoehe) +
+                              " höher als der Platz zwischen den Rändern der Seite (" + MmText(hoehe) +
+                              "). Bitte den Kopf der Druckvorlage kürzen.");
         const Mass fuss = v.Fuss.Messen(QSizeF(breite, hoehe - kopf.Hoehe), u);
-        if (kopf.Art != Passt::Ganz || fuss.Art != Passt::Ganz)
-            throw DruckFehler("Kopf und Fuß der Seite passen nicht zusammen auf eine Seite.");
+        if (fuss.Art != Passt::Ganz) {
+            const double fusshoehe = Natuerlich(v.Fuss, breite, u);
+            if (fusshoehe > hoehe)
+                throw DruckFehler("Der Fuß der Seite ist um " + MmText(fusshoehe - hoehe) +
+                                  " höher als der Platz zwischen den Rändern der Seite (" + MmText(hoehe) +
+                                  "). Bitte den Fuß der Druckvorlage kürzen.");
+            throw DruckFehler("Kopf und Fuß der Seite sind zusammen um " +
+                              MmText(kopf.Hoehe + fusshoehe - hoehe) +
+                              " höher als der Platz zwischen den Rändern der Seite (" + MmText(hoehe) +
+                              "). Bitte Kopf oder Fuß der Druckvorlage kürzen.");
+        }
         const QRectF inhaltsort(links, oben + kopf.Hoehe, breite, hoehe - kopf.Hoehe - fuss.Hoehe);
-        const Mass inhalt = v.Inhalt.Messen(inhaltsort.size(), u);
+        Umgebung imInhalt = u;
+        imInhalt.Seitenraum = inhaltsort.height();
+        const Mass inhalt = v.Inhalt.Messen(inhaltsort.size(), imInhalt);
         if (inhalt.Art == Passt::Nichts)
-            throw DruckFehler(
-                "Ein Teil des Inhalts ist größer als der Platz zwischen Kopf und Fuß einer Seite "
-                "und passt auf keine Seite.");
+            throw DruckFehler((inhalt.Teilname.empty() ? std::string("Ein Teil des Inhalts")
+                                                       : "Eine Zeile von " + inhalt.Teilname) +
+                              " ist " + (inhalt.Fehlt > 0 ? "um " + MmText(inhalt.Fehlt) + " " : "") +
+                              "größer als der Platz zwischen Kopf und Fuß einer Seite (" +
+                              MmText(inhaltsort.height()) +
+                              ") und passt auf keine Seite. Bitte Kopf oder Fuß der Druckvorlage kürzen.");
         QPainter* maler = ausgabe ? ausgabe->Beginne(seite, v) : nullptr;
         if (maler)
             maler->fillRect(QRectF(0, 0, Mm(v.BreiteMm), Mm(v.HoeheMm)), v.Farbe);
         if (v.Hintergrund.Messen(raum, u).Art != Passt::Nichts)
             v.Hintergrund.Zeichnen(maler, QRectF(links, oben, breite, hoehe), u);
         v.Kopf.Zeichnen(maler, QRectF(links, oben, breite, kopf.Hoehe), u);
-        v.Inhalt.Zeichnen(maler, inhaltsort, u);
+        v.Inhalt.Zeichnen(maler, inhaltsort, imInhalt);
         v.Fuss.Zeichnen(maler, QRectF(links, oben + hoehe - fuss.Hoehe, breite, fuss.Hoehe), u);
         if (ausgabe)
             ausgabe->Beende();

@@ -30,6 +30,8 @@ struct Seitenvorlage {
 struct Metadaten {
     QString Titel, Autor, Ersteller, Produzent;
     QDateTime Erstellt, Geaendert;
+    /// Further entries of the document information, written as they stand ("/Name (wert)").
+    QByteArray Zusatz{};
 };
 
 /// A document of the page-layout model. Each output composes the pages anew from `aufbau`, so one

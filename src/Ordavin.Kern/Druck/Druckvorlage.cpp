@@ -103,16 +103,13 @@ std::optional<std::string> Druckvariablen::Initialien(std::string_view name) {
         start = ende + 1;
         if (stueck.empty() || stueck.back() == '.')
             continue;
-        // The first character, whole even when it takes several bytes; only ASCII letters change case.
-        std::size_t laenge = 1;
-        while (laenge < stueck.size() && (static_cast<unsigned char>(stueck[laenge]) & 0xC0) == 0x80)
-            ++laenge;
-        std::string erstes(stueck.substr(0, laenge));
-        if (laenge == 1)
-            erstes[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(erstes[0])));
-        else
-            erstes = Text::FromUtf16(QString::fromStdString(erstes).toUpper().toStdU16String());
-        ergebnis += erstes;
+        // The first character, whole even when it takes several bytes, upper-cased as one character:
+        // the simple case mapping keeps "ß" one letter where the full one would make it "SS".
+        const std::u16string teil = Text::ToUtf16(stueck);
+        char32_t erstes = teil[0];
+        if (QChar::isHighSurrogate(erstes) && teil.size() > 1 && QChar::isLowSurrogate(teil[1]))
+            erstes = QChar::surrogateToUcs4(teil[0], teil[1]);
+        Text::AppendUtf8(ergebnis, QChar::toUpper(erstes));
     }
     if (ergebnis.empty())
         return std::nullopt;

@@ -81,9 +81,11 @@ class IDruckweg {
 public:
     virtual ~IDruckweg() = default;
 
-    /// The default printer first, then by name; empty when the spooler cannot be asked. Blocks.
+    /// The default printer first, then by name; empty when the spooler cannot be reached. Blocks for at
+    /// most a few seconds; a spooler that does not answer in time fails with `DruckFehler`.
     virtual std::vector<Druck::Drucker> Drucker() = 0;
-    /// Empty trays and formats when the printer cannot be asked. Blocks.
+    /// Empty trays and formats when the printer cannot be asked. Blocks for at most a few seconds; a
+    /// spooler that does not answer in time fails with `DruckFehler`.
     virtual Druckerfaehigkeiten Faehigkeiten(std::string_view drucker) = 0;
     /// Renders the document and hands it to the printer as one job; returns once the printer has taken
     /// it. Blocks for at most the path's time limit.

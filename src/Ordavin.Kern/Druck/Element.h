@@ -6,6 +6,7 @@
 #include <QRectF>
 #include <QSizeF>
 #include <memory>
+#include <string>
 #include <utility>
 
 namespace Ordavin::Kern::Druck {
@@ -18,6 +19,10 @@ struct Mass {
     Passt Art = Passt::Ganz;
     double Breite = 0; // points
     double Hoehe = 0;
+    /// For `Nichts`: how much height the smallest piece lacks (points; 0 when unknown), and the name
+    /// of the part it belongs to ("Position 3"; empty when it has none), for the user's message.
+    double Fehlt = 0;
+    std::string Teilname{};
 };
 
 /// What an element sees of its page while it is laid out.
@@ -25,6 +30,9 @@ struct Umgebung {
     int Seite = 1;
     int Seiten = 0; // 0 while the first pass still counts the pages
     TextStil Stil;
+    /// The height of the content area of a page (points; 0 where it does not matter): a piece taller
+    /// than that is split where the page ends instead of going whole to the next page.
+    double Seitenraum = 0;
 };
 
 /// One element of the page-layout model. Lengths are points. `Messen` never changes the element;

@@ -36,7 +36,7 @@ void Behaelter::Zeichnen(QPainter* maler, QRectF ort, const Umgebung& u) {
 Mass Abstand::Messen(QSizeF raum, const Umgebung& u) const {
     const QSizeF innen(raum.width() - l_ - r_, raum.height() - o_ - u_);
     if (innen.width() < -Toleranz || innen.height() < -Toleranz)
-        return {Passt::Nichts};
+        return {Passt::Nichts, 0, 0, std::max(-innen.height(), 0.0)};
     const Mass m = Innen.Messen(innen.expandedTo(QSizeF(0, 0)), u);
     if (m.Art == Passt::Nichts)
         return m;
@@ -50,9 +50,10 @@ void Abstand::Zeichnen(QPainter* maler, QRectF ort, const Umgebung& u) {
 Mass Groesse::Messen(QSizeF raum, const Umgebung& u) const {
     double w = raum.width();
     double h = raum.height();
-    if ((Breite && *Breite > w + Toleranz) || (MinBreite && *MinBreite > w + Toleranz) ||
-        (Hoehe && *Hoehe > h + Toleranz) || (MinHoehe && *MinHoehe > h + Toleranz))
+    if ((Breite && *Breite > w + Toleranz) || (MinBreite && *MinBreite > w + Toleranz))
         return {Passt::Nichts};
+    if ((Hoehe && *Hoehe > h + Toleranz) || (MinHoehe && *MinHoehe > h + Toleranz))
+        return {Passt::Nichts, 0, 0, std::max(Hoehe.value_or(0), MinHoehe.value_or(0)) - h};
     if (Breite)
         w = *Breite;
     else if (MaxBreite)
@@ -144,7 +145,7 @@ void Einmal::Zeichnen(QPainter* maler, QRectF ort, const Umgebung& u) {
 
 Mass Linie::Messen(QSizeF raum, const Umgebung&) const {
     if (dicke_ > raum.height() + Toleranz)
-        return {Passt::Nichts};
+        return {Passt::Nichts, 0, 0, dicke_ - raum.height()};
     return {Passt::Ganz, raum.width(), dicke_};
 }
 
@@ -261,7 +262,7 @@ Mass Text::Messen(QSizeF raum, const Umgebung& u) const {
     if (i == anzahl)
         return {Passt::Ganz, std::min(breite, raum.width()), hoehe};
     if (i == ersteZeile_)
-        return {Passt::Nichts};
+        return {Passt::Nichts, 0, 0, g.Hoehe[i] - raum.height()};
     return {Passt::Teil, std::min(breite, raum.width()), hoehe};
 }
 
@@ -292,7 +293,9 @@ Mass Spalte::Messen(QSizeF raum, const Umgebung& u) const {
     for (std::size_t i = naechster_; i < eintraege_.size(); ++i) {
         const Mass m = eintraege_[i]->Messen(QSizeF(raum.width(), raum.height() - ergebnis.Hoehe), u);
         if (m.Art == Passt::Nichts) {
-            ergebnis.Art = i == naechster_ ? Passt::Nichts : Passt::Teil;
+            if (i == naechster_)
+                return m;
+            ergebnis.Art = Passt::Teil;
             break;
         }
         ergebnis.Breite = std::max(ergebnis.Breite, m.Breite);
@@ -368,9 +371,12 @@ Mass Zeile::Messen(QSizeF raum, const Umgebung& u) const {
     Mass ergebnis{Passt::Ganz, 0, 0};
     bool relativ = false;
     for (std::size_t i = 0; i < faecher_.size(); ++i) {
-        const Mass m = faecher_[i].Inhalt->Messen(QSizeF((*breiten)[i], raum.height()), u);
-        if (m.Art != Passt::Ganz)
-            return {Passt::Nichts};
+        Mass m = faecher_[i].Inhalt->Messen(QSizeF((*breiten)[i], raum.height()), u);
+        if (m.Art != Passt::Ganz) {
+            if (m.Art == Passt::Teil)
+                m = {Passt::Nichts};
+            return m;
+        }
         ergebnis.Hoehe = std::max(ergebnis.Hoehe, m.Hoehe);
         ergebnis.Breite += (*breiten)[i];
         relativ = relativ || faecher_[i].Art == Fachart::Relativ;
@@ -427,30 +433,63 @@ std::vector<double> Tabelle::Spaltenbreiten(double breite) const {
     return breiten;
 }
 
-std::optional<double> Tabelle::Zeilenhoehe(std::size_t zeile, const std::vector<double>& breiten,
-                                           double hoehe, const Umgebung& u) const {
-    double ergebnis = 0;
-    for (const auto& zelle : zeilen_[zeile]) {
+void Tabelle::Zeilenname(std::string name) {
+    if (zeilen_.empty())
+        return;
+    namen_.resize(zeilen_.size());
+    namen_.back() = std::move(name);
+}
+
+Mass Tabelle::Zeilenmass(std::size_t zeile, const std::vector<double>& breiten, double hoehe,
+                         const Umgebung& u, bool teilen) const {
+    const bool begonnen = zeile == naechste_ && !erledigt_.empty();
+    Mass ergebnis{Passt::Ganz, 0, 0};
+    for (std::size_t c = 0; c < zeilen_[zeile].size(); ++c) {
+        if (begonnen && erledigt_[c])
+            continue;
+        const auto& zelle = zeilen_[zeile][c];
         const double w = std::accumulate(breiten.begin() + zelle.Spalte,
                                          breiten.begin() + zelle.Spalte + zelle.Spanne, 0.0);
-        const Mass m = zelle.Inhalt->Messen(QSizeF(w, hoehe), u);
-        if (m.Art != Passt::Ganz)
-            return std::nullopt;
-        ergebnis = std::max(ergebnis, m.Hoehe);
+        Mass m = zelle.Inhalt->Messen(QSizeF(w, hoehe), u);
+        if (m.Art == Passt::Nichts || (m.Art == Passt::Teil && !teilen)) {
+            if (m.Art == Passt::Teil)
+                m = {Passt::Nichts};
+            if (m.Teilname.empty() && zeile < namen_.size())
+                m.Teilname = namen_[zeile];
+            return m;
+        }
+        if (m.Art == Passt::Teil)
+            ergebnis.Art = Passt::Teil;
+        ergebnis.Hoehe = std::max(ergebnis.Hoehe, m.Hoehe);
     }
     return ergebnis;
+}
+
+bool Tabelle::ZuHochFuerEineSeite(std::size_t zeile, const std::vector<double>& breiten,
+                                  const Umgebung& u) const {
+    return u.Seitenraum > 0 && Zeilenmass(zeile, breiten, u.Seitenraum, u, false).Art == Passt::Nichts;
 }
 
 Mass Tabelle::Messen(QSizeF raum, const Umgebung& u) const {
     const auto breiten = Spaltenbreiten(raum.width());
     Mass ergebnis{Passt::Ganz, raum.width(), 0};
     for (std::size_t z = naechste_; z < zeilen_.size(); ++z) {
-        const auto h = Zeilenhoehe(z, breiten, raum.height() - ergebnis.Hoehe, u);
-        if (!h) {
-            ergebnis.Art = z == naechste_ ? Passt::Nichts : Passt::Teil;
+        // A row that fits on a page goes whole to the next one; only a taller one is split.
+        const double rest = raum.height() - ergebnis.Hoehe;
+        Mass m = Zeilenmass(z, breiten, rest, u, z == naechste_);
+        if (m.Art == Passt::Nichts && z != naechste_ && ZuHochFuerEineSeite(z, breiten, u))
+            m = Zeilenmass(z, breiten, rest, u, true);
+        if (m.Art == Passt::Nichts) {
+            if (z == naechste_)
+                return m;
+            ergebnis.Art = Passt::Teil;
             break;
         }
-        ergebnis.Hoehe += *h;
+        ergebnis.Hoehe += m.Hoehe;
+        if (m.Art == Passt::Teil) {
+            ergebnis.Art = Passt::Teil;
+            break;
+        }
     }
     return ergebnis;
 }
@@ -458,17 +497,32 @@ Mass Tabelle::Messen(QSizeF raum, const Umgebung& u) const {
 void Tabelle::Zeichnen(QPainter* maler, QRectF ort, const Umgebung& u) {
     const auto breiten = Spaltenbreiten(ort.width());
     double y = ort.top();
-    for (; naechste_ < zeilen_.size(); ++naechste_) {
-        const auto h = Zeilenhoehe(naechste_, breiten, ort.bottom() - y, u);
-        if (!h)
+    for (bool erste = true; naechste_ < zeilen_.size(); erste = false) {
+        const double rest = ort.bottom() - y;
+        Mass m = Zeilenmass(naechste_, breiten, rest, u, erste);
+        if (m.Art == Passt::Nichts && !erste && ZuHochFuerEineSeite(naechste_, breiten, u))
+            m = Zeilenmass(naechste_, breiten, rest, u, true);
+        if (m.Art == Passt::Nichts)
             break;
-        for (auto& zelle : zeilen_[naechste_]) {
+        auto& zellen = zeilen_[naechste_];
+        if (erledigt_.empty())
+            erledigt_.assign(zellen.size(), false);
+        for (std::size_t c = 0; c < zellen.size(); ++c) {
+            if (erledigt_[c])
+                continue;
+            auto& zelle = zellen[c];
             const double x = std::accumulate(breiten.begin(), breiten.begin() + zelle.Spalte, ort.left());
             const double w = std::accumulate(breiten.begin() + zelle.Spalte,
                                              breiten.begin() + zelle.Spalte + zelle.Spanne, 0.0);
-            zelle.Inhalt->Zeichnen(maler, QRectF(x, y, w, *h), u);
+            const bool ganz = zelle.Inhalt->Messen(QSizeF(w, rest), u).Art == Passt::Ganz;
+            zelle.Inhalt->Zeichnen(maler, QRectF(x, y, w, m.Hoehe), u);
+            erledigt_[c] = ganz;
         }
-        y += *h;
+        y += m.Hoehe;
+        if (m.Art == Passt::Teil)
+            break;
+        erledigt_.clear();
+        ++naechste_;
     }
     if (naechste_ == zeilen_.size())
         naechste_ = 0;

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QString>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace Ordavin::Kern::Druck {
@@ -166,13 +167,17 @@ private:
 };
 
 /// A table of relative and constant columns; cells fill the rows from left to right and may span
-/// columns. Splits between rows.
+/// columns. Splits between rows; a row taller than a whole page (or than the room of the page where it
+/// comes first) is split between the lines of its cells where the page ends: cells that fit whole
+/// stay on the first part, the others go on with their rest.
 class Tabelle : public Element {
 public:
     void RelativeSpalte(double gewicht = 1);
     void KonstanteSpalte(double breite);
     /// Fails with `std::invalid_argument` when the span exceeds the columns.
     Behaelter& Zelle(int spanne = 1);
+    /// Names the last row for messages about a piece that fits on no page ("Position 3").
+    void Zeilenname(std::string name);
     Mass Messen(QSizeF raum, const Umgebung& u) const override;
     void Zeichnen(QPainter* maler, QRectF ort, const Umgebung& u) override;
 
@@ -183,12 +188,18 @@ private:
         std::unique_ptr<Behaelter> Inhalt;
     };
     std::vector<double> Spaltenbreiten(double breite) const;
-    std::optional<double> Zeilenhoehe(std::size_t zeile, const std::vector<double>& breiten, double hoehe,
-                                      const Umgebung& u) const;
+    /// The row's part that fits into `hoehe`: whole, a first part (only when `teilen`), or nothing.
+    Mass Zeilenmass(std::size_t zeile, const std::vector<double>& breiten, double hoehe, const Umgebung& u,
+                    bool teilen) const;
+    /// Whether a row that is not begun fits whole on no page.
+    bool ZuHochFuerEineSeite(std::size_t zeile, const std::vector<double>& breiten, const Umgebung& u) const;
     std::vector<std::pair<bool, double>> spalten_; // relative?, weight or width
     std::vector<std::vector<Zellort>> zeilen_;
+    std::vector<std::string> namen_;
     int frei_ = 0; // next free column of the last row
     std::size_t naechste_ = 0;
+    /// The cells of row `naechste_` already drawn to their end; empty while the row is not begun.
+    std::vector<bool> erledigt_;
 };
 
 } // namespace Ordavin::Kern::Druck

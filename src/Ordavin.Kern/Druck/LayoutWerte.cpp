@@ -28,7 +28,9 @@ std::string PlatzhalterFehltText(std::string name) {
 }
 
 std::optional<std::string> FehlenderPlatzhalter(const std::exception& fehler) {
-    static const QRegularExpression muster(QStringLiteral(R"(Parameter '?([\w\.]+)'? (?:was )?not defined)"));
+    // Placeholder names may hold any letter ("Patient.Größe"), not only ASCII ones.
+    static const QRegularExpression muster(QStringLiteral(R"(Parameter '?([\w\.]+)'? (?:was )?not defined)"),
+                                           QRegularExpression::UseUnicodePropertiesOption);
     const auto treffer = muster.match(QString::fromUtf8(fehler.what()));
     if (treffer.hasMatch())
         return treffer.captured(1).toStdString();

@@ -6,6 +6,7 @@
 #include "PdfEinrichtung.h"
 
 #include <Ordavin.Kern/Dokumente/RezeptText.h>
+#include <Ordavin.Kern/Dokumente/Rezeptdateien.h>
 #include <QTimeZone>
 #include <Velmora.Core/GermanFormat.h>
 #include <Velmora.Core/Text.h>
@@ -121,6 +122,9 @@ Metadaten RezeptDokument::GetMetadata() const {
                       static_cast<int>(static_cast<unsigned>(r.Datum.day())));
     const QTime zeit(r.Uhrzeit.Hours(), r.Uhrzeit.Minutes(), r.Uhrzeit.Seconds());
     m.Erstellt = m.Geaendert = QDateTime(datum, zeit, QTimeZone::systemTimeZone());
+    // The filing tells the prescription's own earlier PDF from another one of the same name by it.
+    if (const auto kennung = Dokumente::Rezeptdateien::PdfKennung(r))
+        m.Zusatz = QByteArray::fromStdString(*kennung);
     return m;
 }
 
@@ -185,6 +189,9 @@ void RezeptDokument::Daten::Skript(Behaelter& ziel, const std::optional<std::str
         renderer.RenderContainer(ziel, renderer.Document.Nodes, false, "$");
     } catch (const LayoutScriptFehler& fehler) {
         throw melden(fehler);
+    } catch (const DruckFehler& fehler) {
+        // An image of the script that is no image.
+        throw melden(fehler);
     } catch (const Velmora::Scripting::ExpressionException& fehler) {
         throw melden(fehler);
     } catch (const std::invalid_argument& fehler) {
@@ -241,9 +248,16 @@ void RezeptDokument::Daten::Inhalt(Behaelter& ziel) const {
             teile.push_back(n == 1 ? std::string("1 Tagesdosis") : std::to_string(n) + " Tagesdosen");
         if (n > 1) {
             auto gesamt = Rezept.Positionen;
-            for (auto& p : gesamt)
-                if (p.Menge)
-                    p.Menge = *p.Menge * Velmora::Core::Dezimal(n);
+            try {
+                for (auto& p : gesamt)
+                    if (p.Menge)
+                        p.Menge = *p.Menge * Velmora::Core::Dezimal(n);
+            } catch (const Velmora::Core::DezimalFehler&) {
+                throw DruckFehler("Die Gesamtmenge für " + std::to_string(n) +
+                                      " Tagesdosen ist zu groß, um sie auszurechnen. Bitte die Mengen der "
+                                      "Positionen und die Anzahl der Tagesdosen prüfen.",
+                                  std::current_exception());
+            }
             if (const auto summe = RezeptText::Summe(gesamt))
                 teile.push_back("gesamt " + *summe);
         }
@@ -306,6 +320,7 @@ void RezeptDokument::Daten::Tabelle(Behaelter& ziel) const {
                 .Innen.Setze<Text>(Q(std::string(Text_::Trim(*p.Hinweis))), Schnitt(9, {}, true));
         Rechts(zelle(0, 1)).Setze<Text>(Q(p.Menge ? Velmora::Core::GermanFormat::Amount(*p.Menge) : ""));
         zelle(0, 0).Setze<Text>(Q(p.Einheit.value_or("")));
+        tabelle.Zeilenname("Position " + std::to_string(i + 1));
         ++i;
     }
 }

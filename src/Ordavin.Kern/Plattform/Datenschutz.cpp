@@ -1,5 +1,7 @@
 #include "Datenschutz.h"
 
+#include "Systemfehler.h"
+
 #include "BekannteOrdner.h"
 #include <Velmora.Core/FileDescriptor.h>
 
@@ -94,7 +96,7 @@ void OrdnerAnlegen(const std::filesystem::path& ordner) {
         fehler.assign(errno, std::generic_category());
     if (fehler)
         throw DatenschutzFehler("Der Ordner " + Name(ordner) + " für die Schlüsseldatei lässt sich nicht " +
-                                "anlegen (" + fehler.message() + ").");
+                                "anlegen (" + SystemfehlerText(fehler) + ").");
 }
 
 void OrdnerSichern(const std::filesystem::path& datei) {

@@ -1,5 +1,7 @@
 #include "ProzessLaeufer.h"
 
+#include "Systemfehler.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -22,8 +24,9 @@ class Rohr {
 public:
     Rohr() {
         if (::pipe2(enden_, O_CLOEXEC) != 0)
-            throw ProzessNichtGestartet(std::string("Keine Verbindung zum Programm möglich (") +
-                                        std::strerror(errno) + ").");
+            throw ProzessNichtGestartet("Keine Verbindung zum Programm möglich (" +
+                                        SystemfehlerText(std::error_code(errno, std::generic_category())) +
+                                        ").");
     }
     Rohr(const Rohr&) = delete;
     Rohr& operator=(const Rohr&) = delete;
@@ -115,8 +118,8 @@ ProzessAusgaben Starten(const std::filesystem::path& programm, const std::vector
     const int fehler = ::posix_spawn(&pid, programm.c_str(), &aktionen.wert, &attribute.wert, argv.data(),
                                      lauf.Umgebung ? envp.data() : environ);
     if (fehler != 0)
-        throw ProzessNichtGestartet(programm.string() + " ließ sich nicht starten (" + std::strerror(fehler) +
-                                    ").");
+        throw ProzessNichtGestartet(programm.string() + " ließ sich nicht starten (" +
+                                    SystemfehlerText(std::error_code(fehler, std::generic_category())) + ").");
     ausgabe.SchliesseSchreiben();
     if (fehlerausgabe)
         fehlerausgabe->SchliesseSchreiben();

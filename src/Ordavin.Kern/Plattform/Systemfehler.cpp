@@ -25,6 +25,8 @@ std::string SystemfehlerText(std::error_code fehler) {
         return "Datenträger ist schreibgeschützt";
     case EIO:
         return "Ein-/Ausgabefehler";
+    case EEXIST:
+        return "Datei gibt es schon";
     case ENAMETOOLONG:
         return "Pfad ist zu lang";
     case EBUSY:

@@ -219,9 +219,15 @@ void DruckViewModel::druckerEintragen(QFuture<std::vector<Kern::Druck::Drucker>>
             setDruckerhinweis(QStringLiteral("Auf diesem Rechner ist kein Drucker eingerichtet. Das Rezept "
                                              "lässt sich als PDF speichern."));
     } catch (...) {
-        setDruckerhinweis(QStringLiteral("Die Drucker ließen sich nicht abfragen (") +
-                          Befehl::meldungAus(std::current_exception()) +
-                          QStringLiteral("). Das Rezept lässt sich als PDF speichern."));
+        // The printing path's own message (a spooler that does not answer) is complete as it is.
+        const auto fehler = Ursache(std::current_exception());
+        if (const auto druckfehler = Kern::Druck::DruckFehler::Finde(fehler))
+            setDruckerhinweis(QString::fromStdString(druckfehler->what()) +
+                              QStringLiteral(" Das Rezept lässt sich als PDF speichern."));
+        else
+            setDruckerhinweis(QStringLiteral("Die Drucker ließen sich nicht abfragen (") +
+                              Befehl::meldungAus(fehler) +
+                              QStringLiteral("). Das Rezept lässt sich als PDF speichern."));
     }
     setLaedtDrucker(false);
 }
@@ -324,7 +330,10 @@ void DruckViewModel::faecherLaden() {
             m_faehigkeiten = std::move(faehigkeiten);
             formatPruefen();
         } catch (...) {
-            // Without trays the printer's own setting stays the only choice.
+            // Without trays the printer's own setting stays the only choice; a spooler that did not
+            // answer in time says so.
+            if (const auto druckfehler = Kern::Druck::DruckFehler::Finde(Ursache(std::current_exception())))
+                setDruckerhinweis(QString::fromStdString(druckfehler->what()));
         }
     });
 }

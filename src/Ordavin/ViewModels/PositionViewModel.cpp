@@ -15,7 +15,10 @@ PositionViewModel::PositionViewModel(Kern::Modell::Position position, std::optio
       m_menge(MengeAus(m_mengeText)),
       m_hinweis(QString::fromStdString(m_position.Hinweis.value_or(std::string()))) {}
 
-std::optional<Dezimal> PositionViewModel::MengeLesen(const QString& text) {
+namespace {
+
+/// The typed number without the upper bound.
+std::optional<Dezimal> ZahlLesen(const QString& text) {
     const QString zahl = QString(text).replace(u'.', u',').trimmed();
     // One sign, before or after the number.
     bool negativ = false;
@@ -53,6 +56,25 @@ std::optional<Dezimal> PositionViewModel::MengeLesen(const QString& text) {
     } catch (const Velmora::Core::DezimalFehler&) {
         return std::nullopt;
     }
+}
+
+} // namespace
+
+std::optional<Dezimal> PositionViewModel::MengeLesen(const QString& text) {
+    const auto menge = ZahlLesen(text);
+    if (menge && *menge > Dezimal(HoechsteMenge))
+        return std::nullopt;
+    return menge;
+}
+
+std::optional<std::string> PositionViewModel::MengeFehler() const {
+    if (!mengeFehlerhaft())
+        return std::nullopt;
+    const std::string name = m_position.Name;
+    if (ZahlLesen(m_mengeText))
+        return "Die Menge bei " + name + " ist zu groß; höchstens " +
+               Velmora::Core::GermanFormat::Amount(Dezimal(HoechsteMenge)) + " sind möglich.";
+    return "Die Menge bei " + name + " ist keine Zahl.";
 }
 
 QString PositionViewModel::MengeZeigen(const std::optional<Dezimal>& menge) {

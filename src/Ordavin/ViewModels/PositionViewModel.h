@@ -40,9 +40,15 @@ public:
                       Aenderung geaendert, Entfernung entfernen, Befehl::Fehlerziel fehlerziel = {},
                       QObject* parent = nullptr);
 
+    /// The largest amount a line takes: far beyond any dose, far below where totals could overflow.
+    static constexpr std::int64_t HoechsteMenge = 99999;
+
     /// An amount as the user types it: a point counts as the decimal comma, white space around it and
-    /// one sign before or after it are allowed; none for anything else and for a negative value.
+    /// one sign before or after it are allowed; none for anything else, for a negative value and for
+    /// more than `HoechsteMenge`.
     static std::optional<Velmora::Core::Dezimal> MengeLesen(const QString& text);
+    /// Why the typed amount is not taken ("… ist keine Zahl.", "… ist zu groß …"); none when it is.
+    std::optional<std::string> MengeFehler() const;
     /// "0.##" with a decimal comma; empty for none.
     static QString MengeZeigen(const std::optional<Velmora::Core::Dezimal>& menge);
 

@@ -1349,8 +1349,8 @@ std::vector<std::string> RezeptViewModel::Pruefen() const {
         texte.emplace_back(
             "Das Rezept hat noch keine Arznei. Bitte oben in der Bibliothek suchen und übernehmen.");
     for (int i = 0; i < m_positionen->anzahl(); ++i)
-        if (const auto* zeile = m_positionen->at(i); zeile->mengeFehlerhaft()) {
-            texte.push_back("Die Menge bei " + zeile->name().toStdString() + " ist keine Zahl.");
+        if (const auto fehler = m_positionen->at(i)->MengeFehler()) {
+            texte.push_back(*fehler);
             break;
         }
     if (!m_ausgewaehlterBehandler)

@@ -9,11 +9,15 @@
 #include <chrono>
 #include <cups/cups.h>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
 #include <thread>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 using namespace Ordavin::Kern::Druck;
@@ -181,6 +185,12 @@ TEST(CupsDruckweg, AusgabedateiErhaeltDasPdf) {
     datei.read(anfang.data(), 5);
     EXPECT_EQ(anfang, "%PDF-");
     EXPECT_TRUE(Jobattribute(Ordavin::Test::DruckerDatei(), auftrag.Titel).empty());
+
+    // A folder that is not there: the reason in German, nothing about another system.
+    auftrag.Ausgabedatei = (ordner.Pfad() / "fehlt" / "rezept.pdf").string();
+    EXPECT_EQ(Meldung([&] { CupsDruckweg().Drucken(auftrag, Rezept(), {}); }),
+              "Das PDF ließ sich nicht als „" + *auftrag.Ausgabedatei +
+                  "“ speichern (Datei oder Ordner nicht gefunden). Bitte einen anderen Ordner wählen.");
 }
 
 TEST(CupsDruckweg, FehlenderOderAblehnenderDruckerMeldetSichAufDeutsch) {
@@ -240,16 +250,17 @@ TEST(CupsDruckweg, AngehalteneWarteschlangeLaeuftInsZeitlimitUndBleibtBisZurUebe
     const auto beginn = std::chrono::steady_clock::now();
     const std::string belegt =
         "Der Drucker „" + gross +
-        "“ hat den letzten Auftrag noch nicht angenommen. Bitte erst nachsehen, ob Windows "
-        "auf eine Eingabe wartet - danach noch einmal drucken.";
+        "“ hat den letzten Auftrag noch nicht angenommen. Bitte erst in der Druckerwarteschlange "
+        "nachsehen, ob er auf eine Eingabe wie eine PIN wartet - danach noch einmal drucken.";
     EXPECT_EQ(Meldung([&] { weg.Drucken(Auftrag(gross, Titel("zweiter")), Rezept(), {}); }), belegt);
     EXPECT_LT(std::chrono::steady_clock::now() - beginn, 500ms);
 
     EXPECT_EQ(erster.get(),
               "Der Drucker „" + pause.Name() +
-                  "“ hat das Rezept nach 0 Minuten noch nicht angenommen. Meist wartet Windows auf "
-                  "eine Eingabe (Dateiname, PIN oder Faxnummer). Bitte nachsehen: Wird die Eingabe "
-                  "nachgeholt, druckt der Auftrag noch – dann nicht erneut drucken.");
+                  "“ hat das Rezept nach 0 Minuten noch nicht angenommen. Meist ist die "
+                  "Druckerwarteschlange angehalten oder der Auftrag wartet auf eine Eingabe wie eine PIN. "
+                  "Bitte in der Druckerwarteschlange nachsehen: Druckt der Auftrag danach noch, nicht "
+                  "erneut drucken.");
     // The job waits on; so the printer stays busy.
     EXPECT_EQ(Jobzustand(pause.Name(), titel, "pending"), "pending");
     EXPECT_EQ(Meldung([&] { weg.Drucken(Auftrag(gross, Titel("dritter")), Rezept(), {}); }), belegt);
@@ -285,6 +296,109 @@ TEST(CupsDruckweg, AbbruchBeendetDasWartenUndNimmtDenAuftragZurueck) {
     EXPECT_EQ(Jobzustand(pause.Name(), titel, "canceled"), "canceled");
     EXPECT_THROW(weg.Drucken(Auftrag(pause.Name(), Titel("abbruch2")), Rezept(), abbruch.get_token()),
                  Velmora::Core::OperationCanceled);
+}
+
+/// Throws a job away without a trace, as `cancel -x` does.
+ipp_status_t Verwerfen(int job) {
+    ipp_t* anfrage = ippNewRequest(IPP_OP_CANCEL_JOB);
+    ippAddString(anfrage, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr,
+                 ("ipp://localhost/jobs/" + std::to_string(job)).c_str());
+    ippAddString(anfrage, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ippAddBoolean(anfrage, IPP_TAG_OPERATION, "purge-job", 1);
+    Ipp antwort(cupsDoRequest(CUPS_HTTP_DEFAULT, anfrage, "/jobs/"));
+    return cupsLastError();
+}
+
+TEST(CupsDruckweg, AuftragDerUngedrucktAusDerWarteschlangeVerschwindetIstEinFehler) {
+    ORDAVIN_BRAUCHT_CUPS();
+    struct Fall {
+        std::string art;
+        std::function<void(const std::string& drucker, int job)> verschwinden;
+        std::string meldung; // after the printer's name
+    };
+    const std::vector<Fall> faelle{
+        {"druckerweg",
+         [](const std::string& drucker, int) {
+             ASSERT_LE(Verwalten(IPP_OP_CUPS_DELETE_PRINTER, drucker), IPP_STATUS_OK_CONFLICTING);
+         },
+         "“ gibt es nicht mehr; sein Auftrag ist verschwunden und das Rezept wurde nicht gedruckt. Bitte "
+         "einen anderen Drucker wählen und noch einmal drucken."},
+        {"verworfen",
+         [](const std::string&, int job) { ASSERT_LE(Verwerfen(job), IPP_STATUS_OK_CONFLICTING); },
+         "“ wurde aus der Druckerwarteschlange gelöscht – das Rezept wurde nicht gedruckt. Bitte die "
+         "Druckerwarteschlange prüfen und noch einmal drucken."},
+        {"abgebrochen",
+         [](const std::string& drucker, int job) {
+             ipp_t* anfrage = ippNewRequest(IPP_OP_CANCEL_JOB);
+             ippAddString(anfrage, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                          DruckerUri(drucker).c_str());
+             ippAddInteger(anfrage, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job);
+             ippAddString(anfrage, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                          cupsUser());
+             Ipp antwort(cupsDoRequest(CUPS_HTTP_DEFAULT, anfrage, "/jobs/"));
+             ASSERT_LE(cupsLastError(), IPP_STATUS_OK_CONFLICTING);
+         },
+         "“ wurde in der Druckerwarteschlange abgebrochen – das Rezept wurde nicht gedruckt. Bitte die "
+         "Druckerwarteschlange prüfen und noch einmal drucken."},
+    };
+    for (const auto& fall : faelle) {
+        SCOPED_TRACE(fall.art);
+        // A paused queue keeps the job waiting until it is thrown away.
+        const EigeneWarteschlange pause("weg-" + fall.art);
+        ASSERT_LE(Verwalten(IPP_OP_PAUSE_PRINTER, pause.Name()), IPP_STATUS_OK_CONFLICTING);
+        CupsDruckweg weg(20s);
+        const auto titel = Titel(fall.art);
+        auto druck = std::async(std::launch::async, [&] {
+            return Meldung([&] { weg.Drucken(Auftrag(pause.Name(), titel), Rezept(), {}); });
+        });
+        ASSERT_EQ(Jobzustand(pause.Name(), titel, "pending"), "pending");
+        const int job = std::stoi(Jobattribute(pause.Name(), titel)["job-id"]);
+        fall.verschwinden(pause.Name(), job);
+        const auto prefix = fall.art == "druckerweg" ? "Den Drucker „" : "Der Auftrag an „";
+        ASSERT_EQ(druck.wait_for(10s), std::future_status::ready);
+        EXPECT_EQ(druck.get(), prefix + pause.Name() + fall.meldung);
+    }
+}
+
+/// A spooler that takes connections and never answers; libcups would wait minutes for it.
+class StummerSpooler {
+public:
+    StummerSpooler() : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in adresse{};
+        adresse.sin_family = AF_INET;
+        adresse.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t laenge = sizeof adresse;
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&adresse), laenge) != 0 || ::listen(fd_, 64) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&adresse), &laenge) != 0)
+            throw std::runtime_error("kein stummer Spooler");
+        port_ = ntohs(adresse.sin_port);
+    }
+    ~StummerSpooler() { ::close(fd_); }
+    std::string Adresse() const { return "127.0.0.1:" + std::to_string(port_); }
+
+private:
+    int fd_;
+    int port_ = 0;
+};
+
+TEST(CupsDruckweg, DruckerlisteUndFaehigkeitenGebenBeiEinemStummenSpoolerNachIhrerFristAuf) {
+    const StummerSpooler stumm;
+    const auto vorher = Ordavin::Test::Umgebungswert("CUPS_SERVER");
+    ::setenv("CUPS_SERVER", stumm.Adresse().c_str(), 1);
+    CupsDruckweg weg(150s, 1500ms);
+    const auto beginn = std::chrono::steady_clock::now();
+    EXPECT_EQ(Meldung([&] { weg.Drucker(); }),
+              "Das Drucksystem CUPS hat die Drucker nicht innerhalb von 1,5 Sekunden genannt. Bitte prüfen, ob "
+              "der Druckdienst des Systems läuft.");
+    EXPECT_EQ(Meldung([&] { weg.Faehigkeiten("Empfang"); }),
+              "Das Drucksystem CUPS hat Fächer und Formate von „Empfang“ nicht innerhalb von 1,5 Sekunden "
+              "genannt. Der Drucker druckt mit seinen eigenen Einstellungen.");
+    EXPECT_LT(std::chrono::steady_clock::now() - beginn, 10s);
+    if (vorher)
+        ::setenv("CUPS_SERVER", vorher->c_str(), 1);
+    else
+        ::unsetenv("CUPS_SERVER");
+    EXPECT_EQ(CupsDruckweg::Sekunden(5s), "5");
 }
 
 TEST(VirtuelleDrucker, ErkenntQueuesDieNichtAufPapierDrucken) {

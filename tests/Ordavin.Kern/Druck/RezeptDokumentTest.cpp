@@ -1,6 +1,7 @@
 #include "DruckHilfen.h"
 #include "LayoutSkript.h"
 
+#include <Ordavin.Kern/Dokumente/Rezeptdateien.h>
 #include <Ordavin.Kern/Druck/RezeptDokument.h>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -62,6 +63,12 @@ bool Hat(const std::string& text, const std::string& teil) {
     return text.find(teil) != std::string::npos;
 }
 
+LayoutScriptNodePtr KeinBild() {
+    auto bild = N(L::Image);
+    bild->ByteValue = std::vector<std::uint8_t>{'k', 'e', 'i', 'n', ' ', 'B', 'i', 'l', 'd'};
+    return bild;
+}
+
 Druckvorlage MitLayout(Modell::Drucklayout layout) {
     Druckvorlage v;
     v.Layout = std::move(layout);
@@ -100,6 +107,20 @@ TEST(RezeptDokument, FesteVorlageDrucktDasRezept) {
     EXPECT_EQ(q.count(QStringLiteral("Anna Berger")), 1);
 }
 
+TEST(RezeptDokument, PdfNenntDasRezeptInDenDokumentangaben) {
+    auto rezept = Beispielrezept();
+    rezept.Id = "65a1b2c3d4e5f60718293a4b";
+    const auto pdf = RezeptDokument(rezept).Dokument().Pdf();
+    // The filing knows the prescription's own earlier PDF by this entry.
+    const auto kennung = Dokumente::Rezeptdateien::PdfKennung(rezept);
+    ASSERT_TRUE(kennung);
+    EXPECT_TRUE(pdf.contains(QByteArray::fromStdString(*kennung)));
+    const auto pruefung = Poppler("qpdf", pdf, "--check");
+    EXPECT_TRUE(Hat(pruefung, "No syntax or stream encoding errors found")) << pruefung;
+    // Without an id nothing is written.
+    EXPECT_FALSE(RezeptDokument(Beispielrezept()).Dokument().Pdf().contains("/OrdavinRezept"));
+}
+
 TEST(RezeptDokument, Summenzeile) {
     auto rezept = Beispielrezept();
     const std::vector<std::pair<std::optional<std::int32_t>, std::string>> faelle{
@@ -112,6 +133,23 @@ TEST(RezeptDokument, Summenzeile) {
         const auto text = PdfText(RezeptDokument(rezept).Dokument().Pdf());
         EXPECT_TRUE(Hat(text, erwartet)) << text;
         EXPECT_FALSE(Hat(text, "gesamt")) << text;
+    }
+}
+
+TEST(RezeptDokument, RiesigeMengenGebenEineKlareMeldungStattEinesRechenfehlers) {
+    auto rezept = Beispielrezept();
+    const std::string groesste = "79228162514264337593543950335";
+    rezept.Positionen = {Pos("Dang Gui", groesste, "g"), Pos("Bai Shao", groesste, "g")};
+    rezept.AnzahlTagesdosen = 1;
+    const auto text = PdfText(RezeptDokument(rezept).Dokument().Pdf());
+    EXPECT_TRUE(Hat(text, "je Tagesdosis mehr als " + groesste + " g")) << text;
+    rezept.AnzahlTagesdosen = 7;
+    try {
+        RezeptDokument(rezept).Dokument().Pdf();
+        FAIL() << "kein Fehler";
+    } catch (const DruckFehler& fehler) {
+        EXPECT_STREQ(fehler.what(), "Die Gesamtmenge für 7 Tagesdosen ist zu groß, um sie auszurechnen. Bitte "
+                                    "die Mengen der Positionen und die Anzahl der Tagesdosen prüfen.");
     }
 }
 
@@ -163,6 +201,68 @@ TEST(RezeptDokument, VielePositionenFliessenAufWeitereSeiten) {
     EXPECT_EQ(text.count(QStringLiteral("Anna Berger")), seiten);
 }
 
+TEST(RezeptDokument, LangerHinweisOderNameTeiltSeineZeileUeberSeiten) {
+    // Far more than one page of hint or name on A6, A5 and A4: the prescription prints, every word in
+    // order, and the positions after it follow.
+    std::string langerText;
+    for (int i = 1; i <= 900; ++i)
+        langerText += QStringLiteral("Wort%1 ").arg(i, 3, 10, QLatin1Char('0')).toStdString();
+    langerText += "Schlusswort";
+    struct Fall {
+        std::string art;
+        Modell::Papierformat format;
+        bool imNamen;
+    };
+    const std::vector<Fall> faelle{{"A6 Hinweis", Modell::Papierformat::A6, false},
+                                   {"A5 Hinweis", Modell::Papierformat::A5, false},
+                                   {"A4 Name", Modell::Papierformat::A4, true}};
+    for (const auto& fall : faelle) {
+        SCOPED_TRACE(fall.art);
+        auto rezept = Beispielrezept();
+        if (fall.imNamen)
+            rezept.Positionen[1].Name = langerText;
+        else
+            rezept.Positionen[1].Hinweis = langerText;
+        auto layout = Drucklayouts::Vorschlag("Klein");
+        layout.Format = fall.format;
+        const auto pdf = RezeptDokument(rezept, Behandlerin(), MitLayout(layout)).Dokument().Pdf();
+        const QString text = QString::fromStdString(Poppler("pdftotext", pdf));
+        qsizetype vorher = text.indexOf(QStringLiteral("Dang Gui"));
+        EXPECT_GE(vorher, 0);
+        for (const auto& wort :
+             {QStringLiteral("Wort001"), QStringLiteral("Wort450"), QStringLiteral("Wort900"),
+              QStringLiteral("Schlusswort"), QStringLiteral("Gan Cao"), QStringLiteral("Chai Hu")}) {
+            const auto hier = text.indexOf(wort, vorher);
+            EXPECT_GT(hier, vorher) << wort.toStdString();
+            vorher = std::max(vorher, hier);
+        }
+        EXPECT_FALSE(Hat(Poppler("pdfinfo", pdf), "Pages:           1\n"));
+        EXPECT_TRUE(Hat(Poppler("qpdf", pdf, "--check"), "No syntax or stream encoding errors found"));
+    }
+}
+
+TEST(RezeptDokument, ZuGrosserKopfNenntSichMitSeinemUeberhang) {
+    // Practice lines that leave no room for one line of a position on A6.
+    auto behandlerin = Behandlerin();
+    std::string zeilen;
+    for (int i = 1; i <= 30; ++i)
+        zeilen += "Praxiszeile " + std::to_string(i) + "\n";
+    behandlerin.Praxiszeilen = zeilen;
+    auto layout = Drucklayouts::Vorschlag("Klein");
+    layout.Format = Modell::Papierformat::A6;
+    layout.Kopf.reset();
+    try {
+        RezeptDokument(Beispielrezept(), behandlerin, MitLayout(layout)).Dokument().Pdf();
+        FAIL() << "kein Fehler";
+    } catch (const DruckFehler& fehler) {
+        const std::string text = fehler.what();
+        EXPECT_TRUE(QString::fromStdString(text).contains(
+            QRegularExpression(QStringLiteral("^Der Kopf der Seite ist um \\d+,\\d mm höher als der Platz "
+                                              "zwischen den Rändern der Seite \\(128,0 mm\\)\\."))))
+            << text;
+    }
+}
+
 TEST(RezeptDokument, UebernommenesRezeptDrucktDenAltenText) {
     auto rezept = Beispielrezept();
     rezept.Herkunft = Modell::RezeptHerkunft::Altversion;
@@ -191,6 +291,11 @@ TEST(RezeptDokument, KaputtesSkriptMeldetSichStattLeererSeite) {
         {"Fuß", Skript({T(L::Text, "{[Rechnung.Nummer]}")}),
          "Die Druckvorlage enthält den Platzhalter „Rechnung Nummer“"},
         {"Hintergrund", Skript({T(L::FontColor, "rgb(300,0,0)", {T(L::Text, "x")})}), ""},
+        // A placeholder whose name holds a letter beyond ASCII.
+        {"Fuß", Skript({T(L::Text, "{[Patient.Größe]}")}),
+         "Die Druckvorlage enthält den Platzhalter „Patient Größe“"},
+        // An uploaded image whose bytes are no image.
+        {"Kopf", Skript({KeinBild()}), "Ein Bild im Drucklayout lässt sich nicht lesen"},
     };
     for (const auto& fall : faelle) {
         auto layout = Drucklayouts::Vorschlag("Meine Vorlage");

@@ -4,6 +4,7 @@
 #include <Ordavin.Kern/Druck/DruckFehler.h>
 #include <Ordavin.Kern/Druck/Elemente.h>
 #include <QTimeZone>
+#include <functional>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -90,6 +91,108 @@ TEST(Seitenlayout, InhaltDerAufKeineSeitePasstIstEinDruckFehler) {
         });
         EXPECT_THROW(dokument.Pdf(), DruckFehler);
         EXPECT_THROW(dokument.Bilder(72), DruckFehler);
+    }
+}
+
+TEST(Seitenlayout, ZuHoheTabellenzeileWirdZwischenIhrenTextzeilenGeteilt) {
+    // One cell of many lines next to a short one, between two rows that fit: the long cell goes on over
+    // the next pages, the short one stays on the first part, and the rows keep their order.
+    QString lang;
+    for (int i = 1; i <= 120; ++i)
+        lang += QStringLiteral("Hinweiszeile%1\n").arg(i, 3, 10, QLatin1Char('0'));
+    lang += QStringLiteral("Hinweisende");
+    const Dokument dokument([&](Seitenvorlage& v) {
+        v.BreiteMm = 105;
+        v.HoeheMm = 148;
+        v.RandObenMm = v.RandUntenMm = v.RandLinksMm = v.RandRechtsMm = 10;
+        v.Stil = Grundstil();
+        v.Kopf.Setze<Text>(QStringLiteral("Praxis Kopfzeile"));
+        SeitennummerFuss(v.Fuss);
+        auto& t = v.Inhalt.Setze<Tabelle>();
+        t.RelativeSpalte();
+        t.KonstanteSpalte(Mm(20));
+        t.Zelle().Setze<Text>(QStringLiteral("Erste Zeile"));
+        t.Zelle().Setze<Text>(QStringLiteral("1 g"));
+        t.Zelle().Setze<Text>(lang);
+        t.Zelle().Setze<Text>(QStringLiteral("Menge"));
+        t.Zelle().Setze<Text>(QStringLiteral("Letzte Zeile"));
+        t.Zelle().Setze<Text>(QStringLiteral("3 g"));
+    });
+    const int seiten = dokument.Seitenzahl();
+    EXPECT_GE(seiten, 3);
+    const auto pdf = dokument.Pdf();
+    const QString text = QString::fromStdString(DruckTest::Poppler("pdftotext", pdf));
+    const auto position = [&](const QString& teil) { return text.indexOf(teil); };
+    EXPECT_LT(position(QStringLiteral("Erste Zeile")), position(QStringLiteral("Hinweiszeile001")));
+    EXPECT_LT(position(QStringLiteral("Hinweiszeile001")), position(QStringLiteral("Hinweiszeile120")));
+    EXPECT_LT(position(QStringLiteral("Hinweiszeile120")), position(QStringLiteral("Hinweisende")));
+    EXPECT_LT(position(QStringLiteral("Hinweisende")), position(QStringLiteral("Letzte Zeile")));
+    for (int i = 1; i <= 120; ++i)
+        EXPECT_EQ(text.count(QStringLiteral("Hinweiszeile%1").arg(i, 3, 10, QLatin1Char('0'))), 1) << i;
+    EXPECT_EQ(text.count(QStringLiteral("Menge")), 1);
+    EXPECT_EQ(text.count(QStringLiteral("Praxis Kopfzeile")), seiten);
+    EXPECT_TRUE(text.contains(QStringLiteral("Seite %1 von %1").arg(seiten)));
+    // The other cell stands on the first page, next to the first lines of the long one.
+    const QString ersteSeite = text.left(text.indexOf(QChar('\f')));
+    EXPECT_TRUE(ersteSeite.contains(QStringLiteral("Menge"))) << text.toStdString();
+    EXPECT_TRUE(ersteSeite.contains(QStringLiteral("Hinweiszeile001")));
+    EXPECT_FALSE(ersteSeite.contains(QStringLiteral("Hinweisende")));
+    const auto pruefung = DruckTest::Poppler("qpdf", pdf, "--check");
+    EXPECT_NE(pruefung.find("No syntax or stream encoding errors found"), std::string::npos) << pruefung;
+    EXPECT_EQ(dokument.Bilder(72).size(), static_cast<std::size_t>(seiten));
+}
+
+TEST(Seitenlayout, ZuGrosserKopfFussOderZeileNenntTeilUndUeberhang) {
+    struct Fall {
+        std::string art;
+        std::function<void(Seitenvorlage&)> aufbau;
+        std::string meldung;
+    };
+    // A6 with margins of 10 mm leaves 128 mm between the margins.
+    const auto hoch = [](Behaelter& b, double mm) { b.Setze<Groesse>().Hoehe = Mm(mm); };
+    const std::vector<Fall> faelle{
+        {"kopf", [&](Seitenvorlage& v) { hoch(v.Kopf, 150); },
+         "Der Kopf der Seite ist um 22,0 mm höher als der Platz zwischen den Rändern der Seite (128,0 mm). "
+         "Bitte den Kopf der Druckvorlage kürzen."},
+        {"fuss", [&](Seitenvorlage& v) { hoch(v.Fuss, 130.5); },
+         "Der Fuß der Seite ist um 2,5 mm höher als der Platz zwischen den Rändern der Seite (128,0 mm). "
+         "Bitte den Fuß der Druckvorlage kürzen."},
+        {"beide",
+         [&](Seitenvorlage& v) {
+             hoch(v.Kopf, 70);
+             hoch(v.Fuss, 70);
+         },
+         "Kopf und Fuß der Seite sind zusammen um 12,0 mm höher als der Platz zwischen den Rändern der Seite "
+         "(128,0 mm). Bitte Kopf oder Fuß der Druckvorlage kürzen."},
+        {"zeile",
+         [&](Seitenvorlage& v) {
+             hoch(v.Kopf, 60);
+             hoch(v.Fuss, 60);
+             auto& t = v.Inhalt.Setze<Tabelle>();
+             t.RelativeSpalte();
+             t.Zelle().Setze<Text>(QStringLiteral("passt"));
+             t.Zeilenname("Position 1");
+             t.Zelle().Setze<Groesse>().MinHoehe = Mm(10);
+             t.Zeilenname("Position 2");
+         },
+         "Eine Zeile von Position 2 ist um 2,0 mm größer als der Platz zwischen Kopf und Fuß einer Seite "
+         "(8,0 mm) und passt auf keine Seite. Bitte Kopf oder Fuß der Druckvorlage kürzen."},
+    };
+    for (const auto& fall : faelle) {
+        SCOPED_TRACE(fall.art);
+        const Dokument dokument([&](Seitenvorlage& v) {
+            v.BreiteMm = 105;
+            v.HoeheMm = 148;
+            v.RandObenMm = v.RandUntenMm = v.RandLinksMm = v.RandRechtsMm = 10;
+            v.Stil = Grundstil();
+            fall.aufbau(v);
+        });
+        try {
+            dokument.Pdf();
+            ADD_FAILURE() << "kein Fehler";
+        } catch (const DruckFehler& fehler) {
+            EXPECT_EQ(std::string(fehler.what()), fall.meldung);
+        }
     }
 }
 
