@@ -58,7 +58,8 @@ std::optional<EingebetteteRessource> EingebetteteRessource::Lesen(int fd) {
     const auto seite = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
     const auto abbildAnfang = anfang / seite * seite;
     const auto abbildGroesse = static_cast<std::size_t>(anfang - abbildAnfang + laenge);
-    void* abbild = ::mmap(nullptr, abbildGroesse, PROT_READ, MAP_PRIVATE, fd, static_cast<off_t>(abbildAnfang));
+    void* abbild =
+        ::mmap(nullptr, abbildGroesse, PROT_READ, MAP_PRIVATE, fd, static_cast<off_t>(abbildAnfang));
     if (abbild == MAP_FAILED)
         return std::nullopt;
     const std::span<const std::byte> bytes(static_cast<const std::byte*>(abbild) + (anfang - abbildAnfang),
@@ -76,8 +77,8 @@ EingebetteteRessource::EingebetteteRessource(void* abbild, std::size_t abbildGro
     : abbild_(abbild), abbildGroesse_(abbildGroesse), bytes_(bytes) {}
 
 EingebetteteRessource::EingebetteteRessource(EingebetteteRessource&& andere) noexcept
-    : abbild_(std::exchange(andere.abbild_, nullptr)), abbildGroesse_(std::exchange(andere.abbildGroesse_, 0)),
-      bytes_(std::exchange(andere.bytes_, {})) {}
+    : abbild_(std::exchange(andere.abbild_, nullptr)),
+      abbildGroesse_(std::exchange(andere.abbildGroesse_, 0)), bytes_(std::exchange(andere.bytes_, {})) {}
 
 EingebetteteRessource::~EingebetteteRessource() {
     if (abbild_)

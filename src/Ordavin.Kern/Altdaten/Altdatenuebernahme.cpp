@@ -439,8 +439,8 @@ UebernahmeErgebnis Altdatenuebernahme::Ausfuehren(const Fortschritt& fortschritt
         for (const auto oid : oids)
             liste += (liste.empty() ? "" : ", ") + std::to_string(oid);
         ergebnis.Hinweise.push_back("In der Tabelle „" + tabelle +
-                                    "“ von Sorvenic standen Bytes, die kein Zeichen sind; sie wurden als „\uFFFD“ "
-                                    "übernommen (OID " +
+                                    "“ von Sorvenic standen Bytes, die kein Zeichen sind; sie wurden als "
+                                    "„\uFFFD“ übernommen (OID " +
                                     liste + "). Bitte diese Einträge prüfen.");
     }
 
