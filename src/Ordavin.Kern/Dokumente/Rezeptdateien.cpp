@@ -2,6 +2,7 @@
 
 #include "RezeptText.h"
 
+#include <Ordavin.Kern/Plattform/Systemfehler.h>
 #include <Velmora.Core/AtomicFile.h>
 #include <Velmora.Core/GermanFormat.h>
 #include <Velmora.Core/Text.h>
@@ -157,11 +158,11 @@ std::filesystem::path Rezeptdateien::Ablegen(const Modell::Rezept& rezept, std::
                                     std::string_view(reinterpret_cast<const char*>(pdf.data()), pdf.size()),
                                     0644, Velmora::Core::FailedRename::KeepTemporary);
     } catch (const Velmora::Core::AtomicFileError& fehler) {
-        AblageScheitert(ordner, fehler.Code().message());
+        AblageScheitert(ordner, Plattform::SystemfehlerText(fehler.Code()));
     } catch (const std::filesystem::filesystem_error& fehler) {
-        AblageScheitert(ordner, fehler.code().message());
+        AblageScheitert(ordner, Plattform::SystemfehlerText(fehler.code()));
     } catch (const std::system_error& fehler) {
-        AblageScheitert(ordner, fehler.code().message());
+        AblageScheitert(ordner, Plattform::SystemfehlerText(fehler.code()));
     }
     return ziel;
 }

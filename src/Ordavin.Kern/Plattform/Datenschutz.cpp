@@ -1,5 +1,7 @@
 #include "Datenschutz.h"
 
+#include "Systemfehler.h"
+
 #include "BekannteOrdner.h"
 #include <Velmora.Core/FileDescriptor.h>
 
@@ -35,7 +37,7 @@ struct Schluessel {
     ~Schluessel() { OPENSSL_cleanse(Bytes.data(), Bytes.size()); }
 };
 
-std::string Systemfehler(int fehler) { return std::generic_category().message(fehler); }
+std::string Systemfehler(int fehler) { return SystemfehlerText(std::error_code(fehler, std::generic_category())); }
 
 std::string Name(const std::filesystem::path& datei) { return "„" + datei.string() + "“"; }
 
@@ -94,7 +96,7 @@ void OrdnerAnlegen(const std::filesystem::path& ordner) {
         fehler.assign(errno, std::generic_category());
     if (fehler)
         throw DatenschutzFehler("Der Ordner " + Name(ordner) + " für die Schlüsseldatei lässt sich nicht " +
-                                "anlegen (" + fehler.message() + ").");
+                                "anlegen (" + SystemfehlerText(fehler) + ").");
 }
 
 void OrdnerSichern(const std::filesystem::path& datei) {

@@ -1,5 +1,6 @@
 #include "Fehlertext.h"
 
+#include <Ordavin.Kern/Datenbank/MongoFehler.h>
 #include <Ordavin.Kern/Plattform/Systemfehler.h>
 #include <QUnhandledException>
 #include <Velmora.Core/AtomicFile.h>
@@ -20,6 +21,11 @@ QString Fehlertext(const std::exception& fehler) {
         return QString::fromStdString(SystemfehlerText(schreiben->Code()));
     if (const auto* system = dynamic_cast<const std::system_error*>(&fehler))
         return QString::fromStdString(SystemfehlerText(system->code()));
+    if (const auto* datenbank = dynamic_cast<const Kern::Datenbank::MongoFehler*>(&fehler)) {
+        // The client's own words are English and technical: they go to the log, the user reads German.
+        qWarning("Datenbankfehler %u/%u: %s", datenbank->Domaene(), datenbank->Code(), datenbank->what());
+        return QString::fromStdString(datenbank->Satz());
+    }
     return QString::fromUtf8(fehler.what());
 }
 
