@@ -772,7 +772,27 @@ void RezeptViewModel::PositionenSetzen(const std::vector<Position>& positionen) 
     PositionGeaendert();
 }
 
+namespace {
+
+const auto MengenAnfang = QStringLiteral("Die Menge bei ");
+
+QString Mengenhinweis(const QString& name) {
+    return MengenAnfang + name + QStringLiteral(" ist keine Zahl.");
+}
+
+} // namespace
+
 void RezeptViewModel::PositionGeaendert() {
+    // A corrected amount takes its complaint away at once; the other hints stay.
+    QStringList bleiben;
+    for (const auto& hinweis : m_hinweise) {
+        bool gilt = !hinweis.startsWith(MengenAnfang);
+        for (int i = 0; !gilt && i < m_positionen->anzahl(); ++i)
+            gilt = m_positionen->at(i)->mengeFehlerhaft() && hinweis == Mengenhinweis(m_positionen->at(i)->name());
+        if (gilt)
+            bleiben << hinweis;
+    }
+    setzen(m_hinweise, bleiben, &RezeptViewModel::hinweiseChanged);
     emit positionenGeaendert();
     emit gesamtChanged();
     GeaendertMelden();
@@ -897,17 +917,20 @@ void RezeptViewModel::Uebernehmen(const Favorit& favorit) {
 void RezeptViewModel::VorlageUebernehmen(const std::vector<Position>& positionen,
                                          const std::vector<RezepturVerweis>& rezepturen, Form form,
                                          const std::optional<std::string>& einnahmehinweis,
-                                         std::optional<std::int32_t> tagesdosen) {
+                                         std::optional<std::int32_t> tagesdosen, bool alsKopie) {
     if (m_alttext)
         return;
-    Uebernahme inhalt;
-    inhalt.Positionen = positionen;
-    inhalt.Rezeptart = Kern::Modell::Rezeptart::Arzneimittel;
-    auto bearbeitung = RezeptBearbeitung::Hinzufuegen(AktuellePositionen(), m_rezepturen, inhalt);
-    for (const auto& verweis : rezepturen)
-        if (std::none_of(m_rezepturen.begin(), m_rezepturen.end(),
-                         [&](const RezepturVerweis& r) { return r.DokumentId == verweis.DokumentId; }))
-            bearbeitung.Rezepturen.push_back(verweis);
+    Kern::Dokumente::Bearbeitung bearbeitung{positionen, rezepturen, {}};
+    if (!alsKopie) {
+        Uebernahme inhalt;
+        inhalt.Positionen = positionen;
+        inhalt.Rezeptart = Kern::Modell::Rezeptart::Arzneimittel;
+        bearbeitung = RezeptBearbeitung::Hinzufuegen(AktuellePositionen(), m_rezepturen, inhalt);
+        for (const auto& verweis : rezepturen)
+            if (std::none_of(m_rezepturen.begin(), m_rezepturen.end(),
+                             [&](const RezepturVerweis& r) { return r.DokumentId == verweis.DokumentId; }))
+                bearbeitung.Rezepturen.push_back(verweis);
+    }
 
     if (form != Form::Unbekannt && form != m_darreichungsform) {
         const auto vorher = "Die Vorlage war für " + Darreichung(form) + "; die Mengen für " +
@@ -1003,7 +1026,12 @@ QFuture<void> RezeptViewModel::VorlageAnwenden(const Modell::Rezept& vorlage) {
             if (behandler.Id == vorlage.BehandlerId)
                 SetAusgewaehlterBehandler(behandler);
     if (!vorlage.IstAltrezept()) {
-        Uebernehmen(vorlage);
+        // A copy equals its original: every line with its formula and amounts and both notes, taken as
+        // they stand rather than merged like a card taken into a prescription.
+        VorlageUebernehmen(vorlage.Positionen, vorlage.Rezepturen, vorlage.Darreichungsform,
+                           vorlage.Einnahmehinweis, vorlage.AnzahlTagesdosen, true);
+        if (m_zubereitungshinweis.trimmed().isEmpty() && !Leer(vorlage.Zubereitungshinweis))
+            setZubereitungshinweis(Q(*vorlage.Zubereitungshinweis));
         std::vector<std::string> hinweise{"Übernommen aus dem Rezept vom " + Format::Date(vorlage.Datum) +
                                           ". Bitte prüfen und speichern."};
         for (const auto& hinweis : m_hinweise)
@@ -1297,7 +1325,7 @@ std::vector<std::string> RezeptViewModel::Pruefen() const {
             "Das Rezept hat noch keine Arznei. Bitte oben in der Bibliothek suchen und übernehmen.");
     for (int i = 0; i < m_positionen->anzahl(); ++i)
         if (const auto* zeile = m_positionen->at(i); zeile->mengeFehlerhaft()) {
-            texte.push_back("Die Menge bei " + zeile->name().toStdString() + " ist keine Zahl.");
+            texte.push_back(Mengenhinweis(zeile->name()).toStdString());
             break;
         }
     if (!m_ausgewaehlterBehandler)
