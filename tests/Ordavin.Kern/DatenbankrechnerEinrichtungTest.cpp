@@ -349,7 +349,7 @@ TEST(DatenbankrechnerEinrichtung, EdgeCasesBeforeTheServerRuns) {
          }},
         {"kept program missing",
          [](Probemaschine&, DatenbankrechnerAuftrag& a) { a.Quelle = MongoQuelle::Behalten; },
-         "Das eingerichtete Datenbankprogramm fehlt. Bitte den Support anrufen - die Daten bleiben "
+         "Das eingerichtete Datenbankprogramm fehlt. Bitte den Support anrufen – die Daten bleiben "
          "unverändert.",
          {"Ordner anlegen", "Datenbankprogramm übernehmen"},
          {}},
@@ -597,7 +597,7 @@ TEST(DatenbankrechnerEinrichtung, AccountsOnTheServerWithoutAnAccessFileStopTheR
     m.SicherungBeantworten();
     DatenbankrechnerEinrichtung einrichtung(m.Teile());
     const std::string meldung = "Die Datenbank auf diesem Rechner hat schon Benutzer, aber ihr Zugang fehlt "
-                                "(zugang.dat). Bitte den Support anrufen - die Daten bleiben unverändert.";
+                                "(zugang.dat). Bitte den Support anrufen – die Daten bleiben unverändert.";
     try {
         einrichtung.Einrichten(m.Auftrag(angaben.Port), m.Programm);
         FAIL() << "the run went through";

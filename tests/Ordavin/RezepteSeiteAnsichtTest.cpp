@@ -208,7 +208,7 @@ TEST(RezepteSeiteAnsicht, KopfListenUndVorschauDesGewaehltenRezepts) {
     EXPECT_TRUE(a.sichtbar("aktionen"));
     EXPECT_FALSE(a.sichtbar("vorschauhinweis"));
     EXPECT_EQ(a.text("drucken"), "Drucken …");
-    EXPECT_EQ(a.text("senden"), "Senden …");
+    EXPECT_EQ(a.text("senden"), "Senden\u00a0…") << "one line: the dots never stand alone";
     EXPECT_EQ(a.text("alsNeuesRezept"), "Als neues Rezept übernehmen");
     EXPECT_TRUE(a.sichtbar("alsNeuesRezept"));
     EXPECT_TRUE(a.sichtbar("inPapierkorb"));

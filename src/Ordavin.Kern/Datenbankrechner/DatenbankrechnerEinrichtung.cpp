@@ -45,7 +45,7 @@ constexpr std::string_view UfwKommentar = "Ordavin Datenbank";
 
 const std::string FremdeBenutzer =
     "Die Datenbank auf diesem Rechner hat schon Benutzer, aber ihr Zugang fehlt (zugang.dat). Bitte den "
-    "Support anrufen - die Daten bleiben unverändert.";
+    "Support anrufen – die Daten bleiben unverändert.";
 
 bool KontoDa() {
     return ::getpwnam(Konto.c_str()) != nullptr;

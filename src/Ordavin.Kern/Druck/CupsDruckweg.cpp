@@ -398,7 +398,7 @@ void CupsDruckweg::Drucken(const Druckauftrag& auftrag, const RezeptDokument& do
             throw DruckFehler(
                 "Der Drucker " + Anfuehrung(name) +
                 " hat den letzten Auftrag noch nicht angenommen. Bitte erst nachsehen, ob Windows "
-                "auf eine Eingabe wartet - danach noch einmal drucken.");
+                "auf eine Eingabe wartet – danach noch einmal drucken.");
     }
 
     bool freigeben = true;

@@ -425,7 +425,7 @@ Item {
                             objectName: "senden"
                             klassen: "knopf"
                             symbol: "fa-paper-plane"
-                            text: "Senden …"
+                            text: "Senden\u00a0…"
                             enabled: seite.vm.sendenCommand.canExecute
                             onClicked: seite.vm.sendenCommand.execute()
                         }

@@ -241,7 +241,7 @@ TEST(CupsDruckweg, AngehalteneWarteschlangeLaeuftInsZeitlimitUndBleibtBisZurUebe
     const std::string belegt =
         "Der Drucker „" + gross +
         "“ hat den letzten Auftrag noch nicht angenommen. Bitte erst nachsehen, ob Windows "
-        "auf eine Eingabe wartet - danach noch einmal drucken.";
+        "auf eine Eingabe wartet – danach noch einmal drucken.";
     EXPECT_EQ(Meldung([&] { weg.Drucken(Auftrag(gross, Titel("zweiter")), Rezept(), {}); }), belegt);
     EXPECT_LT(std::chrono::steady_clock::now() - beginn, 500ms);
 
