@@ -162,6 +162,10 @@ TEST(RezepteSeiteAnsicht, KopfListenUndVorschauDesGewaehltenRezepts) {
                     .toString()
                     .startsWith(QStringLiteral("geb. 05.03.1970 · Nr. 47")));
     EXPECT_EQ(a.inReihe("patienten", 1 - lang, "anzahl")->property("text").toString(), "2 Rezepte");
+    // The count stands beside the name: the details have the row's width and are read whole.
+    EXPECT_TRUE(textGanzSichtbar(a.inReihe("patienten", 1 - lang, "details")));
+    EXPECT_LT(a.inReihe("patienten", 1 - lang, "anzahl")->mapToScene(QPointF(0, 0)).y(),
+              a.inReihe("patienten", 1 - lang, "details")->mapToScene(QPointF(0, 0)).y());
     EXPECT_FALSE(a.inReihe("patienten", 1 - lang, "name")->property("truncated").toBool());
     EXPECT_TRUE(a.inReihe("patienten", lang, "name")->property("truncated").toBool());
     auto* details = a.inReihe("patienten", lang, "details");

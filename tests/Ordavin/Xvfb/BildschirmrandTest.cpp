@@ -83,6 +83,17 @@ TEST_P(Bildschirmrand, JederDialogLiegtGanzAufDemBildschirmUndZeigtSeineKnoepfe)
         ASSERT_NE(fenster, nullptr);
         EXPECT_TRUE(AufDemBildschirm(fenster));
         EXPECT_TRUE(ganzSichtbar(element(fenster, QStringLiteral("Speichern"))));
+        // The place field's watermark is read whole.
+        auto* ort = element(fenster, QStringLiteral("Ort"));
+        ASSERT_NE(ort, nullptr);
+        const auto platzhalter = ort->property("placeholderText").toString();
+        QQuickItem* wasserzeichen = nullptr;
+        for (auto* kind : ort->findChildren<QQuickItem*>())
+            if (kind->property("text").toString() == platzhalter)
+                wasserzeichen = kind;
+        ASSERT_NE(wasserzeichen, nullptr);
+        EXPECT_FALSE(wasserzeichen->property("truncated").toBool());
+        EXPECT_TRUE(textGanzSichtbar(wasserzeichen));
         Aufnehmen(fenster, "rand-behandler");
         vm.abbrechenCommand()->execute();
         ASSERT_TRUE(warten([&] { return ergebnis.isFinished(); }));
