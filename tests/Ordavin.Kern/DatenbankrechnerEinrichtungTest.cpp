@@ -300,7 +300,7 @@ TEST(DatenbankrechnerEinrichtung, EdgeCasesBeforeTheServerRuns) {
              fs::create_directories(m.Ordner.Pfad() / "anderswo");
              fs::create_directory_symlink(m.Ordner.Pfad() / "anderswo", m.Orte.Ordner);
          },
-         "„$ROOT“ ist eine Verknüpfung auf einen anderen Ort. So wird nichts eingerichtet - bitte den "
+         "„$ROOT“ ist eine Verknüpfung auf einen anderen Ort. So wird nichts eingerichtet – bitte den "
          "Support "
          "anrufen.",
          {"Ordner anlegen"},

@@ -493,7 +493,7 @@ void DatenbankrechnerEinrichtung::OrdnerAnlegen() {
     if (IstVerknuepfung(wurzel))
         throw DatenbankrechnerFehler(
             "„" + teile_.Orte.Ordner +
-            "“ ist eine Verknüpfung auf einen anderen Ort. So wird nichts eingerichtet - "
+            "“ ist eine Verknüpfung auf einen anderen Ort. So wird nichts eingerichtet – "
             "bitte den Support anrufen.");
     fs::create_directories(wurzel);
     Pflicht("chown", {"-h", "root:root", wurzel.string()});
@@ -528,7 +528,7 @@ std::string DatenbankrechnerEinrichtung::ProgrammUebernehmen(const Datenbankrech
     case MongoQuelle::Behalten:
         if (!fs::exists(mongod, kein))
             throw DatenbankrechnerFehler(
-                "Das eingerichtete Datenbankprogramm fehlt. Bitte den Support anrufen - "
+                "Das eingerichtete Datenbankprogramm fehlt. Bitte den Support anrufen – "
                 "die Daten bleiben unverändert.");
         break;
     default:
