@@ -119,7 +119,8 @@ QQuickWindow* App::DokumentAufruf(const Aufruf& aufruf) {
         if (einrichtung)
             einrichtung->close();
     });
-    connect(vm, &ViewModels::EinrichtungViewModel::abgebrochen, this, [einrichtung] {
+    connect(vm, &ViewModels::EinrichtungViewModel::abgebrochen, this, [this, einrichtung] {
+        ausgangscode_ = EinrichtungAbgebrochen;
         if (einrichtung)
             einrichtung->close();
     });
@@ -130,6 +131,8 @@ QQuickWindow* App::GdtOeffnen(const Aufruf& aufruf) {
     const auto start = Kern::Gdt::GdtAblauf::Lesen(aufruf, umgebung_->Einstellungen().Gdt);
     if (start.Ok())
         return RezeptFensterErstellen(start);
+    // The practice system learns that this call failed, whatever the user does next.
+    ausgangscode_ = AufrufNichtGeoeffnet;
 
     QQuickWindow* fenster = Bauen(QStringLiteral("FehlerFenster.qml"), [&](QQuickWindow&) {
         return QVariantMap{

@@ -47,6 +47,13 @@ public:
     QQuickWindow* NeuesRezeptAusVerwaltung(QQuickWindow* besitzer, const Kern::Modell::Rezept& vorlage,
                                            std::function<void()> danach);
 
+    /// How the program ends for whoever started it: 0 when the call was opened (or no call was made),
+    /// `AufrufNichtGeoeffnet` when a GDT request could not be opened, `EinrichtungAbgebrochen` when
+    /// the first setup before a call was cancelled, so the call was never opened.
+    static constexpr int AufrufNichtGeoeffnet = 2;
+    static constexpr int EinrichtungAbgebrochen = 3;
+    int Ausgangscode() const { return ausgangscode_; }
+
     /// The program icon, empty when it cannot be loaded.
     static QIcon Programmsymbol();
 
@@ -63,6 +70,7 @@ private:
     QQmlEngine& engine_;
     std::shared_ptr<Arbeitsumgebung> umgebung_;
     bool lebensdauer_ = false;
+    int ausgangscode_ = 0;
     std::vector<std::shared_ptr<Kern::Update::IUpdateQuelle>> updatequellen_;
 };
 

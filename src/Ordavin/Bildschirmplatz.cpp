@@ -1,6 +1,7 @@
 #include "Bildschirmplatz.h"
 
 #include <QQuickWindow>
+#include <QPoint>
 #include <QScreen>
 #include <algorithm>
 
@@ -25,9 +26,30 @@ void Bildschirmplatz::Einpassen(QQuickWindow& fenster) {
     const auto neu = Angepasst({fenster.size(), fenster.minimumSize()}, bereich.size());
     fenster.setMinimumSize(neu.Minimum);
     fenster.resize(neu.Groesse);
-    fenster.setPosition(bereich.x() + (bereich.width() - neu.Groesse.width()) / 2,
-                        bereich.y() +
-                            std::max(0, (bereich.height() - Rahmen.height() - neu.Groesse.height()) / 2));
+    // In the middle of the area, its frame and title bar inside it too.
+    fenster.setPosition(Innerhalb({bereich.x() + (bereich.width() - neu.Groesse.width()) / 2,
+                                   bereich.y() + (bereich.height() - neu.Groesse.height()) / 2},
+                                  neu.Groesse, bereich));
+}
+
+QPoint Bildschirmplatz::Innerhalb(QPoint wunsch, QSize groesse, QRect arbeitsbereich) {
+    // The frame: half its width on each side, the title bar above, a side's width below.
+    const int seite = Rahmen.width() / 2;
+    const int oben = Rahmen.height() - seite;
+    const int links = arbeitsbereich.x() + seite;
+    const int rechts = arbeitsbereich.x() + arbeitsbereich.width() - seite - groesse.width();
+    const int hoch = arbeitsbereich.y() + oben;
+    const int tief = arbeitsbereich.y() + arbeitsbereich.height() - seite - groesse.height();
+    return {std::max(links, std::min(wunsch.x(), rechts)), std::max(hoch, std::min(wunsch.y(), tief))};
+}
+
+void Bildschirmplatz::Halten(QQuickWindow& fenster) {
+    const QScreen* bildschirm = fenster.screen();
+    if (!bildschirm)
+        return;
+    const QPoint lage = Innerhalb(fenster.position(), fenster.size(), bildschirm->availableGeometry());
+    if (lage != fenster.position())
+        fenster.setPosition(lage);
 }
 
 } // namespace Ordavin

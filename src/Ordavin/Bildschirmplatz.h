@@ -27,6 +27,14 @@ public:
     static Masse Angepasst(Masse jetzt, QSize arbeitsbereich);
 
     static void Einpassen(QQuickWindow& fenster);
+
+    /// Where a window of this size that would like to stand at `wunsch` stands so that it and its frame
+    /// lie in the working area; a window taller or wider than the area keeps its title bar and left
+    /// edge on the screen.
+    static QPoint Innerhalb(QPoint wunsch, QSize groesse, QRect arbeitsbereich);
+
+    /// Moves a shown window back into the working area of its screen when it or its frame sticks out.
+    static void Halten(QQuickWindow& fenster);
 };
 
 } // namespace Ordavin

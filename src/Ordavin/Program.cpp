@@ -13,6 +13,9 @@
 #include <Ordavin.Kern/Diagnose/Selbsttest.h>
 #include <Ordavin.Kern/Update/OrdavinSelbstupdate.h>
 #include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QLoggingCategory>
 #include <QQmlEngine>
 #include <Velmora.Core/AtomicFile.h>
@@ -137,6 +140,7 @@ int Oberflaeche(int argc, char** argv) {
     QGuiApplication anwendung(argc, argv);
     start.reset();
     QGuiApplication::setApplicationName(QStringLiteral("Ordavin"));
+    Program::QtUebersetzungenLaden(anwendung);
     Themes::themaEinrichten();
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
@@ -145,10 +149,26 @@ int Oberflaeche(int argc, char** argv) {
     auto* erstes = app.Starten(Program::Aufruf());
     Startmessung::Anschliessen(*erstes);
     Bildreihe::Anschliessen(*erstes);
-    return QGuiApplication::exec();
+    const int code = QGuiApplication::exec();
+    return code != 0 ? code : app.Ausgangscode();
 }
 
 } // namespace
+
+int Program::QtUebersetzungenLaden(QObject& besitzer) {
+    const auto ordner = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    int geladen = 0;
+    for (const auto* modul : {"qtbase", "qtdeclarative"}) {
+        auto* uebersetzung = new QTranslator(&besitzer);
+        if (uebersetzung->load(QLocale(QLocale::German, QLocale::Germany), QString::fromLatin1(modul),
+                               QStringLiteral("_"), ordner) &&
+            QCoreApplication::installTranslator(uebersetzung))
+            ++geladen;
+        else
+            delete uebersetzung;
+    }
+    return geladen;
+}
 
 const Kern::Befehlszeile::Aufruf& Program::Aufruf() {
     return AktuellerAufruf();

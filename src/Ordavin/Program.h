@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+class QObject;
+
 namespace Ordavin {
 
 /// The program's entry: the self-update's hooks first, then the command line, then either a run
@@ -16,6 +18,11 @@ public:
 
     /// The process entry; the exit code of the start.
     static int Main(int argc, char** argv);
+
+    /// Qt's own texts (its dialogs, the context menus of text fields, key names) in German, from the
+    /// translations of the Qt packages (qt6-translations-l10n), installed for as long as `besitzer`
+    /// lives; without them those texts stay English. The number of translations loaded.
+    static int QtUebersetzungenLaden(QObject& besitzer);
 
     /// The call of this process; the empty call until the command line has been read.
     static const Kern::Befehlszeile::Aufruf& Aufruf();

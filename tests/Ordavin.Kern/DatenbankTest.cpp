@@ -1,6 +1,7 @@
 #include "TestDatenbank.h"
 
 #include <Ordavin.Kern/Datenbank/Datenbank.h>
+#include <mongoc/mongoc.h>
 
 #include <gtest/gtest.h>
 
@@ -175,6 +176,49 @@ TEST(Datenbank, MeldungenFuerDieUeblichenFehler) {
               "Der Benutzer darf diese Datenbank nicht benutzen. Bitte einen Benutzer mit Lese- und Schreibrecht "
               "eintragen.");
     db->Verbindung().Befehl(db.Angaben().Datenbankname, BsonDokument::AusJson(R"({"dropUser": ")" + benutzer + "\"}"), {});
+}
+
+TEST(Datenbank, JederFehlerDesClientsHatEinenDeutschenSatz) {
+    struct Fall {
+        std::uint32_t domaene;
+        std::uint32_t code;
+        std::string satz;
+    };
+    const std::vector<Fall> faelle{
+        {MONGOC_ERROR_CLIENT, MONGOC_ERROR_CLIENT_AUTHENTICATE,
+         "Benutzer oder Kennwort der Datenbank stimmen nicht. Bitte prüfen (Groß- und Kleinschreibung)."},
+        {MONGOC_ERROR_SCRAM, MONGOC_ERROR_SCRAM_PROTOCOL_ERROR,
+         "Die Anmeldung an der Datenbank ging nicht. Bitte Benutzer und Kennwort in den Einstellungen prüfen."},
+        {MONGOC_ERROR_SERVER_SELECTION, MONGOC_ERROR_SERVER_SELECTION_FAILURE,
+         "Die Datenbank ist nicht erreichbar. Läuft der Datenbankdienst auf dem Praxisrechner, und ist der "
+         "Rechner im Netz erreichbar?"},
+        {MONGOC_ERROR_STREAM, MONGOC_ERROR_STREAM_NAME_RESOLUTION,
+         "Der Name des Datenbankrechners ist im Netz nicht bekannt. Bitte den Namen prüfen."},
+        {MONGOC_ERROR_STREAM, MONGOC_ERROR_STREAM_SOCKET,
+         "Die Verbindung zur Datenbank ist abgebrochen. Bitte noch einmal versuchen."},
+        {MONGOC_ERROR_SERVER, 11000, "Diesen Eintrag gibt es in der Datenbank schon."},
+        {MONGOC_ERROR_SERVER, 14031, "Auf dem Datenbankrechner ist kein Platz mehr frei."},
+        {MONGOC_ERROR_SERVER, 2, "Die Datenbank meldet einen Fehler (Bereich 17, Code 2)."},
+    };
+    for (const auto& fall : faelle) {
+        SCOPED_TRACE(fall.satz);
+        const MongoFehler fehler(fall.domaene, fall.code, "No suitable servers found: expired");
+        EXPECT_EQ(fehler.Satz(), fall.satz);
+    }
+}
+
+TEST(Datenbank, EinBenutzerOhneKennwortBekommtEinenDeutschenSatz) {
+    ORDAVIN_BRAUCHT_MONGO_FAEHIGKEIT(ScramBenutzer);
+    TestDatenbank db;
+    auto ohneKennwort = db.Angaben();
+    ohneKennwort.Benutzer = "ordavin";
+    ohneKennwort.Kennwort.reset();
+    const auto meldung = Datenbank(ohneKennwort).PruefenUndEinrichten({});
+    ASSERT_TRUE(meldung);
+    EXPECT_EQ(meldung->find("UTF-16"), std::string::npos) << *meldung;
+    EXPECT_TRUE(meldung->starts_with("Die Anmeldung an der Datenbank ging nicht") ||
+                meldung->starts_with("Benutzer oder Kennwort der Datenbank stimmen nicht"))
+        << *meldung;
 }
 
 TEST(Datenbank, KeinServerErreichbar) {

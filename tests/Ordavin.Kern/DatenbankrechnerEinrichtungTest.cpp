@@ -320,7 +320,7 @@ TEST(DatenbankrechnerEinrichtung, EdgeCasesBeforeTheServerRuns) {
              fs::create_directories(m.Ordner.Pfad() / "anderswo");
              fs::create_directory_symlink(m.Ordner.Pfad() / "anderswo", m.Orte.Ordner);
          },
-         "„$ROOT“ ist eine Verknüpfung auf einen anderen Ort. So wird nichts eingerichtet - bitte den "
+         "„$ROOT“ ist eine Verknüpfung auf einen anderen Ort. So wird nichts eingerichtet – bitte den "
          "Support "
          "anrufen.",
          {"Ordner anlegen"},
@@ -369,7 +369,7 @@ TEST(DatenbankrechnerEinrichtung, EdgeCasesBeforeTheServerRuns) {
          }},
         {"kept program missing",
          [](Probemaschine&, DatenbankrechnerAuftrag& a) { a.Quelle = MongoQuelle::Behalten; },
-         "Das eingerichtete Datenbankprogramm fehlt. Bitte den Support anrufen - die Daten bleiben "
+         "Das eingerichtete Datenbankprogramm fehlt. Bitte den Support anrufen – die Daten bleiben "
          "unverändert.",
          {"Ordner anlegen", "Datenbankprogramm übernehmen"},
          {}},
@@ -678,7 +678,7 @@ TEST(DatenbankrechnerEinrichtung, AccountsOnTheServerWithoutAnAccessFileStopTheR
     m.SicherungBeantworten();
     DatenbankrechnerEinrichtung einrichtung(m.Teile());
     const std::string meldung = "Die Datenbank auf diesem Rechner hat schon Benutzer, aber ihr Zugang fehlt "
-                                "(zugang.dat). Bitte den Support anrufen - die Daten bleiben unverändert.";
+                                "(zugang.dat). Bitte den Support anrufen – die Daten bleiben unverändert.";
     try {
         einrichtung.Einrichten(m.Auftrag(angaben.Port), m.Programm);
         FAIL() << "the run went through";

@@ -204,6 +204,10 @@ TEST(MailVersandSmtp, FehlschlaegeGebenDenDeutschenText) {
     const std::string tlsText =
         "Die verschlüsselte Verbindung zu 127.0.0.1 kam nicht zustande. Bitte Port und "
         "Verschlüsselung beim Behandler prüfen (meist 587 mit STARTTLS oder 465 mit TLS).";
+    // An untrusted certificate is said as such, not as a wrong port.
+    const std::string zertifikatText =
+        "Dem Zertifikat des Mailservers 127.0.0.1 vertraut dieser Rechner nicht. Bitte den Servernamen beim "
+        "Behandler so eintragen, wie ihn der Anbieter nennt.";
     const Fall faelle[] = {
         {"Anmeldung abgelehnt", server.StartTlsPort, SmtpSicherheit::StartTls, server.Ca, "falsch", "", "",
          "Der Mailserver hat Benutzername oder Kennwort von Dr. Lü abgelehnt. Bitte das E-Mail-Konto beim "
@@ -222,9 +226,10 @@ TEST(MailVersandSmtp, FehlschlaegeGebenDenDeutschenText) {
          "Verschlüsselung "
          "beim Behandler prüfen."},
         {"fremde CA (STARTTLS)", server.StartTlsPort, SmtpSicherheit::StartTls, fremdeCa, "", "", "",
-         tlsText},
-        {"fremde CA (TLS)", server.TlsPort, SmtpSicherheit::Tls, fremdeCa, "", "", "", tlsText},
-        {"nur die Systemzertifikate", server.TlsPort, SmtpSicherheit::Tls, std::nullopt, "", "", "", tlsText},
+         zertifikatText},
+        {"fremde CA (TLS)", server.TlsPort, SmtpSicherheit::Tls, fremdeCa, "", "", "", zertifikatText},
+        {"nur die Systemzertifikate", server.TlsPort, SmtpSicherheit::Tls, std::nullopt, "", "", "",
+         zertifikatText},
         {"TLS auf dem Port ohne Verschlüsselung", server.PlainPort, SmtpSicherheit::Tls, server.Ca, "", "",
          "", tlsText},
         {"niemand am Port", stumm.Port() == 1 ? 2 : 1, SmtpSicherheit::StartTls, server.Ca, "", "", "",

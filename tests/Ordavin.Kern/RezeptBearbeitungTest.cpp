@@ -79,7 +79,7 @@ TEST(RezeptBearbeitung, HinzufuegenMitSeinenHinweisen) {
          Einzeln(renShen),
          {{renShenAusA, baiZhuAusA, fuLingAusA, renShen},
           {a},
-          {"Ginseng steht jetzt mehrfach im Rezept - bitte die Mengen prüfen."}}},
+          {"Ginseng steht jetzt mehrfach im Rezept – bitte die Mengen prüfen."}}},
         {"a formula that stands already changes nothing",
          mitA,
          {a},
@@ -97,15 +97,15 @@ TEST(RezeptBearbeitung, HinzufuegenMitSeinenHinweisen) {
          {{renShenAusA, baiZhuAusA, fuLingAusA, P(1, "Ren Shen B", "6", 20), P(2, "Bai Zhu B", "6", 20),
            P(3, "Dang Gui", "6", 20), P(std::nullopt, "Fu Ling", "6", 20)},
           {a, {20, "Rezeptur B"}},
-          {"Ginseng steht jetzt mehrfach im Rezept - bitte die Mengen prüfen.",
-           "Bai Zhu steht jetzt mehrfach im Rezept - bitte die Mengen prüfen."}}},
+          {"Ginseng steht jetzt mehrfach im Rezept – bitte die Mengen prüfen.",
+           "Bai Zhu steht jetzt mehrfach im Rezept – bitte die Mengen prüfen."}}},
         {"a formula's herb is never refused because of a single article",
          {renShen},
          {},
          {{P(1, "Ren Shen B", "6", 20)}, RezepturVerweis{20, "B"}, {}, std::nullopt, {}},
          {{renShen, P(1, "Ren Shen B", "6", 20)},
           {{20, "B"}},
-          {"Ren Shen steht jetzt mehrfach im Rezept - bitte die Mengen prüfen."}}},
+          {"Ren Shen steht jetzt mehrfach im Rezept – bitte die Mengen prüfen."}}},
         {"repeats the new article does not touch give no hint; notice and warnings follow, each once",
          {renShen, renShenAusA},
          {},
@@ -125,7 +125,7 @@ TEST(RezeptBearbeitung, HinzufuegenMitSeinenHinweisen) {
          {{renShen, renShenAusA},
           {},
           {"Ren Shen steht schon im Rezept.",
-           "Ren Shen steht jetzt mehrfach im Rezept - bitte die Mengen prüfen."}}},
+           "Ren Shen steht jetzt mehrfach im Rezept – bitte die Mengen prüfen."}}},
     };
     for (const auto& fall : faelle) {
         SCOPED_TRACE(fall.was);
@@ -162,11 +162,11 @@ TEST_F(RezeptBearbeitungBibliothek, ArtikelUndRezepturenAusDerBibliothekNacheina
               std::vector<std::string>{"Vier-Edle-Abkochung (Sì Jūn Zǐ Tāng) steht schon im Rezept."});
     stand = nimm(stand, Ids::RenShen);
     EXPECT_EQ(stand.Hinweise, std::vector<std::string>{
-                                  RenShen + " steht jetzt mehrfach im Rezept - bitte die Mengen prüfen."});
+                                  RenShen + " steht jetzt mehrfach im Rezept – bitte die Mengen prüfen."});
     stand = nimm(stand, Ids::RenShen);
     EXPECT_EQ(stand.Hinweise,
               (std::vector<std::string>{RenShen + " steht schon im Rezept.",
-                                        RenShen + " steht jetzt mehrfach im Rezept - bitte die "
+                                        RenShen + " steht jetzt mehrfach im Rezept – bitte die "
                                                   "Mengen prüfen."}));
     EXPECT_EQ(stand.Positionen.size(), 5u);
 }

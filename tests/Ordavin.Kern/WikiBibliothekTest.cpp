@@ -494,6 +494,34 @@ TEST(WikiBibliothek, EinEingespieltesRegalIstDanachDurchsuchbar) {
     EXPECT_EQ(bibliothek.Stand().Regale, std::vector<std::string>{"Testregal (Ausgabe 1)"});
 }
 
+TEST(WikiBibliothek, DasBeispielregalGibtDenEinzelkraeuternMengeUndEinheit) {
+    TemporaererOrdner ordner;
+    auto inhalt = TestRegale::Erzeugen();
+    TestRegale::EinzeldosenGeben(inhalt);
+    std::filesystem::create_directories(ordner.Pfad() / "bau");
+    const auto datei = ordner.Pfad() / "bau" / "test-regal-1.regal";
+    TestRegale::Schreiben(inhalt, datei.string());
+    WikiBibliothek bibliothek(Optionen(ordner.Pfad() / "daten"));
+    bibliothek.Starten({});
+    ASSERT_EQ(bibliothek.RegalEinspielen(datei, {}), std::nullopt);
+    const struct {
+        std::int64_t id;
+        Darreichungsform form;
+        const char* zeile;
+    } faelle[] = {{Ids::GanCao, Darreichungsform::Granulat, "Glycyrrhizae Radix 1 g #1002"},
+                  {Ids::GanCao, Darreichungsform::Rohdroge, "Glycyrrhizae Radix 6 g #1002"},
+                  {Ids::HuangQi, Darreichungsform::Granulat, "Astragali Radix 2.5 g #1004"},
+                  {Ids::DangGui, Darreichungsform::Tropfen, "Angelicae sinensis Radix 2 ml #1003"},
+                  {Ids::RenShen, Darreichungsform::Rohdroge, "Ginseng Radix 9 g #1001"}};
+    for (const auto& fall : faelle) {
+        SCOPED_TRACE(fall.zeile);
+        const auto uebernahme = bibliothek.FuerRezept(fall.id, fall.form, false);
+        ASSERT_TRUE(uebernahme.has_value());
+        ASSERT_EQ(uebernahme->Positionen.size(), 1U);
+        EXPECT_EQ(Zeile(uebernahme->Positionen[0]), fall.zeile);
+    }
+}
+
 TEST(WikiBibliothek, EineDateiDieKeinRegalIstWirdMitDerMeldungDesLesersAbgewiesen) {
     TemporaererOrdner ordner;
     const auto datei = Regal(ordner.Pfad() / "bau");

@@ -83,17 +83,22 @@ TEST(App, EinGdtAufrufOhneDatenbankzugangOeffnetZuerstDieEinrichtung) {
             // Saved: the call goes on; its request file is missing, so the error window follows.
             EXPECT_NE(offenesFenster(QStringLiteral("Ordavin")), nullptr);
             EXPECT_TRUE(anwendung.probe.umgebung->Einstellungen().IstEingerichtet());
+            EXPECT_EQ(anwendung.app.Ausgangscode(), App::AufrufNichtGeoeffnet);
         } else {
             EXPECT_EQ(offenesFenster(QStringLiteral("Ordavin")), nullptr)
                 << "abgebrochen bleibt kein Fenster";
+            EXPECT_EQ(anwendung.app.Ausgangscode(), App::EinrichtungAbgebrochen);
         }
     }
 }
 
 TEST(App, EinUnlesbarerAufrufZeigtDenFehlerUndFuehrtZuDenEinstellungen) {
     Probeanwendung anwendung(Eingerichtet());
+    EXPECT_EQ(anwendung.app.Ausgangscode(), 0);
     QPointer<QQuickWindow> fehler = anwendung.app.Starten(anwendung.GdtAufruf());
     EXPECT_EQ(fehler->title(), QStringLiteral("Ordavin"));
+    EXPECT_EQ(anwendung.app.Ausgangscode(), App::AufrufNichtGeoeffnet)
+        << "the practice system tells a failed call from a cancelled one";
     EXPECT_EQ(element(fehler, QStringLiteral("ueberschrift"))->property("text").toString(),
               QStringLiteral("Das Rezept lässt sich nicht öffnen"));
     auto* meldung = element(fehler, QStringLiteral("meldung"));

@@ -2,13 +2,18 @@
 
 #include "Warten.h"
 
+#include <Ordavin.Kern/Datenbank/MongoFehler.h>
+#include <mongoc/mongoc.h>
+
 #include <QPromise>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 #include <stdexcept>
+#include <system_error>
 
 namespace {
 
@@ -112,6 +117,29 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  QStringLiteral("Ungültige Antwort")}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Befehl, SystemUndDatenbankfehlerSprechenDeutsch) {
+    const struct {
+        const char* name;
+        std::exception_ptr fehler;
+        QString meldung;
+    } faelle[] = {
+        {"kein Platz", std::make_exception_ptr(std::system_error(ENOSPC, std::generic_category())),
+         QStringLiteral("kein Platz mehr auf dem Datenträger")},
+        {"keine Datenbank",
+         std::make_exception_ptr(Ordavin::Kern::Datenbank::MongoFehler(
+             MONGOC_ERROR_SERVER_SELECTION, MONGOC_ERROR_SERVER_SELECTION_FAILURE,
+             "No suitable servers found: `serverSelectionTimeoutMS` expired")),
+         QStringLiteral("Die Datenbank ist nicht erreichbar. Läuft der Datenbankdienst auf dem Praxisrechner, "
+                        "und ist der Rechner im Netz erreichbar?")},
+        {"eigene Meldung", std::make_exception_ptr(std::runtime_error("Das Rezept fehlt.")),
+         QStringLiteral("Das Rezept fehlt.")},
+    };
+    for (const auto& fall : faelle) {
+        SCOPED_TRACE(fall.name);
+        EXPECT_EQ(Befehl::meldungAus(fall.fehler), fall.meldung);
+    }
+}
 
 TEST(Befehl, WaehrendErLaeuftWeistErEinenZweitenAufrufAb) {
     int laeufe = 0;

@@ -1,3 +1,5 @@
+#include "Ordavin/App.h"
+
 #include "TemporaererOrdner.h"
 
 #include <QDir>
@@ -102,7 +104,9 @@ TEST_P(Bildreihe, DasProgrammZeigtJedesFensterGanzHellUndDunkel) {
         FAIL() << "das Programm endete nicht";
     }
     EXPECT_EQ(programm.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(programm.exitCode(), 0) << "ein Bild fehlt oder ein Knopf liegt außerhalb des Fensters";
+    // A call that could not be opened tells the practice system so; the pictures' own failure is 1.
+    EXPECT_EQ(programm.exitCode(), fall.start == Aufnahme::Start::Fehler ? Ordavin::App::AufrufNichtGeoeffnet : 0)
+        << "ein Bild fehlt oder ein Knopf liegt außerhalb des Fensters";
 
     const QStringList seiten =
         fall.start == Aufnahme::Start::Verwaltung

@@ -31,4 +31,28 @@ TEST(Bildschirmplatz, EinFensterPasstSichDemArbeitsbereichAnUndBleibtSonstWieEsI
     }
 }
 
+TEST(Bildschirmplatz, EinFensterBleibtMitSeinemRahmenImArbeitsbereich) {
+    struct Fall {
+        const char* name;
+        QPoint wunsch;
+        QSize groesse;
+        QRect bereich;
+        QPoint erwartet;
+    };
+    const std::vector<Fall> faelle{
+        {"passt", {300, 100}, {780, 600}, {0, 0, 1400, 900}, {300, 100}},
+        {"über den oberen Rand", {310, -20}, {780, 860}, {0, 0, 1400, 900}, {310, 32}},
+        {"über den unteren Rand", {320, 95}, {760, 825}, {0, 0, 1400, 900}, {320, 67}},
+        {"links hinaus", {-7, 200}, {700, 500}, {0, 0, 1366, 768}, {8, 200}},
+        {"rechts hinaus", {900, 200}, {700, 500}, {0, 0, 1366, 768}, {658, 200}},
+        {"unter einer Leiste oben", {100, 10}, {600, 400}, {0, 28, 1366, 740}, {100, 60}},
+        {"höher als der Bereich: die Titelleiste bleibt sichtbar", {10, -86}, {1350, 800}, {0, 0, 1366, 768},
+         {8, 32}},
+    };
+    for (const auto& fall : faelle) {
+        SCOPED_TRACE(fall.name);
+        EXPECT_EQ(Bildschirmplatz::Innerhalb(fall.wunsch, fall.groesse, fall.bereich), fall.erwartet);
+    }
+}
+
 } // namespace

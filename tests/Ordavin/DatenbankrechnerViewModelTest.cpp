@@ -114,7 +114,7 @@ TEST(DatenbankrechnerViewModel, TexteVorDemLauf) {
     EXPECT_EQ(neu.vm->breite(), 720);
     EXPECT_EQ(neu.vm->einleitung(),
               "Die Rezepte aller Arbeitsplätze liegen dann auf „" + rechner +
-                  "“. Der Rechner sollte immer laufen, wenn in der Praxis gearbeitet wird - "
+                  "“. Der Rechner sollte immer laufen, wenn in der Praxis gearbeitet wird – "
                   "meist ist es der Server des Praxissystems.");
     EXPECT_EQ(neu.vm->punkte(),
               (QStringList{

@@ -529,39 +529,68 @@ TEST(Dateiwahl, DieWahlenDerDialogeBeginnenWieVorgesehen) {
               QStringLiteral("Bilder (PNG, JPEG) (*.png *.jpg *.jpeg)"));
 }
 
-TEST(Dateiwahl, EinePlattformwahlGibtDenGewaehltenPfadOderBeimAbbrechenNichts) {
+TEST(Dateiwahl, DieSpeicherwahlGibtDenGewaehltenPfadOderBeimAbbrechenNichts) {
     Besitzer besitzer;
-    auto abgebrochen =
-        besitzer.dialoge.DateipfadWaehlen(QStringLiteral("Importdatei"), QStringLiteral("TCM2PVS.gdt"));
-    auto* wahl = besitzer.fenster.fenster().findChild<QObject*>(QStringLiteral("dateiwahl"));
+    Kern::Test::TemporaererOrdner ordner;
+    const auto pfad = QString::fromStdString(ordner.Pfad().string());
+    auto abgebrochen = besitzer.dialoge.DateipfadWaehlen(QStringLiteral("Importdatei"), pfad + "/TCM2PVS.gdt");
+    auto* wahl = erwarteFenster(QStringLiteral("Importdatei"));
     ASSERT_NE(wahl, nullptr);
-    EXPECT_EQ(wahl->property("title").toString(), QStringLiteral("Importdatei"));
-    EXPECT_EQ(wahl->property("nameFilters").toStringList(),
-              QStringList{QStringLiteral("GDT-Dateien (*.gdt *.*)")});
-    EXPECT_EQ(wahl->property("options").toInt() & 0x4, 0x4) << "ohne Rückfrage beim Überschreiben";
-    QMetaObject::invokeMethod(wahl, "reject");
+    EXPECT_EQ(element(wahl, QStringLiteral("dateiname"))->property("text").toString(), "TCM2PVS.gdt");
+    EXPECT_EQ(element(wahl, QStringLiteral("ordner"))->property("text").toString(), pfad);
+    EXPECT_EQ(element(wahl, QStringLiteral("dateityp"))->property("text").toString(), "GDT-Dateien (*.gdt *.*)");
+    taste(wahl, Qt::Key_Escape);
     ASSERT_TRUE(fertig(abgebrochen));
     EXPECT_EQ(abgebrochen.result(), std::nullopt);
 
-    auto gewaehlt =
-        besitzer.dialoge.PdfSpeichern(QStringLiteral("Als PDF speichern"), QStringLiteral("Rezept.pdf"));
-    QObject* pdf = nullptr;
-    ASSERT_TRUE(warten([&] {
-        for (auto* kind : besitzer.fenster.fenster().findChildren<QObject*>(QStringLiteral("dateiwahl")))
-            if (kind->property("title").toString() == QStringLiteral("Als PDF speichern"))
-                pdf = kind;
-        return pdf != nullptr;
-    }));
-    EXPECT_EQ(pdf->property("options").toInt() & 0x4, 0) << "mit Rückfrage beim Überschreiben";
-    EXPECT_EQ(pdf->property("defaultSuffix").toString(), QStringLiteral("pdf"));
-    // The choice as the platform's picker reports it.
-    Kern::Test::TemporaererOrdner ordner;
-    const auto ziel = QString::fromStdString((ordner.Pfad() / "Rezept.pdf").string());
-    std::ofstream(ziel.toStdString()) << "%PDF";
-    pdf->setProperty("selectedFile", QUrl::fromLocalFile(ziel));
-    QMetaObject::invokeMethod(pdf, "accepted");
-    ASSERT_TRUE(fertig(gewaehlt));
-    EXPECT_EQ(gewaehlt.result(), ziel);
+    // A GDT exchange file that exists is chosen without the question before replacing it.
+    std::ofstream((ordner.Pfad() / "TCM2PVS.gdt").string()) << "alt";
+    auto gdt = besitzer.dialoge.DateipfadWaehlen(QStringLiteral("Exportdatei"), pfad + "/TCM2PVS.gdt");
+    wahl = erwarteFenster(QStringLiteral("Exportdatei"));
+    ASSERT_NE(wahl, nullptr);
+    taste(wahl, Qt::Key_Return);
+    ASSERT_TRUE(fertig(gdt));
+    EXPECT_EQ(gdt.result(), pfad + "/TCM2PVS.gdt");
+
+    // A PDF: the extension is added, and a file of that name is replaced only after the question.
+    std::ofstream((ordner.Pfad() / "Rezept.pdf").string()) << "%PDF";
+    auto pdf = besitzer.dialoge.PdfSpeichern(QStringLiteral("Als PDF speichern"), QStringLiteral("Rezept.pdf"));
+    wahl = erwarteFenster(QStringLiteral("Als PDF speichern"));
+    ASSERT_NE(wahl, nullptr);
+    auto* name = element(wahl, QStringLiteral("dateiname"));
+    name->setProperty("text", pfad + "/Rezept");
+    taste(wahl, Qt::Key_Return);
+    auto* frage = erwarteFenster(QStringLiteral("Datei ersetzen?"));
+    ASSERT_NE(frage, nullptr);
+    taste(frage, Qt::Key_Return);
+    ASSERT_TRUE(fertig(pdf));
+    EXPECT_EQ(pdf.result(), pfad + "/Rezept.pdf");
+
+    // A folder that does not exist is said, and the picker comes back with the name.
+    auto fehlt = besitzer.dialoge.PdfSpeichern(QStringLiteral("Als PDF speichern"), QStringLiteral("Rezept.pdf"));
+    wahl = erwarteFenster(QStringLiteral("Als PDF speichern"));
+    element(wahl, QStringLiteral("dateiname"))->setProperty("text", pfad + "/gibt/es/nicht.pdf");
+    taste(wahl, Qt::Key_Return);
+    auto* meldung = erwarteFenster(QStringLiteral("Ordner nicht gefunden"));
+    ASSERT_NE(meldung, nullptr);
+    taste(meldung, Qt::Key_Return);
+    wahl = erwarteFenster(QStringLiteral("Als PDF speichern"));
+    ASSERT_NE(wahl, nullptr);
+    EXPECT_EQ(element(wahl, QStringLiteral("dateiname"))->property("text").toString(), pfad + "/gibt/es/nicht.pdf");
+    taste(wahl, Qt::Key_Escape);
+    ASSERT_TRUE(fertig(fehlt));
+    EXPECT_EQ(fehlt.result(), std::nullopt);
+}
+
+TEST(Dateiwahl, DerNameWirdZumPfadImOrdnerDerWahl) {
+    auto pdf = Dateiwahl::Pdf(QStringLiteral("PDF"), QStringLiteral("Rezept.pdf"), std::nullopt);
+    EXPECT_EQ(pdf.Ziel(QStringLiteral("/srv/a"), QStringLiteral(" Rezept ")), "/srv/a/Rezept.pdf");
+    EXPECT_EQ(pdf.Ziel(QStringLiteral("/srv/a"), QStringLiteral("Rezept.PDF")), "/srv/a/Rezept.PDF");
+    EXPECT_EQ(pdf.Ziel(QStringLiteral("/srv/a"), QStringLiteral("../b/x")), "/srv/b/x.pdf");
+    EXPECT_EQ(pdf.Ziel(QStringLiteral("/srv/a"), QStringLiteral("/tmp/y.pdf")), "/tmp/y.pdf");
+    EXPECT_EQ(pdf.Ziel(QStringLiteral("/srv/a"), QStringLiteral("~/z")), QDir::homePath() + "/z.pdf");
+    const auto gdt = Dateiwahl::Dateipfad(QStringLiteral("GDT"), std::nullopt);
+    EXPECT_EQ(gdt.Ziel(QStringLiteral("/srv/a"), QStringLiteral("PVS2TCM")), "/srv/a/PVS2TCM") << "no extension of its own";
 }
 
 } // namespace

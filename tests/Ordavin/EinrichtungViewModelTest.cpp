@@ -38,6 +38,7 @@ using ViewModels::EinrichtungViewModel;
 namespace fs = std::filesystem;
 
 const QString OhneKennwort = QStringLiteral("Das Kennwort steht geschützt nur auf diesem Rechner.");
+const QString OhneBenutzer = QStringLiteral("Ohne Benutzer meldet sich Ordavin nicht an der Datenbank an.");
 const QString MitKennwort = QStringLiteral("Ein Kennwort ist gespeichert. Nur ausfüllen, um es zu ändern.");
 const QString Verbunden = QStringLiteral("Verbunden. Die Datenbank ist bereit.");
 const QString KeineVerbindung =
@@ -132,10 +133,10 @@ TEST(EinrichtungViewModel, EinArbeitsplatzOhneZugangZeigtDieVorgabenUndKeineWeit
         auto& vm = *seite.vm;
         EXPECT_EQ(vm.server(), QString());
         EXPECT_EQ(vm.port(), QVariant(27017.0));
-        EXPECT_EQ(vm.benutzer(), QStringLiteral("ordavin"));
+        EXPECT_EQ(vm.benutzer(), QString()) << "no stored user is no login";
         EXPECT_EQ(vm.datenbankname(), QStringLiteral("ordavin"));
         EXPECT_EQ(vm.kennwort(), QString());
-        EXPECT_EQ(vm.kennwortHinweis(), OhneKennwort);
+        EXPECT_EQ(vm.kennwortHinweis(), OhneBenutzer);
         EXPECT_FALSE(vm.istVerbunden());
         EXPECT_FALSE(vm.zeigtWeitere());
         EXPECT_FALSE(vm.hatPruefung());
@@ -365,13 +366,78 @@ TEST(EinrichtungViewModel, ImErstenStartMeldetSpeichernEinmalUndOhneErfolgstext)
     const auto gespeicherteEinstellungen = seite.Gespeichert();
     ASSERT_TRUE(gespeicherteEinstellungen.Datenbank);
     EXPECT_EQ(gespeicherteEinstellungen.Datenbank->Server, "127.0.0.1");
-    EXPECT_EQ(gespeicherteEinstellungen.Datenbank->Benutzer, "ordavin");
+    EXPECT_EQ(gespeicherteEinstellungen.Datenbank->Benutzer, std::nullopt);
     EXPECT_EQ(gespeicherteEinstellungen.Datenbank->KennwortGeschuetzt, std::nullopt);
     EXPECT_EQ(gespeicherteEinstellungen.Gdt.GdtId, "KAVIRON");
 
     QSignalSpy abgebrochen(seite.vm.get(), &EinrichtungViewModel::abgebrochen);
     seite.vm->abbrechenCommand()->execute();
     EXPECT_EQ(abgebrochen.count(), 1);
+}
+
+TEST(EinrichtungViewModel, EinBenutzerOhneKennwortWirdWederGeprueftNochGespeichert) {
+    const QString fehlt = QStringLiteral("Zum Benutzer „ordavin“ fehlt das Kennwort. Bitte das Kennwort "
+                                         "eintragen oder das Feld „Benutzer“ leeren – dann meldet sich "
+                                         "Ordavin ohne Benutzer an.");
+    // The settings as the developer's run writes them: a server, no user. Saved unchanged, they stay so.
+    Seite seite(MitZugang(Zugang("127.0.0.1", 27017)));
+    auto& vm = *seite.vm;
+    EXPECT_EQ(vm.benutzer(), QString());
+    vm.speichernCommand()->execute();
+    EXPECT_FALSE(vm.hatFehler()) << vm.fehler().toStdString();
+    EXPECT_EQ(seite.Gespeichert().Datenbank->Benutzer, std::nullopt);
+
+    // A user typed without a password: the check and the save say the same and store nothing.
+    vm.setBenutzer(QStringLiteral("ordavin"));
+    EXPECT_EQ(vm.kennwortHinweis(), OhneKennwort);
+    EXPECT_EQ(vm.Angaben(), std::nullopt);
+    EXPECT_EQ(vm.pruefergebnis(), fehlt);
+    EXPECT_FALSE(vm.pruefungOk());
+    vm.speichernCommand()->execute();
+    EXPECT_EQ(vm.fehler(), fehlt);
+    EXPECT_EQ(seite.Gespeichert().Datenbank->Benutzer, std::nullopt);
+
+    // With a password both go through.
+    vm.setKennwort(QStringLiteral("geheim"));
+    EXPECT_NE(vm.Angaben(), std::nullopt);
+    vm.speichernCommand()->execute();
+    EXPECT_FALSE(vm.hatFehler());
+    EXPECT_EQ(seite.Gespeichert().Datenbank->Benutzer, "ordavin");
+    EXPECT_EQ(seite.Gespeichert().Datenbank->KennwortGeschuetzt, "probe:geheim");
+    // A stored password counts for the same user later.
+    vm.DatenbankFelderLaden();
+    EXPECT_EQ(vm.Zugangsfehler(), std::nullopt);
+}
+
+TEST(EinrichtungViewModel, NachEinerGescheitertenPruefungFragtSpeichernVorDemAblegen) {
+    for (const bool trotzdem : {false, true}) {
+        SCOPED_TRACE(trotzdem);
+        Seite seite;
+        auto& vm = *seite.vm;
+        seite.dialoge.antwortJa = trotzdem;
+        vm.setServer(QStringLiteral("kein host!"));
+        Ausfuehren(vm.pruefenCommand());
+        ASSERT_FALSE(vm.pruefungOk());
+        vm.speichernCommand()->execute();
+        ASSERT_TRUE(warten([&] { return !seite.dialoge.aufrufe.empty(); }));
+        EXPECT_EQ(seite.dialoge.aufrufe.back().art, QStringLiteral("Fragen"));
+        warten([] { return false; }, 50);
+        EXPECT_EQ(fs::exists(seite.probe.datei), trotzdem);
+        if (trotzdem)
+            EXPECT_EQ(vm.erfolg(), QStringLiteral("Die Einstellungen sind gespeichert. Die Verbindung zur "
+                                                  "Datenbank ging bei der Prüfung nicht – bitte die Angaben "
+                                                  "prüfen."));
+        else
+            EXPECT_FALSE(vm.hatErfolg());
+    }
+    // Changed after the check: saved without a question.
+    Seite seite;
+    seite.vm->setServer(QStringLiteral("kein host!"));
+    Ausfuehren(seite.vm->pruefenCommand());
+    seite.vm->setServer(QStringLiteral("db.lan"));
+    seite.vm->speichernCommand()->execute();
+    EXPECT_TRUE(seite.dialoge.aufrufe.empty());
+    EXPECT_EQ(seite.vm->erfolg(), QStringLiteral("Die Einstellungen sind gespeichert."));
 }
 
 TEST(EinrichtungViewModel, OhneServerOderBeiEinemSchreibfehlerWirdNichtsGespeichert) {
@@ -581,7 +647,7 @@ TEST(EinrichtungViewModel, DerCodeAmBildschirm) {
     EXPECT_EQ(Rechte(datei), 0600u);
     EXPECT_EQ(code.meldung(),
               QStringLiteral("Gespeichert: ") + Q(datei.string()) +
-                  QStringLiteral(". Die Datei ist so geheim wie ein Kennwort - nach dem Einrichten "
+                  QStringLiteral(". Die Datei ist so geheim wie ein Kennwort – nach dem Einrichten "
                                  "löschen."));
     EXPECT_EQ(dialoge.aufrufe.back().titel, QStringLiteral("Einrichtungscode speichern"));
     EXPECT_EQ(dialoge.aufrufe.back().text, QStringLiteral("Ordavin-Einrichtungscode.txt [txt|Textdatei]"));
@@ -747,7 +813,7 @@ TEST(EinrichtungViewModel, EinAndererSchluesselWirdGemeldetUndNeuAnlegenErsetztI
     EXPECT_EQ(vm.codeHinweis(),
               QStringLiteral(
                   "Der Code enthält keinen Praxisschlüssel, weil der dieses Arbeitsplatzes nicht zur Praxis "
-                  "passt. Ein neuer Arbeitsplatz kann damit Rezepte schreiben, aber keine Mails senden - den "
+                  "passt. Ein neuer Arbeitsplatz kann damit Rezepte schreiben, aber keine Mails senden – den "
                   "Code dafür an einem Arbeitsplatz holen, der schon sendet."));
 
     // Declined, nothing changes.
@@ -791,7 +857,7 @@ TEST(EinrichtungViewModel, OhneSchluesselOderOhneOeffenbaresKennwortZeigtDerCode
     EXPECT_EQ(ohneSchluessel.vm->codeHinweis(),
               QStringLiteral(
                   "Der Code enthält den Praxisschlüssel nicht, weil er diesem Arbeitsplatz fehlt. Ein neuer "
-                  "Arbeitsplatz kann damit Rezepte schreiben, aber keine Mails senden - den Code dafür an "
+                  "Arbeitsplatz kann damit Rezepte schreiben, aber keine Mails senden – den Code dafür an "
                   "einem Arbeitsplatz holen, der schon sendet."));
     EXPECT_EQ(ohneSchluessel.vm->schluesselTitel(),
               QStringLiteral("Diesem Arbeitsplatz fehlt der Praxisschlüssel"));
@@ -982,7 +1048,7 @@ TEST(EinrichtungViewModel, SichernVonHandUndZurueckspielenMitVorherigerSicherung
                   QStringLiteral(
                       " (2 Einträge) ersetzt den jetzigen Stand für alle Arbeitsplätze. Was seitdem "
                       "gespeichert wurde, ist danach nicht mehr da.\n\nVorher wird der jetzige Stand an "
-                      "diesem Arbeitsplatz gesichert - so lässt sich das Zurückspielen rückgängig machen."
+                      "diesem Arbeitsplatz gesichert – so lässt sich das Zurückspielen rückgängig machen."
                       "\n\nBitte vorher an den übrigen Arbeitsplätzen Ordavin schließen. "
                       "[Zurückspielen|Abbrechen]"));
     const auto dateiwahl = seite.dialoge.aufrufe[seite.dialoge.aufrufe.size() - 2];

@@ -3,6 +3,7 @@
 #include "Ordavin/Programminfo.h"
 #include "TemporaererOrdner.h"
 
+#include <QCoreApplication>
 #include <QProcess>
 #include <filesystem>
 #include <fstream>
@@ -121,6 +122,19 @@ TEST(Program, DieSicherungOhneZugangSchreibtIhreZeileUndEndetMitEins) {
               " FEHLER Der Zugang zur Datenbank fehlt oder ist nicht lesbar (zugang.dat). Die "
               "Sicherung läuft nur als root.\r");
     EXPECT_FALSE(std::getline(protokoll, zeile));
+}
+
+TEST(Program, QtsEigeneTexteSindDeutsch) {
+    {
+        QObject besitzer;
+        ASSERT_EQ(Program::QtUebersetzungenLaden(besitzer), 2) << "qt6-translations-l10n is installed";
+        // The texts of Qt's own buttons and of the text fields' context menus.
+        EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Abbrechen"));
+        EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Save"), QStringLiteral("Speichern"));
+        EXPECT_EQ(QCoreApplication::translate("QWidgetTextControl", "&Copy"), QStringLiteral("&Kopieren"));
+    }
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"))
+        << "gone with their owner";
 }
 
 TEST(Programminfo, DieVersionHatVierTeileOderIstUnbekannt) {

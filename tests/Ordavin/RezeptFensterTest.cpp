@@ -141,6 +141,9 @@ TEST(RezeptFenster, TastenkuerzelLaufenAuchBeiGesperrtenKnoepfen) {
     Editorfenster f(editor);
     ASSERT_TRUE(f.vm()->hatDatenbankmeldung());
     EXPECT_TRUE(f.sichtbar("datenbankbanner"));
+    EXPECT_EQ(f.element("keineFrueheren")->property("text").toString(),
+              QStringLiteral("Die früheren Rezepte ließen sich nicht laden."))
+        << "not: there are none";
     for (const char* knopf : {"speichern", "drucken", "senden"})
         EXPECT_FALSE(f.element(knopf)->isEnabled()) << knopf;
     struct Fall {
@@ -288,6 +291,8 @@ TEST(RezeptFenster, OhneBehandlerUndMitLeerenReiternZeigtEsDieHinweise) {
 
     // No earlier prescription, one favourite: only the first tab's note shows.
     EXPECT_TRUE(f.sichtbar("keineFrueheren"));
+    EXPECT_EQ(f.element("keineFrueheren")->property("text").toString(),
+              QStringLiteral("Für diesen Patienten gibt es noch keine Rezepte."));
     klicken(&f.fenster(), f.element("reiterFavoriten"));
     ASSERT_TRUE(warten([&] { return f.sichtbar("favoriten"); }));
     EXPECT_FALSE(f.sichtbar("keineFavoriten"));
@@ -497,6 +502,12 @@ TEST(RezeptVorlagen, TrefferKarteDosisUndTextbaustein) {
         Vorlage zweite("VorlagenKarte", &mit, 360);
         EXPECT_TRUE(zweite.sichtbar("uebernehmen"));
         EXPECT_FALSE(zweite.sichtbar("grund"));
+        // The longest date beside the button in the editor's side column is read whole.
+        VorlageViewModel datum("Donnerstag, 17. Dezember 2026", std::nullopt, "Gan Cao 6 g", true, std::nullopt,
+                               [] {});
+        Vorlage dritte("VorlagenKarte", &datum, 340);
+        EXPECT_FALSE(dritte.element("titel")->property("truncated").toBool());
+        EXPECT_TRUE(textGanzSichtbar(dritte.element("titel")));
     }
     {
         struct Fall {
@@ -505,8 +516,8 @@ TEST(RezeptVorlagen, TrefferKarteDosisUndTextbaustein) {
             const char* text;
         };
         for (const auto& fall :
-             {Fall{Form::Granulat, "2.5", "Granulat : 2,5 g"}, Fall{Form::Rohdroge, "6.00", "Rohdroge : 6 g"},
-              Fall{Form::Tropfen, "0.125", "Tropfen : 0,13 g"}}) {
+             {Fall{Form::Granulat, "2.5", "Granulat: 2,5 g"}, Fall{Form::Rohdroge, "6.00", "Rohdroge: 6 g"},
+              Fall{Form::Tropfen, "0.125", "Tropfen: 0,13 g"}}) {
             ViewModels::DosisEintrag dosis({fall.form, Velmora::Core::Dezimal::Parse(fall.menge), "g"});
             Vorlage zeile("DosisZeile", &dosis);
             EXPECT_EQ(zeile.probe->wurzel()->property("text").toString(), QString::fromUtf8(fall.text));

@@ -823,6 +823,38 @@ TEST(RezeptViewModel, EineVorlageKommtNachDemLadenUndZaehltAlsAenderung) {
     EXPECT_EQ(vm.AnzahlTagesdosen(), Dezimal(14));
 }
 
+TEST(RezeptViewModel, AlsNeuesRezeptKommtJedeZeileMitRezepturUndMengeUndBeideHinweise) {
+    ORDAVIN_BRAUCHT_MONGO();
+    // The original: a single herb that the formula holds as well, the formula, and both notes.
+    Editor original(true);
+    auto& erstes = original.Oeffnen();
+    ASSERT_TRUE(warten([&] { return !erstes.hatBibliotheksmeldung(); }, 10000));
+    original.Uebernehmen(Rezeptregal::Gancao);
+    original.Uebernehmen(Rezeptregal::Formel);
+    ASSERT_GT(erstes.Positionen().anzahl(), 1);
+    Rezept vorlage;
+    vorlage.Patient = Erika();
+    vorlage.Datum = 2025y / March / 5d;
+    vorlage.Darreichungsform = erstes.Darreichungsform();
+    vorlage.Positionen = erstes.AktuellePositionen();
+    vorlage.Rezepturen = erstes.Rezepturen();
+    vorlage.Einnahmehinweis = "Zweimal täglich";
+    vorlage.Zubereitungshinweis = "30 Minuten kochen";
+    const auto doppelt = std::count_if(vorlage.Positionen.begin(), vorlage.Positionen.end(), [](const auto& p) {
+        return p.DokumentId == Rezeptregal::Gancao;
+    });
+    ASSERT_EQ(doppelt, 2) << "single and in the formula";
+
+    Editor kopie(true);
+    auto& vm = kopie.Oeffnen(Auftrag(), vorlage);
+    EXPECT_EQ(vm.AktuellePositionen(), vorlage.Positionen);
+    EXPECT_EQ(vm.Rezepturen(), vorlage.Rezepturen);
+    EXPECT_EQ(vm.einnahmehinweis(), "Zweimal täglich");
+    EXPECT_EQ(vm.zubereitungshinweis(), "30 Minuten kochen");
+    EXPECT_EQ(kopie.Hinweise(),
+              std::vector<std::string>{"Übernommen aus dem Rezept vom 05.03.2025. Bitte prüfen und speichern."});
+}
+
 TEST(RezeptViewModel, OhneBibliothekNenntDieVorlageWasNichtUmgerechnetWurde) {
     ORDAVIN_BRAUCHT_MONGO();
     Editor editor(true);
@@ -1107,6 +1139,12 @@ TEST(RezeptViewModel, DiePruefungZeigtIhreTexteUndSpeichertNichts) {
     EXPECT_EQ(editor.Hinweise(), (std::vector<std::string>{"Die Menge bei Fu Ling ist keine Zahl.",
                                                            "Bitte den Behandler wählen."}));
     EXPECT_FALSE(vm.VorabPruefen());
+    // Corrected, the amount's complaint goes at once; the other hint stays until it is dealt with.
+    vm.Positionen().at(1)->setMengeText(QStringLiteral("3"));
+    EXPECT_EQ(editor.Hinweise(), std::vector<std::string>{"Bitte den Behandler wählen."});
+    vm.Positionen().at(1)->setMengeText(QStringLiteral("drei"));
+    EXPECT_EQ(editor.Hinweise(), std::vector<std::string>{"Bitte den Behandler wählen."})
+        << "a new fault is named at the next save, not while typing";
 
     EXPECT_TRUE(editor.db->Rezepte().FuerPatient(Erika().Schluessel(), 10, {}).empty());
     EXPECT_EQ(editor.geschlossen, 0);

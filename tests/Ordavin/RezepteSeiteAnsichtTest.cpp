@@ -162,6 +162,10 @@ TEST(RezepteSeiteAnsicht, KopfListenUndVorschauDesGewaehltenRezepts) {
                     .toString()
                     .startsWith(QStringLiteral("geb. 05.03.1970 · Nr. 47")));
     EXPECT_EQ(a.inReihe("patienten", 1 - lang, "anzahl")->property("text").toString(), "2 Rezepte");
+    // The count stands beside the name: the details have the row's width and are read whole.
+    EXPECT_TRUE(textGanzSichtbar(a.inReihe("patienten", 1 - lang, "details")));
+    EXPECT_LT(a.inReihe("patienten", 1 - lang, "anzahl")->mapToScene(QPointF(0, 0)).y(),
+              a.inReihe("patienten", 1 - lang, "details")->mapToScene(QPointF(0, 0)).y());
     EXPECT_FALSE(a.inReihe("patienten", 1 - lang, "name")->property("truncated").toBool());
     EXPECT_TRUE(a.inReihe("patienten", lang, "name")->property("truncated").toBool());
     auto* details = a.inReihe("patienten", lang, "details");
@@ -208,7 +212,7 @@ TEST(RezepteSeiteAnsicht, KopfListenUndVorschauDesGewaehltenRezepts) {
     EXPECT_TRUE(a.sichtbar("aktionen"));
     EXPECT_FALSE(a.sichtbar("vorschauhinweis"));
     EXPECT_EQ(a.text("drucken"), "Drucken …");
-    EXPECT_EQ(a.text("senden"), "Senden …");
+    EXPECT_EQ(a.text("senden"), "Senden\u00a0…") << "one line: the dots never stand alone";
     EXPECT_EQ(a.text("alsNeuesRezept"), "Als neues Rezept übernehmen");
     EXPECT_TRUE(a.sichtbar("alsNeuesRezept"));
     EXPECT_TRUE(a.sichtbar("inPapierkorb"));

@@ -916,6 +916,23 @@ TEST(RezepteSeiteViewModel, PapierkorbUndZuruecklegenMeldenEineDatenbankDieNicht
     }
 }
 
+TEST(RezepteSeiteViewModel, UnterDerLademeldungStehtKeineAlteListe) {
+    ORDAVIN_BRAUCHT_MONGO();
+    Rezeptpraxis praxis;
+    praxis.ablegen(Verordnung(Erika(), 2025y / March / 5d, TimeOfDay(14, 7, 0)));
+    praxis.aktivieren();
+    ASSERT_EQ(praxis.vm.patienten()->anzahl(), 1);
+    ASSERT_TRUE(praxis.vm.hatRezept());
+    // The database goes away; the list is asked anew.
+    praxis.probe.umgebung->EinstellungenUebernehmen(MitZugang(Zugang("127.0.0.1", FreierPort())));
+    Ausfuehren(praxis.vm.aktualisierenCommand());
+    ASSERT_TRUE(warten([&] { return !praxis.vm.laedtPatienten() && praxis.vm.hatMeldung(); }, 15000));
+    EXPECT_TRUE(praxis.vm.Meldung()->startsWith("Die Rezepte ließen sich nicht laden ("));
+    EXPECT_EQ(praxis.vm.patienten()->anzahl(), 0) << "no old patients under the error";
+    EXPECT_EQ(praxis.vm.ausgewaehlterPatient(), nullptr);
+    EXPECT_EQ(praxis.vm.rezepte()->anzahl(), 0);
+}
+
 TEST(RezepteSeiteViewModel, EinVerlaufDerSichNachDemSendenNichtLesenLaesstSagtDas) {
     ORDAVIN_BRAUCHT_MONGO();
     Rezeptpraxis praxis;

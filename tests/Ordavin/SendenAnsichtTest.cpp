@@ -162,7 +162,7 @@ TEST(SendenAnsicht, DerKontohinweisUndSeinKnopfFolgenDemBehandler) {
                   "nur verschlüsselt hinaus.");
         EXPECT_TRUE(a.sichtbar("KeineEmpfaenger"));
         EXPECT_EQ(a.text("KeineEmpfaenger"),
-                  "Noch keine Empfänger. Unten die Apotheke eintragen - sie steht dann "
+                  "Noch keine Empfänger. Unten die Apotheke eintragen – sie steht dann "
                   "beim nächsten Mal zur Wahl.");
     }
     {

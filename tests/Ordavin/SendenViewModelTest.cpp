@@ -63,7 +63,7 @@ TEST(SendenViewModel, LaedtDieEmpfaengerUndFuelltBetreffNachrichtUndAnhangVor) {
 
     // Without a practitioner the hint shows and nothing can be sent.
     auto ohne = praxis.Dialog(std::nullopt);
-    EXPECT_EQ(ohne->kontoHinweis(), "Bitte im Rezept zuerst den Behandler wählen - über sein E-Mail-Konto "
+    EXPECT_EQ(ohne->kontoHinweis(), "Bitte im Rezept zuerst den Behandler wählen – über sein E-Mail-Konto "
                                     "geht das Rezept hinaus.");
     EXPECT_FALSE(ohne->kannKontoEinrichten());
     ohne->empfaenger()->at(0)->setGewaehlt(true);

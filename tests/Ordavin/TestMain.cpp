@@ -12,6 +12,8 @@ int main(int argc, char** argv) {
     const auto plattform = qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("offscreen"));
     if (plattform == QStringLiteral("offscreen"))
         qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" ORDAVIN_TESTDATEN "/bildschirm-offscreen.json");
+    // The pickers under test are the program's own: the desktop's file-chooser portal stays out of reach.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QGuiApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Universal"));

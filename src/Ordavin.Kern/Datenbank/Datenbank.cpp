@@ -120,22 +120,44 @@ void Datenbank::Einrichten(std::stop_token stop) const {
     Sammlung("einstellungen").Aktualisieren(SchemaFilter(), SchemaAenderung(jetzt), true, stop);
 }
 
-std::string Datenbank::Meldung(const MongoFehler& fehler, const MongoVerbindung& verbindung) {
-    const auto domaene = fehler.Domaene();
-    const auto code = fehler.Code();
+std::string MongoFehler::Satz() const {
+    const auto domaene = Domaene();
+    const auto code = Code();
+    const bool vomServer =
+        domaene == MONGOC_ERROR_SERVER || domaene == MONGOC_ERROR_QUERY || domaene == MONGOC_ERROR_WRITE_CONCERN;
     // A failed login shows up as a client authentication error, or as the server's AuthenticationFailed
-    // (18) when the handshake itself was refused.
+    // (18) when the handshake itself was refused; SCRAM errors come before the server answers at all
+    // (a user without a password, for one).
     if ((domaene == MONGOC_ERROR_CLIENT && code == MONGOC_ERROR_CLIENT_AUTHENTICATE) ||
         (domaene == MONGOC_ERROR_SERVER && code == 18))
         return "Benutzer oder Kennwort der Datenbank stimmen nicht. Bitte prüfen (Groß- und Kleinschreibung).";
-    if ((domaene == MONGOC_ERROR_SERVER || domaene == MONGOC_ERROR_QUERY || domaene == MONGOC_ERROR_WRITE_CONCERN) &&
-        code == 13)
+    if (domaene == MONGOC_ERROR_SCRAM)
+        return "Die Anmeldung an der Datenbank ging nicht. Bitte Benutzer und Kennwort in den Einstellungen "
+               "prüfen.";
+    if (vomServer && code == 13)
         return "Der Benutzer darf diese Datenbank nicht benutzen. Bitte einen Benutzer mit Lese- und Schreibrecht "
                "eintragen.";
     if (domaene == MONGOC_ERROR_SERVER_SELECTION)
+        return "Die Datenbank ist nicht erreichbar. Läuft der Datenbankdienst auf dem Praxisrechner, und ist der "
+               "Rechner im Netz erreichbar?";
+    if (domaene == MONGOC_ERROR_STREAM && code == MONGOC_ERROR_STREAM_NAME_RESOLUTION)
+        return "Der Name des Datenbankrechners ist im Netz nicht bekannt. Bitte den Namen prüfen.";
+    if (domaene == MONGOC_ERROR_STREAM)
+        return "Die Verbindung zur Datenbank ist abgebrochen. Bitte noch einmal versuchen.";
+    if (vomServer && code == 11000)
+        return "Diesen Eintrag gibt es in der Datenbank schon.";
+    // The server's OutOfDiskSpace (14031).
+    if (vomServer && code == 14031)
+        return "Auf dem Datenbankrechner ist kein Platz mehr frei.";
+    return "Die Datenbank meldet einen Fehler (Bereich " + std::to_string(domaene) + ", Code " +
+           std::to_string(code) + ").";
+}
+
+std::string Datenbank::Meldung(const MongoFehler& fehler, const MongoVerbindung& verbindung) {
+    if (fehler.Domaene() == MONGOC_ERROR_SERVER_SELECTION)
         return "Keine Verbindung zu " + verbindung.Host() + ":" + std::to_string(verbindung.Port()) +
                ". Läuft der Datenbankdienst auf dem Praxisrechner, und ist der Rechner im Netz erreichbar?";
-    return "Die Datenbank meldet einen Fehler: " + std::string(fehler.what());
+    return fehler.Satz();
 }
 
 std::optional<std::string> Datenbank::PruefenUndEinrichten(std::stop_token stop) const {

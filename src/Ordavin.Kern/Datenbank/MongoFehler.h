@@ -18,6 +18,10 @@ public:
     std::uint32_t Domaene() const { return domaene_; }
     std::uint32_t Code() const { return code_; }
 
+    /// What the failure means for the user, in German, from its domain and code; the client's own
+    /// (English) message is for the log only.
+    std::string Satz() const;
+
 private:
     std::uint32_t domaene_;
     std::uint32_t code_;

@@ -51,7 +51,7 @@ constexpr std::string_view UfwKommentar = "Ordavin Datenbank";
 
 const std::string FremdeBenutzer =
     "Die Datenbank auf diesem Rechner hat schon Benutzer, aber ihr Zugang fehlt (zugang.dat). Bitte den "
-    "Support anrufen - die Daten bleiben unverändert.";
+    "Support anrufen – die Daten bleiben unverändert.";
 
 std::optional<std::uint32_t> KontoDa() {
     const auto* eintrag = ::getpwnam(Konto.c_str());
@@ -573,7 +573,7 @@ void DatenbankrechnerEinrichtung::OrdnerAnlegen() {
     if (IstVerknuepfung(wurzel))
         throw DatenbankrechnerFehler(
             "„" + teile_.Orte.Ordner +
-            "“ ist eine Verknüpfung auf einen anderen Ort. So wird nichts eingerichtet - "
+            "“ ist eine Verknüpfung auf einen anderen Ort. So wird nichts eingerichtet – "
             "bitte den Support anrufen.");
     const auto& orte = teile_.Orte;
     // The account comes first, so that every folder gets its final owner and mode here, once: nothing a
@@ -626,7 +626,7 @@ std::string DatenbankrechnerEinrichtung::ProgrammUebernehmen(const Datenbankrech
     case MongoQuelle::Behalten:
         if (!fs::exists(mongod, kein))
             throw DatenbankrechnerFehler(
-                "Das eingerichtete Datenbankprogramm fehlt. Bitte den Support anrufen - "
+                "Das eingerichtete Datenbankprogramm fehlt. Bitte den Support anrufen – "
                 "die Daten bleiben unverändert.");
         break;
     default:

@@ -16,7 +16,7 @@ namespace Ordavin::Kern::Dokumente {
 class RezeptBearbeitung {
 public:
     static constexpr std::string_view SchonImRezept = " steht schon im Rezept.";
-    static constexpr std::string_view Mehrfach = " steht jetzt mehrfach im Rezept - bitte die Mengen prüfen.";
+    static constexpr std::string_view Mehrfach = " steht jetzt mehrfach im Rezept – bitte die Mengen prüfen.";
     static constexpr std::string_view Cave = "Cave: ";
     static constexpr std::string_view FehltInBibliothek =
         " fehlt in der Bibliothek; die Menge bleibt unverändert.";

@@ -505,7 +505,7 @@ void CupsDruckweg::Drucken(const Druckauftrag& auftrag, const RezeptDokument& do
             throw DruckFehler(
                 "Der Drucker " + Anfuehrung(name) +
                 " hat den letzten Auftrag noch nicht angenommen. Bitte erst in der Druckerwarteschlange "
-                "nachsehen, ob er auf eine Eingabe wie eine PIN wartet - danach noch einmal drucken.");
+                "nachsehen, ob er auf eine Eingabe wie eine PIN wartet – danach noch einmal drucken.");
     }
 
     bool freigeben = true;

@@ -271,7 +271,7 @@ void LayoutScriptRenderer::RenderContent(Behaelter& c, const LayoutScriptNode& n
     case LayoutCommandType::Baustein:
         throw LayoutScriptFehler(
             "Das Drucklayout enthält einen Baustein (z. B. „Ganzes Formular“), den es bei diesem "
-            "Druck nicht gibt. Bausteine gibt es nur im Druck eines Formulars - entfernen Sie "
+            "Druck nicht gibt. Bausteine gibt es nur im Druck eines Formulars – entfernen Sie "
             "ihn im Layout-Designer (Stelle " +
             pfad + ").");
     default:

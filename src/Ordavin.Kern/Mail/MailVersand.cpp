@@ -327,6 +327,10 @@ std::string MailVersand::Meldung(const std::exception& fehler, const Modell::Beh
                " kam nicht zustande. Bitte Port und Verschlüsselung beim Behandler prüfen (meist 587 mit "
                "STARTTLS "
                "oder 465 mit TLS).";
+    case Art::Zertifikat:
+        return "Dem Zertifikat des Mailservers " + server +
+               " vertraut dieser Rechner nicht. Bitte den Servernamen beim Behandler so eintragen, wie ihn "
+               "der Anbieter nennt.";
     case Art::Protokoll:
     case Art::NichtUnterstuetzt:
         return EnthaeltStarttls(smtp->what()) ? keineVerschluesselung : allgemein;

@@ -34,6 +34,8 @@ public:
         /// The caller stopped the send.
         Abbruch,
         Sonstiges,
+        /// The server's certificate is not trusted here (unknown issuer, another name, expired).
+        Zertifikat,
     };
 
     SmtpFehler(Art art, const std::string& meldung, std::string postfach = {})

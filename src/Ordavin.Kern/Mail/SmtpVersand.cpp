@@ -168,6 +168,8 @@ bool TlsFehler(CURLcode code) {
         throw SmtpFehler(Art::Zeitlimit, text);
     if (code == CURLE_LOGIN_DENIED || code == CURLE_AUTH_ERROR)
         throw SmtpFehler(Art::Anmeldung, text);
+    if (code == CURLE_PEER_FAILED_VERIFICATION)
+        throw SmtpFehler(Art::Zertifikat, text);
     if (TlsFehler(code))
         throw SmtpFehler(Art::Tls, text);
     if (code == CURLE_USE_SSL_FAILED)

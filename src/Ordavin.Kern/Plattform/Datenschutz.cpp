@@ -37,7 +37,7 @@ struct Schluessel {
     ~Schluessel() { OPENSSL_cleanse(Bytes.data(), Bytes.size()); }
 };
 
-std::string Systemfehler(int fehler) { return std::generic_category().message(fehler); }
+std::string Systemfehler(int fehler) { return SystemfehlerText(std::error_code(fehler, std::generic_category())); }
 
 std::string Name(const std::filesystem::path& datei) { return "„" + datei.string() + "“"; }
 

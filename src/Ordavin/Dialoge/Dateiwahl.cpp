@@ -19,6 +19,16 @@ QString Dateiwahl::Filter() const {
     return Filtername.isEmpty() ? muster : Filtername + QStringLiteral(" (") + muster + u')';
 }
 
+QString Dateiwahl::Ziel(const QString& ordner, const QString& name) const {
+    QString eingabe = name.trimmed();
+    if (eingabe == u'~' || eingabe.startsWith(QStringLiteral("~/")))
+        eingabe = QDir::homePath() + eingabe.mid(1);
+    QString pfad = QDir::cleanPath(QDir(ordner).absoluteFilePath(eingabe));
+    if (Endung && !Endung->isEmpty() && QFileInfo(pfad).suffix().isEmpty() && !QFileInfo(pfad).isDir())
+        pfad += u'.' + *Endung;
+    return pfad;
+}
+
 Dateiwahl Dateiwahl::Dateipfad(const QString& titel, const std::optional<QString>& aktuell) {
     Dateiwahl wahl;
     wahl.Modus = Art::Speichern;

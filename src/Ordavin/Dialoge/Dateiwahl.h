@@ -28,6 +28,10 @@ struct Dateiwahl {
     /// The file type as the picker reads it: "Name (*.a *.b)", or only the patterns without a name.
     QString Filter() const;
 
+    /// The path of a name typed into the save picker while it showed this folder: a relative name
+    /// lies in the folder, "~/" is the home folder, and a name without an extension gets `Endung`.
+    QString Ziel(const QString& ordner, const QString& name) const;
+
     /// A GDT exchange file, which usually exists already: the save picker without overwrite question.
     static Dateiwahl Dateipfad(const QString& titel, const std::optional<QString>& aktuell);
     static Dateiwahl Bild(const QString& titel, const std::optional<QString>& bilderordner);

@@ -2,11 +2,15 @@
 
 #include "Dateiwahl.h"
 #include "DialogFenster.h"
+#include "Portalwahl.h"
+#include "Ordavin/Bildschirmplatz.h"
 #include "Ordavin/Signalempfaenger.h"
 #include "Ordavin/ViewModels/DialogViewModel.h"
 
 #include <QClipboard>
+#include <QDBusConnection>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QJSValue>
 #include <QMimeData>
@@ -78,23 +82,97 @@ std::optional<QString> Ordner(QStandardPaths::StandardLocation ort) {
     return pfad.isEmpty() ? std::nullopt : std::optional(pfad);
 }
 
-QFuture<std::optional<QString>> Zeigen(QQuickWindow* besitzer, const Dateiwahl& wahl) {
+/// The window a new dialog belongs to: the modal dialog that stands above the owner when there is one,
+/// so that what a dialog opens comes above that dialog and modal to it; else the owner itself.
+QQuickWindow* Oberstes(QQuickWindow* besitzer) {
+    auto* modal = qobject_cast<QQuickWindow*>(QGuiApplication::modalWindow());
+    if (!besitzer || !modal || modal == besitzer || !modal->isVisible())
+        return besitzer;
+    for (const QWindow* fenster = modal->transientParent(); fenster; fenster = fenster->transientParent())
+        if (fenster == besitzer)
+            return modal;
+    return besitzer;
+}
+
+/// The message window with its buttons; `antwort` hears true only for the yes button.
+void FrageZeigen(QQuickWindow* besitzer, const QString& titel, const QString& text, const QString& ja,
+                 const std::optional<QString>& nein, std::function<void(bool)> antwort) {
+    auto* fenster = FensterBauen(besitzer, QStringLiteral("FrageDialog.qml"),
+                                 {{QStringLiteral("titel"), titel},
+                                  {QStringLiteral("text"), text},
+                                  {QStringLiteral("jaText"), ja},
+                                  {QStringLiteral("neinText"), nein.value_or(QString())},
+                                  {QStringLiteral("mitNein"), nein.has_value()}});
+    Dialoge::ModalZeigen(*fenster, besitzer, [antwort = std::move(antwort)](const QVariant& ergebnis) {
+        antwort(ergebnis.metaType() == QMetaType::fromType<bool>() && ergebnis.toBool());
+    });
+}
+
+using Pfadzusage = Zusage<std::optional<QString>>;
+
+/// The program's own save picker: the file need not exist, the proposed name stands in its field, and
+/// it asks before it replaces a file. A folder that does not exist is said, and the picker comes back.
+void SpeicherwahlZeigen(QQuickWindow* besitzer, const Dateiwahl& wahl, Pfadzusage zusage) {
+    besitzer = Oberstes(besitzer);
+    const QString start = wahl.Startordner.value_or(QDir::homePath());
+    const QStringList muster = wahl.Muster.isEmpty() ? QStringList{QStringLiteral("*")} : wahl.Muster;
+    auto* fenster = FensterBauen(besitzer, QStringLiteral("Speicherwahl.qml"),
+                                 {{QStringLiteral("titel"), wahl.Titel},
+                                  {QStringLiteral("ordner"), QUrl::fromLocalFile(start)},
+                                  {QStringLiteral("vorschlag"), wahl.Vorschlag.value_or(QString())},
+                                  {QStringLiteral("filter"), wahl.Filter()},
+                                  {QStringLiteral("muster"), muster}});
+    const QPointer<QQuickWindow> oben(besitzer);
+    Dialoge::ModalZeigen(*fenster, besitzer, [oben, wahl, zusage](const QVariant& ergebnis) {
+        const auto antwort = ergebnis.toMap();
+        if (antwort.isEmpty() || !oben) {
+            erfuellen(*zusage, std::optional<QString>());
+            return;
+        }
+        const auto ordner = antwort.value(QStringLiteral("ordner")).toString();
+        const auto name = antwort.value(QStringLiteral("name")).toString();
+        const QFileInfo ziel(wahl.Ziel(ordner, name));
+        auto nochmal = [oben, wahl, zusage](const QString& ordner, const std::optional<QString>& name) {
+            if (!oben) {
+                erfuellen(*zusage, std::optional<QString>());
+                return;
+            }
+            auto neu = wahl;
+            neu.Startordner = ordner;
+            neu.Vorschlag = name;
+            SpeicherwahlZeigen(oben, neu, zusage);
+        };
+        if (ziel.isDir()) {
+            nochmal(ziel.absoluteFilePath(), wahl.Vorschlag);
+        } else if (!QFileInfo(ziel.path()).isDir()) {
+            FrageZeigen(oben, QStringLiteral("Ordner nicht gefunden"),
+                        QStringLiteral("Den Ordner „%1“ gibt es nicht.").arg(ziel.path()), QStringLiteral("OK"),
+                        std::nullopt, [nochmal, ordner, name](bool) { nochmal(ordner, name); });
+        } else if (ziel.exists() && wahl.UeberschreibenFragen) {
+            FrageZeigen(oben, QStringLiteral("Datei ersetzen?"),
+                        QStringLiteral("„%1“ gibt es schon. Soll die Datei ersetzt werden?").arg(ziel.fileName()),
+                        QStringLiteral("Ersetzen"), QStringLiteral("Abbrechen"),
+                        [nochmal, ordner, name, zusage, pfad = ziel.absoluteFilePath()](bool ersetzen) {
+                            if (ersetzen)
+                                erfuellen(*zusage, std::optional<QString>(pfad));
+                            else
+                                nochmal(ordner, name);
+                        });
+        } else {
+            erfuellen(*zusage, std::optional<QString>(ziel.absoluteFilePath()));
+        }
+    });
+}
+
+/// Qt Quick's picker for opening a file or choosing a folder, above the topmost dialog of the owner.
+void PlattformwahlZeigen(QQuickWindow* besitzer, const Dateiwahl& wahl, Pfadzusage zusage) {
     const bool ordner = wahl.Modus == Dateiwahl::Art::Ordner;
     QVariantMap eigenschaften{{QStringLiteral("title"), wahl.Titel},
-                              {QStringLiteral("parentWindow"), QVariant::fromValue(besitzer)}};
+                              {QStringLiteral("parentWindow"), QVariant::fromValue(Oberstes(besitzer))}};
     if (wahl.Startordner)
         eigenschaften.insert(QStringLiteral("currentFolder"), QUrl::fromLocalFile(*wahl.Startordner));
-    if (!ordner) {
-        eigenschaften.insert(QStringLiteral("speichern"), wahl.Modus == Dateiwahl::Art::Speichern);
+    if (!ordner)
         eigenschaften.insert(QStringLiteral("nameFilters"), QStringList{wahl.Filter()});
-        if (wahl.Endung)
-            eigenschaften.insert(QStringLiteral("defaultSuffix"), *wahl.Endung);
-        if (wahl.Vorschlag) {
-            const auto datei =
-                wahl.Startordner ? QDir(*wahl.Startordner).filePath(*wahl.Vorschlag) : *wahl.Vorschlag;
-            eigenschaften.insert(QStringLiteral("selectedFile"), QUrl::fromLocalFile(datei));
-        }
-    }
     QQmlComponent komponente(&EngineVon(besitzer),
                              QUrl(ordner ? QStringLiteral("qrc:/Ordavin/Views/Ordnerwahl.qml")
                                          : QStringLiteral("qrc:/Ordavin/Views/Dateiwahl.qml")));
@@ -105,14 +183,6 @@ QFuture<std::optional<QString>> Zeigen(QQuickWindow* besitzer, const Dateiwahl& 
 
     // Goes with its owner window at the latest.
     dialog->setParent(besitzer);
-    // The picker's option flag for "do not ask before overwriting"; QML writes the number into the flags.
-    constexpr int OhneUeberschreibfrage = 0x4;
-    if (!ordner && !wahl.UeberschreibenFragen)
-        QQmlProperty::write(dialog, QStringLiteral("options"), OhneUeberschreibfrage);
-
-    auto zusage = std::make_shared<QPromise<std::optional<QString>>>();
-    auto zukunft = zusage->future();
-    zusage->start();
     auto ende = [dialog, zusage, ordner](bool angenommen) {
         if (zusage->future().isFinished())
             return;
@@ -129,6 +199,35 @@ QFuture<std::optional<QString>> Zeigen(QQuickWindow* besitzer, const Dateiwahl& 
     Signalempfaenger::Verbinden(dialog, SIGNAL(accepted()), [ende] { ende(true); });
     Signalempfaenger::Verbinden(dialog, SIGNAL(rejected()), [ende] { ende(false); });
     QMetaObject::invokeMethod(dialog, "open");
+}
+
+QFuture<std::optional<QString>> Zeigen(QQuickWindow* besitzer, const Dateiwahl& wahl) {
+    auto zusage = std::make_shared<QPromise<std::optional<QString>>>();
+    auto zukunft = zusage->future();
+    zusage->start();
+    auto eigene = [besitzer = QPointer<QQuickWindow>(besitzer), wahl, zusage] {
+        if (!besitzer)
+            erfuellen(*zusage, std::optional<QString>());
+        else if (wahl.Modus == Dateiwahl::Art::Speichern)
+            SpeicherwahlZeigen(besitzer, wahl, zusage);
+        else
+            PlattformwahlZeigen(besitzer, wahl, zusage);
+    };
+    // The desktop's own picker where it offers one; else the program's.
+    auto bus = QDBusConnection::sessionBus();
+    if (Portalwahl::Angeboten(bus))
+        Portalwahl::Zeigen(
+            bus, Oberstes(besitzer), wahl, [zusage](std::optional<QString> pfad) { erfuellen(*zusage, std::move(pfad)); },
+            [eigene, zusage] {
+                try {
+                    eigene();
+                } catch (...) {
+                    zusage->setException(std::current_exception());
+                    zusage->finish();
+                }
+            });
+    else
+        eigene();
     return zukunft;
 }
 
@@ -138,6 +237,7 @@ Dialoge::Dialoge(QQuickWindow* besitzer) : besitzer_(besitzer) {}
 
 void Dialoge::ModalZeigen(QQuickWindow& fenster, QQuickWindow* besitzer,
                           std::function<void(const QVariant& ergebnis)> geschlossen) {
+    besitzer = Oberstes(besitzer);
     if (besitzer) {
         fenster.setTransientParent(besitzer);
         fenster.setModality(Qt::WindowModal);
@@ -148,14 +248,25 @@ void Dialoge::ModalZeigen(QQuickWindow& fenster, QQuickWindow* besitzer,
     }
     auto erledigt = std::make_shared<bool>(false);
     QObject::connect(&fenster, &QWindow::visibleChanged, &fenster,
-                     [fenster = &fenster, erledigt, geschlossen = std::move(geschlossen)](bool sichtbar) {
+                     [fenster = &fenster, erledigt, geschlossen = std::move(geschlossen),
+                      darunter = QPointer<QQuickWindow>(besitzer)](bool sichtbar) {
                          if (sichtbar || *erledigt)
                              return;
                          *erledigt = true;
                          const auto ergebnis = Wert(fenster->property("ergebnis"));
+                         // The keyboard goes back to the window below, also where no window manager
+                         // hands it back.
+                         if (darunter && darunter->isVisible())
+                             darunter->requestActivate();
                          fenster->deleteLater();
                          geschlossen(ergebnis);
                      });
+    // Centred on its owner, but never past the edge of the screen, also when it grows later.
+    Bildschirmplatz::Halten(fenster);
+    QObject::connect(&fenster, &QWindow::heightChanged, &fenster,
+                     [fenster = &fenster] { Bildschirmplatz::Halten(*fenster); });
+    QObject::connect(&fenster, &QWindow::widthChanged, &fenster,
+                     [fenster = &fenster] { Bildschirmplatz::Halten(*fenster); });
     fenster.show();
     fenster.requestActivate();
 }
@@ -163,15 +274,7 @@ void Dialoge::ModalZeigen(QQuickWindow& fenster, QQuickWindow* besitzer,
 QFuture<bool> Dialoge::Fragen(const QString& titel, const QString& text, const QString& ja,
                               const std::optional<QString>& nein) {
     return aufUiThread<bool>(besitzer_, [besitzer = besitzer_, titel, text, ja, nein](Zusage<bool> zusage) {
-        auto* fenster = FensterBauen(besitzer, QStringLiteral("FrageDialog.qml"),
-                                     {{QStringLiteral("titel"), titel},
-                                      {QStringLiteral("text"), text},
-                                      {QStringLiteral("jaText"), ja},
-                                      {QStringLiteral("neinText"), nein.value_or(QString())},
-                                      {QStringLiteral("mitNein"), nein.has_value()}});
-        ModalZeigen(*fenster, besitzer, [zusage](const QVariant& ergebnis) {
-            erfuellen(*zusage, ergebnis.metaType() == QMetaType::fromType<bool>() && ergebnis.toBool());
-        });
+        FrageZeigen(besitzer, titel, text, ja, nein, [zusage](bool antwort) { erfuellen(*zusage, antwort); });
     });
 }
 

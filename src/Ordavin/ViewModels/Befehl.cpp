@@ -1,5 +1,7 @@
 #include "Befehl.h"
 
+#include "Fehlertext.h"
+
 #include <QException>
 #include <QFutureWatcher>
 #include <QtDebug>
@@ -85,7 +87,8 @@ QString Befehl::meldungAus(std::exception_ptr fehler) {
         if (verpackt.exception())
             return meldungAus(verpackt.exception());
     } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
+        // System and database errors in German; the program's own failures carry their message.
+        return Fehlertext(e);
     } catch (...) {
     }
     return QStringLiteral("Ein unerwarteter Fehler ist aufgetreten.");

@@ -56,7 +56,7 @@ QString DatenbankrechnerViewModel::einleitung() const {
                    "Arbeitsplatz wird danach mit ihr verbunden.");
     return QStringLiteral("Die Rezepte aller Arbeitsplätze liegen dann auf „") + m_rechnername +
            QStringLiteral(
-               "“. Der Rechner sollte immer laufen, wenn in der Praxis gearbeitet wird - meist ist es "
+               "“. Der Rechner sollte immer laufen, wenn in der Praxis gearbeitet wird – meist ist es "
                "der Server des Praxissystems.");
 }
 

@@ -270,6 +270,8 @@ void EinrichtungViewModel::setPort(const QVariant& wert) {
 }
 
 QString EinrichtungViewModel::kennwortHinweis() const {
+    if (m_benutzer.trimmed().isEmpty())
+        return QStringLiteral("Ohne Benutzer meldet sich Ordavin nicht an der Datenbank an.");
     return m_kennwortGespeichert
                ? QStringLiteral("Ein Kennwort ist gespeichert. Nur ausfüllen, um es zu ändern.")
                : QStringLiteral("Das Kennwort steht geschützt nur auf diesem Rechner.");
@@ -307,7 +309,8 @@ void EinrichtungViewModel::DatenbankFelderLaden() {
     const auto zugang = m_umgebung->Einstellungen().Datenbank;
     setServer(zugang ? Q(zugang->Server) : QString());
     SetPort(zugang ? std::optional<double>(zugang->Port) : std::optional<double>(StandardPort));
-    setBenutzer(zugang && zugang->Benutzer ? Q(*zugang->Benutzer) : QStringLiteral("ordavin"));
+    // No stored user is no login: the field stays blank, as the access is stored.
+    setBenutzer(zugang && zugang->Benutzer ? Q(*zugang->Benutzer) : QString());
     setDatenbankname(zugang && !zugang->Datenbankname.empty() ? Q(zugang->Datenbankname)
                                                               : QStringLiteral("ordavin"));
     setKennwort(QString());
@@ -340,13 +343,33 @@ std::optional<std::string> EinrichtungViewModel::GespeichertesKennwort() const {
     return m_umgebung->Schutz().Oeffnen(*zugang->KennwortGeschuetzt);
 }
 
+std::optional<QString> EinrichtungViewModel::Zugangsfehler() const {
+    const auto benutzer = Leer(m_benutzer);
+    if (!benutzer || !m_kennwort.isEmpty() || GespeichertesKennwort())
+        return std::nullopt;
+    return QStringLiteral("Zum Benutzer „") + Q(*benutzer) +
+           QStringLiteral("“ fehlt das Kennwort. Bitte das Kennwort eintragen oder das Feld „Benutzer“ leeren "
+                          "– dann meldet sich Ordavin ohne Benutzer an.");
+}
+
 std::optional<Kern::Datenbank::Verbindungsangaben> EinrichtungViewModel::Angaben() {
-    const auto server = Leer(m_server);
-    if (!server) {
+    if (!Leer(m_server)) {
         setPruefungOk(false);
         setPruefergebnis(QStringLiteral("Bitte zuerst den Rechner der Datenbank eintragen."));
         return std::nullopt;
     }
+    if (const auto fehler = Zugangsfehler()) {
+        setPruefungOk(false);
+        setPruefergebnis(*fehler);
+        return std::nullopt;
+    }
+    return Formularangaben();
+}
+
+std::optional<Kern::Datenbank::Verbindungsangaben> EinrichtungViewModel::Formularangaben() const {
+    const auto server = Leer(m_server);
+    if (!server || Zugangsfehler())
+        return std::nullopt;
     Kern::Datenbank::Verbindungsangaben angaben;
     angaben.Server = *server;
     angaben.Port = Portnummer(m_port);
@@ -385,12 +408,14 @@ QFuture<void> EinrichtungViewModel::Pruefen() {
                    return {false, Q(*meldung)};
                return {true, Verbunden};
            })
-        .then(Rueckweg(), [this, seite = QPointer<EinrichtungViewModel>(this)](QFuture<Ergebnis> lauf) {
+        .then(Rueckweg(), [this, seite = QPointer<EinrichtungViewModel>(this),
+                           geprueft = *angaben](QFuture<Ergebnis> lauf) {
             if (!seite)
                 throw SeiteGeschlossen();
             setPrueft(false);
             Ausgang(lauf);
             const auto ergebnis = lauf.result();
+            m_geprueft = geprueft;
             setPruefungOk(ergebnis.ok);
             setPruefergebnis(ergebnis.text);
         });
@@ -422,13 +447,38 @@ QFuture<void> EinrichtungViewModel::ExportWaehlen() {
 void EinrichtungViewModel::Speichern() {
     setFehler(std::nullopt);
     setErfolg(std::nullopt);
-    const auto server = Leer(m_server);
-    if (!server) {
+    if (!Leer(m_server)) {
         setFehler(
             QStringLiteral("Bitte den Rechner eintragen, auf dem die Datenbank der Praxis läuft (Name oder "
                            "IP-Adresse)."));
         return;
     }
+    // A user without a password would lock every page out of the database.
+    if (const auto fehler = Zugangsfehler()) {
+        setFehler(*fehler);
+        return;
+    }
+    const bool gescheitert = m_geprueft && !m_pruefungOk && m_geprueft == Formularangaben();
+    if (!gescheitert) {
+        SpeichernOhneFrage(false);
+        return;
+    }
+    m_dialoge
+        .Fragen(QStringLiteral("Zugang speichern?"),
+                QStringLiteral("Mit diesen Angaben ließ sich die Datenbank eben nicht erreichen. Trotzdem "
+                               "speichern?"),
+                QStringLiteral("Trotzdem speichern"), QStringLiteral("Abbrechen"))
+        .then(Rueckweg(), [this, seite = QPointer<EinrichtungViewModel>(this)](bool trotzdem) {
+            if (seite && trotzdem)
+                SpeichernOhneFrage(true);
+        })
+        .onFailed([] {});
+}
+
+void EinrichtungViewModel::SpeichernOhneFrage(bool ungeprueft) {
+    const auto server = Leer(m_server);
+    if (!server)
+        return;
     auto neu = m_umgebung->Einstellungen();
     const auto& schutz = m_umgebung->Schutz();
     Kern::Einstellungen::DatenbankZugang zugang;
@@ -461,7 +511,11 @@ void EinrichtungViewModel::Speichern() {
     setKennwortGespeichert(zugang.KennwortGeschuetzt.has_value());
     setIstVerbunden(true);
     setErfolg(m_ersterStart ? std::nullopt
-                            : std::optional(QStringLiteral("Die Einstellungen sind gespeichert.")));
+              : ungeprueft
+                  ? std::optional(QStringLiteral("Die Einstellungen sind gespeichert. Die Verbindung zur "
+                                                 "Datenbank ging bei der Prüfung nicht – bitte die Angaben "
+                                                 "prüfen."))
+                  : std::optional(QStringLiteral("Die Einstellungen sind gespeichert.")));
     emit gespeichert();
     if (!m_ersterStart) {
         // Nobody waits for the reload; what fails in it ends there, and the page keeps what it showed.
@@ -562,13 +616,13 @@ QFuture<void> EinrichtungViewModel::CodeZeigen() {
                 hinweis = QStringLiteral("Der Code enthält keinen Praxisschlüssel, weil der dieses "
                                          "Arbeitsplatzes nicht zur Praxis passt. "
                                          "Ein neuer Arbeitsplatz kann damit Rezepte schreiben, aber keine "
-                                         "Mails senden - den Code dafür an "
+                                         "Mails senden – den Code dafür an "
                                          "einem Arbeitsplatz holen, der schon sendet.");
             else if (!code->Praxisschluessel && m_schluesselstand == Stand::Fehlt)
                 hinweis = QStringLiteral("Der Code enthält den Praxisschlüssel nicht, weil er diesem "
                                          "Arbeitsplatz fehlt. Ein neuer "
                                          "Arbeitsplatz kann damit Rezepte schreiben, aber keine Mails senden "
-                                         "- den Code dafür an einem "
+                                         "– den Code dafür an einem "
                                          "Arbeitsplatz holen, der schon sendet.");
             setCodeHinweis(hinweis);
         });
@@ -749,7 +803,7 @@ QFuture<void> EinrichtungViewModel::Zurueckspielen() {
                       QStringLiteral(
                           " Einträge) ersetzt den jetzigen Stand für alle Arbeitsplätze. Was seitdem "
                           "gespeichert wurde, ist danach nicht mehr da.\n\nVorher wird der jetzige Stand "
-                          "an diesem Arbeitsplatz gesichert - so lässt sich das Zurückspielen rückgängig "
+                          "an diesem Arbeitsplatz gesichert – so lässt sich das Zurückspielen rückgängig "
                           "machen.\n\nBitte vorher an den übrigen Arbeitsplätzen Ordavin schließen.");
                   return m_dialoge
                       .Fragen(QStringLiteral("Sicherung zurückspielen?"), frage,

@@ -66,7 +66,7 @@ class EinrichtungViewModel : public Ordavin::ViewModels::ViewModel, public ISeit
     Q_PROPERTY(
         QString datenbankname READ datenbankname WRITE setDatenbankname NOTIFY datenbanknameChanged FINAL)
     Q_PROPERTY(bool kennwortGespeichert READ kennwortGespeichert NOTIFY kennwortGespeichertChanged FINAL)
-    Q_PROPERTY(QString kennwortHinweis READ kennwortHinweis NOTIFY kennwortGespeichertChanged FINAL)
+    Q_PROPERTY(QString kennwortHinweis READ kennwortHinweis NOTIFY kennwortHinweisChanged FINAL)
     Q_PROPERTY(bool istVerbunden READ istVerbunden NOTIFY istVerbundenChanged FINAL)
 
     Q_PROPERTY(bool prueft READ prueft NOTIFY prueftChanged FINAL)
@@ -164,6 +164,7 @@ public:
     QString benutzer() const { return m_benutzer; }
     void setBenutzer(const QString& wert) {
         setzen(m_benutzer, wert, &EinrichtungViewModel::benutzerChanged);
+        emit kennwortHinweisChanged();
     }
     QString kennwort() const { return m_kennwort; }
     void setKennwort(const QString& wert) {
@@ -273,8 +274,11 @@ public:
     QFuture<void> Pruefen();
     QFuture<void> ImportWaehlen();
     QFuture<void> ExportWaehlen();
-    /// Writes the form into the workstation settings.
+    /// Writes the form into the workstation settings. A user without a password is never stored; access
+    /// data whose check has just failed are stored only after the user confirms.
     void Speichern();
+    /// Why the form's access cannot be used: a user without a password (typed or stored here).
+    std::optional<QString> Zugangsfehler() const;
     /// Fills the form from the pasted setup code and checks the connection.
     QFuture<void> CodeUebernehmen();
     QFuture<void> CodeAusDatei();
@@ -303,6 +307,7 @@ signals:
     void kennwortChanged();
     void datenbanknameChanged();
     void kennwortGespeichertChanged();
+    void kennwortHinweisChanged();
     void istVerbundenChanged();
     void prueftChanged();
     void pruefungOkChanged();
@@ -334,6 +339,7 @@ private:
 
     void setKennwortGespeichert(bool wert) {
         setzen(m_kennwortGespeichert, wert, &EinrichtungViewModel::kennwortGespeichertChanged);
+        emit kennwortHinweisChanged();
     }
     void setIstVerbunden(bool wert) {
         setzen(m_istVerbunden, wert, &EinrichtungViewModel::istVerbundenChanged);
@@ -386,6 +392,9 @@ private:
     std::string Rechnername() const;
     /// The stored access's password opened here, none when none is stored or it does not open.
     std::optional<std::string> GespeichertesKennwort() const;
+    /// The form's connection data, without a word when they are incomplete.
+    std::optional<Kern::Datenbank::Verbindungsangaben> Formularangaben() const;
+    void SpeichernOhneFrage(bool ungeprueft);
 
     std::shared_ptr<Arbeitsumgebung> m_umgebung;
     Dialoge::IDialoge& m_dialoge;
@@ -400,6 +409,8 @@ private:
     bool m_istVerbunden = false;
     bool m_prueft = false;
     bool m_pruefungOk = false;
+    /// The access data of the last finished check, whose result `m_pruefungOk` holds.
+    std::optional<Kern::Datenbank::Verbindungsangaben> m_geprueft;
     std::optional<QString> m_pruefergebnis;
     QString m_importdatei;
     QString m_exportdatei;

@@ -93,7 +93,7 @@ QFuture<void> EinrichtungscodeViewModel::Speichern(Dialoge::IDialoge& dialoge) {
                           else
                               setMeldung(
                                   QStringLiteral("Gespeichert: ") + QString::fromStdString(datei.string()) +
-                                  QStringLiteral(". Die Datei ist so geheim wie ein Kennwort - nach dem "
+                                  QStringLiteral(". Die Datei ist so geheim wie ein Kennwort – nach dem "
                                                  "Einrichten löschen."));
                       });
               })

@@ -825,7 +825,24 @@ void RezeptViewModel::PositionenSetzen(const std::vector<Position>& positionen) 
     PositionGeaendert();
 }
 
+namespace {
+
+const auto MengenAnfang = QStringLiteral("Die Menge bei ");
+
+} // namespace
+
 void RezeptViewModel::PositionGeaendert() {
+    // A corrected amount takes its complaint away at once; the other hints stay.
+    QStringList bleiben;
+    for (const auto& hinweis : m_hinweise) {
+        bool gilt = !hinweis.startsWith(MengenAnfang);
+        for (int i = 0; !gilt && i < m_positionen->anzahl(); ++i)
+            if (const auto fehler = m_positionen->at(i)->MengeFehler())
+                gilt = hinweis == QString::fromStdString(*fehler);
+        if (gilt)
+            bleiben << hinweis;
+    }
+    setzen(m_hinweise, bleiben, &RezeptViewModel::hinweiseChanged);
     emit positionenGeaendert();
     emit gesamtChanged();
     GeaendertMelden();
@@ -950,17 +967,20 @@ void RezeptViewModel::Uebernehmen(const Favorit& favorit) {
 void RezeptViewModel::VorlageUebernehmen(const std::vector<Position>& positionen,
                                          const std::vector<RezepturVerweis>& rezepturen, Form form,
                                          const std::optional<std::string>& einnahmehinweis,
-                                         std::optional<std::int32_t> tagesdosen) {
+                                         std::optional<std::int32_t> tagesdosen, bool alsKopie) {
     if (m_alttext)
         return;
-    Uebernahme inhalt;
-    inhalt.Positionen = positionen;
-    inhalt.Rezeptart = Kern::Modell::Rezeptart::Arzneimittel;
-    auto bearbeitung = RezeptBearbeitung::Hinzufuegen(AktuellePositionen(), m_rezepturen, inhalt);
-    for (const auto& verweis : rezepturen)
-        if (std::none_of(m_rezepturen.begin(), m_rezepturen.end(),
-                         [&](const RezepturVerweis& r) { return r.DokumentId == verweis.DokumentId; }))
-            bearbeitung.Rezepturen.push_back(verweis);
+    Kern::Dokumente::Bearbeitung bearbeitung{positionen, rezepturen, {}};
+    if (!alsKopie) {
+        Uebernahme inhalt;
+        inhalt.Positionen = positionen;
+        inhalt.Rezeptart = Kern::Modell::Rezeptart::Arzneimittel;
+        bearbeitung = RezeptBearbeitung::Hinzufuegen(AktuellePositionen(), m_rezepturen, inhalt);
+        for (const auto& verweis : rezepturen)
+            if (std::none_of(m_rezepturen.begin(), m_rezepturen.end(),
+                             [&](const RezepturVerweis& r) { return r.DokumentId == verweis.DokumentId; }))
+                bearbeitung.Rezepturen.push_back(verweis);
+    }
 
     if (form != Form::Unbekannt && form != m_darreichungsform) {
         const auto vorher = "Die Vorlage war für " + Darreichung(form) + "; die Mengen für " +
@@ -1056,7 +1076,12 @@ QFuture<void> RezeptViewModel::VorlageAnwenden(const Modell::Rezept& vorlage) {
             if (behandler.Id == vorlage.BehandlerId)
                 SetAusgewaehlterBehandler(behandler);
     if (!vorlage.IstAltrezept()) {
-        Uebernehmen(vorlage);
+        // A copy equals its original: every line with its formula and amounts and both notes, taken as
+        // they stand rather than merged like a card taken into a prescription.
+        VorlageUebernehmen(vorlage.Positionen, vorlage.Rezepturen, vorlage.Darreichungsform,
+                           vorlage.Einnahmehinweis, vorlage.AnzahlTagesdosen, true);
+        if (m_zubereitungshinweis.trimmed().isEmpty() && !Leer(vorlage.Zubereitungshinweis))
+            setZubereitungshinweis(Q(*vorlage.Zubereitungshinweis));
         std::vector<std::string> hinweise{"Übernommen aus dem Rezept vom " + Format::Date(vorlage.Datum) +
                                           ". Bitte prüfen und speichern."};
         for (const auto& hinweis : m_hinweise)

@@ -418,12 +418,12 @@ private:
     void PositionGeaendert();
     void OnDarreichungsformChanged(Kern::Modell::Darreichungsform form);
 
-    // Templates.
+    // Templates. `alsKopie` takes the lines as they stand, for a new prescription after an old one.
     void VorlageUebernehmen(const std::vector<Kern::Modell::Position>& positionen,
                             const std::vector<Kern::Modell::RezepturVerweis>& rezepturen,
                             Kern::Modell::Darreichungsform form,
                             const std::optional<std::string>& einnahmehinweis,
-                            std::optional<std::int32_t> tagesdosen);
+                            std::optional<std::int32_t> tagesdosen, bool alsKopie = false);
     /// Matches the lines of an old free text with the library, on the thread pool.
     QFuture<Kern::Dokumente::Abgleich> Abgleichen(const std::string& text);
     QFuture<void> TextUebernehmen(const std::string& text, const std::optional<std::string>& einnahmehinweis);

@@ -299,6 +299,9 @@ void RezepteSeiteViewModel::patientenZeigen(const QFuture<Patientenladung>& ladu
         }
     } catch (...) {
         setMeldung(Datenbankfehler(Ladefehler, Grund(std::current_exception())));
+        // Under the error the old list would pass for the answer to the new search.
+        m_patienten->leeren();
+        setAusgewaehlterPatient(nullptr);
     }
     setLaedtPatienten(false);
 }

@@ -78,7 +78,7 @@ std::optional<QString> SendenViewModel::absender() const {
 
 std::optional<QString> SendenViewModel::kontoHinweis() const {
     if (!m_behandler)
-        return QStringLiteral("Bitte im Rezept zuerst den Behandler wählen - über sein E-Mail-Konto geht das "
+        return QStringLiteral("Bitte im Rezept zuerst den Behandler wählen – über sein E-Mail-Konto geht das "
                               "Rezept hinaus.");
     const auto& konto = m_behandler->Smtp;
     if (konto && !konto->Server.empty() && !konto->AbsenderAdresse.empty())

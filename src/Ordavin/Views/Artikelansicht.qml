@@ -89,33 +89,51 @@ ScrollView {
                 Layout.fillWidth: true
             }
 
+            // A name the article does not have takes no row.
             OText {
                 text: "Hanzi"
                 klassen: "leise klein"
+                visible: hanziText.text !== ""
             }
             OText {
+                id: hanziText
+
+                objectName: "hanzi"
                 text: ansicht.artikel ? ansicht.artikel.hanzi : ""
                 wrapMode: Text.Wrap
+                visible: text !== ""
                 Layout.fillWidth: true
             }
 
+            // A name the article does not have takes no row.
             OText {
                 text: "Latein"
                 klassen: "leise klein"
+                visible: lateinText.text !== ""
             }
             OText {
+                id: lateinText
+
+                objectName: "latein"
                 text: ansicht.artikel ? ansicht.artikel.latein : ""
                 wrapMode: Text.Wrap
+                visible: text !== ""
                 Layout.fillWidth: true
             }
 
+            // A name the article does not have takes no row.
             OText {
                 text: "Deutsch"
                 klassen: "leise klein"
+                visible: deutschText.text !== ""
             }
             OText {
+                id: deutschText
+
+                objectName: "deutsch"
                 text: ansicht.artikel ? ansicht.artikel.deutsch : ""
                 wrapMode: Text.Wrap
+                visible: text !== ""
                 Layout.fillWidth: true
             }
         }

@@ -120,11 +120,22 @@ Item {
                         }
 
                         OTextfeld {
+                            id: ortFeld
+
                             objectName: "Ort"
                             text: ansicht.vm.ort
                             platzhalter: "z. B. Freiburg – dann steht auf dem Rezept „Freiburg, den …“"
-                            Layout.preferredWidth: 360
+                            // Wide enough for the whole watermark.
+                            Layout.preferredWidth: Math.max(360, Math.ceil(ortMass.advanceWidth) + ortFeld.leftPadding
+                                                            + ortFeld.rightPadding + 4)
                             Layout.alignment: Qt.AlignLeft
+
+                            TextMetrics {
+                                id: ortMass
+
+                                font: ortFeld.font
+                                text: ortFeld.platzhalter
+                            }
                             onTextEdited: ansicht.vm.ort = text
                         }
                     }

@@ -1,11 +1,9 @@
 import QtQuick
 import QtQuick.Dialogs
 
-// The platform's file picker for opening or saving one file.
+// The platform's file picker for opening one file. Saving has the program's own picker (Speicherwahl).
 FileDialog {
     objectName: "dateiwahl"
 
-    property bool speichern: false
-
-    fileMode: speichern ? FileDialog.SaveFile : FileDialog.OpenFile
+    fileMode: FileDialog.OpenFile
 }

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import Ordavin
 
 // The window of a dialog view model. The view shows the view model it receives as `vm`; the window
@@ -18,8 +19,9 @@ OFenster {
 
     title: vm ? vm.titel : ""
     flags: Qt.Dialog
-    width: vm ? vm.breite : 640
-    minimumWidth: Math.min(640, vm ? vm.breite : 640)
+    // Never wider than the screen's working area less the frame; the view shrinks or scrolls.
+    width: Math.min(vm ? vm.breite : 640, Screen.desktopAvailableWidth - 16)
+    minimumWidth: Math.min(640, fenster.width)
     maximumHeight: 900
 
     Component.onCompleted: {

@@ -154,7 +154,7 @@ Item {
                             Meldungszeile {
                                 symbol: "fa-key"
                                 farbe: Farben.blauBrush
-                                text: "Läuft Ordavin schon an einem anderen Arbeitsplatz? Dann dort den Einrichtungscode holen (Einstellungen › Weitere Arbeitsplätze) und hier einfügen - alles Weitere füllt sich von selbst."
+                                text: "Läuft Ordavin schon an einem anderen Arbeitsplatz? Dann dort den Einrichtungscode holen (Einstellungen › Weitere Arbeitsplätze) und hier einfügen – alles Weitere füllt sich von selbst."
                                 spacing: 8
                                 Layout.fillWidth: true
                             }
@@ -379,7 +379,7 @@ Item {
                     visible: ansicht.vm.zeigtWeitere
 
                     OText {
-                        text: "Ein neuer Arbeitsplatz braucht nur den Einrichtungscode: Zugang zur Datenbank und Praxisschlüssel (für die Mailkennwörter der Behandler) in einem. Er ist so geheim wie ein Kennwort - nicht per E-Mail schicken."
+                        text: "Ein neuer Arbeitsplatz braucht nur den Einrichtungscode: Zugang zur Datenbank und Praxisschlüssel (für die Mailkennwörter der Behandler) in einem. Er ist so geheim wie ein Kennwort – nicht per E-Mail schicken."
                         klassen: "leise"
                         wrapMode: Text.Wrap
                         Layout.fillWidth: true
@@ -514,7 +514,7 @@ Item {
                     titel: "GDT-Schnittstelle zum Praxissystem"
 
                     OText {
-                        text: "Dieselben Dateien wie in der GDT-Einstellung des Praxissystems - bei einem Umstieg am einfachsten die, die bisher Sorvenic benutzt hat."
+                        text: "Dieselben Dateien wie in der GDT-Einstellung des Praxissystems – bei einem Umstieg am einfachsten die, die bisher Sorvenic benutzt hat."
                         klassen: "leise"
                         wrapMode: Text.Wrap
                         Layout.fillWidth: true

@@ -811,7 +811,10 @@ OFenster {
                         OLeer {
                             objectName: "keineFrueheren"
                             symbol: "fa-clock-rotate-left"
-                            text: "Für diesen Patienten gibt es noch keine Rezepte."
+                            // Without the database the list is empty because it could not be loaded.
+                            text: fenster.vm !== null && fenster.vm.hatDatenbankmeldung
+                                  ? "Die früheren Rezepte ließen sich nicht laden."
+                                  : "Für diesen Patienten gibt es noch keine Rezepte."
                             textklassen: "leise klein"
                             visible: fenster.vm !== null && fenster.vm.keineFrueheren
                             anchors.centerIn: parent
@@ -932,7 +935,7 @@ OFenster {
                     objectName: "senden"
                     klassen: "knopf"
                     symbol: "fa-paper-plane"
-                    text: "Senden …"
+                    text: "Senden\u00a0…"
                     enabled: fenster.vm !== null && fenster.vm.kannAbschliessen
                              && fenster.vm.sendenCommand.canExecute
                     ToolTip.visible: hovered

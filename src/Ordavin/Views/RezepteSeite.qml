@@ -211,12 +211,14 @@ Item {
                                     patienten.forceActiveFocus(Qt.MouseFocusReason);
                                 }
 
-                                RowLayout {
+                                // The count stands beside the name, so that the details below have the
+                                // whole width and are never cut under it.
+                                ColumnLayout {
                                     width: parent.width
-                                    spacing: 8
+                                    spacing: 1
 
-                                    ColumnLayout {
-                                        spacing: 1
+                                    RowLayout {
+                                        spacing: 8
                                         Layout.fillWidth: true
 
                                         OText {
@@ -231,22 +233,22 @@ Item {
                                         }
 
                                         OText {
-                                            objectName: "details"
-                                            text: patient.eintrag ? patient.eintrag.details : ""
+                                            objectName: "anzahl"
+                                            text: patient.eintrag ? patient.eintrag.anzahl : ""
                                             klassen: "leise klein"
                                             umgebung: patient.stil
-                                            wrapMode: Text.NoWrap
-                                            clip: true
-                                            Layout.fillWidth: true
+                                            Layout.alignment: Qt.AlignVCenter
                                         }
                                     }
 
                                     OText {
-                                        objectName: "anzahl"
-                                        text: patient.eintrag ? patient.eintrag.anzahl : ""
+                                        objectName: "details"
+                                        text: patient.eintrag ? patient.eintrag.details : ""
                                         klassen: "leise klein"
                                         umgebung: patient.stil
-                                        Layout.alignment: Qt.AlignVCenter
+                                        wrapMode: Text.NoWrap
+                                        clip: true
+                                        Layout.fillWidth: true
                                     }
                                 }
                             }
@@ -425,7 +427,7 @@ Item {
                             objectName: "senden"
                             klassen: "knopf"
                             symbol: "fa-paper-plane"
-                            text: "Senden …"
+                            text: "Senden\u00a0…"
                             enabled: seite.vm.sendenCommand.canExecute
                             onClicked: seite.vm.sendenCommand.execute()
                         }

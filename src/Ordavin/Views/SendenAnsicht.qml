@@ -128,7 +128,7 @@ Item {
 
                         OText {
                             objectName: "KeineEmpfaenger"
-                            text: "Noch keine Empfänger. Unten die Apotheke eintragen - sie steht dann beim nächsten Mal zur Wahl."
+                            text: "Noch keine Empfänger. Unten die Apotheke eintragen – sie steht dann beim nächsten Mal zur Wahl."
                             klassen: "leise klein"
                             wrapMode: Text.Wrap
                             visible: ansicht.vm.keineEmpfaenger

@@ -108,7 +108,7 @@ Item {
                                 text: "Port"
                             }
 
-                            TextField {
+                            OTextfeld {
                                 objectName: "Server"
                                 text: ansicht.vm.server
                                 enabled: ansicht.vm.kannStarten
@@ -150,7 +150,7 @@ Item {
                                 Layout.fillWidth: true
                             }
 
-                            TextField {
+                            OTextfeld {
                                 objectName: "Datenbankname"
                                 text: ansicht.vm.datenbankname
                                 enabled: ansicht.vm.kannStarten
@@ -158,7 +158,7 @@ Item {
                                 onTextEdited: ansicht.vm.datenbankname = text
                             }
 
-                            TextField {
+                            OTextfeld {
                                 objectName: "Benutzer"
                                 text: ansicht.vm.benutzer
                                 enabled: ansicht.vm.kannStarten
@@ -166,11 +166,10 @@ Item {
                                 onTextEdited: ansicht.vm.benutzer = text
                             }
 
-                            TextField {
+                            OTextfeld {
                                 objectName: "Kennwort"
                                 text: ansicht.vm.kennwort
-                                echoMode: TextInput.Password
-                                passwordCharacter: "•"
+                                kennwort: true
                                 enabled: ansicht.vm.kannStarten
                                 Layout.fillWidth: true
                                 onTextEdited: ansicht.vm.kennwort = text

@@ -98,7 +98,7 @@ Item {
                     objectName: "leer"
                     visible: seite.vm.leer
                     symbol: "fa-paper-plane"
-                    text: "Noch keine E-Mails. Rezepte gehen über „Senden …“ im Rezeptfenster an die Apotheke."
+                    text: "Noch keine E-Mails. Rezepte gehen über „Senden\u00a0…“ im Rezeptfenster an die Apotheke."
                     textklassen: "leise klein"
                     anchors.centerIn: parent
                 }

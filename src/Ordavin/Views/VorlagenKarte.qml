@@ -29,7 +29,8 @@ OKasten {
                     objectName: "titel"
                     text: karte.eintrag ? karte.eintrag.titel : ""
                     klassen: "fett"
-                    elide: Text.ElideRight
+                    // A long date beside the button breaks rather than losing its end.
+                    wrapMode: Text.Wrap
                     Layout.fillWidth: true
                 }
 

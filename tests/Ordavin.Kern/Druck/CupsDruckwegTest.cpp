@@ -251,7 +251,7 @@ TEST(CupsDruckweg, AngehalteneWarteschlangeLaeuftInsZeitlimitUndBleibtBisZurUebe
     const std::string belegt =
         "Der Drucker „" + gross +
         "“ hat den letzten Auftrag noch nicht angenommen. Bitte erst in der Druckerwarteschlange "
-        "nachsehen, ob er auf eine Eingabe wie eine PIN wartet - danach noch einmal drucken.";
+        "nachsehen, ob er auf eine Eingabe wie eine PIN wartet – danach noch einmal drucken.";
     EXPECT_EQ(Meldung([&] { weg.Drucken(Auftrag(gross, Titel("zweiter")), Rezept(), {}); }), belegt);
     EXPECT_LT(std::chrono::steady_clock::now() - beginn, 500ms);
 

@@ -108,7 +108,7 @@ TEST(LayoutScriptRenderer, BildUndBausteinMeldenIhreStelle) {
     EXPECT_EQ(Meldung(Skript({N(L::Column, {N(L::Item), N(L::Item, {Z(L::Padding, 1), N(L::Baustein)})})})),
               "Das Drucklayout enthält einen Baustein (z. B. „Ganzes Formular“), den es bei diesem Druck "
               "nicht gibt. "
-              "Bausteine gibt es nur im Druck eines Formulars - entfernen Sie ihn im Layout-Designer (Stelle "
+              "Bausteine gibt es nur im Druck eines Formulars – entfernen Sie ihn im Layout-Designer (Stelle "
               "$/Column[0]/Item[1]/Baustein[1]).");
     EXPECT_EQ(
         Meldung(Skript({N(L::Row, {N(L::AutoItem, {T(L::Image, " Praxis.Logo ")})})})),

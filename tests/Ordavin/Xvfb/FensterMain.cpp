@@ -11,6 +11,8 @@ Q_IMPORT_QML_PLUGIN(OrdavinPlugin)
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");
+    // The pickers under test are the program's own: the desktop's file-chooser portal stays out of reach.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QGuiApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Universal"));

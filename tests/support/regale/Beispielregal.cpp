@@ -34,6 +34,7 @@ int main(int argc, char** argv) {
         art.Code = "beispiel";
         art.ZusatzArtikel = 20;
         auto inhalt = TestRegale::Erzeugen(art);
+        TestRegale::EinzeldosenGeben(inhalt);
         inhalt.Manifest.Name = "Beispielregal";
         const auto datei = bau / "beispiel-1.regal";
         TestRegale::Schreiben(inhalt, datei.string());

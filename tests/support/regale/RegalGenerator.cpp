@@ -1,5 +1,7 @@
 #include "RegalGenerator.h"
 
+#include <tuple>
+
 #include <KAVIRON.Wiki.Client.Core/Regale/RegalWriter.h>
 #include <KAVIRON.Wiki.Client.Core/Search/WikiSearchDocumentContext.h>
 #include <KAVIRON.Wiki.Contracts/Settings/WikiCatalogDefaults.h>
@@ -344,6 +346,44 @@ void Schreiben(const Inhalt& inhalt, const std::string& pfad) {
         writer->SchreibeArtikel(artikel);
     const KAVIRON::Wiki::Client::Core::Search::WikiSearchDocumentContext kontext(inhalt.Katalog);
     writer->Abschliessen(inhalt.Manifest, inhalt.Katalog, inhalt.Aenderungen, kontext);
+}
+
+// The single herbs get the doses a practice's shelf gives them, per dosage form, so that a herb taken
+// into a prescription comes with its amount and unit (drops in millilitres).
+void EinzeldosenGeben(Inhalt& inhalt) {
+    using namespace KAVIRON::Wiki::Contracts::Dto;
+    struct Dosen {
+        std::int64_t id;
+        const char* roh;
+        const char* granulat;
+        const char* tropfen;
+    };
+    const Dosen dosen[] = {{Ids::RenShen, "9", "1.5", "2"},
+                           {Ids::GanCao, "6", "1", "2"},
+                           {Ids::DangGui, "9", "1.5", "2"},
+                           {Ids::HuangQi, "15", "2.5", "3"},
+                           {Ids::BaiZhu, "9", "1.5", "2"}};
+    for (auto& artikel : inhalt.Artikel) {
+        for (const auto& dosis : dosen) {
+            if (artikel.DokumentId != dosis.id || artikel.Recipe)
+                continue;
+            RecipeDto rezept;
+            for (const auto& [form, menge, einheit] :
+                 {std::tuple{"Rohdroge", dosis.roh, "g"}, std::tuple{"Granulat", dosis.granulat, "g"},
+                  std::tuple{"Tropfen", dosis.tropfen, "ml"}}) {
+                IngredientDto zutat;
+                zutat.Substance = artikel.Title;
+                zutat.DokumentId = artikel.DokumentId;
+                zutat.Amount = Dezimal::Parse(menge);
+                zutat.Unit = einheit;
+                RecipeVariantDto variante;
+                variante.Unit = form;
+                variante.Ingredients.emplace_back(std::move(zutat));
+                rezept.Variants.emplace_back(std::move(variante));
+            }
+            artikel.Recipe = std::move(rezept);
+        }
+    }
 }
 
 } // namespace TestRegale

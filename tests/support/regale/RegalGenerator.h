@@ -54,6 +54,11 @@ inline constexpr std::int64_t ErsteZusatz = 100000;
 
 Inhalt Erzeugen(const Optionen& optionen = {});
 
+/// Gives the single herbs of the core without recipe data the doses a practice's shelf gives them per
+/// dosage form (raw herb and granules in grams, drops in millilitres), as the sample shelf of
+/// `scripts/run` carries them.
+void EinzeldosenGeben(Inhalt& inhalt);
+
 /// Writes the release through the shelf writer, with its index; the file must not exist.
 void Schreiben(const Inhalt& inhalt, const std::string& pfad);
 
