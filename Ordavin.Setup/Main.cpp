@@ -2,6 +2,7 @@
 
 #include "Installationslauf.h"
 #include "Program.h"
+#include "Schriftpruefung.h"
 
 #include <clocale>
 #include <cstdint>
@@ -25,7 +26,11 @@ int Program::Main(int argc, char** argv) {
     lauf.Starten = Starten;
     lauf.Melden = Program::Melden;
     lauf.Dateiname = ZufaelligerDateiname;
-    return Ausfuehren(lauf);
+    const int code = Ausfuehren(lauf);
+    if (code == 0)
+        if (const auto hinweis = Schriftenhinweis(FehlendeSchriften()))
+            Program::Melden(*hinweis);
+    return code;
 }
 
 } // namespace Ordavin::Setup
