@@ -535,20 +535,22 @@ void CupsDruckweg::Drucken(const Druckauftrag& auftrag, const RezeptDokument& do
         Weitergeben(fehler, name);
 }
 
-std::string CupsDruckweg::Sekunden(std::chrono::milliseconds dauer) {
-    const auto zehntel = static_cast<long long>(std::llround(static_cast<double>(dauer.count()) / 100.0));
+/// A duration in the given unit, to one decimal with a decimal comma, the decimal left out when it is 0.
+static std::string Zehntelgenau(std::chrono::milliseconds dauer, double einheitInMs) {
+    const auto zehntel =
+        static_cast<long long>(std::llround(static_cast<double>(dauer.count()) / einheitInMs * 10));
     std::string text = std::to_string(zehntel / 10);
     if (zehntel % 10 != 0)
         text += "," + std::to_string(zehntel % 10);
     return text;
 }
 
+std::string CupsDruckweg::Sekunden(std::chrono::milliseconds dauer) {
+    return Zehntelgenau(dauer, 1000.0);
+}
+
 std::string CupsDruckweg::Minuten(std::chrono::milliseconds dauer) {
-    const auto zehntel = static_cast<long long>(std::llround(static_cast<double>(dauer.count()) / 6000.0));
-    std::string text = std::to_string(zehntel / 10);
-    if (zehntel % 10 != 0)
-        text += "," + std::to_string(zehntel % 10);
-    return text;
+    return Zehntelgenau(dauer, 60000.0);
 }
 
 } // namespace Ordavin::Kern::Druck
