@@ -277,14 +277,6 @@ void DruckViewModel::vorschauZeigen(int nummer, QFuture<std::vector<QImage>> erg
     setLaedtVorschau(false);
 }
 
-QString DruckViewModel::Schriftwarnung(const QStringList& fehlend) {
-    if (fehlend.isEmpty())
-        return {};
-    return QStringLiteral("Diese Zeichen fehlen in den Schriften dieses Rechners: ") + fehlend.join(u' ') +
-           QStringLiteral(". Sie bleiben im Ausdruck und im PDF leer, bis die passenden Schriften installiert "
-                          "sind.");
-}
-
 void DruckViewModel::setSeiten(std::vector<QImage> seiten) {
     m_seiten = std::move(seiten);
     emit seitenChanged();

@@ -116,8 +116,6 @@ public:
     QString druckerhinweisText() const { return m_druckerhinweis.value_or(QString()); }
     bool hatDruckerhinweis() const { return m_druckerhinweis.has_value(); }
     const QString& schriftwarnung() const { return m_schriftwarnung; }
-    /// "Diese Zeichen fehlen in den Schriften dieses Rechners: …", or empty for none.
-    static QString Schriftwarnung(const QStringList& fehlend);
     const std::optional<double>& exemplare() const { return m_exemplare; }
     void setExemplare(std::optional<double> wert);
     bool laedtVorschau() const { return m_laedtVorschau; }
