@@ -37,7 +37,8 @@ struct Schluessel {
     ~Schluessel() { OPENSSL_cleanse(Bytes.data(), Bytes.size()); }
 };
 
-std::string Systemfehler(int fehler) { return std::generic_category().message(fehler); }
+// The reason in the user's language, not the C library's English.
+std::string Systemfehler(int fehler) { return SystemfehlerText(std::error_code(fehler, std::generic_category())); }
 
 std::string Name(const std::filesystem::path& datei) { return "„" + datei.string() + "“"; }
 
