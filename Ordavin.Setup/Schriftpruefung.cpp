@@ -74,8 +74,8 @@ std::optional<std::string> Schriftenhinweis(const std::vector<Schrift>& fehlend)
             pakete += " " + schrift.Paket;
     }
     return "Ordavin ist installiert, aber auf diesem Rechner fehlen Schriften für die Rezepte: " + namen +
-           ". Ohne sie bleiben chinesische Zeichen und Emoji im Ausdruck leer und Vorlagen brechen anders um. "
-           "Bitte nachinstallieren mit: sudo apt-get install" +
+           ". Ohne sie bleiben chinesische Zeichen und Emoji im Ausdruck leer und Vorlagen brechen "
+           "anders um. Bitte nachinstallieren mit: sudo apt-get install" +
            pakete;
 }
 

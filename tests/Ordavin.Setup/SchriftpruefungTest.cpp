@@ -11,11 +11,12 @@ TEST(Schriftpruefung, NenntDieFehlendenSchriftenUndIhrePakete) {
     const auto& alle = BenoetigteSchriften();
     ASSERT_EQ(alle.size(), 6u);
     // Both Liberation families come from one package, named once.
-    EXPECT_EQ(Schriftenhinweis({alle[0], alle[1], alle[4]}),
-              "Ordavin ist installiert, aber auf diesem Rechner fehlen Schriften für die Rezepte: Liberation Sans, "
-              "Liberation Serif, eine chinesische Schrift wie Noto Sans CJK SC. Ohne sie bleiben chinesische "
-              "Zeichen und Emoji im Ausdruck leer und Vorlagen brechen anders um. Bitte nachinstallieren mit: "
-              "sudo apt-get install fonts-liberation2 fonts-noto-cjk");
+    EXPECT_EQ(
+        Schriftenhinweis({alle[0], alle[1], alle[4]}),
+        "Ordavin ist installiert, aber auf diesem Rechner fehlen Schriften für die Rezepte: Liberation Sans, "
+        "Liberation Serif, eine chinesische Schrift wie Noto Sans CJK SC. Ohne sie bleiben chinesische "
+        "Zeichen und Emoji im Ausdruck leer und Vorlagen brechen anders um. Bitte nachinstallieren mit: "
+        "sudo apt-get install fonts-liberation2 fonts-noto-cjk");
 }
 
 TEST(Schriftpruefung, FindetMitNurEinerSchriftfamilieAlleAnderenFehlend) {

@@ -553,9 +553,10 @@ TEST(DruckViewModel, ZeichenOhneSchriftWerdenGenannt) {
     Druckdialog dialog({}, nullptr, EinDrucker(), rezept);
     ASSERT_TRUE(dialog.laden());
     ASSERT_TRUE(warten([&] { return !dialog.vm->schriftwarnung().isEmpty(); }));
-    EXPECT_EQ(dialog.vm->schriftwarnung(),
-              QStringLiteral("Diese Zeichen fehlen in den Schriften dieses Rechners: \U0010FFFD. Sie bleiben im "
-                             "Ausdruck und im PDF leer, bis die passenden Schriften installiert sind."));
+    EXPECT_EQ(
+        dialog.vm->schriftwarnung(),
+        QStringLiteral("Diese Zeichen fehlen in den Schriften dieses Rechners: \U0010FFFD. Sie bleiben im "
+                       "Ausdruck und im PDF leer, bis die passenden Schriften installiert sind."));
     EXPECT_EQ(dialog.vm->property("schriftwarnung").toString(), dialog.vm->schriftwarnung());
 
     // A prescription whose characters all have a font shows nothing.

@@ -9,9 +9,9 @@
 #include <Ordavin.Kern/Druck/DruckFehler.h>
 #include <Ordavin.Kern/Druck/Druckvorlage.h>
 #include <Ordavin.Kern/Druck/Druckweg.h>
-#include <Ordavin.Kern/Druck/Schriftarten.h>
 #include <Ordavin.Kern/Druck/PdfEinrichtung.h>
 #include <Ordavin.Kern/Druck/RezeptDokument.h>
+#include <Ordavin.Kern/Druck/Schriftarten.h>
 #include <Ordavin.Kern/Mail/MailVersand.h>
 #include <Ordavin.Kern/Mail/SmtpVersand.h>
 #include <QBuffer>
@@ -175,8 +175,8 @@ std::string Selbsttest::PdfPruefen() {
     const auto pdfBytes = static_cast<std::size_t>(pdf.size());
     if (pdfBytes >= Mindestgroesse && bilder.size() == 1 &&
         static_cast<std::size_t>(bilder[0].size()) >= Mindestgroesse)
-        return "Rezept A5: PDF " + Zahl(pdfBytes) + " Bytes, Seitenbild " + Zahl(bilder[0].size()) + " Bytes" +
-               Schriftmangel(dokument);
+        return "Rezept A5: PDF " + Zahl(pdfBytes) + " Bytes, Seitenbild " + Zahl(bilder[0].size()) +
+               " Bytes" + Schriftmangel(dokument);
     throw SelbsttestFehler("PDF " + Zahl(pdfBytes) + " Bytes, " + Zahl(bilder.size()) +
                            " Seitenbilder – zu wenig");
 }

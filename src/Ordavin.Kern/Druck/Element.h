@@ -4,8 +4,8 @@
 
 #include <QPainter>
 #include <QRectF>
-#include <QString>
 #include <QSizeF>
+#include <QString>
 #include <memory>
 #include <string>
 #include <utility>

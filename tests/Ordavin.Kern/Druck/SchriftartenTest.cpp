@@ -110,33 +110,35 @@ TEST(Schriftarten, DISABLED_NurDejaVu) {
     const QByteArray pdf = dokument.Pdf();
     EXPECT_TRUE(pdf.startsWith("%PDF-"));
     // The content is drawn before the footer with the patient's name, "小明 王".
-    EXPECT_EQ(dokument.FehlendeZeichen(),
-              (QStringList{QStringLiteral("当"), QStringLiteral("归"), QStringLiteral("先"), QStringLiteral("煎"),
-                           QStringLiteral("小"), QStringLiteral("明"), QStringLiteral("王")}));
+    EXPECT_EQ(
+        dokument.FehlendeZeichen(),
+        (QStringList{QStringLiteral("当"), QStringLiteral("归"), QStringLiteral("先"), QStringLiteral("煎"),
+                     QStringLiteral("小"), QStringLiteral("明"), QStringLiteral("王")}));
     const auto familien = Schriftarten::FehlendeFamilien();
     for (const char* teil : {"Liberation Sans (fonts-liberation2)", "Carlito (fonts-crosextra-carlito)",
                              "Caladea (fonts-crosextra-caladea)",
                              "eine chinesische Schrift wie Noto Sans CJK SC (fonts-noto-cjk)",
                              "Noto Color Emoji (fonts-noto-color-emoji)"})
         EXPECT_TRUE(familien.contains(QString::fromUtf8(teil))) << teil << "\n"
-                                                                 << familien.join('\n').toStdString();
+                                                                << familien.join('\n').toStdString();
 }
 
 TEST(Schriftarten, OhneChinesischeSchriftWerdenDieFehlendenZeichenUndFamilienGenannt) {
     const std::filesystem::path dejavu = "/usr/share/fonts/truetype/dejavu";
     if (!std::filesystem::exists(dejavu))
         GTEST_SKIP() << "no DejaVu fonts in " << dejavu;
-    const auto ordner = std::filesystem::temp_directory_path() /
-                        ("ordavin-schriften-" + std::to_string(::getpid()));
+    const auto ordner =
+        std::filesystem::temp_directory_path() / ("ordavin-schriften-" + std::to_string(::getpid()));
     std::filesystem::create_directories(ordner / "cache");
     std::ofstream(ordner / "fonts.conf")
         << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n  <dir>"
         << dejavu.string() << "</dir>\n  <cachedir>" << (ordner / "cache").string()
         << "</cachedir>\n</fontconfig>\n";
-    const std::string befehl = "FONTCONFIG_FILE='" + (ordner / "fonts.conf").string() +
-                               "' QT_QPA_PLATFORM=offscreen /proc/" + std::to_string(::getpid()) +
-                               "/exe --gtest_also_run_disabled_tests --gtest_filter=Schriftarten.DISABLED_NurDejaVu "
-                               "2>&1";
+    const std::string befehl =
+        "FONTCONFIG_FILE='" + (ordner / "fonts.conf").string() + "' QT_QPA_PLATFORM=offscreen /proc/" +
+        std::to_string(::getpid()) +
+        "/exe --gtest_also_run_disabled_tests --gtest_filter=Schriftarten.DISABLED_NurDejaVu "
+        "2>&1";
     std::string ausgabe;
     int status = -1;
     if (FILE* rohr = ::popen(befehl.c_str(), "r")) {
