@@ -3,6 +3,7 @@
 #include "EingebetteteRessource.h"
 #include "Installationslauf.h"
 #include "Program.h"
+#include "Schriftpruefung.h"
 
 #include <Velmora.Core/FileDescriptor.h>
 #include <clocale>
@@ -27,7 +28,11 @@ int Program::Main(int argc, char** argv) {
     lauf.Starten = Starten;
     lauf.Melden = Program::Melden;
     lauf.Dateiname = ZufaelligerDateiname;
-    return Ausfuehren(lauf);
+    const int code = Ausfuehren(lauf);
+    if (code == 0)
+        if (const auto hinweis = Schriftenhinweis(FehlendeSchriften()))
+            Program::Melden(*hinweis);
+    return code;
 }
 
 } // namespace Ordavin::Setup

@@ -177,3 +177,19 @@ TEST_F(DatenschutzTest, ProcessesMakingTheKeyAtTheSameTimeAllUseTheOneThatWasKep
     // No draft of a losing process is left behind.
     EXPECT_EQ(Inhalt(Schluesseldatei().parent_path()).size(), 10u);
 }
+
+TEST_F(DatenschutzTest, AKeyFileUnderAFileIsReportedWithTheReasonInGerman) {
+    // A file where the key's folder should be: no folder can be made, whatever the test user's rights.
+    std::ofstream(ordner_.Pfad() / "belegt") << "x";
+    const auto datei = ordner_.Pfad() / "belegt" / "Schutz" / "benutzer.schluessel";
+    const Datenschutz schutz(datei, Datenschutz::Bereich::Benutzer);
+    try {
+        schutz.Schuetzen(AusText("x"), Entropie);
+        ADD_FAILURE() << "geschützt";
+    } catch (const DatenschutzFehler& fehler) {
+        // Reading the key file fails first: its folder is a file.
+        EXPECT_EQ(std::string(fehler.what()), "Die Schlüsseldatei „" + datei.string() +
+                                                  "“ lässt sich nicht lesen (ein Teil des Pfades ist kein "
+                                                  "Ordner).");
+    }
+}

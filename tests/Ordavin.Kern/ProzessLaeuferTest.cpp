@@ -19,7 +19,8 @@ TEST(ProzessLaeufer, TellsAProgramThatCannotStartFromOneThatTakesTooLong) {
         ADD_FAILURE() << "gestartet";
     } catch (const ProzessNichtGestartet& fehler) {
         // The reason in the user's language, not the C library's English.
-        EXPECT_STREQ(fehler.what(), "/gibt/es/nicht ließ sich nicht starten (Datei oder Ordner nicht gefunden).");
+        EXPECT_STREQ(fehler.what(),
+                     "/gibt/es/nicht ließ sich nicht starten (Datei oder Ordner nicht gefunden).");
     }
     EXPECT_THROW(laeufer.Ausfuehren("/bin/sleep", {"30"}, std::chrono::milliseconds(200)),
                  ProzessZeitueberschreitung);

@@ -66,8 +66,8 @@ TEST(RezeptText, SummeUndMenge) {
 
 TEST(RezeptText, SummeUeberDemDezimalbereichBleibtEinText) {
     const std::string groesste = "79228162514264337593543950335";
-    EXPECT_EQ(RezeptText::Summe({P("a", groesste, "g"), P("b", groesste, "g"), P("c", "2", "Btl."),
-                                 P("d", "1", "g")}),
+    EXPECT_EQ(RezeptText::Summe(
+                  {P("a", groesste, "g"), P("b", groesste, "g"), P("c", "2", "Btl."), P("d", "1", "g")}),
               "mehr als " + groesste + " g · 2 Btl.");
     Rezept r;
     r.Positionen = {P("a", groesste, "g"), P("b", groesste, "g")};

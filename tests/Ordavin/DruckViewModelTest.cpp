@@ -543,3 +543,25 @@ TEST(DruckViewModel, WaehrendEinDruckLaeuftBleibtDerDialogOffen) {
 }
 
 } // namespace
+
+TEST(DruckViewModel, ZeichenOhneSchriftWerdenGenannt) {
+    auto rezept = Proberezept();
+    // A character that no font has, here or anywhere.
+    Kern::Modell::Position position;
+    position.Name = "Dang Gui \U0010FFFD";
+    rezept.Positionen = {position};
+    Druckdialog dialog({}, nullptr, EinDrucker(), rezept);
+    ASSERT_TRUE(dialog.laden());
+    ASSERT_TRUE(warten([&] { return !dialog.vm->schriftwarnung().isEmpty(); }));
+    EXPECT_EQ(
+        dialog.vm->schriftwarnung(),
+        QStringLiteral("Diese Zeichen fehlen in den Schriften dieses Rechners: \U0010FFFD. Sie bleiben im "
+                       "Ausdruck und im PDF leer, bis die passenden Schriften installiert sind."));
+    EXPECT_EQ(dialog.vm->property("schriftwarnung").toString(), dialog.vm->schriftwarnung());
+
+    // A prescription whose characters all have a font shows nothing.
+    Druckdialog ohne({}, nullptr, EinDrucker(), Proberezept());
+    ASSERT_TRUE(ohne.laden());
+    warten([] { return false; }, 300);
+    EXPECT_TRUE(ohne.vm->schriftwarnung().isEmpty());
+}

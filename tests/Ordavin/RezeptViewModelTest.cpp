@@ -142,8 +142,8 @@ TEST(RezeptViewModel, RiesigeMengenLassenSummeUndGesamtLesbar) {
     auto& vm = editor.Oeffnen(Auftrag(), std::nullopt, false);
     editor.Laden();
     // Typed, and loaded from a prescription stored before there was a bound.
-    vm.PositionenSetzen({Zeile("Gan Cao", "79228162514264337593543950335"), Zeile("Fu Ling", "3"),
-                         Zeile("Bai Zhu", "2")});
+    vm.PositionenSetzen(
+        {Zeile("Gan Cao", "79228162514264337593543950335"), Zeile("Fu Ling", "3"), Zeile("Bai Zhu", "2")});
     vm.Positionen().at(2)->setMengeText(QStringLiteral("79228162514264337593543950335"));
     EXPECT_TRUE(vm.Positionen().at(0)->mengeFehlerhaft());
     EXPECT_TRUE(vm.Positionen().at(2)->mengeFehlerhaft());
@@ -151,8 +151,7 @@ TEST(RezeptViewModel, RiesigeMengenLassenSummeUndGesamtLesbar) {
     EXPECT_EQ(vm.property("summe").toString(), QStringLiteral("3 g"));
     vm.setAnzahlTagesdosenWert(7);
     EXPECT_EQ(vm.Gesamt(), "7 Tagesdosen: 21 g");
-    EXPECT_EQ(vm.Pruefen().front(),
-              "Die Menge bei Gan Cao ist zu groß; höchstens 99999 sind möglich.");
+    EXPECT_EQ(vm.Pruefen().front(), "Die Menge bei Gan Cao ist zu groß; höchstens 99999 sind möglich.");
 }
 
 TEST(VorlageViewModel, KurzZeigtHoechstensSechsZeilen) {

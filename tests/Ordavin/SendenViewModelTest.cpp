@@ -92,6 +92,28 @@ TEST(SendenViewModel, OhneDatenbankBleibtDieListeLeerUndDieSchnellanlageStill) {
     EXPECT_EQ(vm.neuName(), "Linden-Apotheke");
 }
 
+TEST(SendenViewModel, ZeichenOhneSchriftWerdenVorDemSendenGenannt) {
+    Probeumgebung probe;
+    Probedialoge dialoge;
+    auto rezept = ErikasRezept();
+    Kern::Modell::Position position;
+    // A character that no font has, here or anywhere.
+    position.Name = "Dang Gui \U0010FFFD";
+    rezept.Positionen = {position};
+    SendenViewModel vm(
+        probe.umgebung, rezept, std::nullopt,
+        [rezept] { return QtFuture::makeReadyFuture(std::optional(rezept)); }, dialoge,
+        [](const std::optional<Behandler>&) { return QtFuture::makeReadyFuture(std::optional<Behandler>()); },
+        false);
+    EXPECT_TRUE(vm.schriftwarnung().isEmpty());
+    vm.laden();
+    ASSERT_TRUE(warten([&] { return !vm.schriftwarnung().isEmpty(); }));
+    EXPECT_EQ(
+        vm.property("schriftwarnung").toString(),
+        QStringLiteral("Diese Zeichen fehlen in den Schriften dieses Rechners: \U0010FFFD. Sie bleiben im "
+                       "Ausdruck und im PDF leer, bis die passenden Schriften installiert sind."));
+}
+
 TEST(SendenViewModel, SchnellanlagePrueftErstDenNamenDannDieAdresseUndHaengtAngekreuztAn) {
     ORDAVIN_BRAUCHT_MONGO();
     Sendepraxis praxis;

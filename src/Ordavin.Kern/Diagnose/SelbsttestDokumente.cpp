@@ -12,6 +12,7 @@
 #include <Ordavin.Kern/Druck/Druckweg.h>
 #include <Ordavin.Kern/Druck/PdfEinrichtung.h>
 #include <Ordavin.Kern/Druck/RezeptDokument.h>
+#include <Ordavin.Kern/Druck/Schriftarten.h>
 #include <Ordavin.Kern/Mail/MailVersand.h>
 #include <Ordavin.Kern/Mail/SmtpVersand.h>
 #include <QBuffer>
@@ -140,6 +141,17 @@ std::pair<std::string, std::int32_t> SmtpZiel(const std::string& wert) {
     return {wert.substr(0, trenner), zahl};
 }
 
+/// What the fonts of this machine lack: the families the layouts and Chinese text need, and the
+/// characters of the probe that stay empty; nothing when all is there.
+std::string Schriftmangel(const Druck::Dokument& dokument) {
+    std::string text;
+    if (const auto familien = Druck::Schriftarten::FehlendeFamilien(); !familien.isEmpty())
+        text += "; es fehlen die Schriften " + familien.join(QStringLiteral(", ")).toStdString();
+    if (const auto zeichen = dokument.FehlendeZeichen(); !zeichen.isEmpty())
+        text += "; ohne Schrift bleiben leer: " + zeichen.join(QLatin1Char(' ')).toStdString();
+    return text;
+}
+
 } // namespace
 
 std::string Selbsttest::JsonPruefen() {
@@ -166,7 +178,8 @@ std::string Selbsttest::PdfPruefen() {
     const auto pdfBytes = static_cast<std::size_t>(pdf.size());
     if (pdfBytes >= Mindestgroesse && bilder.size() == 1 &&
         static_cast<std::size_t>(bilder[0].size()) >= Mindestgroesse)
-        return "Rezept A5: PDF " + Zahl(pdfBytes) + " Bytes, Seitenbild " + Zahl(bilder[0].size()) + " Bytes";
+        return "Rezept A5: PDF " + Zahl(pdfBytes) + " Bytes, Seitenbild " + Zahl(bilder[0].size()) +
+               " Bytes" + Schriftmangel(dokument);
     throw SelbsttestFehler("PDF " + Zahl(pdfBytes) + " Bytes, " + Zahl(bilder.size()) +
                            " Seitenbilder – zu wenig");
 }

@@ -13,8 +13,8 @@
 #include <array>
 #include <cmath>
 #include <condition_variable>
-#include <functional>
 #include <cups/cups.h>
+#include <functional>
 #include <mutex>
 #include <new>
 #include <set>
@@ -229,7 +229,7 @@ Warteschlange Warteschlangenzustand(http_t* http, const std::string& name) {
         return Warteschlange::Laeuft;
     ipp_attribute_t* zustand = ippFindAttribute(antwort.get(), "printer-state", IPP_TAG_ENUM);
     return zustand && ippGetInteger(zustand, 0) == IPP_PSTATE_STOPPED ? Warteschlange::Angehalten
-                                                                     : Warteschlange::Laeuft;
+                                                                      : Warteschlange::Laeuft;
 }
 
 /// Waits until the printer works on the job or would: it is printing or done, or it waits in a queue
@@ -252,9 +252,10 @@ void Uebernahme(http_t* http, const std::string& name, int job, const std::stop_
             // from a paused queue, or gone with its printer, was thrown away unprinted.
             const auto warteschlange = Warteschlangenzustand(http, name);
             if (warteschlange == Warteschlange::Fehlt)
-                throw DruckFehler("Den Drucker " + Anfuehrung(name) +
-                                  " gibt es nicht mehr; sein Auftrag ist verschwunden und das Rezept wurde "
-                                  "nicht gedruckt. Bitte einen anderen Drucker wählen und noch einmal drucken.");
+                throw DruckFehler(
+                    "Den Drucker " + Anfuehrung(name) +
+                    " gibt es nicht mehr; sein Auftrag ist verschwunden und das Rezept wurde "
+                    "nicht gedruckt. Bitte einen anderen Drucker wählen und noch einmal drucken.");
             if (warteschlange == Warteschlange::Angehalten)
                 throw DruckFehler("Der Auftrag an " + Anfuehrung(name) +
                                   " wurde aus der Druckerwarteschlange gelöscht" + nichtGedruckt);
@@ -296,8 +297,9 @@ void Auftrag(const Druckauftrag& auftrag, const RezeptDokument& dokument, const 
                           " gibt es auf diesem Rechner nicht (mehr). Bitte einen anderen Drucker wählen.");
     const ZielInfo info(cupsCopyDestInfo(http.get(), ziel.get()));
     if (!info)
-        throw DruckFehler("Der Druckertreiber von " + Anfuehrung(name) +
-                          " antwortet nicht. Bitte den Drucker in den Druckereinstellungen des Systems prüfen.");
+        throw DruckFehler(
+            "Der Druckertreiber von " + Anfuehrung(name) +
+            " antwortet nicht. Bitte den Drucker in den Druckereinstellungen des Systems prüfen.");
     Optionen optionen;
     OptionenSetzen(optionen, auftrag, http.get(), ziel.get(), info.get());
 
@@ -557,20 +559,22 @@ void CupsDruckweg::Drucken(const Druckauftrag& auftrag, const RezeptDokument& do
         Weitergeben(fehler, name);
 }
 
-std::string CupsDruckweg::Sekunden(std::chrono::milliseconds dauer) {
-    const auto zehntel = static_cast<long long>(std::llround(static_cast<double>(dauer.count()) / 100.0));
+/// A duration in the given unit, to one decimal with a decimal comma, the decimal left out when it is 0.
+static std::string Zehntelgenau(std::chrono::milliseconds dauer, double einheitInMs) {
+    const auto zehntel =
+        static_cast<long long>(std::llround(static_cast<double>(dauer.count()) / einheitInMs * 10));
     std::string text = std::to_string(zehntel / 10);
     if (zehntel % 10 != 0)
         text += "," + std::to_string(zehntel % 10);
     return text;
 }
 
+std::string CupsDruckweg::Sekunden(std::chrono::milliseconds dauer) {
+    return Zehntelgenau(dauer, 1000.0);
+}
+
 std::string CupsDruckweg::Minuten(std::chrono::milliseconds dauer) {
-    const auto zehntel = static_cast<long long>(std::llround(static_cast<double>(dauer.count()) / 6000.0));
-    std::string text = std::to_string(zehntel / 10);
-    if (zehntel % 10 != 0)
-        text += "," + std::to_string(zehntel % 10);
-    return text;
+    return Zehntelgenau(dauer, 60000.0);
 }
 
 } // namespace Ordavin::Kern::Druck

@@ -2,6 +2,7 @@
 
 #include "DruckFehler.h"
 #include "PdfEinrichtung.h"
+#include "Schriftarten.h"
 
 #include <QBuffer>
 #include <QPageSize>
@@ -104,7 +105,7 @@ Dokument::Dokument(Aufbau aufbau, Metadaten metadaten)
     PdfEinrichtung::Einrichten();
 }
 
-int Dokument::Seiten(int gesamt, Ausgabe* ausgabe) const {
+int Dokument::Seiten(int gesamt, Ausgabe* ausgabe, QString* gesammelt) const {
     Seitenvorlage v;
     aufbau_(v);
     const double breite = Mm(v.BreiteMm - v.RandLinksMm - v.RandRechtsMm);
@@ -117,7 +118,8 @@ int Dokument::Seiten(int gesamt, Ausgabe* ausgabe) const {
         if (seite > HoechsteSeitenzahl)
             throw DruckFehler("Das Dokument würde mehr als " + std::to_string(HoechsteSeitenzahl) +
                               " Seiten lang; der Inhalt kommt nicht zum Ende.");
-        const Umgebung u{seite, gesamt, v.Stil};
+        Umgebung u{seite, gesamt, v.Stil};
+        u.Gesammelt = gesammelt;
         const QSizeF raum(breite, hoehe);
         const Mass kopf = v.Kopf.Messen(raum, u);
         if (kopf.Art != Passt::Ganz)
@@ -177,6 +179,12 @@ int Dokument::Zaehlen() const {
 
 int Dokument::Seitenzahl() const {
     return Zaehlen();
+}
+
+QStringList Dokument::FehlendeZeichen() const {
+    QString text;
+    Seiten(0, nullptr, &text);
+    return Schriftarten::FehlendeZeichen(text);
 }
 
 QByteArray Dokument::Pdf() const {

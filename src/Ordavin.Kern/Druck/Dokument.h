@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QImage>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <stop_token>
 #include <vector>
@@ -47,10 +48,13 @@ public:
     /// `Velmora::Core::OperationCanceled`.
     std::vector<QImage> Bilder(double dpi, std::stop_token stop = {}) const;
     int Seitenzahl() const;
+    /// The characters of the document's text that no font of this machine has, each once, in the order
+    /// they first appear: they stay empty in the PDF and on the pages.
+    QStringList FehlendeZeichen() const;
 
 private:
     struct Ausgabe;
-    int Seiten(int gesamt, Ausgabe* ausgabe) const;
+    int Seiten(int gesamt, Ausgabe* ausgabe, QString* gesammelt = nullptr) const;
     int Zaehlen() const;
     Aufbau aufbau_;
     Metadaten metadaten_;

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QRectF>
 #include <QSizeF>
+#include <QString>
 #include <memory>
 #include <string>
 #include <utility>
@@ -33,6 +34,8 @@ struct Umgebung {
     /// The height of the content area of a page (points; 0 where it does not matter): a piece taller
     /// than that is split where the page ends instead of going whole to the next page.
     double Seitenraum = 0;
+    /// When set, every text drawn is appended here (to find characters no font has).
+    QString* Gesammelt = nullptr;
 };
 
 /// One element of the page-layout model. Lengths are points. `Messen` never changes the element;

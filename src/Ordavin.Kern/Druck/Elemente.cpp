@@ -268,6 +268,8 @@ Mass Text::Messen(QSizeF raum, const Umgebung& u) const {
 
 void Text::Zeichnen(QPainter* maler, QRectF ort, const Umgebung& u) {
     const Gesetzt g = Setzen(Spannen, ort.width(), u);
+    if (u.Gesammelt)
+        u.Gesammelt->append(g.Layout->text());
     const int anzahl = g.Layout->lineCount();
     double hoehe = 0;
     int i = ersteZeile_;

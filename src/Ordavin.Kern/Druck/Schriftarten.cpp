@@ -1,7 +1,10 @@
 #include "Schriftarten.h"
 
 #include <QFontDatabase>
+#include <fontconfig/fontconfig.h>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 namespace Ordavin::Kern::Druck {
@@ -140,6 +143,100 @@ const Familienmenge& Schriftarten::LadeInstallierte() {
         return menge;
     }();
     return installiert;
+}
+
+namespace {
+
+struct MusterFrei {
+    void operator()(FcPattern* p) const { FcPatternDestroy(p); }
+};
+struct ObjekteFrei {
+    void operator()(FcObjectSet* o) const { FcObjectSetDestroy(o); }
+};
+struct SchriftenFrei {
+    void operator()(FcFontSet* s) const { FcFontSetDestroy(s); }
+};
+struct ZeichenFrei {
+    void operator()(FcCharSet* z) const { FcCharSetDestroy(z); }
+};
+
+/// Whether some font that fontconfig lists matches the pattern.
+bool Gelistet(FcPattern* muster) {
+    const std::unique_ptr<FcObjectSet, ObjekteFrei> objekte(FcObjectSetBuild(FC_FAMILY, nullptr));
+    const std::unique_ptr<FcFontSet, SchriftenFrei> schriften(FcFontList(nullptr, muster, objekte.get()));
+    return schriften && schriften->nfont > 0;
+}
+
+/// Whether some installed font has the character; asked once per character and process.
+bool Abgedeckt(char32_t zeichen) {
+    static std::mutex sperre;
+    static std::map<char32_t, bool> bekannt;
+    const std::lock_guard halten(sperre);
+    if (const auto it = bekannt.find(zeichen); it != bekannt.end())
+        return it->second;
+    const std::unique_ptr<FcPattern, MusterFrei> muster(FcPatternCreate());
+    const std::unique_ptr<FcCharSet, ZeichenFrei> zeichensatz(FcCharSetCreate());
+    FcCharSetAddChar(zeichensatz.get(), zeichen);
+    FcPatternAddCharSet(muster.get(), FC_CHARSET, zeichensatz.get());
+    const bool ja = Gelistet(muster.get());
+    bekannt.emplace(zeichen, ja);
+    return ja;
+}
+
+/// Characters that draw nothing of their own: no font needs to have them.
+bool Unsichtbar(char32_t zeichen) {
+    switch (QChar::category(zeichen)) {
+    case QChar::Separator_Space:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_Enclosing:
+        return true;
+    default:
+        return zeichen == 0xFE0F || zeichen == 0xFE0E;
+    }
+}
+
+} // namespace
+
+QStringList Schriftarten::FehlendeZeichen(const QString& text) {
+    QStringList fehlend;
+    std::set<char32_t> gesehen;
+    for (const char32_t zeichen : text.toStdU32String()) {
+        if (Unsichtbar(zeichen) || !gesehen.insert(zeichen).second)
+            continue;
+        if (!Abgedeckt(zeichen))
+            fehlend.append(QString::fromUcs4(&zeichen, 1));
+    }
+    return fehlend;
+}
+
+QStringList Schriftarten::FehlendeFamilien() {
+    struct Erwartet {
+        const char* Name;
+        const char* Paket;
+        /// A fontconfig pattern: a family, or ":lang=zh" for any Chinese font.
+        const char* Muster;
+    };
+    static const Erwartet erwartet[] = {
+        {"Liberation Sans", "fonts-liberation2", "Liberation Sans"},
+        {"Liberation Serif", "fonts-liberation2", "Liberation Serif"},
+        {"Carlito", "fonts-crosextra-carlito", "Carlito"},
+        {"Caladea", "fonts-crosextra-caladea", "Caladea"},
+        {"eine chinesische Schrift wie Noto Sans CJK SC", "fonts-noto-cjk", ":lang=zh"},
+        {"Noto Color Emoji", "fonts-noto-color-emoji", "Noto Color Emoji"},
+    };
+    QStringList fehlend;
+    for (const auto& e : erwartet) {
+        const std::unique_ptr<FcPattern, MusterFrei> muster(
+            FcNameParse(reinterpret_cast<const FcChar8*>(e.Muster)));
+        if (!muster || !Gelistet(muster.get()))
+            fehlend.append(QString::fromUtf8(e.Name) + QStringLiteral(" (") + QString::fromUtf8(e.Paket) +
+                           QLatin1Char(')'));
+    }
+    return fehlend;
 }
 
 } // namespace Ordavin::Kern::Druck

@@ -39,6 +39,12 @@ public:
     static QStringList Installierbar(const QStringList& familien);
     /// The installed families, listed once per process.
     static const Familienmenge& LadeInstallierte();
+    /// The characters of `text` that no installed font has, each once, in the order of their first
+    /// appearance; blanks, line breaks and other invisible characters are never missing.
+    static QStringList FehlendeZeichen(const QString& text);
+    /// The families the layouts' font table maps to and the Chinese and emoji fonts, with the Debian
+    /// package that brings each, for those not installed: "Carlito (fonts-crosextra-carlito)".
+    static QStringList FehlendeFamilien();
 };
 
 } // namespace Ordavin::Kern::Druck

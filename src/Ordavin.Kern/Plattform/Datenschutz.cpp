@@ -1,13 +1,11 @@
 #include "Datenschutz.h"
 
-#include "Systemfehler.h"
-
 #include "BekannteOrdner.h"
-#include <Velmora.Core/FileDescriptor.h>
+#include "Systemfehler.h"
 
 #include <Ordavin.Kern/Sicherheit/AesGcm.h>
 #include <Velmora.Core/AtomicFile.h>
-
+#include <Velmora.Core/FileDescriptor.h>
 #include <array>
 #include <cerrno>
 #include <fcntl.h>
@@ -37,7 +35,10 @@ struct Schluessel {
     ~Schluessel() { OPENSSL_cleanse(Bytes.data(), Bytes.size()); }
 };
 
-std::string Systemfehler(int fehler) { return SystemfehlerText(std::error_code(fehler, std::generic_category())); }
+// The reason in the user's language, not the C library's English.
+std::string Systemfehler(int fehler) {
+    return SystemfehlerText(std::error_code(fehler, std::generic_category()));
+}
 
 std::string Name(const std::filesystem::path& datei) { return "„" + datei.string() + "“"; }
 

@@ -119,7 +119,8 @@ ProzessAusgaben Starten(const std::filesystem::path& programm, const std::vector
                                      lauf.Umgebung ? envp.data() : environ);
     if (fehler != 0)
         throw ProzessNichtGestartet(programm.string() + " ließ sich nicht starten (" +
-                                    SystemfehlerText(std::error_code(fehler, std::generic_category())) + ").");
+                                    SystemfehlerText(std::error_code(fehler, std::generic_category())) +
+                                    ").");
     ausgabe.SchliesseSchreiben();
     if (fehlerausgabe)
         fehlerausgabe->SchliesseSchreiben();

@@ -239,6 +239,22 @@ void DruckViewModel::vorschau(std::function<void()> danachNoch) {
     auto bilder =
         QtConcurrent::run([darstellung = m_darstellung, rezept = m_rezept, behandler = m_behandler,
                            vorlage = m_vorlage] { return darstellung(rezept, behandler, vorlage); });
+    // Characters without a font stay empty on paper and in the PDF; the dialog names them.
+    auto zeichen = QtConcurrent::run([rezept = m_rezept, behandler = m_behandler, vorlage = m_vorlage] {
+        Kern::Druck::PdfEinrichtung::Einrichten();
+        return Kern::Druck::RezeptDokument(rezept, behandler, vorlage).Dokument().FehlendeZeichen();
+    });
+    danach(this, zeichen, [this, nummer](QFuture<QStringList> ergebnis) {
+        if (nummer != m_vorschauNummer)
+            return;
+        QStringList fehlend;
+        try {
+            fehlend = ergebnis.result();
+        } catch (...) {
+            // A layout that cannot be drawn is the preview's failure to show.
+        }
+        setzen(m_schriftwarnung, Schriftwarnung(fehlend), &DruckViewModel::schriftwarnungChanged);
+    });
     danach(this, bilder, [this, nummer, danachNoch](QFuture<std::vector<QImage>> ergebnis) {
         vorschauZeigen(nummer, ergebnis);
         if (danachNoch)

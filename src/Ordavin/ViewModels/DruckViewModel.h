@@ -55,6 +55,8 @@ class DruckViewModel : public Ordavin::ViewModels::DialogViewModel {
                    ausgewaehltesFachChanged FINAL)
     Q_PROPERTY(QString druckerhinweis READ druckerhinweisText NOTIFY druckerhinweisChanged FINAL)
     Q_PROPERTY(bool hatDruckerhinweis READ hatDruckerhinweis NOTIFY hatDruckerhinweisChanged FINAL)
+    /// Names the characters of the prescription that no font of this machine has; empty when all have one.
+    Q_PROPERTY(QString schriftwarnung READ schriftwarnung NOTIFY schriftwarnungChanged FINAL)
     /// A number, or undefined while the field is empty.
     Q_PROPERTY(QVariant exemplare READ exemplareWert WRITE setExemplareWert NOTIFY exemplareChanged FINAL)
     Q_PROPERTY(bool laedtVorschau READ laedtVorschau NOTIFY laedtVorschauChanged FINAL)
@@ -113,6 +115,7 @@ public:
     const std::optional<QString>& druckerhinweis() const { return m_druckerhinweis; }
     QString druckerhinweisText() const { return m_druckerhinweis.value_or(QString()); }
     bool hatDruckerhinweis() const { return m_druckerhinweis.has_value(); }
+    const QString& schriftwarnung() const { return m_schriftwarnung; }
     const std::optional<double>& exemplare() const { return m_exemplare; }
     void setExemplare(std::optional<double> wert);
     bool laedtVorschau() const { return m_laedtVorschau; }
@@ -141,6 +144,7 @@ signals:
     void ausgewaehltesFachChanged();
     void druckerhinweisChanged();
     void hatDruckerhinweisChanged();
+    void schriftwarnungChanged();
     void exemplareChanged();
     void laedtVorschauChanged();
     void laedtDruckerChanged();
@@ -203,6 +207,7 @@ private:
     QPointer<DruckerZeile> m_ausgewaehlterDrucker;
     QPointer<FachZeile> m_ausgewaehltesFach;
     std::optional<QString> m_druckerhinweis;
+    QString m_schriftwarnung;
     std::optional<double> m_exemplare = 1;
     bool m_laedtVorschau = true;
     bool m_laedtDrucker = true;

@@ -14,4 +14,13 @@ QString Druckfehlertext(std::exception_ptr fehler, const QString& anfang, const 
     return anfang + Befehl::meldungAus(fehler) + ende;
 }
 
+QString Schriftwarnung(const QStringList& fehlend) {
+    if (fehlend.isEmpty())
+        return {};
+    return QStringLiteral("Diese Zeichen fehlen in den Schriften dieses Rechners: ") + fehlend.join(u' ') +
+           QStringLiteral(
+               ". Sie bleiben im Ausdruck und im PDF leer, bis die passenden Schriften installiert "
+               "sind.");
+}
+
 } // namespace Ordavin::ViewModels

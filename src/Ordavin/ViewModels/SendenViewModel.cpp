@@ -1,5 +1,6 @@
 #include "SendenViewModel.h"
 
+#include "Druckfehlertext.h"
 #include "Fehlertext.h"
 #include "Fortsetzung.h"
 #include "Ordavin/Arbeitsumgebung.h"
@@ -118,6 +119,26 @@ void SendenViewModel::eintragen(const Kern::Modell::Empfaenger& empfaenger, bool
 // ---- loading -------------------------------------------------------------------------------------------
 
 QFuture<void> SendenViewModel::laden() {
+    // Characters without a font would stay empty in the attached PDF; the dialog names them.
+    auto zeichen = QtConcurrent::run([umgebung = m_umgebung, rezept = m_rezept, behandler = m_behandler] {
+        std::shared_ptr<Kern::Datenbank::Datenbank> db;
+        try {
+            db = umgebung ? umgebung->Datenbank() : nullptr;
+        } catch (...) {
+            // The fixed template shows the same characters of the prescription.
+        }
+        const auto vorlage = Druckvorlage::Laden(db.get(), rezept.DrucklayoutId, {});
+        Kern::Druck::PdfEinrichtung::Einrichten();
+        return Kern::Druck::RezeptDokument(rezept, behandler, vorlage).Dokument().FehlendeZeichen();
+    });
+    danach(this, zeichen, [this](QFuture<QStringList> ergebnis) {
+        try {
+            setzen(m_schriftwarnung, Schriftwarnung(ergebnis.result()),
+                   &SendenViewModel::schriftwarnungChanged);
+        } catch (...) {
+            // A layout that cannot be drawn is said when the PDF is made for sending.
+        }
+    });
     std::shared_ptr<Kern::Datenbank::Datenbank> db;
     try {
         db = datenbank();

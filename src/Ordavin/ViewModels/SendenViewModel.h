@@ -67,6 +67,8 @@ class SendenViewModel : public Ordavin::ViewModels::DialogViewModel {
     QML_UNCREATABLE("Dialoge entstehen in C++.")
     Q_PROPERTY(QString absender READ absenderText NOTIFY absenderChanged FINAL)
     Q_PROPERTY(QString kontoHinweis READ kontoHinweisText NOTIFY kontoHinweisChanged FINAL)
+    /// Names the characters of the prescription that no font of this machine has; empty when all have one.
+    Q_PROPERTY(QString schriftwarnung READ schriftwarnung NOTIFY schriftwarnungChanged FINAL)
     Q_PROPERTY(bool hatKontoHinweis READ hatKontoHinweis NOTIFY hatKontoHinweisChanged FINAL)
     Q_PROPERTY(Ordavin::ViewModels::Befehl* kontoEinrichtenCommand READ kontoEinrichtenCommand CONSTANT FINAL)
     Q_PROPERTY(bool kannKontoEinrichten READ kannKontoEinrichten CONSTANT FINAL)
@@ -110,6 +112,7 @@ public:
     std::optional<QString> kontoHinweis() const;
     QString kontoHinweisText() const { return kontoHinweis().value_or(QString()); }
     bool hatKontoHinweis() const { return kontoHinweis().has_value(); }
+    const QString& schriftwarnung() const { return m_schriftwarnung; }
     bool kannKontoEinrichten() const { return m_behandler.has_value(); }
     bool keineEmpfaenger() const { return m_empfaenger->anzahl() == 0; }
     Liste<EmpfaengerEintrag>* empfaenger() const { return m_empfaenger; }
@@ -141,6 +144,7 @@ public:
     QFuture<void> Senden();
 
 signals:
+    void schriftwarnungChanged();
     void absenderChanged();
     void kontoHinweisChanged();
     void hatKontoHinweisChanged();
@@ -184,6 +188,7 @@ private:
     Liste<EmpfaengerEintrag>* m_empfaenger;
     QString m_neuName;
     QString m_neuEmail;
+    QString m_schriftwarnung;
     QString m_betreff;
     QString m_nachricht;
     bool m_auchDrucken = false;

@@ -225,6 +225,21 @@ Item {
                     }
 
                     OKasten {
+                        objectName: "schriftwarnung"
+                        klassen: "hinweis"
+                        visible: ansicht.vm.schriftwarnung !== ""
+                        Layout.fillWidth: true
+                        Layout.topMargin: 12
+
+                        Meldungszeile {
+                            width: parent.width
+                            symbol: "fa-triangle-exclamation"
+                            farbe: Farben.blauBrush
+                            text: ansicht.vm.schriftwarnung
+                        }
+                    }
+
+                    OKasten {
                         objectName: "fehler"
                         klassen: "fehler"
                         visible: ansicht.vm.hatFehler

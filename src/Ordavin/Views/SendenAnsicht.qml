@@ -70,6 +70,21 @@ Item {
                 spacing: 12
 
                 OKasten {
+                    objectName: "Schriftwarnung"
+                    klassen: "warnung"
+                    visible: ansicht.vm.schriftwarnung !== ""
+                    Layout.fillWidth: true
+
+                    OText {
+                        anchors.left: parent.left
+                        anchors.right: parent.right
+                        text: ansicht.vm.schriftwarnung
+                        color: Farben.gelbBrush
+                        wrapMode: Text.Wrap
+                    }
+                }
+
+                OKasten {
                     objectName: "Kontohinweis"
                     klassen: "warnung"
                     visible: ansicht.vm.hatKontoHinweis

@@ -6,6 +6,7 @@
 #include <Ordavin.Kern/Druck/DruckFehler.h>
 #include <Ordavin.Kern/Druck/VirtuelleDrucker.h>
 #include <Velmora.Core/Cancellation.h>
+#include <arpa/inet.h>
 #include <chrono>
 #include <cups/cups.h>
 #include <fstream>
@@ -14,10 +15,9 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
-#include <thread>
-#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace Ordavin::Kern::Druck;
@@ -368,8 +368,8 @@ public:
         adresse.sin_family = AF_INET;
         adresse.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t laenge = sizeof adresse;
-        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&adresse), laenge) != 0 || ::listen(fd_, 64) != 0 ||
-            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&adresse), &laenge) != 0)
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&adresse), laenge) != 0 ||
+            ::listen(fd_, 64) != 0 || ::getsockname(fd_, reinterpret_cast<sockaddr*>(&adresse), &laenge) != 0)
             throw std::runtime_error("kein stummer Spooler");
         port_ = ntohs(adresse.sin_port);
     }
@@ -387,9 +387,10 @@ TEST(CupsDruckweg, DruckerlisteUndFaehigkeitenGebenBeiEinemStummenSpoolerNachIhr
     ::setenv("CUPS_SERVER", stumm.Adresse().c_str(), 1);
     CupsDruckweg weg(150s, 1500ms);
     const auto beginn = std::chrono::steady_clock::now();
-    EXPECT_EQ(Meldung([&] { weg.Drucker(); }),
-              "Das Drucksystem CUPS hat die Drucker nicht innerhalb von 1,5 Sekunden genannt. Bitte prüfen, ob "
-              "der Druckdienst des Systems läuft.");
+    EXPECT_EQ(
+        Meldung([&] { weg.Drucker(); }),
+        "Das Drucksystem CUPS hat die Drucker nicht innerhalb von 1,5 Sekunden genannt. Bitte prüfen, ob "
+        "der Druckdienst des Systems läuft.");
     EXPECT_EQ(Meldung([&] { weg.Faehigkeiten("Empfang"); }),
               "Das Drucksystem CUPS hat Fächer und Formate von „Empfang“ nicht innerhalb von 1,5 Sekunden "
               "genannt. Der Drucker druckt mit seinen eigenen Einstellungen.");

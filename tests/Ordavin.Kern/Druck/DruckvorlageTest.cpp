@@ -117,12 +117,8 @@ TEST(Druckvariablen, BehandlerUndPraxisort) {
 
 TEST(Druckvariablen, InitialienNehmenJeWortEinenGrossgeschriebenenBuchstaben) {
     const std::vector<std::pair<std::string, std::optional<std::string>>> faelle{
-        {"Lena Wu", "LW"},
-        {"Dr. med. ßabine élise", "ßÉ"},
-        {"  anna   berger ", "AB"},
-        {"王 小明", "王小"},
-        {"Dr. Prof.", std::nullopt},
-        {"", std::nullopt},
+        {"Lena Wu", "LW"},   {"Dr. med. ßabine élise", "ßÉ"}, {"  anna   berger ", "AB"},
+        {"王 小明", "王小"}, {"Dr. Prof.", std::nullopt},     {"", std::nullopt},
     };
     for (const auto& [name, initialien] : faelle)
         EXPECT_EQ(Druckvariablen::Initialien(name), initialien) << name;

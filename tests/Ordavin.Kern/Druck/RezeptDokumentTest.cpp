@@ -148,8 +148,9 @@ TEST(RezeptDokument, RiesigeMengenGebenEineKlareMeldungStattEinesRechenfehlers) 
         RezeptDokument(rezept).Dokument().Pdf();
         FAIL() << "kein Fehler";
     } catch (const DruckFehler& fehler) {
-        EXPECT_STREQ(fehler.what(), "Die Gesamtmenge für 7 Tagesdosen ist zu groß, um sie auszurechnen. Bitte "
-                                    "die Mengen der Positionen und die Anzahl der Tagesdosen prüfen.");
+        EXPECT_STREQ(fehler.what(),
+                     "Die Gesamtmenge für 7 Tagesdosen ist zu groß, um sie auszurechnen. Bitte "
+                     "die Mengen der Positionen und die Anzahl der Tagesdosen prüfen.");
     }
 }
 

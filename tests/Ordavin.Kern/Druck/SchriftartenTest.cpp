@@ -1,7 +1,12 @@
 #include <Ordavin.Kern/Druck/PdfEinrichtung.h>
+#include <Ordavin.Kern/Druck/RezeptDokument.h>
 #include <Ordavin.Kern/Druck/Schriftarten.h>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace Ordavin::Kern::Druck;
@@ -69,4 +74,81 @@ TEST(PdfEinrichtung, EinrichtenAusVielenThreadsGelingtEinmal) {
     PdfEinrichtung::Einrichten();
     EXPECT_EQ(PdfEinrichtung::Ersatzschriften().size(), 8);
     EXPECT_EQ(PdfEinrichtung::Ersatzschriften().front(), QStringLiteral("Arial"));
+}
+
+namespace {
+
+Ordavin::Kern::Modell::Rezept ChinesischesRezept() {
+    Ordavin::Kern::Modell::Rezept rezept;
+    Ordavin::Kern::Modell::PatientDaten patient;
+    patient.Vorname = "小明";
+    patient.Nachname = "王";
+    rezept.Patient = patient;
+    Ordavin::Kern::Modell::Position position;
+    position.Name = "Dāng Guī 当归";
+    position.Hinweis = "先煎 ä";
+    rezept.Positionen = {position};
+    return rezept;
+}
+
+} // namespace
+
+TEST(Schriftarten, MitDenSchriftenDerTestumgebungFehltKeinZeichen) {
+    PdfEinrichtung::Einrichten();
+    const RezeptDokument dokument(ChinesischesRezept());
+    EXPECT_EQ(dokument.Dokument().FehlendeZeichen(), QStringList());
+    // A character no font has, even here.
+    EXPECT_EQ(Schriftarten::FehlendeZeichen(QStringLiteral("a \U0010FFFD b\n")),
+              QStringList{QStringLiteral("\U0010FFFD")});
+}
+
+// Runs in a process of its own whose fontconfig knows DejaVu alone (see the test below).
+TEST(Schriftarten, DISABLED_NurDejaVu) {
+    PdfEinrichtung::Einrichten();
+    const auto dokument = RezeptDokument(ChinesischesRezept()).Dokument();
+    // The PDF is still made; the characters no font has are named, each once, in the order drawn.
+    const QByteArray pdf = dokument.Pdf();
+    EXPECT_TRUE(pdf.startsWith("%PDF-"));
+    // The content is drawn before the footer with the patient's name, "小明 王".
+    EXPECT_EQ(
+        dokument.FehlendeZeichen(),
+        (QStringList{QStringLiteral("当"), QStringLiteral("归"), QStringLiteral("先"), QStringLiteral("煎"),
+                     QStringLiteral("小"), QStringLiteral("明"), QStringLiteral("王")}));
+    const auto familien = Schriftarten::FehlendeFamilien();
+    for (const char* teil : {"Liberation Sans (fonts-liberation2)", "Carlito (fonts-crosextra-carlito)",
+                             "Caladea (fonts-crosextra-caladea)",
+                             "eine chinesische Schrift wie Noto Sans CJK SC (fonts-noto-cjk)",
+                             "Noto Color Emoji (fonts-noto-color-emoji)"})
+        EXPECT_TRUE(familien.contains(QString::fromUtf8(teil))) << teil << "\n"
+                                                                << familien.join('\n').toStdString();
+}
+
+TEST(Schriftarten, OhneChinesischeSchriftWerdenDieFehlendenZeichenUndFamilienGenannt) {
+    const std::filesystem::path dejavu = "/usr/share/fonts/truetype/dejavu";
+    if (!std::filesystem::exists(dejavu))
+        GTEST_SKIP() << "no DejaVu fonts in " << dejavu;
+    const auto ordner =
+        std::filesystem::temp_directory_path() / ("ordavin-schriften-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(ordner / "cache");
+    std::ofstream(ordner / "fonts.conf")
+        << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n  <dir>"
+        << dejavu.string() << "</dir>\n  <cachedir>" << (ordner / "cache").string()
+        << "</cachedir>\n</fontconfig>\n";
+    const std::string befehl =
+        "FONTCONFIG_FILE='" + (ordner / "fonts.conf").string() + "' QT_QPA_PLATFORM=offscreen /proc/" +
+        std::to_string(::getpid()) +
+        "/exe --gtest_also_run_disabled_tests --gtest_filter=Schriftarten.DISABLED_NurDejaVu "
+        "2>&1";
+    std::string ausgabe;
+    int status = -1;
+    if (FILE* rohr = ::popen(befehl.c_str(), "r")) {
+        char puffer[4096];
+        std::size_t n;
+        while ((n = std::fread(puffer, 1, sizeof puffer, rohr)) > 0)
+            ausgabe.append(puffer, n);
+        status = ::pclose(rohr);
+    }
+    std::filesystem::remove_all(ordner);
+    EXPECT_EQ(status, 0) << ausgabe;
+    EXPECT_NE(ausgabe.find("[  PASSED  ] 1 test"), std::string::npos) << ausgabe;
 }
