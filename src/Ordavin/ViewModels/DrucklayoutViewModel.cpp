@@ -217,6 +217,13 @@ bool DrucklayoutViewModel::Ungespeichert() const {
     return jetzt != m_unveraendert;
 }
 
+bool DrucklayoutViewModel::schliessenAbfangen() {
+    if (m_speichert || !Ungespeichert())
+        return false;
+    m_abbrechenCommand->execute();
+    return true;
+}
+
 QFuture<void> DrucklayoutViewModel::Abbrechen() {
     if (m_speichert)
         return QtFuture::makeReadyFuture();
