@@ -587,16 +587,19 @@ TEST(RezeptViewModel, DieBehandlerwahlFolgtPraxisStandardUndReihenfolge) {
     }
 }
 
+/// A practitioner stored in the practice's database, flagged as its default when asked.
+Behandler GespeicherterBehandler(Kern::Datenbank::Datenbank& db, const char* name, bool standard = false) {
+    Behandler behandler;
+    behandler.Name = name;
+    behandler.Standard = standard;
+    return db.Behandler().Speichern(behandler, {});
+}
+
 TEST(RezeptViewModel, Ein6311AufrufOeffnetDasGespeicherteRezept) {
     ORDAVIN_BRAUCHT_MONGO();
     Editor editor(true);
-    Behandler behandler;
-    behandler.Name = "Dr. Anna Berger";
-    behandler = editor.db->Behandler().Speichern(behandler, {});
-    Behandler standard;
-    standard.Name = "Dr. Lena Roth";
-    standard.Standard = true;
-    editor.db->Behandler().Speichern(standard, {});
+    const auto behandler = GespeicherterBehandler(*editor.db, "Dr. Anna Berger");
+    GespeicherterBehandler(*editor.db, "Dr. Lena Roth", true);
     Rezept rezept;
     rezept.Patient = Erika();
     rezept.Datum = 2025y / March / 5d;
@@ -634,13 +637,8 @@ TEST(RezeptViewModel, Ein6311AufrufOeffnetDasGespeicherteRezept) {
 TEST(RezeptViewModel, EinGeloeschterBehandlerBleibtDemGespeichertenRezept) {
     ORDAVIN_BRAUCHT_MONGO();
     Editor editor(true);
-    Behandler behandler;
-    behandler.Name = "Dr. Anna Berger";
-    behandler = editor.db->Behandler().Speichern(behandler, {});
-    Behandler standard;
-    standard.Name = "Dr. Lena Roth";
-    standard.Standard = true;
-    standard = editor.db->Behandler().Speichern(standard, {});
+    const auto behandler = GespeicherterBehandler(*editor.db, "Dr. Anna Berger");
+    const auto standard = GespeicherterBehandler(*editor.db, "Dr. Lena Roth", true);
     Rezept rezept;
     rezept.Patient = Erika();
     rezept.Datum = 2025y / March / 5d;
