@@ -301,6 +301,22 @@ TEST(RezeptViewModel, WaehrendDieBibliothekLaedtSagtDieSucheDas) {
     EXPECT_TRUE(warten([&] { return !vm.hatBibliotheksmeldung(); }, 10000));
 }
 
+TEST(RezeptViewModel, EnterVorDenTreffernNimmtDenErstenTrefferDesGetipptenTexts) {
+    Editor editor(false);
+    auto& vm = editor.Oeffnen();
+    ASSERT_TRUE(warten([&] { return !vm.hatBibliotheksmeldung(); }, 10000));
+    // The hits of an older text are on show; Enter comes right after the last letter of the new one.
+    editor.Suchen(QStringLiteral("gancao"));
+    ASSERT_GT(vm.Treffer().anzahl(), 0);
+    vm.setSuchtext(QStringLiteral("lingzhi"));
+    vm.TrefferUebernehmenCommand()->execute();
+    EXPECT_TRUE(vm.keinePositionen()) << "no stale hit is taken";
+    ASSERT_TRUE(warten([&] { return vm.Positionen().anzahl() == 1; }, 10000));
+    EXPECT_EQ(vm.Positionen().at(0)->Position().DokumentId, Rezeptregal::Ganoderma);
+    EXPECT_FALSE(vm.sucheOffen());
+    EXPECT_TRUE(vm.suchtext().isEmpty());
+}
+
 TEST(RezeptViewModel, DerStartDerBibliothekLaesstDieZeilenMitIhrerEingabeStehen) {
     Editor editor(false);
     editor.bibliothek->startHalten = true;
