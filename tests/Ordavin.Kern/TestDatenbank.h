@@ -5,6 +5,8 @@
 #include <Ordavin.Kern/Datenbank/Datenbank.h>
 
 #include <atomic>
+#include <string>
+#include <string_view>
 #include <unistd.h>
 
 namespace Ordavin::Test {
@@ -42,6 +44,19 @@ public:
     Kern::Datenbank::Datenbank& operator*() { return *db_; }
     Kern::Datenbank::Datenbank* operator->() { return db_.get(); }
     const Kern::Datenbank::Verbindungsangaben& Angaben() const { return angaben_; }
+    /// Makes the collection refuse the documents the filter does not match; false when the server cannot.
+    bool Pruefregel(const std::string& sammlung, std::string_view filter) {
+        try {
+            db_->Verbindung().Befehl(angaben_.Datenbankname,
+                                     Kern::Datenbank::BsonDokument::AusJson(R"({"collMod": ")" + sammlung +
+                                                                            R"(", "validator": )" +
+                                                                            std::string(filter) + "}"),
+                                     {});
+            return true;
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
 
 private:
     Kern::Datenbank::Verbindungsangaben angaben_;

@@ -553,12 +553,11 @@ TEST(DrucklayoutVorschau, ForeignClipboardTextIsRefusedWithTheMessageOfThePaste)
 
 // ---- saving ---------------------------------------------------------------------------------------------
 
-/// Counts the writes of a save, fails the write of one number once, and holds the writes a test names.
+/// Counts the layouts a save writes whole, and holds the writes a test names.
 struct Ablageprobe {
     std::mutex m;
     std::condition_variable cv;
     std::vector<Drucklayout> geschrieben;
-    int scheitertBei = 0;
     std::set<int> zuHalten;
     bool alleFrei = false;
 
@@ -570,8 +569,6 @@ struct Ablageprobe {
                 const int nummer = static_cast<int>(probe->geschrieben.size());
                 probe->cv.notify_all();
                 probe->cv.wait(sperre, [&] { return probe->alleFrei || !probe->zuHalten.contains(nummer); });
-                if (nummer == probe->scheitertBei)
-                    throw std::runtime_error("Verbindung unterbrochen");
             }
             return db.Drucklayouts().Speichern(layout, {});
         };
@@ -694,7 +691,8 @@ TEST(DrucklayoutVorschau, AStandardSaveClearsTheOtherStandardsAndANonStandardSav
         EXPECT_EQ(nachName["A"].Standard, !standard);
         EXPECT_EQ(nachName["B"].Standard, !standard);
         EXPECT_EQ(nachName["C"], c);
-        EXPECT_EQ(s.ablage->anzahl(), standard ? 3 : 1);
+        // The layout itself is the one record written whole; the others lose only their flag.
+        EXPECT_EQ(s.ablage->anzahl(), 1);
     }
 }
 
@@ -725,17 +723,20 @@ TEST(DrucklayoutVorschau, ARetryAfterAFailureWhileClearingTheFlagsReplacesTheSto
     alt.Id.reset();
     alt.Standard = true;
     s.speichern(alt);
-    // The first write stores the new layout; the second, clearing the old one's flag, fails.
-    s.ablage->scheitertBei = 2;
+    // The new layout is stored; clearing the old one's flag is refused.
+    if (!s.test.Pruefregel("drucklayouts", R"({"$or": [{"name": {"$ne": "Alt"}}, {"standard": true}]})"))
+        GTEST_SKIP() << "the test server has no collection validators";
     s.vm().setName(QStringLiteral("Neu"));
     s.vm().setStandard(true);
     ASSERT_TRUE(s.sichern());
-    EXPECT_EQ(s.vm().fehlerText(), "Die Vorlage ließ sich nicht speichern (Verbindung unterbrochen). Bitte "
-                                   "prüfen, ob die Datenbank der Praxis erreichbar ist.");
+    EXPECT_TRUE(s.vm().fehlerText().startsWith("Die Vorlage ließ sich nicht speichern ("))
+        << s.vm().fehlerText().toStdString();
+    EXPECT_TRUE(s.vm().fehlerText().endsWith("). Bitte prüfen, ob die Datenbank der Praxis erreichbar ist."));
     EXPECT_EQ(s.geschlossen->count(), 0);
     EXPECT_FALSE(s.vm().speichert());
     EXPECT_TRUE(s.vm().ausgangslayout().Id) << "the designer now copies from the stored record";
 
+    ASSERT_TRUE(s.test.Pruefregel("drucklayouts", "{}"));
     ASSERT_TRUE(s.sichern());
     EXPECT_FALSE(s.vm().hatFehler()) << s.vm().fehlerText().toStdString();
     EXPECT_EQ(s.geschlossen->count(), 1);

@@ -330,6 +330,22 @@ TEST(RezeptViewModel, WaehrendDieBibliothekLaedtSagtDieSucheDas) {
     EXPECT_TRUE(warten([&] { return !vm.hatBibliotheksmeldung(); }, 10000));
 }
 
+TEST(RezeptViewModel, EnterVorDenTreffernNimmtDenErstenTrefferDesGetipptenTexts) {
+    Editor editor(false);
+    auto& vm = editor.Oeffnen();
+    ASSERT_TRUE(warten([&] { return !vm.hatBibliotheksmeldung(); }, 10000));
+    // The hits of an older text are on show; Enter comes right after the last letter of the new one.
+    editor.Suchen(QStringLiteral("gancao"));
+    ASSERT_GT(vm.Treffer().anzahl(), 0);
+    vm.setSuchtext(QStringLiteral("lingzhi"));
+    vm.TrefferUebernehmenCommand()->execute();
+    EXPECT_TRUE(vm.keinePositionen()) << "no stale hit is taken";
+    ASSERT_TRUE(warten([&] { return vm.Positionen().anzahl() == 1; }, 10000));
+    EXPECT_EQ(vm.Positionen().at(0)->Position().DokumentId, Rezeptregal::Ganoderma);
+    EXPECT_FALSE(vm.sucheOffen());
+    EXPECT_TRUE(vm.suchtext().isEmpty());
+}
+
 TEST(RezeptViewModel, DerStartDerBibliothekLaesstDieZeilenMitIhrerEingabeStehen) {
     Editor editor(false);
     editor.bibliothek->startHalten = true;
@@ -616,16 +632,19 @@ TEST(RezeptViewModel, DieBehandlerwahlFolgtPraxisStandardUndReihenfolge) {
     }
 }
 
+/// A practitioner stored in the practice's database, flagged as its default when asked.
+Behandler GespeicherterBehandler(Kern::Datenbank::Datenbank& db, const char* name, bool standard = false) {
+    Behandler behandler;
+    behandler.Name = name;
+    behandler.Standard = standard;
+    return db.Behandler().Speichern(behandler, {});
+}
+
 TEST(RezeptViewModel, Ein6311AufrufOeffnetDasGespeicherteRezept) {
     ORDAVIN_BRAUCHT_MONGO();
     Editor editor(true);
-    Behandler behandler;
-    behandler.Name = "Dr. Anna Berger";
-    behandler = editor.db->Behandler().Speichern(behandler, {});
-    Behandler standard;
-    standard.Name = "Dr. Lena Roth";
-    standard.Standard = true;
-    editor.db->Behandler().Speichern(standard, {});
+    const auto behandler = GespeicherterBehandler(*editor.db, "Dr. Anna Berger");
+    GespeicherterBehandler(*editor.db, "Dr. Lena Roth", true);
     Rezept rezept;
     rezept.Patient = Erika();
     rezept.Datum = 2025y / March / 5d;
@@ -663,13 +682,8 @@ TEST(RezeptViewModel, Ein6311AufrufOeffnetDasGespeicherteRezept) {
 TEST(RezeptViewModel, EinGeloeschterBehandlerBleibtDemGespeichertenRezept) {
     ORDAVIN_BRAUCHT_MONGO();
     Editor editor(true);
-    Behandler behandler;
-    behandler.Name = "Dr. Anna Berger";
-    behandler = editor.db->Behandler().Speichern(behandler, {});
-    Behandler standard;
-    standard.Name = "Dr. Lena Roth";
-    standard.Standard = true;
-    standard = editor.db->Behandler().Speichern(standard, {});
+    const auto behandler = GespeicherterBehandler(*editor.db, "Dr. Anna Berger");
+    const auto standard = GespeicherterBehandler(*editor.db, "Dr. Lena Roth", true);
     Rezept rezept;
     rezept.Patient = Erika();
     rezept.Datum = 2025y / March / 5d;

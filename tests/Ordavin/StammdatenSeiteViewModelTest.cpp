@@ -96,15 +96,7 @@ struct Praxis {
     }
     /// A collection that refuses the documents the filter does not match; false when the server cannot.
     bool pruefregel(const std::string& sammlung, std::string_view filter) {
-        try {
-            db->Verbindung().Befehl(test.Angaben().Datenbankname,
-                                    BsonDokument::AusJson(R"({"collMod": ")" + sammlung +
-                                                          R"(", "validator": )" + std::string(filter) + "}"),
-                                    {});
-            return true;
-        } catch (const std::exception&) {
-            return false;
-        }
+        return test.Pruefregel(sammlung, filter);
     }
 };
 

@@ -16,17 +16,7 @@ namespace Ordavin::Kern::Dokumente {
 
 namespace {
 
-const std::string Unerwartet = "Ein unerwarteter Fehler ist aufgetreten.";
-
-std::string Meldung(const std::exception_ptr& fehler) {
-    try {
-        std::rethrow_exception(fehler);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return Unerwartet;
-    }
-}
+using Plattform::Fehlermeldung;
 
 } // namespace
 
@@ -49,7 +39,7 @@ Sicherungsergebnis RezeptSicherung::Sichern() const {
         return ergebnis;
     } catch (...) {
         ergebnis.Speicherfehler = "Das Rezept ließ sich nicht speichern (" +
-                                  Meldung(std::current_exception()) +
+                                  Fehlermeldung(std::current_exception()) +
                                   "). Bitte prüfen, ob die Datenbank der Praxis erreichbar ist, und noch "
                                   "einmal speichern.";
         return ergebnis;
@@ -82,7 +72,7 @@ void RezeptSicherung::PdfAblegen(Sicherungsergebnis& ergebnis) const {
         else
             grund = "Das PDF ließ sich nicht erstellen (" + Plattform::Fehlerwort(anderer) + ").";
     } catch (...) {
-        grund = "Das PDF ließ sich nicht erstellen (" + Unerwartet + ").";
+        grund = "Das PDF ließ sich nicht erstellen (" + Fehlermeldung(std::current_exception()) + ").";
     }
     ergebnis.Pdffehler = "Das Rezept ist gespeichert. " + grund;
 }
@@ -97,7 +87,7 @@ void RezeptSicherung::Antworten(Sicherungsergebnis& ergebnis) const {
             Gdt::GdtAblauf::AntwortSchreiben(antwort, m_antwort->Gdt, m_antwort->Auftrag);
         ergebnis.Beantwortet = !ergebnis.Antworthinweis;
     } catch (...) {
-        std::string grund = Unerwartet;
+        std::string grund = Fehlermeldung(std::current_exception());
         try {
             throw;
         } catch (const std::exception& fehler) {

@@ -23,4 +23,14 @@ std::string Fehlerwort(const std::exception& fehler) {
     return fehler.what();
 }
 
+std::string Fehlermeldung(const std::exception_ptr& fehler) {
+    try {
+        std::rethrow_exception(fehler);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "Ein unerwarteter Fehler ist aufgetreten.";
+    }
+}
+
 } // namespace Ordavin::Kern::Plattform

@@ -35,6 +35,9 @@ public:
     /// window does not look at how it ended.
     virtual QFuture<void> laden() { return QtFuture::makeReadyFuture(); }
     virtual bool darfSchliessen() const { return true; }
+    /// A close through the window's frame: true when the view model takes it over (it asks first and
+    /// closes the window itself through `schliessen`); false lets the window close.
+    Q_INVOKABLE virtual bool schliessenAbfangen() { return false; }
 
     const std::optional<QString>& fehler() const { return m_fehler; }
     /// An empty text counts as an error too; none clears it.

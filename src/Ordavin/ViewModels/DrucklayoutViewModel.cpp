@@ -6,6 +6,7 @@
 #include "Ordavin/Dialoge/IDialoge.h"
 
 #include <Ordavin.Kern/Datenbank/Datenbank.h>
+#include <Ordavin.Kern/Datenbank/Standardlayout.h>
 #include <Ordavin.Kern/Druck/Druckvorlage.h>
 #include <Ordavin.Kern/Druck/RezeptDokument.h>
 #include <Ordavin.Kern/Modell/Standardbehandler.h>
@@ -214,6 +215,13 @@ bool DrucklayoutViewModel::Ungespeichert() const {
     auto jetzt = Aktuell();
     jetzt.Id = m_unveraendert.Id;
     return jetzt != m_unveraendert;
+}
+
+bool DrucklayoutViewModel::schliessenAbfangen() {
+    if (m_speichert || !Ungespeichert())
+        return false;
+    m_abbrechenCommand->execute();
+    return true;
 }
 
 QFuture<void> DrucklayoutViewModel::Abbrechen() {
@@ -705,16 +713,10 @@ void DrucklayoutViewModel::andereStandardsLoesen(std::shared_ptr<Kern::Datenbank
                                                  Kern::Modell::Drucklayout gespeichert,
                                                  std::shared_ptr<QPromise<void>> ende) {
     QFuture<void> geloest = QtFuture::makeReadyFuture();
-    if (gespeichert.Standard)
-        geloest = QtConcurrent::run([ablage = m_ablage, db, id = gespeichert.Id] {
-            // One default layout per practice: the others lose their flag, one after the other.
-            for (auto anderes : db->Drucklayouts().Alle({})) {
-                if (!anderes.Standard || anderes.Id == id)
-                    continue;
-                anderes.Standard = false;
-                ablage(*db, anderes);
-            }
-        });
+    if (gespeichert.Standard && gespeichert.Id)
+        // One default layout per practice: the others lose their flag, and only it.
+        geloest = QtConcurrent::run(
+            [db, id = *gespeichert.Id] { Kern::Datenbank::StandardlayoutSetzen(*db, id, {}); });
     danach(this, geloest, [this, ende](QFuture<void> ergebnis) {
         try {
             ergebnis.waitForFinished();

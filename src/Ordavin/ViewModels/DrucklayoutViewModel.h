@@ -196,6 +196,8 @@ public:
     /// the first preview directly.
     QFuture<void> laden() override;
     bool darfSchliessen() const override { return !m_speichert; }
+    /// With unsaved changes the frame's close asks as "Abbrechen" does.
+    bool schliessenAbfangen() override;
 
     const Kern::Modell::Drucklayout& ausgangslayout() const { return m_ausgangslayout; }
     bool istNeu() const { return m_istNeu; }

@@ -10,6 +10,7 @@
 
 #include <Ordavin.Kern/Bibliothek/IBibliothek.h>
 #include <Ordavin.Kern/Datenbank/Datenbank.h>
+#include <Ordavin.Kern/Dokumente/Editordaten.h>
 #include <Ordavin.Kern/Dokumente/RezeptBearbeitung.h>
 #include <Ordavin.Kern/Dokumente/RezeptSicherung.h>
 #include <Ordavin.Kern/Dokumente/RezeptText.h>
@@ -122,19 +123,6 @@ std::shared_ptr<QPromise<void>> Versprechen() {
 
 } // namespace
 
-/// What the loading run reads from the practice database in one trip to the thread pool, in the order
-/// of the run. A failure ends the reading; what came before it is kept.
-struct RezeptViewModel::Praxisdaten {
-    std::optional<Kern::Modell::PraxisEinstellungen> Einstellungen;
-    std::optional<std::vector<Modell::Behandler>> Behandlerliste;
-    bool VorhandenesGelesen = false;
-    std::optional<Modell::Rezept> Vorhandenes;
-    std::optional<std::vector<Modell::Rezept>> Fruehere;
-    std::optional<std::vector<Favorit>> Favoriten;
-    std::optional<std::vector<Textbaustein>> Textbausteine;
-    std::optional<QString> Fehler;
-};
-
 /// The subscription to the library's change event. The event may come on any thread, also while or after
 /// the editor goes: the handler reaches the editor only through this object, which the editor leaves
 /// under the lock before it ends.
@@ -246,26 +234,10 @@ void RezeptViewModel::ladenNachDemErstenBild(std::shared_ptr<QPromise<void>> ver
         }
         SetDatenbankmeldung(std::nullopt);
 
-        const bool vorhandenes = m_auftrag.Satzart == Kern::Gdt::GdtSatzart::UntersuchungZeigen;
-        auto lesen = QtConcurrent::run([db = m_datenbank, auftrag = m_auftrag, vorhandenes] {
-            Praxisdaten daten;
-            try {
-                daten.Einstellungen = db->Einstellungen().Laden({});
-                daten.Behandlerliste = db->Behandler().Alle({});
-                if (vorhandenes) {
-                    daten.Vorhandenes = Kern::Gdt::GdtAblauf::Vorhandenes(*db, auftrag, {});
-                    daten.VorhandenesGelesen = true;
-                }
-                daten.Fruehere =
-                    db->Rezepte().FuerPatient(auftrag.Patient.Schluessel(), FruehereHoechstens, {});
-                daten.Favoriten = db->Favoriten().Alle({});
-                daten.Textbausteine = db->Textbausteine().Alle({});
-            } catch (...) {
-                daten.Fehler = Befehl::meldungAus(std::current_exception());
-            }
-            return daten;
+        auto lesen = QtConcurrent::run([db = m_datenbank, auftrag = m_auftrag] {
+            return Kern::Dokumente::Editordaten::Lesen(*db, auftrag, FruehereHoechstens);
         });
-        danach(this, lesen, [this, weiter](QFuture<Praxisdaten> gelesen) {
+        danach(this, lesen, [this, weiter](QFuture<Kern::Dokumente::Editordaten> gelesen) {
             try {
                 PraxisdatenAnwenden(gelesen.result());
             } catch (...) {
@@ -279,11 +251,11 @@ void RezeptViewModel::ladenNachDemErstenBild(std::shared_ptr<QPromise<void>> ver
     });
 }
 
-void RezeptViewModel::PraxisdatenAnwenden(const Praxisdaten& daten) {
+void RezeptViewModel::PraxisdatenAnwenden(const Kern::Dokumente::Editordaten& daten) {
     const auto fehler = [&] {
         if (daten.Fehler)
             SetDatenbankmeldung(QStringLiteral("Die Daten der Praxis ließen sich nicht laden (") +
-                                *daten.Fehler + QStringLiteral(").") + SpeichernErstWieder);
+                                Q(*daten.Fehler) + QStringLiteral(").") + SpeichernErstWieder);
     };
     if (!daten.Einstellungen)
         return fehler();

@@ -44,6 +44,9 @@ class IBibliothek;
 namespace Ordavin::Kern::Datenbank {
 class Datenbank;
 }
+namespace Ordavin::Kern::Dokumente {
+struct Editordaten;
+}
 namespace Ordavin::Dialoge {
 class IDialoge;
 }
@@ -389,14 +392,13 @@ protected:
     bool event(QEvent* ereignis) override;
 
 private:
-    struct Praxisdaten;
     struct Abo;
 
     // Loading.
     void ladenNachDemErstenBild(std::shared_ptr<QPromise<void>> versprechen);
     QFuture<void> BibliothekVerbinden();
     void DatenbankteilBeenden();
-    void PraxisdatenAnwenden(const Praxisdaten& daten);
+    void PraxisdatenAnwenden(const Kern::Dokumente::Editordaten& daten);
     void BehandlerWaehlen();
     /// The practitioner rows: the practice's, and a stored prescription's deleted one after them.
     void BehandlerZeigen(const std::vector<Kern::Modell::Behandler>& liste);

@@ -3,7 +3,8 @@ import QtQuick.Window
 import Ordavin
 
 // The window of a dialog view model. The view shows the view model it receives as `vm`; the window
-// closes when the view model raises `schliessen`, or through its frame only while `darfSchliessen`.
+// closes when the view model raises `schliessen`, or through its frame only while `darfSchliessen` and
+// unless the view model takes the close over to ask first.
 OFenster {
     id: fenster
 
@@ -32,7 +33,12 @@ OFenster {
     }
 
     onClosing: (ereignis) => {
-        if (!fenster.schliessenAngefragt && fenster.vm && !fenster.vm.darfSchliessen)
+        if (fenster.schliessenAngefragt || !fenster.vm)
+            return;
+        if (!fenster.vm.darfSchliessen)
+            ereignis.accepted = false;
+        // Unsaved work: the view model asks first and closes the window itself when the user agrees.
+        else if (fenster.vm.schliessenAbfangen())
             ereignis.accepted = false;
     }
 

@@ -204,9 +204,22 @@ TEST_P(DrucklayoutAnsicht, BereicheWechselnDieSeitenleisteUndDieStrukturWaechstM
     QTest::keyClick(offen.fenster, Qt::Key_Return);
     warten([] { return false; }, 200);
     EXPECT_FALSE(offen.ergebnis.isFinished());
-    // The lines added are unsaved: Escape asks first, as the editor does; Enter there drops them.
-    QTest::keyClick(offen.fenster, Qt::Key_Escape);
+    // The lines added are unsaved: the frame's close asks first, as the editor does; "Weiter
+    // bearbeiten" (Escape) keeps the dialog.
+    offen.fenster->close();
     QPointer<QQuickWindow> frage;
+    ASSERT_TRUE(
+        warten([&] { return (frage = offenesFenster(QStringLiteral("Vorlage verwerfen?"))) != nullptr; }));
+    frage->requestActivate();
+    ASSERT_TRUE(warten([&] { return QGuiApplication::focusWindow() == frage; }, 5000));
+    QTest::keyClick(frage, Qt::Key_Escape);
+    ASSERT_TRUE(warten([&] { return !frage; }, 5000));
+    EXPECT_TRUE(offen.fenster->isVisible());
+    EXPECT_FALSE(offen.ergebnis.isFinished());
+    offen.fenster->requestActivate();
+    ASSERT_TRUE(warten([&] { return QGuiApplication::focusWindow() == offen.fenster; }, 5000));
+    // Escape asks too; Enter there drops the changes.
+    QTest::keyClick(offen.fenster, Qt::Key_Escape);
     ASSERT_TRUE(
         warten([&] { return (frage = offenesFenster(QStringLiteral("Vorlage verwerfen?"))) != nullptr; }));
     EXPECT_FALSE(offen.ergebnis.isFinished());

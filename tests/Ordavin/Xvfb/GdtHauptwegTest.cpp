@@ -118,6 +118,15 @@ struct Praxisrechner {
         return app->Starten(aufruf);
     }
 
+    /// The editor of a new prescription, opened by the practice system's request.
+    QQuickWindow* neuesRezept() {
+        QPointer<QQuickWindow> fenster = aufrufen(Anfrage("6302", {}));
+        if (!fenster || !warten([&] { return offenesFenster(Titel) == fenster.data(); }))
+            return nullptr;
+        return fenster;
+    }
+    static inline const QString Titel = QStringLiteral("Chinesisches Rezept für Erika Mustermann – Ordavin");
+
     /// A picture of the step for a person to look at.
     void aufnehmen(QQuickWindow* fenster, const std::string& schritt) {
         warten([] { return false; }, 150);
@@ -147,12 +156,11 @@ TEST(GdtHauptweg, VonDerAnfrageBisZurAntwort) {
     ORDAVIN_BRAUCHT_SMTP();
     ORDAVIN_BRAUCHT_CUPS();
     Praxisrechner praxis;
-    const auto titel = QStringLiteral("Chinesisches Rezept für Erika Mustermann – Ordavin");
+    const auto titel = Praxisrechner::Titel;
 
     // 1–2: the request opens the editor, centred, at its size, with the keyboard in the search box.
-    QPointer<QQuickWindow> fenster = praxis.aufrufen(Anfrage("6302", {}));
+    QPointer<QQuickWindow> fenster = praxis.neuesRezept();
     ASSERT_TRUE(fenster);
-    ASSERT_TRUE(warten([&] { return offenesFenster(titel) == fenster.data(); }));
     EXPECT_EQ(fenster->width(), 1280);
     EXPECT_EQ(fenster->height(), 840);
     const QRect bereich = fenster->screen()->availableGeometry();
@@ -433,10 +441,8 @@ TEST(GdtHauptweg, NurMitDerTastatur) {
     ORDAVIN_BRAUCHT_SMTP();
     ORDAVIN_BRAUCHT_CUPS();
     Praxisrechner praxis;
-    const auto titel = QStringLiteral("Chinesisches Rezept für Erika Mustermann – Ordavin");
-    QPointer<QQuickWindow> fenster = praxis.aufrufen(Anfrage("6302", {}));
+    QPointer<QQuickWindow> fenster = praxis.neuesRezept();
     ASSERT_TRUE(fenster);
-    ASSERT_TRUE(warten([&] { return offenesFenster(titel) == fenster.data(); }));
     fenster->requestActivate();
     ASSERT_TRUE(warten([&] { return QGuiApplication::focusWindow() == fenster; }, 5000));
     auto* suchfeld = element(fenster, QStringLiteral("Suchfeld"));
