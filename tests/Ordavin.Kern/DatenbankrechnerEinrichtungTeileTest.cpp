@@ -106,6 +106,9 @@ TEST(DatenbankrechnerEinrichtung, OnlyTheEndOfALogIsReadFromItsFirstWholeLine) {
     }
     EXPECT_EQ(Protokollende::Lesen(ordner.Pfad() / "fehlt"), std::nullopt);
     EXPECT_EQ(Protokollende::Lesen(ordner.Pfad()), std::nullopt);
+    // The server's account owns the folder of its log: a link it puts in the log's place is not read.
+    fs::create_symlink(datei, ordner.Pfad() / "verweis");
+    EXPECT_EQ(Protokollende::Lesen(ordner.Pfad() / "verweis"), std::nullopt);
 }
 
 TEST(DatenbankrechnerEinrichtung, TheLastErrorOfTheServerLogIsLookedForInItsLast4MiB) {

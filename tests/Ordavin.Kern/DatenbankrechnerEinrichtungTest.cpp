@@ -576,6 +576,14 @@ TEST(DatenbankrechnerEinrichtung, EdgeCasesAgainstAServerOfItsOwn) {
              Dateischreiben(m.System.Unitordner / "ordavin-datenbank.service", "[Unit]\n");
              Dateischreiben(m.Orte.Mongod(), "alt");
              m.Paket.Sha256 = std::string(64, 'a');
+             DatenbankrechnerZugang zugang;
+             zugang.Port = port;
+             zugang.AdminKennwort = adminKennwort;
+             zugang.Kennwort = kennwort;
+             DatenbankrechnerZugang::Schreiben(
+                 zugang, m.Orte.Zugangsdatei(),
+                 Ordavin::Kern::Plattform::Datenschutz(
+                     m.System.Rechnerschluessel, Ordavin::Kern::Plattform::Datenschutz::Bereich::Rechner));
          },
          "Das MongoDB-Paket ist nicht das erwartete (Prüfsumme stimmt nicht). Es wird nicht eingerichtet.\n\n"
          "Der bisherige Datenbankdienst läuft wieder; die Arbeitsplätze arbeiten weiter wie bisher.",
@@ -598,6 +606,20 @@ TEST(DatenbankrechnerEinrichtung, EdgeCasesAgainstAServerOfItsOwn) {
                                 "systemctl start ordavin-datenbank.service\n"))
                  << text;
              EXPECT_EQ(m.Wie(Dateitext(m.Orte.Konfiguration()), port), Fixture("mongod-27018.cfg"));
+         }},
+        {"a failed refresh of a server that never got its accounts brings it back without its TCP port",
+         [&](Probemaschine& m, DatenbankrechnerAuftrag&) {
+             Dateischreiben(m.System.Unitordner / "ordavin-datenbank.service", "[Unit]\n");
+             Dateischreiben(m.Orte.Mongod(), "alt");
+             m.Paket.Sha256 = std::string(64, 'a');
+         },
+         "Das MongoDB-Paket ist nicht das erwartete (Prüfsumme stimmt nicht). Es wird nicht eingerichtet.\n\n"
+         "Der bisherige Datenbankdienst läuft wieder; die Arbeitsplätze arbeiten weiter wie bisher.",
+         {"Ordner anlegen", "Dienst anhalten", "Datenbankprogramm übernehmen",
+          "Bisherigen Dienst wieder starten"},
+         [&](Probemaschine& m, const DatenbankrechnerErgebnis&) {
+             // Without an account any local program could make the first one over the port.
+             EXPECT_EQ(m.Wie(Dateitext(m.Orte.Konfiguration()), port), Fixture("mongod-27018-nur-sockel.cfg"));
          }},
         {"without nft the firewall fails closed: the server stops and never opens its port",
          [&](Probemaschine& m, DatenbankrechnerAuftrag&) { m.Befehle.Fehlend.push_back("nft"); },

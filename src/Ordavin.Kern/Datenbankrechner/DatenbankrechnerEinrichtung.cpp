@@ -753,8 +753,10 @@ void DatenbankrechnerEinrichtung::Wiederanlaufen(std::int32_t port, Datenbankrec
     std::string satz;
     try {
         Schritt("Bisherigen Dienst wieder starten", [&] {
+            // The TCP port opens again only for a server whose accounts exist (their access is stored):
+            // without them, the server would let any program of this computer make its first account.
             if (fs::exists(teile_.Orte.Mongod()))
-                KonfigurationSchreiben(port, false);
+                KonfigurationSchreiben(port, !ZugangLesen(teile_.Orte, teile_.System).has_value());
             const auto start = teile_.Befehle->Ausfuehren("systemctl", {"start", Dienst});
             if (!SockelAntwortet(port, start.Exitcode == 0 ? teile_.Wartegrenze : 2s))
                 throw DatenbankrechnerFehler(LetzterProtokollfehler().value_or(
