@@ -150,6 +150,16 @@ std::string_view CutUtf8Bytes(std::string_view text, std::size_t maxBytes) {
 
 std::string_view Trim(std::string_view text) { return TrimWhere(text, DecodeAt); }
 
+bool IsBlank(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto d = DecodeAt(text, i);
+        if (!IsWhiteSpace(d.codePoint))
+            return false;
+        i = d.next;
+    }
+    return true;
+}
+
 std::string_view TrimBytes(std::string_view bytes) { return TrimWhere(bytes, DecodeLenientAt); }
 
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }

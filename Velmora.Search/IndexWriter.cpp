@@ -60,6 +60,8 @@ struct IndexWriter::PreparedStatements {
         SqliteStatement DeleteFts;
         SqliteStatement InsertData;
         SqliteStatement UpdateData;
+        /// The parameter names of the texts, "@p0" onwards, made once instead of for every document.
+        std::vector<std::string> TextParameters;
     };
     SqliteStatement Savepoint;
     SqliteStatement Release;
@@ -81,9 +83,11 @@ struct IndexWriter::PreparedStatements {
             const auto& d = schema.QuotedDataTable;
             std::string columns;
             std::string values;
+            std::vector<std::string> parameters;
             for (std::size_t i = 0; i < schema.Fields.size(); ++i) {
                 columns += (i > 0 ? ", " : "") + SqliteIndexSchema::QuoteIdentifier(schema.Fields[i].Name);
-                values += (i > 0 ? ", @p" : "@p") + std::to_string(i);
+                parameters.push_back("@p" + std::to_string(i));
+                values += (i > 0 ? ", " : "") + parameters.back();
             }
             Types.push_back(PerType{
                 c.PreparePersistent("SELECT doc_id FROM " + d + " WHERE doc_key = @key LIMIT 1"),
@@ -94,6 +98,7 @@ struct IndexWriter::PreparedStatements {
                 c.PreparePersistent("INSERT INTO " + d +
                                     " (doc_id, data, doc_key) VALUES (@docId, @data, @key)"),
                 c.PreparePersistent("UPDATE " + d + " SET data = @data WHERE doc_id = @docId"),
+                std::move(parameters),
             });
         }
     }
@@ -226,6 +231,7 @@ IndexBatch IndexWriter::BeginBatch() {
     batchOwner_ = std::this_thread::get_id();
     abortError_ = nullptr;
     block_.clear();
+    blockBytes_ = 0;
     blockOpen_ = false;
     return IndexBatch(*this, activeBatch_);
 }
@@ -265,6 +271,7 @@ void IndexWriter::CompleteBatch(std::uint64_t batch, bool commit) {
     batchOwner_ = {};
     // COMMIT and ROLLBACK end the open block savepoint with the transaction.
     block_.clear();
+    blockBytes_ = 0;
     blockOpen_ = false;
     // However the end goes, the transaction is released and the waiting threads may go on.
     struct Release {
@@ -328,7 +335,9 @@ void IndexWriter::WriteInBlock(PreparedDocument document) {
             blockOpen_ = true;
         }
         WriteDocument(document, changed);
-        if (block_.size() + 1 < DocumentsPerBlock) {
+        const auto bytes = document.Bytes();
+        if (blockBytes_ + bytes < BytesPerBlock) {
+            blockBytes_ += bytes;
             block_.push_back(std::move(document));
             return;
         }
@@ -349,6 +358,14 @@ void IndexWriter::ReleaseBlock() {
     RunOnce(statements_->ReleaseBlock);
     blockOpen_ = false;
     block_.clear();
+    blockBytes_ = 0;
+}
+
+std::size_t IndexWriter::PreparedDocument::Bytes() const {
+    std::size_t bytes = Data.size() + (Key ? Key->size() : 0);
+    for (const auto& text : Texts)
+        bytes += text.size();
+    return bytes;
 }
 
 // Before a unit of work that is not a document, so that a later failing document never rolls it back
@@ -385,6 +402,7 @@ void IndexWriter::RewriteBlock() {
 void IndexWriter::AbortBatch(std::exception_ptr failure) {
     abortError_ = std::move(failure);
     block_.clear();
+    blockBytes_ = 0;
     blockOpen_ = false;
     try {
         if (connection_.InTransaction())
@@ -411,7 +429,7 @@ std::int64_t IndexWriter::InsertFtsRow(std::size_t schemaIndex, const std::vecto
         if (rowid)
             statement.Bind("@docId", *rowid);
         for (std::size_t i = 0; i < texts.size(); ++i)
-            statement.Bind("@p" + std::to_string(i), std::string_view(texts[i]));
+            statement.Bind(types.TextParameters[i], std::string_view(texts[i]));
         statement.Run();
     }
     if (sqlite3_changes(connection_.Handle()) == 0)
@@ -541,6 +559,7 @@ void IndexWriter::Dispose() {
         activeBatch_ = 0;
         abortError_ = nullptr;
         block_.clear();
+        blockBytes_ = 0;
         blockOpen_ = false;
     }
     wake_.notify_all();

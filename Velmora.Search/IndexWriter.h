@@ -33,10 +33,13 @@ namespace Velmora::Search {
 /// and a batch belongs to the thread that began it: other threads wait until it ends instead of
 /// writing into it.
 ///
-/// Inside a batch, documents share one savepoint per block of DocumentsPerBlock documents instead of
-/// one each, because every savepoint makes FTS5 write its pending terms as a new segment. A document
-/// that fails after it changed something rolls the block back to its savepoint, and the block's
-/// earlier documents are written again: the outcome is that of a savepoint per document.
+/// Inside a batch, documents share one savepoint per block instead of one each, because every
+/// savepoint makes FTS5 write its pending terms as a new segment, which later costs merges. A block
+/// ends when its documents hold BytesPerBlock bytes of prepared text and stored data, so that a corpus
+/// of small documents makes as few segments as one of large ones and the block's kept copies stay
+/// bounded in memory. A document that fails after it changed something rolls the block back to its
+/// savepoint, and the block's earlier documents are written again: the outcome is that of a savepoint
+/// per document.
 class IndexWriter {
 public:
     /// The fixed table layout of one configured document type.
@@ -49,8 +52,9 @@ public:
         std::vector<FieldConfig> Fields;
     };
 
-    /// How many documents of a batch share one savepoint.
-    static constexpr std::size_t DocumentsPerBlock = 1000;
+    /// How many bytes of prepared text and stored data the documents of one block hold at most,
+    /// counting the document that fills it.
+    static constexpr std::size_t BytesPerBlock = 16 * 1024 * 1024;
 
     /// Opens the file and checks or creates its schema before it returns. Throws the index errors of
     /// the schema check, the connection errors, and ArgumentError for a configuration it refuses.
@@ -100,6 +104,8 @@ private:
         std::string Data;
         std::optional<std::string> Key;
         bool Replace = false;
+        /// What the kept copy holds: its texts, its stored data and its key.
+        std::size_t Bytes() const;
     };
 
     void AddDocument(std::string_view documentType, std::vector<std::pair<std::string, FieldValue>> values,
@@ -150,6 +156,8 @@ private:
     std::exception_ptr abortError_;
     /// The documents written under the open block savepoint, in order.
     std::vector<PreparedDocument> block_;
+    /// The bytes that the documents of block_ hold.
+    std::size_t blockBytes_ = 0;
     bool blockOpen_ = false;
     bool disposed_ = false;
 };

@@ -12,7 +12,7 @@ ArgumentError BlankArgument(const std::string& paramName) {
 void RequireText(std::string_view text, const std::string& paramName) {
     if (!Core::Text::IsValidUtf8(text))
         throw ArgumentError("The value is not valid UTF-8.", paramName);
-    if (Core::Text::Trim(text).empty())
+    if (Core::Text::IsBlank(text))
         throw BlankArgument(paramName);
 }
 

@@ -30,6 +30,9 @@ TEST(Text, TrimsUnicodeWhiteSpace) {
     EXPECT_EQ(Text::Trim("   "), "");
     EXPECT_EQ(Text::Trim("ä"), "ä");
     EXPECT_THROW(Text::Trim(" M\xFCller "), Text::InvalidUtf8);
+    // Blank is what trims to nothing, told from the first character that is no white space.
+    for (const std::string_view text : {"", "   ", "\t\u00A0\u3000\r\n", "x", " \u3000ä ", "\u2028y"})
+        EXPECT_EQ(Text::IsBlank(text), Text::Trim(text).empty()) << text;
 }
 
 TEST(Text, BytesThatAreNoUtf8AreTrimmedAndShownWithoutFailing) {

@@ -151,6 +151,7 @@ TEST_F(Writer, BatchIsOneTransactionAndAFailedDocumentLeavesTheRestIntact) {
 // Documents of a batch share savepoints by blocks; one that fails after its full-text row was written
 // must still leave none of its rows, and the block's other documents must land. Failures sit at the start,
 // inside and at the ends of blocks, one of them a replacement of a document written before the batch.
+// Blocks end by bytes: every document here carries an eighth of a block in stored data.
 TEST_F(Writer, DocumentFailingAfterItsFullTextRowLeavesNoneOfItsRowsAndTheRestOfTheBlockLands) {
     auto writer = Open();
     Put(*writer, "before", "original");
@@ -159,7 +160,16 @@ TEST_F(Writer, DocumentFailingAfterItsFullTextRowLeavesNoneOfItsRowsAndTheRestOf
         "BEGIN SELECT RAISE(ABORT, 'refused document'); END; "
         "CREATE TRIGGER refuse_update BEFORE UPDATE ON documents WHEN NEW.data LIKE '%refused%' "
         "BEGIN SELECT RAISE(ABORT, 'refused document'); END;");
-    constexpr std::size_t block = IndexWriter::DocumentsPerBlock;
+    constexpr std::size_t block = 8;
+    const std::string filler(IndexWriter::BytesPerBlock / block, 'f');
+    const auto put = [&](const std::string& key, const std::string& title) {
+        writer->NewDocument()
+            .SetField("title", title)
+            .SetField("body", "text of " + key)
+            .SetField("filler", filler)
+            .WithKey(key)
+            .Upsert();
+    };
     const std::set<std::size_t> failing{0, 1, 7, block - 2, block - 1, block, block + 3, 2 * block + 1};
     const std::size_t count = 2 * block + 10;
     std::size_t written = 0;
@@ -168,11 +178,11 @@ TEST_F(Writer, DocumentFailingAfterItsFullTextRowLeavesNoneOfItsRowsAndTheRestOf
         for (std::size_t i = 0; i < count; ++i) {
             const auto key = "k" + std::to_string(i);
             if (!failing.contains(i)) {
-                Put(*writer, key, "kept");
+                put(key, "kept");
                 ++written;
                 continue;
             }
-            EXPECT_EQ(MessageOf<SqliteError>([&] { Put(*writer, key, "refused"); }),
+            EXPECT_EQ(MessageOf<SqliteError>([&] { put(key, "refused"); }),
                       "SQLite Error 19: 'refused document'.");
             if (i == block) {
                 EXPECT_THROW(Put(*writer, "before", "refused"), SqliteError);

@@ -249,8 +249,7 @@ public:
     Vorleser(const Vorleser&) = delete;
     Vorleser& operator=(const Vorleser&) = delete;
     ~Vorleser() {
-        anhalten_.request_stop();
-        wecker_.notify_all();
+        Anhalten{this}();
         faden_.join();
     }
 
@@ -280,6 +279,8 @@ private:
         Vorleser* vorleser;
         void operator()() const {
             vorleser->anhalten_.request_stop();
+            // Through the lock, so that the reader either sees the stop before it waits or is woken.
+            { const std::scoped_lock lock(vorleser->mutex_); }
             vorleser->wecker_.notify_all();
         }
     };
