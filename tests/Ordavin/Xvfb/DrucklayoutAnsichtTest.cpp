@@ -214,6 +214,8 @@ TEST_P(DrucklayoutAnsicht, BereicheWechselnDieSeitenleisteUndDieStrukturWaechstM
     ASSERT_TRUE(warten([&] { return QGuiApplication::focusWindow() == frage; }, 5000));
     QTest::keyClick(frage, Qt::Key_Escape);
     ASSERT_TRUE(warten([&] { return !frage; }, 5000));
+    // The answer reaches the view model through the event loop; until then "Abbrechen" still runs.
+    ASSERT_TRUE(warten([&] { return !offen.vm.abbrechenCommand()->running(); }, 5000));
     EXPECT_TRUE(offen.fenster->isVisible());
     EXPECT_FALSE(offen.ergebnis.isFinished());
     offen.fenster->requestActivate();
