@@ -108,7 +108,11 @@ TEST(DatenbankrechnerEntfernen, RemovesWhatTheSetUpMadeAndKeepsTheDataUnlessAske
         if (!fall.Eingerichtet)
             erwartet = Ordavin::Kern::Test::Ersetzt(erwartet,
                                                     "chown -R -h root:root /opt/Ordavin-Datenbank/Daten\n"
-                                                    "chmod 0700 /opt/Ordavin-Datenbank/Daten\n",
+                                                    "chmod 0700 /opt/Ordavin-Datenbank/Daten\n"
+                                                    "chown -R -h root:root /opt/Ordavin-Datenbank/Protokoll\n"
+                                                    "chmod 0700 /opt/Ordavin-Datenbank/Protokoll\n"
+                                                    "chown -h root:root /opt/Ordavin-Datenbank\n"
+                                                    "chown -h root:root /opt/Ordavin-Datenbank/Programm\n",
                                                     "");
         EXPECT_EQ(m.Wie(m.Befehle.Text({}), 27018), erwartet);
     }
@@ -144,6 +148,10 @@ TEST(DatenbankrechnerEntfernen, TakesBackTheFirewallRulesOfTheSetUp) {
         "systemctl daemon-reload\n"
         "chown -R -h root:root /opt/Ordavin-Datenbank/Daten\n"
         "chmod 0700 /opt/Ordavin-Datenbank/Daten\n"
+        "chown -R -h root:root /opt/Ordavin-Datenbank/Protokoll\n"
+        "chmod 0700 /opt/Ordavin-Datenbank/Protokoll\n"
+        "chown -h root:root /opt/Ordavin-Datenbank\n"
+        "chown -h root:root /opt/Ordavin-Datenbank/Programm\n"
         "userdel ordavin-datenbank\n"
         "nft delete table inet ordavin\n"
         "ufw status\n"

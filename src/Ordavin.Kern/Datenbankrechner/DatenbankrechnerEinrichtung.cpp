@@ -505,15 +505,19 @@ void DatenbankrechnerEinrichtung::DienstEntfernen() {
     const auto neu = teile_.Befehle->Ausfuehren("systemctl", {"daemon-reload"});
     if (neu.Exitcode != 0)
         throw DatenbankrechnerFehler("Der Dienst ließ sich nicht entfernen: " + neu.Ausgabe);
-    // The data that stay must not fall to the next system account that gets the freed user id: they
-    // go to root alone before the account goes, and a later set-up makes the account anew and hands
-    // them back. Without that, the account stays.
-    const auto daten = teile_.Orte.Daten();
+    // What stays must not fall to the next system account or group that gets the freed ids: the data
+    // and the log go to root alone, the folders above them to root's group, before the account goes;
+    // a later set-up makes the account anew and hands them back. Without that, the account stays.
+    const auto& orte = teile_.Orte;
     std::error_code kein;
-    if (fs::exists(fs::symlink_status(daten, kein))) {
-        Pflicht("chown", {"-R", "-h", "root:root", daten});
-        Pflicht("chmod", {"0700", daten});
-    }
+    for (const auto& ordner : {orte.Daten(), orte.Protokoll()})
+        if (fs::exists(fs::symlink_status(ordner, kein))) {
+            Pflicht("chown", {"-R", "-h", "root:root", ordner});
+            Pflicht("chmod", {"0700", ordner});
+        }
+    for (const auto& ordner : {orte.Ordner, orte.Programmordner()})
+        if (fs::exists(fs::symlink_status(ordner, kein)))
+            Pflicht("chown", {"-h", "root:root", ordner});
     Versuchen("userdel", {Konto});
 }
 
