@@ -41,10 +41,11 @@ std::string_view Utf16Mid(std::string_view text, std::size_t start, std::size_t 
 /// The longest prefix of at most `maxBytes` bytes that ends on a whole character.
 std::string_view CutUtf8Bytes(std::string_view text, std::size_t maxBytes);
 
-/// Removes leading and trailing characters with the Unicode White_Space property.
 /// True when the text is empty or white space only, as Trim(text).empty(), but stops at the first
 /// other character instead of reading the whole text.
 bool IsBlank(std::string_view text);
+
+/// Removes leading and trailing characters with the Unicode White_Space property.
 std::string_view Trim(std::string_view text);
 
 /// Trim for bytes that need not be UTF-8 (on Linux a file name or an argument is bytes): a sequence

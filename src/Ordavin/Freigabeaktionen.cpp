@@ -3,7 +3,6 @@
 #include <Ordavin.Kern/Plattform/BekannteOrdner.h>
 #include <Ordavin.Kern/Plattform/Umaske.h>
 #include <Velmora.Core/AtomicFile.h>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <unistd.h>
@@ -65,11 +64,6 @@ constexpr Aktion Aktionen[] = {
      "Sicherungen löschen. Das lässt sich nicht rückgängig machen. Dafür ist das Kennwort eines "
      "Administrators nötig."},
 };
-
-std::optional<std::string> Umgebung(const char* name) {
-    const char* wert = std::getenv(name);
-    return wert ? std::optional<std::string>(wert) : std::nullopt;
-}
 
 // argv[1] of this process as the kernel keeps it, whatever the program did with its arguments.
 std::optional<std::string> EigenesErstesArgument() {
@@ -140,7 +134,8 @@ bool Freigabeaktionen::PasstZurFreigabe(const DatenbankrechnerAuftrag& auftrag,
 }
 
 bool Freigabeaktionen::PasstZurFreigabe(const DatenbankrechnerAuftrag& auftrag) {
-    return PasstZurFreigabe(auftrag, Umgebung("PKEXEC_UID"), EigenesErstesArgument());
+    return PasstZurFreigabe(auftrag, Kern::Plattform::BekannteOrdner::Prozessumgebung("PKEXEC_UID"),
+                            EigenesErstesArgument());
 }
 
 } // namespace Ordavin

@@ -516,7 +516,10 @@ void Tabelle::Zeichnen(QPainter* maler, QRectF ort, const Umgebung& u) {
             const double x = std::accumulate(breiten.begin(), breiten.begin() + zelle.Spalte, ort.left());
             const double w = std::accumulate(breiten.begin() + zelle.Spalte,
                                              breiten.begin() + zelle.Spalte + zelle.Spanne, 0.0);
-            const bool ganz = zelle.Inhalt->Messen(QSizeF(w, rest), u).Art == Passt::Ganz;
+            // A row that fits whole was just measured cell by cell; only a split row asks again which
+            // of its cells end on this page.
+            const bool ganz =
+                m.Art == Passt::Ganz || zelle.Inhalt->Messen(QSizeF(w, rest), u).Art == Passt::Ganz;
             zelle.Inhalt->Zeichnen(maler, QRectF(x, y, w, m.Hoehe), u);
             erledigt_[c] = ganz;
         }

@@ -220,14 +220,10 @@ void DruckViewModel::druckerEintragen(QFuture<std::vector<Kern::Druck::Drucker>>
                                              "lässt sich als PDF speichern."));
     } catch (...) {
         // The printing path's own message (a spooler that does not answer) is complete as it is.
-        const auto fehler = Ursache(std::current_exception());
-        if (const auto druckfehler = Kern::Druck::DruckFehler::Finde(fehler))
-            setDruckerhinweis(QString::fromStdString(druckfehler->what()) +
-                              QStringLiteral(" Das Rezept lässt sich als PDF speichern."));
-        else
-            setDruckerhinweis(QStringLiteral("Die Drucker ließen sich nicht abfragen (") +
-                              Befehl::meldungAus(fehler) +
-                              QStringLiteral("). Das Rezept lässt sich als PDF speichern."));
+        setDruckerhinweis(Druckfehlertext(std::current_exception(),
+                                          QStringLiteral("Die Drucker ließen sich nicht abfragen ("),
+                                          QStringLiteral(").")) +
+                          QStringLiteral(" Das Rezept lässt sich als PDF speichern."));
     }
     setLaedtDrucker(false);
 }
