@@ -448,6 +448,40 @@ TEST(Datensicherung, SichertEineSammlungUeberVieleLesebloeckeVollstaendigInDerRe
     }
 }
 
+// The next collection is read while the one before is still compressed, through one stock of blocks for
+// all: each entry holds exactly its own collection's documents, also where a collection of several blocks
+// follows an empty one or another of several blocks.
+TEST(Datensicherung, LiestDieNaechsteSammlungVorausOhneDieEintraegeZuVermischen) {
+    ORDAVIN_BRAUCHT_MONGO();
+    TestDatenbank test;
+    const MongoDatenbank db(test->Verbindung(), test->Db());
+    for (const auto& [sammlung, anzahl] : {std::pair{"a", 700}, std::pair{"c", 900}}) {
+        std::vector<BsonDokument> stapel;
+        for (int i = 0; i < anzahl; ++i)
+            stapel.push_back(BsonDokument::AusJson(R"({"_id": )" + std::to_string(i) + R"(, "text": ")" +
+                                                   std::string(3000, sammlung[0]) + "\"}"));
+        db.Sammlung(sammlung).EinfuegenViele(stapel, {});
+    }
+    test->Verbindung().Befehl(db.Name(), BsonDokument::AusJson(R"({"create": "b"})"), {});
+    Einfuegen(db, "d", R"({"_id": "d"})");
+
+    TemporaererOrdner ordner;
+    const auto ziel = ordner.Pfad() / "ordavin-2026-03-05-023000.zip";
+    const auto inhalt = Datensicherung::Sichern(db, ziel, std::nullopt, std::nullopt, {});
+    EXPECT_EQ(inhalt.Sammlungen, (SammlungsZaehlung{{"a", 700}, {"b", 0}, {"c", 900}, {"d", 1}}));
+    const auto eintraege = ZipLesen(ziel);
+    ASSERT_EQ(eintraege.size(), 5u);
+    for (std::size_t i = 0; i < 4; ++i) {
+        const std::string sammlung(1, static_cast<char>('a' + i));
+        std::string erwartet;
+        for (const auto& d : Dokumente(db, sammlung))
+            erwartet += d;
+        EXPECT_EQ(eintraege[i].Name, sammlung + ".bson");
+        EXPECT_EQ(eintraege[i].Inhalt.size(), erwartet.size()) << sammlung;
+        EXPECT_TRUE(eintraege[i].Inhalt == erwartet) << sammlung;
+    }
+}
+
 TEST(Datensicherung, SpieltInStapelnVon500ZurueckUndMeldetFortschritt) {
     ORDAVIN_BRAUCHT_MONGO();
     TestDatenbank test;
