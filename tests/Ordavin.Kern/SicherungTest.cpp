@@ -363,6 +363,45 @@ TEST(Datensicherung, SichertUndSpieltZurueckWieEsWar) {
     EXPECT_GT(anzahl, 1u) << "the program's indexes besides _id_: " << indizes;
 }
 
+// Every entry, the manifest too, is deflated at the balanced level, as the header of each entry records it
+// (bits 1 and 2 of its flags: 0 normal, 1 maximum, 2 fast, 3 super fast).
+TEST(Datensicherung, VerdichtetJedenEintragAufDerMittlerenStufe) {
+    ORDAVIN_BRAUCHT_MONGO();
+    TestDatenbank test;
+    const MongoDatenbank db(test->Verbindung(), test->Db());
+    Einfuegen(db, "rezepte", R"({"_id": 1, "patient": "Erste"})");
+    Einfuegen(db, "versand", R"({"_id": 1})");
+    TemporaererOrdner ordner;
+    const auto ziel = ordner.Pfad() / "ordavin-2026-03-05-023000.zip";
+    Datensicherung::Sichern(db, ziel, std::nullopt, std::nullopt, {});
+
+    const auto bytes = Datei(ziel);
+    const auto zahl = [&](std::size_t stelle, int breite) {
+        std::uint32_t n = 0;
+        for (int i = breite - 1; i >= 0; --i)
+            n = n << 8 | static_cast<std::uint8_t>(bytes.at(stelle + static_cast<std::size_t>(i)));
+        return n;
+    };
+    // The archive has no comment: its end record is its last 22 bytes.
+    ASSERT_GE(bytes.size(), 22u);
+    const auto ende = bytes.size() - 22;
+    ASSERT_EQ(zahl(ende, 4), 0x06054b50u);
+    std::size_t stelle = zahl(ende + 16, 4);
+    std::vector<std::string> namen;
+    for (std::uint32_t i = 0; i < zahl(ende + 10, 2); ++i) {
+        ASSERT_EQ(zahl(stelle, 4), 0x02014b50u);
+        const auto name = bytes.substr(stelle + 46, zahl(stelle + 28, 2));
+        namen.push_back(name);
+        EXPECT_EQ(zahl(stelle + 10, 2), 8u) << name << ": deflate";
+        EXPECT_EQ(zahl(stelle + 8, 2) >> 1 & 3, 0u) << name << ": level in the central directory";
+        const std::size_t lokal = zahl(stelle + 42, 4);
+        ASSERT_EQ(zahl(lokal, 4), 0x04034b50u);
+        EXPECT_EQ(zahl(lokal + 6, 2) >> 1 & 3, 0u) << name << ": level in the entry's own header";
+        stelle += 46 + zahl(stelle + 28, 2) + zahl(stelle + 30, 2) + zahl(stelle + 32, 2);
+    }
+    EXPECT_EQ(namen, (std::vector<std::string>{"rezepte.bson", "versand.bson", "sicherung.json"}));
+}
+
 TEST(Datensicherung, LeereDatenbankGibtNurDasVerzeichnis) {
     ORDAVIN_BRAUCHT_MONGO();
     TestDatenbank test;

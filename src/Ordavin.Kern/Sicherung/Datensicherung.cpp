@@ -35,6 +35,9 @@ constexpr std::string_view Endung = ".bson";
 constexpr std::size_t Stapel = 500;
 constexpr std::int32_t KleinsteLaenge = 5;
 constexpr std::int32_t GroessteLaenge = 16 * 1024 * 1024;
+// Deflate's balanced level, zlib's default. libzip reads 0 as its best level, 9, which costs the backup four
+// times the processor time of this level for an archive about a sixth smaller.
+constexpr zip_uint32_t Stufe = 6;
 
 const char* const NichtLesbar = "Die Datei ließ sich nicht als Sicherung lesen. Ist sie vollständig kopiert?";
 const char* const KeineSicherung = "Diese Datei ist keine Sicherung von Ordavin.";
@@ -426,7 +429,7 @@ void EintragHinzufuegen(zip_t* archiv, const std::string& name, Quelle& quelle) 
         zip_source_free(source);
         throw ZipFehler(ZipText(zip_get_error(archiv)));
     }
-    if (zip_set_file_compression(archiv, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0) != 0)
+    if (zip_set_file_compression(archiv, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, Stufe) != 0)
         throw ZipFehler(ZipText(zip_get_error(archiv)));
 }
 
