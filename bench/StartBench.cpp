@@ -8,10 +8,12 @@
 // - the prescription editor of a GDT call (record type 6302) on the same workstation; it ends once its
 //   loading has ended.
 // Each round starts both sides once, the side that goes first alternating, and gives three rows:
-// - first frame, warm: the files of the start are in the page cache (each side started once before the
-//   rounds). Cold starts are not measured: emptying the page cache needs /proc/sys/vm/drop_caches, which
-//   is read-only here even for root, and evicting single files with posix_fadvise keeps every page that
-//   another process maps, so on a shared machine it would measure the neighbours;
+// - first frame, warm (the case's own row): the files of the start are in the page cache (each side
+//   started once before the rounds); the process's start time is known to the kernel's tick (10 ms), so
+//   single figures step by 10 ms and only the median of the rounds says more. Cold starts are not measured:
+//   emptying the page cache needs /proc/sys/vm/drop_caches, which is read-only here even for root, and
+//   evicting single files with posix_fadvise keeps every page that another process maps, so on a shared
+//   machine it would measure the neighbours;
 // - peak RSS of the process (wait4);
 // - exit: from the arrival of the measurement file, i.e. from the request to end, to the process's end.
 // The library holds the small generated sample shelf that scripts/run installs.
