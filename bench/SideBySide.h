@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
-#include <ctime>
 #include <cstddef>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -69,6 +69,32 @@ inline void Round(benchmark::State& state, const std::function<void()>& ours,
     state.counters["ours_cpu"] = oursSide.Processor;
     state.counters["baseline_cpu"] = baselineSide.Processor;
     state.counters["ratio_cpu"] = oursSide.Processor / baselineSide.Processor;
+}
+
+/// One round of work too short to time alone: `pairs` runs of both sides in alternating turns, each
+/// side's figure the median of its runs (wall and processor time).
+inline void MedianRound(benchmark::State& state, int pairs, const std::function<void()>& ours,
+                        const std::function<void()>& baseline) {
+    std::vector<double> oursWall, baselineWall, oursProcessor, baselineProcessor;
+    const auto measure = [](const std::function<void()>& work, std::vector<double>& wall,
+                            std::vector<double>& processor) {
+        const double start = ThreadSeconds();
+        wall.push_back(Seconds(work));
+        processor.push_back(ThreadSeconds() - start);
+    };
+    for (int pair = 0; pair < pairs; ++pair) {
+        if (pair % 2 == 0) {
+            measure(ours, oursWall, oursProcessor);
+            measure(baseline, baselineWall, baselineProcessor);
+        } else {
+            measure(baseline, baselineWall, baselineProcessor);
+            measure(ours, oursWall, oursProcessor);
+        }
+    }
+    Report(state, Median(oursWall), Median(baselineWall));
+    state.counters["ours_cpu"] = Median(oursProcessor);
+    state.counters["baseline_cpu"] = Median(baselineProcessor);
+    state.counters["ratio_cpu"] = Median(oursProcessor) / Median(baselineProcessor);
 }
 
 } // namespace SideBySide
