@@ -12,7 +12,6 @@
 #include <Velmora.Core/Cancellation.h>
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <string>
 
 namespace Ordavin::Kern::Druck {

@@ -3,7 +3,6 @@
 #include <QHash>
 #include <QTextLayout>
 #include <algorithm>
-#include <cstring>
 
 namespace Ordavin::Kern::Druck {
 
@@ -24,10 +23,7 @@ QPaintDevice* Messgeraet() {
 } // namespace
 
 std::size_t Setzkasten::Streuung::operator()(const Schluessel& k) const {
-    std::uint64_t breite = 0;
-    static_assert(sizeof breite == sizeof k.Breite);
-    std::memcpy(&breite, &k.Breite, sizeof breite);
-    return qHashMulti(0, k.Text, breite, k.Teile.size(), k.Grund.Groesse.value_or(0));
+    return qHashMulti(0, k.Text, k.Breite, k.Teile.size(), k.Grund.Groesse.value_or(0));
 }
 
 const Setzkasten::Schnitt& Setzkasten::Schrift(const TextStil& stil) {
