@@ -72,4 +72,30 @@ inline void Round(benchmark::State& state, const std::function<void()>& ours,
     Report(state, oursSide.Processor, baselineSide.Processor, "_cpu");
 }
 
+/// One round of work too short to time alone: `pairs` runs of both sides in alternating turns, each
+/// side's figure the median of its runs (wall and processor time).
+inline void MedianRound(benchmark::State& state, int pairs, const std::function<void()>& ours,
+                        const std::function<void()>& baseline) {
+    std::vector<double> oursWall, baselineWall, oursProcessor, baselineProcessor;
+    const auto measure = [](const std::function<void()>& work, std::vector<double>& wall,
+                            std::vector<double>& processor) {
+        const double start = ThreadSeconds();
+        wall.push_back(Seconds(work));
+        processor.push_back(ThreadSeconds() - start);
+    };
+    for (int pair = 0; pair < pairs; ++pair) {
+        if (pair % 2 == 0) {
+            measure(ours, oursWall, oursProcessor);
+            measure(baseline, baselineWall, baselineProcessor);
+        } else {
+            measure(baseline, baselineWall, baselineProcessor);
+            measure(ours, oursWall, oursProcessor);
+        }
+    }
+    Report(state, Median(oursWall), Median(baselineWall));
+    state.counters["ours_cpu"] = Median(oursProcessor);
+    state.counters["baseline_cpu"] = Median(baselineProcessor);
+    state.counters["ratio_cpu"] = Median(oursProcessor) / Median(baselineProcessor);
+}
+
 } // namespace SideBySide
