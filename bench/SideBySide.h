@@ -93,9 +93,7 @@ inline void MedianRound(benchmark::State& state, int pairs, const std::function<
         }
     }
     Report(state, Median(oursWall), Median(baselineWall));
-    state.counters["ours_cpu"] = Median(oursProcessor);
-    state.counters["baseline_cpu"] = Median(baselineProcessor);
-    state.counters["ratio_cpu"] = Median(oursProcessor) / Median(baselineProcessor);
+    Report(state, Median(oursProcessor), Median(baselineProcessor), "_cpu");
 }
 
 } // namespace SideBySide
