@@ -36,7 +36,7 @@ constexpr std::size_t Stapel = 500;
 constexpr std::int32_t KleinsteLaenge = 5;
 constexpr std::int32_t GroessteLaenge = 16 * 1024 * 1024;
 // Deflate's balanced level, zlib's default. libzip reads 0 as its best level, 9, which costs the backup four
-// times the processor time of this level for an archive about a sixth smaller.
+// times the processor time of this level for an archive about an eighth smaller.
 constexpr zip_uint32_t Stufe = 6;
 
 const char* const NichtLesbar = "Die Datei ließ sich nicht als Sicherung lesen. Ist sie vollständig kopiert?";
