@@ -50,18 +50,36 @@ std::optional<std::string> AnalyzedTable(std::string_view line) {
     return name;
 }
 
+/// A kept statement with the positions of its parameters, found once when it is prepared, so that
+/// each document binds by position instead of looking every name up again.
+struct KeptStatement {
+    SqliteStatement Statement;
+    /// The positions of the parameters in the order they were named.
+    std::vector<int> Positions;
+
+    KeptStatement(const SqliteConnection& connection, const std::string& sql,
+                  const std::vector<std::string>& parameters)
+        : Statement(connection.PreparePersistent(sql)) {
+        for (const auto& name : parameters)
+            Positions.push_back(Statement.ParameterIndex(name));
+    }
+};
+
+std::vector<std::string> Joined(std::vector<std::string> first, const std::vector<std::string>& then) {
+    first.insert(first.end(), then.begin(), then.end());
+    return first;
+}
+
 } // namespace
 
 struct IndexWriter::PreparedStatements {
     struct PerType {
-        SqliteStatement FindDocId;
-        SqliteStatement InsertFts;
-        SqliteStatement InsertFtsWithRowid;
-        SqliteStatement DeleteFts;
-        SqliteStatement InsertData;
-        SqliteStatement UpdateData;
-        /// The parameter names of the texts, "@p0" onwards, made once instead of for every document.
-        std::vector<std::string> TextParameters;
+        KeptStatement FindDocId;          // @key
+        KeptStatement InsertFts;          // @p0 …
+        KeptStatement InsertFtsWithRowid; // @docId, @p0 …
+        KeptStatement DeleteFts;          // @docId
+        KeptStatement InsertData;         // @docId, @data, @key
+        KeptStatement UpdateData;         // @data, @docId
     };
     SqliteStatement Savepoint;
     SqliteStatement Release;
@@ -83,22 +101,22 @@ struct IndexWriter::PreparedStatements {
             const auto& d = schema.QuotedDataTable;
             std::string columns;
             std::string values;
-            std::vector<std::string> parameters;
+            std::vector<std::string> texts;
             for (std::size_t i = 0; i < schema.Fields.size(); ++i) {
                 columns += (i > 0 ? ", " : "") + SqliteIndexSchema::QuoteIdentifier(schema.Fields[i].Name);
-                parameters.push_back("@p" + std::to_string(i));
-                values += (i > 0 ? ", " : "") + parameters.back();
+                texts.push_back("@p" + std::to_string(i));
+                values += (i > 0 ? ", " : "") + texts.back();
             }
             Types.push_back(PerType{
-                c.PreparePersistent("SELECT doc_id FROM " + d + " WHERE doc_key = @key LIMIT 1"),
-                c.PreparePersistent("INSERT INTO " + f + " (" + columns + ") VALUES (" + values + ")"),
-                c.PreparePersistent("INSERT INTO " + f + " (rowid, " + columns + ") VALUES (@docId, " +
-                                    values + ")"),
-                c.PreparePersistent("DELETE FROM " + f + " WHERE rowid = @docId"),
-                c.PreparePersistent("INSERT INTO " + d +
-                                    " (doc_id, data, doc_key) VALUES (@docId, @data, @key)"),
-                c.PreparePersistent("UPDATE " + d + " SET data = @data WHERE doc_id = @docId"),
-                std::move(parameters),
+                {c, "SELECT doc_id FROM " + d + " WHERE doc_key = @key LIMIT 1", {"@key"}},
+                {c, "INSERT INTO " + f + " (" + columns + ") VALUES (" + values + ")", texts},
+                {c, "INSERT INTO " + f + " (rowid, " + columns + ") VALUES (@docId, " + values + ")",
+                 Joined({"@docId"}, texts)},
+                {c, "DELETE FROM " + f + " WHERE rowid = @docId", {"@docId"}},
+                {c,
+                 "INSERT INTO " + d + " (doc_id, data, doc_key) VALUES (@docId, @data, @key)",
+                 {"@docId", "@data", "@key"}},
+                {c, "UPDATE " + d + " SET data = @data WHERE doc_id = @docId", {"@data", "@docId"}},
             });
         }
     }
@@ -112,6 +130,12 @@ IndexWriter::IndexWriter(IndexWriterSettings settings, const FieldLists& fieldsB
         return NamesEqual(schema.DocumentType, wanted);
     });
     defaultDocumentType_ = found != schemas_.end() ? found->DocumentType : schemas_.front().DocumentType;
+    for (const auto& schema : schemas_) {
+        auto& unstored = unstoredFields_.emplace_back();
+        for (const auto& field : schema.Fields)
+            if (!field.Stored)
+                unstored.push_back(field.Name);
+    }
 
     if (settings_.Directory && !settings_.Directory->empty())
         std::filesystem::create_directories(*settings_.Directory);
@@ -216,7 +240,8 @@ DocumentBuilder IndexWriter::NewDocument(std::string_view documentType) {
         const std::lock_guard lock(mutex_);
         ThrowIfDisposed();
     }
-    return DocumentBuilder(*this, GetSchema(documentType).DocumentType);
+    const std::size_t index = SchemaIndex(documentType);
+    return DocumentBuilder(*this, schemas_[index].DocumentType, index);
 }
 
 IndexBatch IndexWriter::BeginBatch() {
@@ -412,24 +437,26 @@ void IndexWriter::AbortBatch(std::exception_ptr failure) {
 }
 
 std::optional<std::int64_t> IndexWriter::FindDocId(std::size_t schemaIndex, const std::string& key) {
-    auto& statement = statements_->Types[schemaIndex].FindDocId;
+    auto& [statement, positions] = statements_->Types[schemaIndex].FindDocId;
     const ResetOnExit reset(statement);
-    statement.Bind("@key", std::string_view(key));
+    statement.BindUncopied(positions[0], key);
     if (!statement.Step() || statement.IsNull(0))
         return std::nullopt;
     return statement.Int64(0);
 }
 
+// The texts are bound without a copy: they outlive the statement's run, which ends with its reset.
 std::int64_t IndexWriter::InsertFtsRow(std::size_t schemaIndex, const std::vector<std::string>& texts,
                                        std::optional<std::int64_t> rowid) {
     auto& types = statements_->Types[schemaIndex];
-    auto& statement = rowid ? types.InsertFtsWithRowid : types.InsertFts;
+    auto& [statement, positions] = rowid ? types.InsertFtsWithRowid : types.InsertFts;
     {
         const ResetOnExit reset(statement);
+        const std::size_t first = rowid ? 1 : 0;
         if (rowid)
-            statement.Bind("@docId", *rowid);
+            statement.Bind(positions[0], *rowid);
         for (std::size_t i = 0; i < texts.size(); ++i)
-            statement.Bind(types.TextParameters[i], std::string_view(texts[i]));
+            statement.BindUncopied(positions[first + i], texts[i]);
         statement.Run();
     }
     if (sqlite3_changes(connection_.Handle()) == 0)
@@ -437,34 +464,32 @@ std::int64_t IndexWriter::InsertFtsRow(std::size_t schemaIndex, const std::vecto
     return rowid ? *rowid : sqlite3_last_insert_rowid(connection_.Handle());
 }
 
-void IndexWriter::AddDocument(std::string_view documentType,
-                              std::vector<std::pair<std::string, FieldValue>> values,
+void IndexWriter::AddDocument(std::size_t schemaIndex,
+                              const std::vector<std::pair<std::string, FieldValue>>& values,
                               const std::optional<std::string>& key, bool replace) {
     {
         const std::lock_guard lock(mutex_);
         ThrowIfDisposed();
     }
     PreparedDocument document;
-    document.SchemaIndex = SchemaIndex(documentType);
+    document.SchemaIndex = schemaIndex;
     document.Key = key;
     document.Replace = replace;
-    const auto& schema = schemas_[document.SchemaIndex];
+    const auto& schema = schemas_[schemaIndex];
 
-    // Texts and JSON are made before the lock is taken: they need no connection.
+    // Texts and JSON are made before the lock is taken: they need no connection. Each text is copied
+    // once, into the document that the block keeps.
     document.Texts.reserve(schema.Fields.size());
     for (const auto& field : schema.Fields) {
         const auto value = std::find_if(values.begin(), values.end(),
                                         [&](const auto& entry) { return entry.first == field.Name; });
-        document.Texts.push_back(
-            SearchText::Prepare(value == values.end() ? std::string() : ConvertToSearchText(value->second),
-                                settings_.Options.CjkSeparation()));
+        auto& text = document.Texts.emplace_back();
+        if (value != values.end()) {
+            text = ConvertToSearchText(value->second);
+            SearchText::PrepareInPlace(text, settings_.Options.CjkSeparation());
+        }
     }
-    std::erase_if(values, [&](const auto& entry) {
-        return std::any_of(schema.Fields.begin(), schema.Fields.end(), [&](const FieldConfig& field) {
-            return !field.Stored && field.Name == entry.first;
-        });
-    });
-    document.Data = SearchJson::StoredFields(values);
+    document.Data = SearchJson::StoredFields(values, unstoredFields_[schemaIndex]);
 
     const auto lock = EnterWork();
     if (batchTransaction_) {
@@ -488,20 +513,25 @@ void IndexWriter::WriteDocument(const PreparedDocument& document, bool& changed)
     changed = true;
     if (existing) {
         {
-            const ResetOnExit reset(statements.DeleteFts);
-            statements.DeleteFts.Bind("@docId", *existing).Run();
+            auto& [deleteFts, at] = statements.DeleteFts;
+            const ResetOnExit reset(deleteFts);
+            deleteFts.Bind(at[0], *existing).Run();
         }
         InsertFtsRow(index, document.Texts, existing);
-        const ResetOnExit reset(statements.UpdateData);
-        statements.UpdateData.Bind("@data", std::string_view(document.Data)).Bind("@docId", *existing).Run();
+        auto& [updateData, at] = statements.UpdateData;
+        const ResetOnExit reset(updateData);
+        updateData.BindUncopied(at[0], document.Data).Bind(at[1], *existing).Run();
         return;
     }
     const std::int64_t id = InsertFtsRow(index, document.Texts, std::nullopt);
-    const ResetOnExit reset(statements.InsertData);
-    statements.InsertData.Bind("@docId", id)
-        .Bind("@data", std::string_view(document.Data))
-        .Bind("@key", key)
-        .Run();
+    auto& [insertData, at] = statements.InsertData;
+    const ResetOnExit reset(insertData);
+    insertData.Bind(at[0], id).BindUncopied(at[1], document.Data);
+    if (key)
+        insertData.BindUncopied(at[2], *key);
+    else
+        insertData.BindNull(at[2]);
+    insertData.Run();
 }
 
 void IndexWriter::Optimize() {

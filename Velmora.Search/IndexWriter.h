@@ -108,7 +108,7 @@ private:
         std::size_t Bytes() const;
     };
 
-    void AddDocument(std::string_view documentType, std::vector<std::pair<std::string, FieldValue>> values,
+    void AddDocument(std::size_t schemaIndex, const std::vector<std::pair<std::string, FieldValue>>& values,
                      const std::optional<std::string>& key, bool replace);
     std::unique_lock<std::mutex> EnterWork();
     template <typename Work> void Write(Work&& work);
@@ -143,6 +143,8 @@ private:
     IndexWriterSettings settings_;
     std::vector<DocumentTypeSchema> schemas_;
     std::string defaultDocumentType_;
+    /// Per schema, the names of its fields that are indexed but not stored.
+    std::vector<std::vector<std::string>> unstoredFields_;
     NameSet searchTableNames_;
 
     mutable std::mutex mutex_;

@@ -106,6 +106,22 @@ TEST_F(Writer, IndexTextIsPreparedWithTheIndexOptions) {
     EXPECT_EQ(db.Scalar("SELECT count(*) FROM documents_fts WHERE documents_fts MATCH '文'"), "1");
 }
 
+// Texts reach SQLite without a copy of their own: one that holds a NUL byte must still arrive whole, and an
+// empty one as an empty text, not as NULL.
+TEST_F(Writer, TextsArriveWholeWithNulBytesAndEmptyTextsStayTexts) {
+    auto writer = Open();
+    writer->NewDocument()
+        .SetField("title", std::string("before\0after", 12))
+        .SetField("body", "")
+        .WithKey("k")
+        .Upsert();
+    writer->Dispose();
+    EXPECT_EQ(Scalar("SELECT length(CAST(title AS BLOB)) || '|' || typeof(body) || '|' || length(body) FROM "
+                     "documents_fts"),
+              "12|text|0");
+    EXPECT_EQ(Scalar("SELECT data FROM documents"), "{\"title\":\"before\\u0000after\",\"body\":\"\"}");
+}
+
 TEST_F(Writer, KeysAddAndUpsertRules) {
     auto writer = Open();
     auto document = writer->NewDocument();
