@@ -2,6 +2,7 @@
 
 #include "Velmora.Core/JsonReader.h"
 #include "Velmora.Core/JsonWriter.h"
+#include "Velmora.Core/Text.h"
 #include "Velmora.Search/SearchJson.h"
 #include "Velmora.Search/SearchText.h"
 #include "Velmora.Search/SqliteConnections.h"
@@ -13,6 +14,7 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <sqlite3.h>
 
 namespace Velmora::Search {
@@ -255,9 +257,7 @@ IndexBatch IndexWriter::BeginBatch() {
     activeBatch_ = ++lastBatch_;
     batchOwner_ = std::this_thread::get_id();
     abortError_ = nullptr;
-    block_.clear();
-    blockBytes_ = 0;
-    blockOpen_ = false;
+    ForgetBlock();
     return IndexBatch(*this, activeBatch_);
 }
 
@@ -295,9 +295,7 @@ void IndexWriter::CompleteBatch(std::uint64_t batch, bool commit) {
     abortError_ = nullptr;
     batchOwner_ = {};
     // COMMIT and ROLLBACK end the open block savepoint with the transaction.
-    block_.clear();
-    blockBytes_ = 0;
-    blockOpen_ = false;
+    ForgetBlock();
     // However the end goes, the transaction is released and the waiting threads may go on.
     struct Release {
         IndexWriter& writer;
@@ -349,25 +347,49 @@ template <typename Work> void IndexWriter::Write(Work&& work) {
     }
 }
 
+/// A document of the block as the tables held it before a later document failed.
+struct IndexWriter::ReadBackDocument {
+    BlockDocument Place;
+    std::vector<std::string> Texts;
+    std::string Data;
+    std::optional<std::string> Key;
+};
+
+std::size_t IndexWriter::DocumentRow::Bytes() const {
+    std::size_t bytes = Data->size() + (Key ? Key->size() : 0);
+    for (const auto* text : Texts)
+        bytes += text->size();
+    return bytes;
+}
+
 // A document of the caller's batch, under the lock. Its block's savepoint stays open between
 // documents; only a failure after the document changed something needs the block rolled back.
-void IndexWriter::WriteInBlock(PreparedDocument document) {
+void IndexWriter::WriteInBlock(const DocumentRow& row) {
     ThrowIfBatchAborted();
     bool changed = false;
     try {
+        const auto existing = FindExisting(row);
+        // Read back after a failure, a document of this block that this one replaces could hold half
+        // of this one's change: the block ends before it instead.
+        if (existing && blockOpen_ && InBlock(row.SchemaIndex, *existing))
+            CloseBlock();
         if (!blockOpen_) {
             RunOnce(statements_->BlockSavepoint);
             blockOpen_ = true;
         }
-        WriteDocument(document, changed);
-        const auto bytes = document.Bytes();
+        changed = true;
+        const std::int64_t id = WriteRow(row, existing, std::nullopt);
+        const auto bytes = row.Bytes();
         if (blockBytes_ + bytes < BytesPerBlock) {
             blockBytes_ += bytes;
-            block_.push_back(std::move(document));
+            block_.push_back(BlockDocument{row.SchemaIndex, id, existing.has_value()});
+            if (existing)
+                blockReplaced_[row.SchemaIndex].insert(id);
+            else
+                blockNewFrom_[row.SchemaIndex] = std::min(blockNewFrom_[row.SchemaIndex], id);
             return;
         }
         // Releasing makes FTS5 write the block's terms; failing, it counts as this document's failure.
-        changed = true;
         ReleaseBlock();
     } catch (...) {
         const auto failure = std::current_exception();
@@ -379,18 +401,22 @@ void IndexWriter::WriteInBlock(PreparedDocument document) {
     }
 }
 
+bool IndexWriter::InBlock(std::size_t schemaIndex, std::int64_t id) const {
+    // New documents get ids above every earlier one, so the block's new ones are those from the first.
+    return id >= blockNewFrom_[schemaIndex] || blockReplaced_[schemaIndex].contains(id);
+}
+
 void IndexWriter::ReleaseBlock() {
     RunOnce(statements_->ReleaseBlock);
+    ForgetBlock();
+}
+
+void IndexWriter::ForgetBlock() {
     blockOpen_ = false;
     block_.clear();
     blockBytes_ = 0;
-}
-
-std::size_t IndexWriter::PreparedDocument::Bytes() const {
-    std::size_t bytes = Data.size() + (Key ? Key->size() : 0);
-    for (const auto& text : Texts)
-        bytes += text.size();
-    return bytes;
+    blockNewFrom_.assign(schemas_.size(), std::numeric_limits<std::int64_t>::max());
+    blockReplaced_.assign(schemas_.size(), {});
 }
 
 // Before a unit of work that is not a document, so that a later failing document never rolls it back
@@ -409,26 +435,76 @@ void IndexWriter::CloseBlock() {
     }
 }
 
-// Undoes everything since the block's savepoint and writes the block's kept documents again, the same
-// statements on the same state. Should that fail, the batch can no longer hold what its caller was
-// told, so it is rolled back whole and refuses further work.
+// Reads the block's documents back as the tables hold them, undoes everything since the block's
+// savepoint and writes them again under their ids, the same statements on the same state. Should that
+// fail, the batch can no longer hold what its caller was told, so it is rolled back whole and refuses
+// further work.
 void IndexWriter::RewriteBlock() {
     try {
+        const auto documents = ReadBlock();
         RunOnce(statements_->RollbackToBlock);
-        for (const auto& earlier : block_) {
-            bool changed = false;
-            WriteDocument(earlier, changed);
+        for (const auto& document : documents) {
+            DocumentRow row{document.Place.SchemaIndex,
+                            {},
+                            &document.Data,
+                            document.Key ? &*document.Key : nullptr,
+                            document.Place.Replaced};
+            for (const auto& text : document.Texts)
+                row.Texts.push_back(&text);
+            const auto id = document.Place.Id;
+            if (document.Place.Replaced)
+                WriteRow(row, id, std::nullopt);
+            else
+                WriteRow(row, std::nullopt, id);
         }
     } catch (...) {
         AbortBatch(std::current_exception());
     }
 }
 
+std::vector<IndexWriter::ReadBackDocument> IndexWriter::ReadBlock() {
+    struct Readers {
+        SqliteStatement Texts;
+        SqliteStatement Data;
+    };
+    std::vector<std::optional<Readers>> readers(schemas_.size());
+    std::vector<ReadBackDocument> documents;
+    documents.reserve(block_.size());
+    for (const auto& place : block_) {
+        const auto& schema = schemas_[place.SchemaIndex];
+        auto& reader = readers[place.SchemaIndex];
+        if (!reader) {
+            std::string columns;
+            for (const auto& field : schema.Fields)
+                columns += (columns.empty() ? "" : ", ") + SqliteIndexSchema::QuoteIdentifier(field.Name);
+            reader.emplace(Readers{
+                connection_.Prepare("SELECT " + columns + " FROM " + schema.QuotedFtsTable +
+                                    " WHERE rowid = @docId"),
+                connection_.Prepare("SELECT data, doc_key FROM " + schema.QuotedDataTable +
+                                    " WHERE doc_id = @docId"),
+            });
+        }
+        auto& document = documents.emplace_back();
+        document.Place = place;
+        {
+            const ResetOnExit reset(reader->Texts);
+            if (!reader->Texts.Bind("@docId", place.Id).Step())
+                throw InvalidOperation("A document of the block is missing from the full-text table.");
+            for (int column = 0; column < static_cast<int>(schema.Fields.size()); ++column)
+                document.Texts.emplace_back(reader->Texts.TextView(column).value_or(std::string_view()));
+        }
+        const ResetOnExit reset(reader->Data);
+        if (!reader->Data.Bind("@docId", place.Id).Step())
+            throw InvalidOperation("A document of the block is missing from the data table.");
+        document.Data = reader->Data.TextView(0).value_or(std::string_view());
+        document.Key = reader->Data.Text(1);
+    }
+    return documents;
+}
+
 void IndexWriter::AbortBatch(std::exception_ptr failure) {
     abortError_ = std::move(failure);
-    block_.clear();
-    blockBytes_ = 0;
-    blockOpen_ = false;
+    ForgetBlock();
     try {
         if (connection_.InTransaction())
             connection_.Execute("ROLLBACK");
@@ -446,7 +522,7 @@ std::optional<std::int64_t> IndexWriter::FindDocId(std::size_t schemaIndex, cons
 }
 
 // The texts are bound without a copy: they outlive the statement's run, which ends with its reset.
-std::int64_t IndexWriter::InsertFtsRow(std::size_t schemaIndex, const std::vector<std::string>& texts,
+std::int64_t IndexWriter::InsertFtsRow(std::size_t schemaIndex, const std::vector<const std::string*>& texts,
                                        std::optional<std::int64_t> rowid) {
     auto& types = statements_->Types[schemaIndex];
     auto& [statement, positions] = rowid ? types.InsertFtsWithRowid : types.InsertFts;
@@ -456,7 +532,7 @@ std::int64_t IndexWriter::InsertFtsRow(std::size_t schemaIndex, const std::vecto
         if (rowid)
             statement.Bind(positions[0], *rowid);
         for (std::size_t i = 0; i < texts.size(); ++i)
-            statement.BindUncopied(positions[first + i], texts[i]);
+            statement.BindUncopied(positions[first + i], *texts[i]);
         statement.Run();
     }
     if (sqlite3_changes(connection_.Handle()) == 0)
@@ -471,67 +547,82 @@ void IndexWriter::AddDocument(std::size_t schemaIndex,
         const std::lock_guard lock(mutex_);
         ThrowIfDisposed();
     }
-    PreparedDocument document;
-    document.SchemaIndex = schemaIndex;
-    document.Key = key;
-    document.Replace = replace;
+    static const std::string empty;
     const auto& schema = schemas_[schemaIndex];
+    DocumentRow row{schemaIndex, {}, nullptr, key ? &*key : nullptr, replace};
 
-    // Texts and JSON are made before the lock is taken: they need no connection. Each text is copied
-    // once, into the document that the block keeps.
-    document.Texts.reserve(schema.Fields.size());
+    // Texts and JSON are made before the lock is taken: they need no connection. A text that
+    // preparation leaves as it is goes to SQLite straight from the caller's value.
+    std::vector<std::string> prepared;
+    row.Texts.reserve(schema.Fields.size());
     for (const auto& field : schema.Fields) {
         const auto value = std::find_if(values.begin(), values.end(),
                                         [&](const auto& entry) { return entry.first == field.Name; });
-        auto& text = document.Texts.emplace_back();
-        if (value != values.end()) {
-            text = ConvertToSearchText(value->second);
-            SearchText::PrepareInPlace(text, settings_.Options.CjkSeparation());
+        if (value == values.end()) {
+            row.Texts.push_back(&empty);
+            continue;
         }
+        const auto* text = std::get_if<std::string>(&value->second.Value());
+        if (text && Core::Text::IsAscii(*text)) {
+            row.Texts.push_back(text);
+            continue;
+        }
+        // The texts point into `prepared`, which therefore never grows past its first size.
+        if (prepared.capacity() == 0)
+            prepared.reserve(schema.Fields.size());
+        auto& own = prepared.emplace_back(ConvertToSearchText(value->second));
+        SearchText::PrepareInPlace(own, settings_.Options.CjkSeparation());
+        row.Texts.push_back(&own);
     }
-    document.Data = SearchJson::StoredFields(values, unstoredFields_[schemaIndex]);
+    const std::string data = SearchJson::StoredFields(values, unstoredFields_[schemaIndex]);
+    row.Data = &data;
 
     const auto lock = EnterWork();
     if (batchTransaction_) {
-        WriteInBlock(std::move(document));
+        WriteInBlock(row);
         return;
     }
     SqliteTransaction transaction(connection_);
-    bool changed = false;
-    WriteDocument(document, changed);
+    WriteRow(row, FindExisting(row), std::nullopt);
     transaction.Commit();
 }
 
-void IndexWriter::WriteDocument(const PreparedDocument& document, bool& changed) {
-    const std::size_t index = document.SchemaIndex;
-    const auto& key = document.Key;
+std::optional<std::int64_t> IndexWriter::FindExisting(const DocumentRow& row) {
+    if (!row.Key)
+        return std::nullopt;
+    const auto existing = FindDocId(row.SchemaIndex, *row.Key);
+    if (existing && !row.Replace)
+        throw InvalidOperation("A document with key '" + *row.Key + "' already exists in document type '" +
+                               schemas_[row.SchemaIndex].DocumentType + "'. Use Upsert() to replace it.");
+    return existing;
+}
+
+std::int64_t IndexWriter::WriteRow(const DocumentRow& row, std::optional<std::int64_t> existing,
+                                   std::optional<std::int64_t> newId) {
+    const std::size_t index = row.SchemaIndex;
     auto& statements = statements_->Types[index];
-    const std::optional<std::int64_t> existing = key ? FindDocId(index, *key) : std::nullopt;
-    if (existing && !document.Replace)
-        throw InvalidOperation("A document with key '" + *key + "' already exists in document type '" +
-                               schemas_[index].DocumentType + "'. Use Upsert() to replace it.");
-    changed = true;
     if (existing) {
         {
             auto& [deleteFts, at] = statements.DeleteFts;
             const ResetOnExit reset(deleteFts);
             deleteFts.Bind(at[0], *existing).Run();
         }
-        InsertFtsRow(index, document.Texts, existing);
+        InsertFtsRow(index, row.Texts, existing);
         auto& [updateData, at] = statements.UpdateData;
         const ResetOnExit reset(updateData);
-        updateData.BindUncopied(at[0], document.Data).Bind(at[1], *existing).Run();
-        return;
+        updateData.BindUncopied(at[0], *row.Data).Bind(at[1], *existing).Run();
+        return *existing;
     }
-    const std::int64_t id = InsertFtsRow(index, document.Texts, std::nullopt);
+    const std::int64_t id = InsertFtsRow(index, row.Texts, newId);
     auto& [insertData, at] = statements.InsertData;
     const ResetOnExit reset(insertData);
-    insertData.Bind(at[0], id).BindUncopied(at[1], document.Data);
-    if (key)
-        insertData.BindUncopied(at[2], *key);
+    insertData.Bind(at[0], id).BindUncopied(at[1], *row.Data);
+    if (row.Key)
+        insertData.BindUncopied(at[2], *row.Key);
     else
         insertData.BindNull(at[2]);
     insertData.Run();
+    return id;
 }
 
 void IndexWriter::Optimize() {
@@ -588,9 +679,7 @@ void IndexWriter::Dispose() {
         batchTransaction_.reset();
         activeBatch_ = 0;
         abortError_ = nullptr;
-        block_.clear();
-        blockBytes_ = 0;
-        blockOpen_ = false;
+        ForgetBlock();
     }
     wake_.notify_all();
     try {
