@@ -312,7 +312,13 @@ TEST(SetupProgramm, ACutOrDamagedDownloadEndsWith2AndTheMessageBeforeAnythingIsW
         {"ohne das letzte Byte", ganz.substr(0, ganz.size() - 1)},
         {"ohne die Ressource", ganz.substr(0, ganz.size() - probe.size() - 92)},
         {"ein Byte der Ressource gekippt", gekippt(ganz.size() - 92 - probe.size() / 2)},
-        {"ein Byte der Prüfsumme gekippt", gekippt(ganz.size() - 40)},
+        // The digest is hex and read without regard to case: another digit, not another case, damages it.
+        {"eine Ziffer der Prüfsumme geändert", [&] {
+             auto text = ganz;
+             auto& ziffer = text[text.size() - 40];
+             ziffer = ziffer == '0' ? '1' : '0';
+             return text;
+         }()},
         {"Länge zu groß", [&] {
              auto text = ganz;
              text.replace(text.size() - 92, 20, "99999999999999999999");
