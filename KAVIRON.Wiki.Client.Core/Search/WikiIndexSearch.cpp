@@ -238,8 +238,8 @@ std::shared_ptr<const WikiSearchRules> WikiIndexSearch::Rules(const IWikiSearchC
     return made->Rules;
 }
 
-std::vector<SearchResult> WikiIndexSearch::Find(Velmora::Search::SearchEngine& engine, Fts kind,
-                                                const WikiSearchIndexQuery& query, std::stop_token stop) {
+SearchBuilder WikiIndexSearch::Query(Velmora::Search::SearchEngine& engine, Fts kind,
+                                     const WikiSearchIndexQuery& query) {
     auto builder = engine.Find();
     switch (kind) {
     case Fts::Names:
@@ -258,7 +258,12 @@ std::vector<SearchResult> WikiIndexSearch::Find(Velmora::Search::SearchEngine& e
         break;
     }
     builder.Take(MaxHits + 1);
-    return builder.Run(stop);
+    return builder;
+}
+
+std::vector<SearchResult> WikiIndexSearch::Find(Velmora::Search::SearchEngine& engine, Fts kind,
+                                                const WikiSearchIndexQuery& query, std::stop_token stop) {
+    return Query(engine, kind, query).Run(stop);
 }
 
 bool WikiIndexSearch::Collect(Fts kind, const std::vector<SearchResult>& hits, DocMap& docs,
@@ -685,18 +690,29 @@ WikiSearchResult WikiIndexSearch::Search(const WikiSearchRequest& request, const
         if (all)
             kinds = {Fts::Names, Fts::Ingredients, Fts::Text, Fts::TextOnly};
         std::vector<std::future<std::vector<SearchResult>>> running;
+        // The shelf's table holds the ranked hits of the names query for short prefixes, as the index
+        // itself ranks them.
+        const auto run = [engine = source.Engine,
+                          table = source.Prefixes ? source.Prefixes->Current() : nullptr, &indexQuery,
+                          stop](Fts kind) {
+            auto query = Query(*engine, kind, indexQuery);
+            if (table && kind == Fts::Names)
+                if (const auto plan = query.CreatePlan())
+                    if (auto hits = table->Find(plan->MatchExpression)) {
+                        Velmora::Core::ThrowIfStopRequested(stop);
+                        return std::move(*hits);
+                    }
+            return query.Run(stop);
+        };
         if (kinds.size() == 1) {
             // A single query gains nothing from the pool: it runs here and spares the hop to another thread.
-            std::packaged_task<std::vector<SearchResult>()> task(
-                [&] { return Find(*source.Engine, kinds.front(), indexQuery, stop); });
+            std::packaged_task<std::vector<SearchResult>()> task([&] { return run(kinds.front()); });
             running.push_back(task.get_future());
             task();
         } else {
             for (const auto kind : kinds)
                 running.push_back(Velmora::Core::ThreadPool::Shared().Submit(
-                    [engine = source.Engine, kind, &indexQuery, stop](std::stop_token) {
-                        return Find(*engine, kind, indexQuery, stop);
-                    }));
+                    [run, kind](std::stop_token) { return run(kind); }));
         }
         // Every query of the shelf ends before its results are read or the search moves on.
         std::vector<std::optional<std::vector<SearchResult>>> results(kinds.size());

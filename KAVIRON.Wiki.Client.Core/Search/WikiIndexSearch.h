@@ -10,6 +10,7 @@
 
 #include <KAVIRON.Wiki.Contracts/Names/WikiSearchIndexQuery.h>
 #include <KAVIRON.Wiki.Contracts/Names/WikiSearchQuery.h>
+#include <Velmora.Search/SearchBuilder.h>
 #include <Velmora.Search/SearchResult.h>
 #include <atomic>
 #include <functional>
@@ -99,6 +100,9 @@ public:
     WikiSearchResult Search(const WikiSearchRequest& request, const IWikiSearchContext& context,
                             std::stop_token stop) const;
 
+    /// The full-text query of one kind, ready to run.
+    static Velmora::Search::SearchBuilder Query(Velmora::Search::SearchEngine& engine, Fts kind,
+                                                const Contracts::Names::WikiSearchIndexQuery& query);
     static std::vector<Velmora::Search::SearchResult>
     Find(Velmora::Search::SearchEngine& engine, Fts kind, const Contracts::Names::WikiSearchIndexQuery& query,
          std::stop_token stop);
