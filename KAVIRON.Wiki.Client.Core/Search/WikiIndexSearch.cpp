@@ -110,19 +110,20 @@ bool LanguageCounts(const WikiIndexSearch::Doc& doc, const std::vector<std::stri
     if (!language)
         language = doc.Stored->Language();
     const auto& defaultLanguage = rules.DefaultLanguage();
-    const auto documentLanguage = language.value_or(defaultLanguage);
+    const std::string& documentLanguage = language ? *language : defaultLanguage;
     if (doc.Stored->IsDraft())
         return false;
-    // A handful of languages: a list is cheaper than a set for each of ten thousand documents.
-    std::vector<std::string> available{defaultLanguage};
-    for (const auto& entry : doc.Stored->Languages()) {
-        auto [key, draft] = WikiSearchLanguages::Parse(entry);
-        if (!key.empty() && !draft)
-            available.push_back(std::move(key));
-    }
+    // The article's languages are the default one and every stored one that is no draft (a draft ends
+    // in "*"); looked up in place, since this runs for each of ten thousand documents.
+    const auto& stored = doc.Stored->Languages();
+    const auto available = [&](const std::string& candidate) {
+        return candidate == defaultLanguage || std::ranges::any_of(stored, [&](const std::string& entry) {
+                   return !entry.empty() && entry.back() != '*' && entry == candidate;
+               });
+    };
     const std::string* wanted = &defaultLanguage;
     for (const auto& candidate : chain)
-        if (std::ranges::find(available, candidate) != available.end()) {
+        if (available(candidate)) {
             wanted = &candidate;
             break;
         }
@@ -266,25 +267,32 @@ std::vector<SearchResult> WikiIndexSearch::Find(Velmora::Search::SearchEngine& e
     return Query(engine, kind, query).Run(stop);
 }
 
-bool WikiIndexSearch::Collect(Fts kind, const std::vector<SearchResult>& hits, DocMap& docs,
-                              std::vector<std::shared_ptr<Doc>>& order) {
-    const auto count = std::min<std::size_t>(hits.size(), MaxHits);
+namespace {
+
+// `key(hit)` gives the hit's key text or null, `score(hit)` its score, and `share(hit, doc)` gives a new
+// document the hit's stored values.
+template <typename Hit, typename KeyOf, typename ScoreOf, typename Share>
+bool CollectHits(WikiIndexSearch::Fts kind, const std::vector<Hit>& hits, WikiIndexSearch::DocMap& docs,
+                 std::vector<std::shared_ptr<WikiIndexSearch::Doc>>& order, KeyOf key, ScoreOf score,
+                 Share share) {
+    using Fts = WikiIndexSearch::Fts;
+    const auto count = std::min<std::size_t>(hits.size(), WikiIndexSearch::MaxHits);
     for (std::size_t i = 0; i < count; ++i) {
         const auto& hit = hits[i];
-        if (!hit.Key() || hit.Key()->empty())
+        const std::optional<std::string>& text = key(hit);
+        if (!text || text->empty())
             continue;
-        auto [found, added] = docs.try_emplace(*hit.Key());
+        auto [found, added] = docs.try_emplace(*text);
         if (added) {
-            auto doc = std::make_shared<Doc>();
-            doc->Key = WikiSearchKey{*hit.Key()};
-            doc->Hit = std::make_shared<const SearchResult>(hit);
-            doc->Stored = std::make_shared<const WikiSearchStored>(*doc->Hit);
+            auto doc = std::make_shared<WikiIndexSearch::Doc>();
+            doc->Key = WikiSearchKey{*text};
+            share(hit, *doc);
             found->second = doc;
             order.push_back(std::move(doc));
         }
         auto& doc = *found->second;
-        const auto raise = [&](std::optional<float>& score) {
-            score = std::max(score.value_or(0.0F), hit.Score());
+        const auto raise = [&](std::optional<float>& best) {
+            best = std::max(best.value_or(0.0F), score(hit));
         };
         switch (kind) {
         case Fts::Names:
@@ -301,7 +309,32 @@ bool WikiIndexSearch::Collect(Fts kind, const std::vector<SearchResult>& hits, D
             break;
         }
     }
-    return hits.size() > static_cast<std::size_t>(MaxHits);
+    return hits.size() > static_cast<std::size_t>(WikiIndexSearch::MaxHits);
+}
+
+} // namespace
+
+bool WikiIndexSearch::Collect(Fts kind, const std::vector<SearchResult>& hits, DocMap& docs,
+                              std::vector<std::shared_ptr<Doc>>& order) {
+    return CollectHits(
+        kind, hits, docs, order, [](const SearchResult& hit) -> const auto& { return hit.Key(); },
+        [](const SearchResult& hit) { return hit.Score(); },
+        [](const SearchResult& hit, Doc& doc) {
+            doc.Hit = std::make_shared<const SearchResult>(hit);
+            doc.Stored = std::make_shared<const WikiSearchStored>(*doc.Hit);
+        });
+}
+
+bool WikiIndexSearch::Collect(Fts kind, const std::vector<WikiSearchPrefixTable::Listed>& hits, DocMap& docs,
+                              std::vector<std::shared_ptr<Doc>>& order) {
+    using Listed = WikiSearchPrefixTable::Listed;
+    return CollectHits(
+        kind, hits, docs, order, [](const Listed& hit) -> const auto& { return hit.Of->Hit->Key(); },
+        [](const Listed& hit) { return hit.Score; },
+        [](const Listed& hit, Doc& doc) {
+            doc.Hit = hit.Of->Hit;
+            doc.Stored = hit.Of->Stored;
+        });
 }
 
 std::vector<WikiIndexSearch::Subject> WikiIndexSearch::Subjects(const std::vector<std::shared_ptr<Doc>>& docs,
@@ -333,10 +366,13 @@ std::vector<WikiIndexSearch::Subject> WikiIndexSearch::Subjects(const std::vecto
     };
 
     std::vector<Subject> subjects;
-    std::unordered_map<std::string, std::size_t> known;
-    std::unordered_set<std::string> rejected;
+    // Subject keys: "a:" and the DokumentId of an article, or the key text of a book entry; the two
+    // forms never meet, so each has its own table.
+    std::unordered_map<std::int64_t, std::size_t> knownArticles;
+    std::unordered_set<std::int64_t> rejectedArticles;
+    std::unordered_map<std::string_view, std::size_t> knownEntries;
+    std::unordered_set<std::string_view> rejectedEntries;
     for (const auto& doc : docs) {
-        std::string subjectKey;
         const auto text = doc->Key.Text();
         std::int64_t dokumentId = 0;
         bool isArticle = false;
@@ -346,18 +382,20 @@ std::vector<WikiIndexSearch::Subject> WikiIndexSearch::Subjects(const std::vecto
                 dokumentId = *id;
             }
         if (isArticle) {
-            if (!LanguageCounts(*doc, chain, rules))
+            if (!LanguageCounts(*doc, chain, rules) || rejectedArticles.contains(dokumentId))
                 continue;
-            subjectKey = "a:" + std::to_string(dokumentId);
+            if (const auto found = knownArticles.find(dokumentId); found != knownArticles.end()) {
+                subjects[found->second].Docs.push_back(doc);
+                continue;
+            }
         } else if (doc->Key.IsEntry() && request.IncludeEntries) {
-            subjectKey = std::string(text);
+            if (rejectedEntries.contains(text))
+                continue;
+            if (const auto found = knownEntries.find(text); found != knownEntries.end()) {
+                subjects[found->second].Docs.push_back(doc);
+                continue;
+            }
         } else {
-            continue;
-        }
-        if (rejected.contains(subjectKey))
-            continue;
-        if (const auto found = known.find(subjectKey); found != known.end()) {
-            subjects[found->second].Docs.push_back(doc);
             continue;
         }
         std::shared_ptr<const WikiSearchSubject> info;
@@ -371,10 +409,16 @@ std::vector<WikiIndexSearch::Subject> WikiIndexSearch::Subjects(const std::vecto
                 info = found->second;
         }
         if (!info || !passes(*info, doc->Key)) {
-            rejected.insert(subjectKey);
+            if (isArticle)
+                rejectedArticles.insert(dokumentId);
+            else
+                rejectedEntries.insert(text);
             continue;
         }
-        known.emplace(subjectKey, subjects.size());
+        if (isArticle)
+            knownArticles.emplace(dokumentId, subjects.size());
+        else
+            knownEntries.emplace(text, subjects.size());
         subjects.push_back(Subject{info, {doc}});
     }
     return subjects;
@@ -449,15 +493,19 @@ WikiIndexSearch::Categorize(const std::vector<Subject>& subjects, const WikiSear
                             const IWikiSearchContext& context, const SortDepth& depth) {
     std::vector<Entry> names, ingredients, texts;
     for (const auto& subject : subjects) {
-        auto docs = subject.Docs;
-        const auto first = [&](const Doc& doc) {
-            return doc.Key.Language() == rules.DefaultLanguage() || doc.Key.IsEntry();
-        };
-        if (docs.size() > 1)
-            std::ranges::stable_sort(docs, [&](const auto& a, const auto& b) {
+        // Most subjects have one document, which needs no copy and no order.
+        std::vector<std::shared_ptr<Doc>> ordered;
+        if (subject.Docs.size() > 1) {
+            const auto first = [&](const Doc& doc) {
+                return doc.Key.Language() == rules.DefaultLanguage() || doc.Key.IsEntry();
+            };
+            ordered = subject.Docs;
+            std::ranges::stable_sort(ordered, [&](const auto& a, const auto& b) {
                 const bool fa = first(*a), fb = first(*b);
                 return fa != fb ? fa : a->Key.Text() < b->Key.Text();
             });
+        }
+        const auto& docs = subject.Docs.size() > 1 ? ordered : subject.Docs;
         bool done = false;
         for (const auto& doc : docs) {
             if (!doc->NameScore)
@@ -689,24 +737,28 @@ WikiSearchResult WikiIndexSearch::Search(const WikiSearchRequest& request, const
         std::vector<Fts> kinds{Fts::Names};
         if (all)
             kinds = {Fts::Names, Fts::Ingredients, Fts::Text, Fts::TextOnly};
-        std::vector<std::future<std::vector<SearchResult>>> running;
-        // The shelf's table holds the ranked hits of the names query for short prefixes, as the index
-        // itself ranks them.
+        // One query's hits: from the index, or listed in the shelf's prefix table, which holds the
+        // ranked hits of the names query for short prefixes as the index itself ranks them.
+        struct Found {
+            std::vector<SearchResult> Hits;
+            std::optional<std::vector<WikiSearchPrefixTable::Listed>> Listed;
+        };
+        std::vector<std::future<Found>> running;
         const auto run = [engine = source.Engine,
                           table = source.Prefixes ? source.Prefixes->Current() : nullptr, &indexQuery,
                           stop](Fts kind) {
             auto query = Query(*engine, kind, indexQuery);
             if (table && kind == Fts::Names)
                 if (const auto plan = query.CreatePlan())
-                    if (auto hits = table->Find(plan->MatchExpression)) {
+                    if (auto listed = table->Find(plan->MatchExpression)) {
                         Velmora::Core::ThrowIfStopRequested(stop);
-                        return std::move(*hits);
+                        return Found{{}, std::move(listed)};
                     }
-            return query.Run(stop);
+            return Found{query.Run(stop), std::nullopt};
         };
         if (kinds.size() == 1) {
             // A single query gains nothing from the pool: it runs here and spares the hop to another thread.
-            std::packaged_task<std::vector<SearchResult>()> task([&] { return run(kinds.front()); });
+            std::packaged_task<Found()> task([&] { return run(kinds.front()); });
             running.push_back(task.get_future());
             task();
         } else {
@@ -715,7 +767,7 @@ WikiSearchResult WikiIndexSearch::Search(const WikiSearchRequest& request, const
                     [run, kind](std::stop_token) { return run(kind); }));
         }
         // Every query of the shelf ends before its results are read or the search moves on.
-        std::vector<std::optional<std::vector<SearchResult>>> results(kinds.size());
+        std::vector<std::optional<Found>> results(kinds.size());
         std::exception_ptr firstFailure;
         bool canceled = false;
         for (std::size_t i = 0; i < running.size(); ++i) {
@@ -744,7 +796,10 @@ WikiSearchResult WikiIndexSearch::Search(const WikiSearchRequest& request, const
             errors.push_back(WikiSearchError{source.Name, std::move(message)});
         }
         for (std::size_t i = 0; i < kinds.size(); ++i)
-            if (results[i] && Collect(kinds[i], *results[i], docs, order) && kinds[i] != Fts::TextOnly)
+            if (results[i] &&
+                (results[i]->Listed ? Collect(kinds[i], *results[i]->Listed, docs, order)
+                                    : Collect(kinds[i], results[i]->Hits, docs, order)) &&
+                kinds[i] != Fts::TextOnly)
                 capped = true;
     }
     Velmora::Core::ThrowIfStopRequested(stop);

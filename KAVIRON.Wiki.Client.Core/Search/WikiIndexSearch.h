@@ -2,6 +2,7 @@
 
 #include "IWikiSearchContext.h"
 #include "WikiSearchKey.h"
+#include "WikiSearchPrefixTable.h"
 #include "WikiSearchRequest.h"
 #include "WikiSearchResult.h"
 #include "WikiSearchRules.h"
@@ -108,6 +109,9 @@ public:
          std::stop_token stop);
     /// Merges one query's hits; true when it had more than 10,000.
     static bool Collect(Fts kind, const std::vector<Velmora::Search::SearchResult>& hits, DocMap& docs,
+                        std::vector<std::shared_ptr<Doc>>& order);
+    /// The same for hits listed in a shelf's prefix table; the documents share the table's stored values.
+    static bool Collect(Fts kind, const std::vector<WikiSearchPrefixTable::Listed>& hits, DocMap& docs,
                         std::vector<std::shared_ptr<Doc>>& order);
     static std::vector<Subject> Subjects(const std::vector<std::shared_ptr<Doc>>& docs,
                                          const WikiSearchRequest& request, const WikiSearchRules& rules,

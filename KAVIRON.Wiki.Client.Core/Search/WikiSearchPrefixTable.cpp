@@ -149,8 +149,25 @@ WikiSearchPrefixTable::WikiSearchPrefixTable(Key, std::unordered_map<std::string
                                              std::vector<SearchResult> documents, std::size_t bytes)
     : lists_(std::move(lists)), bytes_(bytes) {
     documents_.reserve(documents.size());
-    for (auto& document : documents)
-        documents_.emplace(document.Id(), std::move(document));
+    for (auto& document : documents) {
+        const auto id = document.Id();
+        auto hit = std::make_shared<const SearchResult>(std::move(document));
+        auto stored = std::make_shared<const WikiSearchStored>(*hit);
+        // Read now, so that searches on several threads only ever read them. A value that cannot be
+        // read is not kept: each search meets its failure as it would in the index's own hit.
+        stored->Languages();
+        stored->IngredientRefs();
+        stored->KeywordTerms();
+        try {
+            stored->Language();
+        } catch (const std::exception&) {
+        }
+        try {
+            stored->IsDraft();
+        } catch (const std::exception&) {
+        }
+        documents_.emplace(id, Document{std::move(hit), std::move(stored)});
+    }
 }
 
 std::filesystem::path WikiSearchPrefixTable::FileOf(const std::filesystem::path& shelfPath) {
@@ -286,18 +303,18 @@ WikiSearchPrefixTable::Open(const std::filesystem::path& shelfPath, SearchEngine
     return table;
 }
 
-std::optional<std::vector<SearchResult>>
+std::optional<std::vector<WikiSearchPrefixTable::Listed>>
 WikiSearchPrefixTable::Find(const std::string& matchExpression) const {
     const auto found = lists_.find(matchExpression);
     if (found == lists_.end())
         return std::nullopt;
-    std::vector<SearchResult> hits;
+    std::vector<Listed> hits;
     hits.reserve(found->second.size());
     for (const auto& [id, score] : found->second) {
         const auto document = documents_.find(id);
         if (document == documents_.end())
             return std::nullopt;
-        hits.push_back(document->second.WithScore(score));
+        hits.push_back(Listed{&document->second, score});
     }
     return hits;
 }

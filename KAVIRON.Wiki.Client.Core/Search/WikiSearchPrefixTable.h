@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WikiSearchStored.h"
+
 #include <Velmora.Search/SearchEngine.h>
 #include <Velmora.Search/SearchResult.h>
 #include <atomic>
@@ -33,6 +35,18 @@ public:
 
     using Hit = std::pair<std::uint32_t, float>;
 
+    /// A document of the shelf as every search meets it: its stored values, with their lists read
+    /// once, shared by all searches.
+    struct Document {
+        std::shared_ptr<const Velmora::Search::SearchResult> Hit;
+        std::shared_ptr<const WikiSearchStored> Stored;
+    };
+    /// One hit of a list: the document and the score the index gave it.
+    struct Listed {
+        const Document* Of = nullptr;
+        float Score = 0;
+    };
+
     /// The table of the shelf file at `shelfPath`, whose engine is `engine`: read from the file beside
     /// it when that file belongs to this shelf and is whole, else made anew and written there (through
     /// a temporary file of this process, so two processes never see each other's half file). A file
@@ -53,8 +67,8 @@ public:
     static std::filesystem::path FileOf(const std::filesystem::path& shelfPath);
 
     /// The hits of the query with this full-text expression in the engine's order and with its scores,
-    /// or none when the table holds no list for it.
-    std::optional<std::vector<Velmora::Search::SearchResult>> Find(const std::string& matchExpression) const;
+    /// or none when the table holds no list for it. They point into the table.
+    std::optional<std::vector<Listed>> Find(const std::string& matchExpression) const;
 
     std::size_t Lists() const { return lists_.size(); }
     /// The length of the table's file form.
@@ -73,7 +87,7 @@ private:
                                  const std::unordered_map<std::string, std::vector<Hit>>& lists);
 
     std::unordered_map<std::string, std::vector<Hit>> lists_;
-    std::unordered_map<std::uint32_t, Velmora::Search::SearchResult> documents_;
+    std::unordered_map<std::uint32_t, Document> documents_;
     std::size_t bytes_ = 0;
 };
 

@@ -126,6 +126,14 @@ std::vector<std::pair<std::uint32_t, float>> Ranked(const std::vector<Velmora::S
     return ranked;
 }
 
+/// The same of a list of the table.
+std::vector<std::pair<std::uint32_t, float>> Ranked(const std::vector<WikiSearchPrefixTable::Listed>& hits) {
+    std::vector<std::pair<std::uint32_t, float>> ranked;
+    for (const auto& hit : hits)
+        ranked.emplace_back(hit.Of->Hit->Id(), hit.Score);
+    return ranked;
+}
+
 TEST_F(WikiSearchPrefixTableTest, IsReadBackOnlyForItsOwnShelfFileAndMadeAnewOtherwise) {
     TempFolder copies;
     const std::filesystem::path alpha = copies.File("alpha.regal");
