@@ -277,6 +277,9 @@ bool CollectHits(WikiIndexSearch::Fts kind, const std::vector<Hit>& hits, WikiIn
                  Share share) {
     using Fts = WikiIndexSearch::Fts;
     const auto count = std::min<std::size_t>(hits.size(), WikiIndexSearch::MaxHits);
+    // Room for every hit at once: growing the table step by step rehashes it many times.
+    docs.reserve(docs.size() + count);
+    order.reserve(order.size() + count);
     for (std::size_t i = 0; i < count; ++i) {
         const auto& hit = hits[i];
         const std::optional<std::string>& text = key(hit);
@@ -400,9 +403,8 @@ std::vector<WikiIndexSearch::Subject> WikiIndexSearch::Subjects(const std::vecto
         }
         std::shared_ptr<const WikiSearchSubject> info;
         if (isArticle) {
-            const auto found = context.Subjects().find(dokumentId);
-            if (found != context.Subjects().end())
-                info = found->second;
+            if (const auto* found = context.SubjectOf(dokumentId))
+                info = *found;
         } else {
             const auto found = context.EntrySubjects().find(text);
             if (found != context.EntrySubjects().end())
@@ -472,11 +474,9 @@ WikiIndexSearch::BestIngredient(const Doc& doc, const WikiSearchQuery& nameQuery
         if (!ingredient.Ref)
             continue;
         std::shared_ptr<const WikiSearchSubject> target;
-        if (ingredient.Ref->DokumentId) {
-            const auto found = context.Subjects().find(*ingredient.Ref->DokumentId);
-            if (found != context.Subjects().end())
-                target = found->second;
-        }
+        if (ingredient.Ref->DokumentId)
+            if (const auto* found = context.SubjectOf(*ingredient.Ref->DokumentId))
+                target = *found;
         auto rank = nameQuery.Rank(&ingredient.Name);
         if (target)
             for (const auto& value : *rules.Values(target))
@@ -543,17 +543,15 @@ WikiIndexSearch::Categorize(const std::vector<Subject>& subjects, const WikiSear
             texts.push_back(Entry{WikiSearchCategory::Text, &subject, best, *best->TextScore, {}, {}});
     }
 
-    // The keys of each entry are made once. The sort key of the resolved title is made only when two
-    // entries tie on everything before it, and only the front that is asked for is sorted, so a query
-    // with ten thousand hits resolves few titles.
-    std::vector<std::size_t> units;
-    std::vector<std::int64_t> ids;
-    units.reserve(names.size());
-    ids.reserve(names.size());
-    for (const auto& entry : names) {
-        units.push_back(Contracts::Names::Utf16Text::UnitsOfValidUtf8(entry.Name->Display));
-        ids.push_back(entry.DokumentId());
-    }
+    // The keys of each entry are made once, and only when two entries tie on everything before them
+    // (the length of the matched name, the sort key of the resolved title); only the front that is
+    // asked for is sorted, so a query with ten thousand hits measures and resolves few names.
+    std::vector<std::optional<std::size_t>> units(names.size());
+    const auto unitsOf = [&](std::size_t i) {
+        if (!units[i])
+            units[i] = Contracts::Names::Utf16Text::UnitsOfValidUtf8(names[i].Name->Display);
+        return *units[i];
+    };
     std::vector<std::optional<std::string>> sortKeys(names.size());
     const auto sortKey = [&](std::size_t i) -> const std::string& {
         if (!sortKeys[i])
@@ -568,11 +566,11 @@ WikiIndexSearch::Categorize(const std::vector<Subject>& subjects, const WikiSear
                 return a.Name->Rank > b.Name->Rank ? -1 : 1;
             if (const int c = HigherScoreFirst(a.Score, b.Score))
                 return c;
-            if (const int c = Ascending(units[ia], units[ib]))
+            if (const int c = Ascending(unitsOf(ia), unitsOf(ib)))
                 return c;
             if (const int c = sortKey(ia).compare(sortKey(ib)))
                 return c;
-            return Ascending(ids[ia], ids[ib]);
+            return Ascending(a.DokumentId(), b.DokumentId());
         });
     auto sortedNames = InOrder(names, nameOrder);
 
