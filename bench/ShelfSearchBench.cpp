@@ -1,9 +1,12 @@
 // The prescription editor's search box: names only, 12 hits, over 1 and 3 generated shelves of 10,000
 // articles each, warm (the same search object again) and cold (a freshly loaded library), next to the
 // bare FTS5 query "MATCH … ORDER BY bm25 LIMIT 12" on the same files in the same run (warm: on open
-// connections; cold: connections opened and statements prepared for the query). Prints p50 and p95 in
-// milliseconds per kind of query, and the ratio of the p95 in wall time and in processor time of the
-// whole process (the search's queries run on the pool; the machine may be shared).
+// connections; cold: connections opened and statements prepared for the query). Both library rows
+// search with the shelves' prefix tables ready, as a running program does once it has read or made
+// them. Prints p50 and p95 in milliseconds per kind of query, and the ratio of the p95 in wall time and
+// in processor time of the whole process (the search's queries run on the pool; the machine may be
+// shared). Two more rows show what the prefix table of one shelf costs: making it from the shelf's
+// index, and reading it back from its file; their names carry the table's size.
 //
 // scripts/bench calls every benchmark with Google Benchmark's flags; this one takes --benchmark_filter
 // (a regular expression over its case names) and --benchmark_out (a file in Google Benchmark's JSON form
