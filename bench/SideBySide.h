@@ -9,9 +9,10 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
-#include <ctime>
 #include <cstddef>
+#include <ctime>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace SideBySide {
@@ -35,10 +36,12 @@ inline double ThreadSeconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-inline void Report(benchmark::State& state, double ours, double baseline) {
-    state.counters["ours"] = ours;
-    state.counters["baseline"] = baseline;
-    state.counters["ratio"] = ours / baseline;
+/// `suffix` names a further pair of the same round (scripts/bench gives it a row of its own): "_cpu" for
+/// processor time, "_rss" for peak memory in MiB, "_exit" for the seconds a process needs to end.
+inline void Report(benchmark::State& state, double ours, double baseline, const std::string& suffix = "") {
+    state.counters["ours" + suffix] = ours;
+    state.counters["baseline" + suffix] = baseline;
+    state.counters["ratio" + suffix] = ours / baseline;
 }
 
 /// One round: both sides once, in turns that alternate from round to round.
@@ -66,9 +69,31 @@ inline void Round(benchmark::State& state, const std::function<void()>& ours,
         oursSide = measure(ours);
     }
     Report(state, oursSide.Wall, baselineSide.Wall);
-    state.counters["ours_cpu"] = oursSide.Processor;
-    state.counters["baseline_cpu"] = baselineSide.Processor;
-    state.counters["ratio_cpu"] = oursSide.Processor / baselineSide.Processor;
+    Report(state, oursSide.Processor, baselineSide.Processor, "_cpu");
+}
+
+/// One round of work too short to time alone: `pairs` runs of both sides in alternating turns, each
+/// side's figure the median of its runs (wall and processor time).
+inline void MedianRound(benchmark::State& state, int pairs, const std::function<void()>& ours,
+                        const std::function<void()>& baseline) {
+    std::vector<double> oursWall, baselineWall, oursProcessor, baselineProcessor;
+    const auto measure = [](const std::function<void()>& work, std::vector<double>& wall,
+                            std::vector<double>& processor) {
+        const double start = ThreadSeconds();
+        wall.push_back(Seconds(work));
+        processor.push_back(ThreadSeconds() - start);
+    };
+    for (int pair = 0; pair < pairs; ++pair) {
+        if (pair % 2 == 0) {
+            measure(ours, oursWall, oursProcessor);
+            measure(baseline, baselineWall, baselineProcessor);
+        } else {
+            measure(baseline, baselineWall, baselineProcessor);
+            measure(ours, oursWall, oursProcessor);
+        }
+    }
+    Report(state, Median(oursWall), Median(baselineWall));
+    Report(state, Median(oursProcessor), Median(baselineProcessor), "_cpu");
 }
 
 } // namespace SideBySide

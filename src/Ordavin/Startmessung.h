@@ -13,9 +13,6 @@ public:
     Startmessung() = delete;
 
     static void Anschliessen(QQuickWindow& fenster);
-
-    /// Milliseconds since this process started.
-    static double SeitProzessstart();
 };
 
 } // namespace Ordavin

@@ -3,7 +3,11 @@
 #include <Ordavin.Kern/Datenbank/MongoVerbindung.h>
 #include <Velmora.Core/Cancellation.h>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <memory>
+#include <thread>
 
 using namespace Ordavin::Kern::Datenbank;
 using Ordavin::Test::TestDatenbank;
@@ -87,4 +91,35 @@ TEST(MongoDatenbank, DurchlaufenReichtJedesDokumentUeberAlleStapelWeiter) {
     stopp.request_stop();
     auto abgebrochen = sammlung.Durchlaufen(BsonDokument(), BsonDokument(), {});
     EXPECT_THROW(abgebrochen.Naechstes(stopp.get_token()), Velmora::Core::OperationCanceled);
+}
+
+// The end of a client returns at once and its connections close in the background, with commands of
+// their own (the end of the sessions): the observer of the ended client, and what it holds, hears none
+// of them.
+TEST(MongoDatenbank, NachDemEndeEinesClientsHoertSeinBeobachterNichtsMehr) {
+    ORDAVIN_BRAUCHT_MONGO();
+    TestDatenbank db;
+    auto danach = std::make_shared<std::atomic<int>>(0);
+    auto beendet = std::make_shared<std::atomic<bool>>(false);
+    {
+        const auto verbindung = Datenbank::Client(Ordavin::Test::MongoUri().value());
+        int vorher = 0;
+        verbindung->BefehleBeobachten([&vorher, danach, beendet](std::string_view, const BsonDokument&) {
+            if (*beendet)
+                ++*danach;
+            else
+                ++vorher;
+        });
+        // A find uses a session of the server, which the close ends.
+        MongoDatenbank(*verbindung, db->Db())
+            .Sammlung("beobachtet")
+            .Einfuegen(BsonDokument::AusJson(R"({"_id": 1})"), {});
+        EXPECT_EQ(Ids(MongoDatenbank(*verbindung, db->Db()).Sammlung("beobachtet")),
+                  std::vector<std::int64_t>{1});
+        EXPECT_GT(vorher, 0);
+        *beendet = true;
+    }
+    // Longer than the driver's monitor needs to notice the close.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(*danach, 0);
 }

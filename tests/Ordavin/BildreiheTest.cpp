@@ -1,6 +1,6 @@
 #include "Ordavin/App.h"
-
 #include "TemporaererOrdner.h"
+#include "VirtuellerBildschirm.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,41 +13,7 @@
 
 namespace {
 
-/// A virtual X display of its own for one test; gone with the object.
-class VirtuellerBildschirm {
-public:
-    explicit VirtuellerBildschirm(QSize groesse) {
-        const auto xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        if (xvfb.isEmpty())
-            return;
-        // Xvfb picks a free display and writes its number to the given descriptor.
-        const auto bildschirm = QStringLiteral("%1x%2x24").arg(groesse.width()).arg(groesse.height());
-        prozess_.start(xvfb, {"-displayfd", "1", "-screen", "0", bildschirm, "-nolisten", "tcp"});
-        if (!prozess_.waitForStarted(5000))
-            return;
-        QByteArray zahl;
-        while (!zahl.contains('\n') && prozess_.waitForReadyRead(10000))
-            zahl += prozess_.readAllStandardOutput();
-        if (zahl.trimmed().isEmpty())
-            return;
-        anzeige_ = QStringLiteral(":") + QString::fromLatin1(zahl.trimmed());
-    }
-    ~VirtuellerBildschirm() {
-        if (prozess_.state() == QProcess::NotRunning)
-            return;
-        prozess_.terminate();
-        if (!prozess_.waitForFinished(5000)) {
-            prozess_.kill();
-            prozess_.waitForFinished(5000);
-        }
-    }
-    /// ":N", empty when no display could be started.
-    QString Anzeige() const { return anzeige_; }
-
-private:
-    QProcess prozess_;
-    QString anzeige_;
-};
+using Ordavin::Test::VirtuellerBildschirm;
 
 /// One start of the program on a screen of one size.
 struct Aufnahme {
@@ -70,7 +36,7 @@ class Bildreihe : public testing::TestWithParam<Aufnahme> {};
 // button outside the scroll areas does not lie wholly inside its window.
 TEST_P(Bildreihe, DasProgrammZeigtJedesFensterGanzHellUndDunkel) {
     const auto& fall = GetParam();
-    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+    if (!VirtuellerBildschirm::Vorhanden())
         GTEST_SKIP() << "Xvfb fehlt (Debian-Paket xvfb): keine Bilder unter X";
     VirtuellerBildschirm bildschirm(fall.bildschirm);
     ASSERT_FALSE(bildschirm.Anzeige().isEmpty()) << "Xvfb ließ sich nicht starten";
@@ -105,7 +71,8 @@ TEST_P(Bildreihe, DasProgrammZeigtJedesFensterGanzHellUndDunkel) {
     }
     EXPECT_EQ(programm.exitStatus(), QProcess::NormalExit);
     // A call that could not be opened tells the practice system so; the pictures' own failure is 1.
-    EXPECT_EQ(programm.exitCode(), fall.start == Aufnahme::Start::Fehler ? Ordavin::App::AufrufNichtGeoeffnet : 0)
+    EXPECT_EQ(programm.exitCode(),
+              fall.start == Aufnahme::Start::Fehler ? Ordavin::App::AufrufNichtGeoeffnet : 0)
         << "ein Bild fehlt oder ein Knopf liegt außerhalb des Fensters";
 
     const QStringList seiten =

@@ -3,17 +3,32 @@
 #include "Warnung.h"
 
 #include <Velmora.Core/Cancellation.h>
+#include <atomic>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace Ordavin::Kern::Datenbank {
 namespace {
+
+/// Clients whose close still runs in the background.
+std::atomic<int>& OffeneSchliessungen() {
+    static std::atomic<int> anzahl{0};
+    return anzahl;
+}
+
+/// At the process's end the driver's own memory goes, unless a client still closes with it: then the
+/// system takes it back with the process.
+void Aufraeumen() {
+    if (OffeneSchliessungen().load() == 0)
+        mongoc_cleanup();
+}
 
 void Initialisieren() {
     static std::once_flag einmal;
     std::call_once(einmal, [] {
         mongoc_init();
-        std::atexit(mongoc_cleanup);
+        std::atexit(Aufraeumen);
         MongoProtokollEinrichten();
     });
 }
@@ -60,8 +75,18 @@ MongoVerbindung::MongoVerbindung(const mongoc_uri_t* uri) {
 }
 
 MongoVerbindung::~MongoVerbindung() {
-    mongoc_client_pool_destroy(pool_);
-    mongoc_uri_destroy(uri_);
+    // The driver's server monitor notices a close only at its next half-second tick, and nothing waits
+    // for the connections to close: neither a window nor the program's end stands still for it.
+    if (beobachtung_) {
+        const std::lock_guard sperre(beobachtung_->sperre);
+        beobachtung_->beobachter = nullptr;
+    }
+    ++OffeneSchliessungen();
+    std::thread([pool = pool_, uri = uri_, beobachtung = beobachtung_] {
+        mongoc_client_pool_destroy(pool);
+        mongoc_uri_destroy(uri);
+        --OffeneSchliessungen();
+    }).detach();
 }
 
 std::string MongoVerbindung::Host() const {
@@ -81,15 +106,19 @@ MongoVerbindung::Sitzung::~Sitzung() {
 }
 
 void MongoVerbindung::BefehleBeobachten(Beobachter beobachter) {
-    beobachter_ = std::move(beobachter);
+    auto beobachtung = std::make_shared<Beobachtung>();
+    beobachtung->beobachter = std::move(beobachter);
     mongoc_apm_callbacks_t* rueckrufe = mongoc_apm_callbacks_new();
     mongoc_apm_set_command_started_cb(rueckrufe, [](const mongoc_apm_command_started_t* ereignis) {
-        const auto* selbst =
-            static_cast<const MongoVerbindung*>(mongoc_apm_command_started_get_context(ereignis));
-        selbst->beobachter_(mongoc_apm_command_started_get_command_name(ereignis),
-                            BsonDokument::Kopie(mongoc_apm_command_started_get_command(ereignis)));
+        auto* b = static_cast<Beobachtung*>(mongoc_apm_command_started_get_context(ereignis));
+        const std::lock_guard sperre(b->sperre);
+        if (b->beobachter)
+            b->beobachter(mongoc_apm_command_started_get_command_name(ereignis),
+                          BsonDokument::Kopie(mongoc_apm_command_started_get_command(ereignis)));
     });
-    const bool ok = mongoc_client_pool_set_apm_callbacks(pool_, rueckrufe, this);
+    const bool ok = mongoc_client_pool_set_apm_callbacks(pool_, rueckrufe, beobachtung.get());
+    if (ok)
+        beobachtung_ = std::move(beobachtung);
     mongoc_apm_callbacks_destroy(rueckrufe);
     if (!ok)
         throw std::logic_error(

@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mongoc/mongoc.h>
+#include <mutex>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -16,7 +18,8 @@
 namespace Ordavin::Kern::Datenbank {
 
 /// The database client: a pool of connections, safe to use from many threads at once. Every
-/// operation borrows one connection for its duration.
+/// operation borrows one connection for its duration. Its end returns at once; the connections close in
+/// the background.
 class MongoVerbindung {
 public:
     /// Takes ownership of the URI's settings (the URI itself is copied).
@@ -57,9 +60,15 @@ public:
     BsonDokument Befehl(std::string_view datenbank, const BsonDokument& befehl, std::stop_token stop) const;
 
 private:
+    /// The observer of commands; the close that goes on after this client has ended calls it no more.
+    struct Beobachtung {
+        std::mutex sperre;
+        Beobachter beobachter;
+    };
+
     mongoc_uri_t* uri_;
     mongoc_client_pool_t* pool_;
-    Beobachter beobachter_;
+    std::shared_ptr<Beobachtung> beobachtung_;
 };
 
 /// A query's results handed over one document at a time; holds a borrowed connection until it ends.

@@ -2,16 +2,16 @@
 
 #include "DruckFehler.h"
 #include "PdfEinrichtung.h"
-#include "Schriftarten.h"
+#include "Setzkasten.h"
 
 #include <QBuffer>
 #include <QPageSize>
+#include <QPainter>
 #include <QPdfWriter>
 #include <QRegularExpression>
 #include <Velmora.Core/Cancellation.h>
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <string>
 
 namespace Ordavin::Kern::Druck {
@@ -93,19 +93,12 @@ double Natuerlich(const Behaelter& bereich, double breite, const Umgebung& u) {
 
 } // namespace
 
-struct Dokument::Ausgabe {
-    virtual ~Ausgabe() = default;
-    /// The painter of the page, scaled to points with the origin at the page's top left corner.
-    virtual QPainter* Beginne(int seite, const Seitenvorlage& vorlage) = 0;
-    virtual void Beende() = 0;
-};
-
 Dokument::Dokument(Aufbau aufbau, Metadaten metadaten)
     : aufbau_(std::move(aufbau)), metadaten_(std::move(metadaten)) {
     PdfEinrichtung::Einrichten();
 }
 
-int Dokument::Seiten(int gesamt, Ausgabe* ausgabe, QString* gesammelt) const {
+Satz Dokument::Durchgang(int gesamt, Setzkasten& kasten) const {
     Seitenvorlage v;
     aufbau_(v);
     const double breite = Mm(v.BreiteMm - v.RandLinksMm - v.RandRechtsMm);
@@ -114,12 +107,15 @@ int Dokument::Seiten(int gesamt, Ausgabe* ausgabe, QString* gesammelt) const {
     const double oben = Mm(v.RandObenMm);
     if (breite <= 0 || hoehe <= 0)
         throw DruckFehler("Die Ränder der Seite lassen keinen Platz für den Inhalt.");
+    Satz satz;
+    satz.BreiteMm = v.BreiteMm;
+    satz.HoeheMm = v.HoeheMm;
     for (int seite = 1;; ++seite) {
         if (seite > HoechsteSeitenzahl)
             throw DruckFehler("Das Dokument würde mehr als " + std::to_string(HoechsteSeitenzahl) +
                               " Seiten lang; der Inhalt kommt nicht zum Ende.");
         Umgebung u{seite, gesamt, v.Stil};
-        u.Gesammelt = gesammelt;
+        u.Kasten = &kasten;
         const QSizeF raum(breite, hoehe);
         const Mass kopf = v.Kopf.Messen(raum, u);
         if (kopf.Art != Passt::Ganz)
@@ -149,80 +145,68 @@ int Dokument::Seiten(int gesamt, Ausgabe* ausgabe, QString* gesammelt) const {
                               "größer als der Platz zwischen Kopf und Fuß einer Seite (" +
                               MmText(inhaltsort.height()) +
                               ") und passt auf keine Seite. Bitte Kopf oder Fuß der Druckvorlage kürzen.");
-        QPainter* maler = ausgabe ? ausgabe->Beginne(seite, v) : nullptr;
-        if (maler)
-            maler->fillRect(QRectF(0, 0, Mm(v.BreiteMm), Mm(v.HoeheMm)), v.Farbe);
+        Seitenbild& bild = satz.Seiten.emplace_back();
+        bild.Flaeche(QRectF(0, 0, Mm(v.BreiteMm), Mm(v.HoeheMm)), v.Farbe);
         if (v.Hintergrund.Messen(raum, u).Art != Passt::Nichts)
-            v.Hintergrund.Zeichnen(maler, QRectF(links, oben, breite, hoehe), u);
-        v.Kopf.Zeichnen(maler, QRectF(links, oben, breite, kopf.Hoehe), u);
-        v.Inhalt.Zeichnen(maler, inhaltsort, imInhalt);
-        v.Fuss.Zeichnen(maler, QRectF(links, oben + hoehe - fuss.Hoehe, breite, fuss.Hoehe), u);
-        if (ausgabe)
-            ausgabe->Beende();
+            v.Hintergrund.Zeichnen(bild, QRectF(links, oben, breite, hoehe), u);
+        v.Kopf.Zeichnen(bild, QRectF(links, oben, breite, kopf.Hoehe), u);
+        v.Inhalt.Zeichnen(bild, inhaltsort, imInhalt);
+        v.Fuss.Zeichnen(bild, QRectF(links, oben + hoehe - fuss.Hoehe, breite, fuss.Hoehe), u);
         if (inhalt.Art == Passt::Ganz)
-            return seite;
+            return satz;
     }
 }
 
-int Dokument::Zaehlen() const {
-    // The first pass counts the pages; page numbers such as "1 von 2" need the count, and since a
-    // wider total may move a line break, a count that changes is laid out once more.
-    int gesamt = Seiten(0, nullptr);
+Satz Dokument::Setzen() const {
+    // Texts are shaped once for all passes. Page numbers such as "1 von 2" need the count, which only
+    // the layout itself finds: a document that shows the total is laid out once more with it, and since
+    // a wider total may move a line break, a count that changes then is laid out once more again.
+    Setzkasten kasten;
+    Satz satz = Durchgang(0, kasten);
+    if (!kasten.SeitenzahlGefragt())
+        return satz;
+    int gesamt = satz.Seitenzahl();
     for (int versuch = 0; versuch < 3; ++versuch) {
-        const int neu = Seiten(gesamt, nullptr);
-        if (neu == gesamt)
-            break;
-        gesamt = neu;
+        satz = Durchgang(gesamt, kasten);
+        if (satz.Seitenzahl() == gesamt)
+            return satz;
+        gesamt = satz.Seitenzahl();
     }
-    return gesamt;
+    return Durchgang(gesamt, kasten);
 }
 
 int Dokument::Seitenzahl() const {
-    return Zaehlen();
+    return Setzen().Seitenzahl();
 }
 
 QStringList Dokument::FehlendeZeichen() const {
-    QString text;
-    Seiten(0, nullptr, &text);
-    return Schriftarten::FehlendeZeichen(text);
+    return Setzen().FehlendeZeichen();
 }
 
 QByteArray Dokument::Pdf() const {
-    const int gesamt = Zaehlen();
+    const Satz satz = Setzen();
     QByteArray daten;
     {
         QBuffer puffer(&daten);
         puffer.open(QIODevice::WriteOnly);
-        struct PdfAusgabe : Ausgabe {
-            QBuffer* Puffer;
-            const Metadaten* Angaben;
-            std::unique_ptr<QPdfWriter> Schreiber;
-            std::unique_ptr<QPainter> Maler;
-            QPainter* Beginne(int seite, const Seitenvorlage& v) override {
-                if (seite == 1) {
-                    Schreiber = std::make_unique<QPdfWriter>(Puffer);
-                    Schreiber->setPageSize(QPageSize(QSizeF(v.BreiteMm, v.HoeheMm), QPageSize::Millimeter,
-                                                     QString(), QPageSize::ExactMatch));
-                    Schreiber->setPageMargins(QMarginsF(0, 0, 0, 0));
-                    Schreiber->setTitle(Angaben->Titel);
-                    Schreiber->setCreator(Angaben->Ersteller);
-                    Maler = std::make_unique<QPainter>(Schreiber.get());
-                } else {
-                    Schreiber->newPage();
-                }
-                Maler->resetTransform();
-                const double faktor = Schreiber->resolution() / 72.0;
-                Maler->scale(faktor, faktor);
-                Maler->setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
-                                      QPainter::SmoothPixmapTransform);
-                return Maler.get();
-            }
-            void Beende() override {}
-        } ausgabe;
-        ausgabe.Puffer = &puffer;
-        ausgabe.Angaben = &metadaten_;
-        Seiten(gesamt, &ausgabe);
-        ausgabe.Maler->end();
+        QPdfWriter schreiber(&puffer);
+        schreiber.setPageSize(QPageSize(QSizeF(satz.BreiteMm, satz.HoeheMm), QPageSize::Millimeter, QString(),
+                                        QPageSize::ExactMatch));
+        schreiber.setPageMargins(QMarginsF(0, 0, 0, 0));
+        schreiber.setTitle(metadaten_.Titel);
+        schreiber.setCreator(metadaten_.Ersteller);
+        QPainter maler(&schreiber);
+        const double faktor = schreiber.resolution() / 72.0;
+        for (int seite = 1; seite <= satz.Seitenzahl(); ++seite) {
+            if (seite > 1)
+                schreiber.newPage();
+            maler.resetTransform();
+            maler.scale(faktor, faktor);
+            maler.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
+                                 QPainter::SmoothPixmapTransform);
+            satz.Zeichnen(maler, seite);
+        }
+        maler.end();
     }
     InfoAnhaengen(daten, metadaten_);
     return daten;
@@ -230,34 +214,27 @@ QByteArray Dokument::Pdf() const {
 
 std::vector<QImage> Dokument::Bilder(double dpi, std::stop_token stop) const {
     Velmora::Core::ThrowIfStopRequested(stop);
-    const int gesamt = Zaehlen();
-    struct BildAusgabe : Ausgabe {
-        double Dpi = 96;
-        std::stop_token Stop;
-        std::vector<QImage> Seiten;
-        std::unique_ptr<QPainter> Maler;
-        QPainter* Beginne(int, const Seitenvorlage& v) override {
-            // A preview that nobody waits for any more stops at the next page.
-            Velmora::Core::ThrowIfStopRequested(Stop);
-            const auto punkte = [this](double mm) { return static_cast<int>(std::lround(mm / 25.4 * Dpi)); };
-            QImage bild(punkte(v.BreiteMm), punkte(v.HoeheMm), QImage::Format_ARGB32_Premultiplied);
-            const int proMeter = static_cast<int>(std::lround(Dpi / 0.0254));
-            bild.setDotsPerMeterX(proMeter);
-            bild.setDotsPerMeterY(proMeter);
-            bild.fill(Qt::white);
-            Seiten.push_back(std::move(bild));
-            Maler = std::make_unique<QPainter>(&Seiten.back());
-            Maler->setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
-                                  QPainter::SmoothPixmapTransform);
-            Maler->scale(Dpi / 72.0, Dpi / 72.0);
-            return Maler.get();
+    const Satz satz = Setzen();
+    const auto punkte = [dpi](double mm) { return static_cast<int>(std::lround(mm / 25.4 * dpi)); };
+    const int proMeter = static_cast<int>(std::lround(dpi / 0.0254));
+    std::vector<QImage> bilder;
+    for (int seite = 1; seite <= satz.Seitenzahl(); ++seite) {
+        // A preview that nobody waits for any more stops at the next page.
+        Velmora::Core::ThrowIfStopRequested(stop);
+        QImage bild(punkte(satz.BreiteMm), punkte(satz.HoeheMm), QImage::Format_ARGB32_Premultiplied);
+        bild.setDotsPerMeterX(proMeter);
+        bild.setDotsPerMeterY(proMeter);
+        bild.fill(Qt::white);
+        {
+            QPainter maler(&bild);
+            maler.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
+                                 QPainter::SmoothPixmapTransform);
+            maler.scale(dpi / 72.0, dpi / 72.0);
+            satz.Zeichnen(maler, seite);
         }
-        void Beende() override { Maler.reset(); }
-    } ausgabe;
-    ausgabe.Dpi = dpi;
-    ausgabe.Stop = std::move(stop);
-    Seiten(gesamt, &ausgabe);
-    return std::move(ausgabe.Seiten);
+        bilder.push_back(std::move(bild));
+    }
+    return bilder;
 }
 
 } // namespace Ordavin::Kern::Druck

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Element.h"
+#include "Satz.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -35,9 +36,9 @@ struct Metadaten {
     QByteArray Zusatz{};
 };
 
-/// A document of the page-layout model. Each output composes the pages anew from `aufbau`, so one
-/// document may be turned into a PDF and page images on several threads at once. Content that fits on
-/// no page fails with `DruckFehler`.
+/// A document of the page-layout model. Each output composes and lays out the pages anew from `aufbau`,
+/// so one document may be turned into a PDF and page images on several threads at once. Content that
+/// fits on no page fails with `DruckFehler`.
 class Dokument {
 public:
     using Aufbau = std::function<void(Seitenvorlage&)>;
@@ -51,11 +52,11 @@ public:
     /// The characters of the document's text that no font of this machine has, each once, in the order
     /// they first appear: they stay empty in the PDF and on the pages.
     QStringList FehlendeZeichen() const;
+    /// The pages laid out once, for a caller that wants more than one output of the same layout.
+    Satz Setzen() const;
 
 private:
-    struct Ausgabe;
-    int Seiten(int gesamt, Ausgabe* ausgabe, QString* gesammelt = nullptr) const;
-    int Zaehlen() const;
+    Satz Durchgang(int gesamt, Setzkasten& kasten) const;
     Aufbau aufbau_;
     Metadaten metadaten_;
 };

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Seitenbild.h"
 #include "TextStil.h"
 
-#include <QPainter>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
@@ -26,6 +26,8 @@ struct Mass {
     std::string Teilname{};
 };
 
+class Setzkasten;
+
 /// What an element sees of its page while it is laid out.
 struct Umgebung {
     int Seite = 1;
@@ -34,19 +36,19 @@ struct Umgebung {
     /// The height of the content area of a page (points; 0 where it does not matter): a piece taller
     /// than that is split where the page ends instead of going whole to the next page.
     double Seitenraum = 0;
-    /// When set, every text drawn is appended here (to find characters no font has).
-    QString* Gesammelt = nullptr;
+    /// Where texts are shaped and kept while the document is laid out; without one, each text is shaped
+    /// anew each time it is asked.
+    Setzkasten* Kasten = nullptr;
 };
 
 /// One element of the page-layout model. Lengths are points. `Messen` never changes the element;
-/// `Zeichnen` draws what `Messen` promised for that space and moves a split element on to its rest;
-/// an element drawn to its end starts afresh, which is how header and footer repeat.
-/// The painter is null while the pages are only counted.
+/// `Zeichnen` records on the page what `Messen` promised for that space and moves a split element on to
+/// its rest; an element drawn to its end starts afresh, which is how header and footer repeat.
 class Element {
 public:
     virtual ~Element() = default;
     virtual Mass Messen(QSizeF raum, const Umgebung& u) const = 0;
-    virtual void Zeichnen(QPainter* maler, QRectF ort, const Umgebung& u) = 0;
+    virtual void Zeichnen(Seitenbild& bild, QRectF ort, const Umgebung& u) = 0;
 };
 
 /// A place for at most one element; empty, it takes no space.
@@ -60,7 +62,7 @@ public:
     }
     bool Leer() const { return !kind_; }
     Mass Messen(QSizeF raum, const Umgebung& u) const;
-    void Zeichnen(QPainter* maler, QRectF ort, const Umgebung& u);
+    void Zeichnen(Seitenbild& bild, QRectF ort, const Umgebung& u);
 
 private:
     std::unique_ptr<Element> kind_;

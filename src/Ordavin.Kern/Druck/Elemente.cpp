@@ -1,6 +1,7 @@
 #include "Elemente.h"
 
 #include "DruckFehler.h"
+#include "Setzkasten.h"
 
 #include <QTextLayout>
 #include <algorithm>
@@ -28,9 +29,9 @@ Mass Behaelter::Messen(QSizeF raum, const Umgebung& u) const {
     return kind_->Messen(raum, u);
 }
 
-void Behaelter::Zeichnen(QPainter* maler, QRectF ort, const Umgebung& u) {
+void Behaelter::Zeichnen(Seitenbild& bild, QRectF ort, const Umgebung& u) {
     if (kind_)
-        kind_->Zeichnen(maler, ort, u);
+        kind_->Zeichnen(bild, ort, u);
 }
 
 Mass Abstand::Messen(QSizeF raum, const Umgebung& u) const {
@@ -43,8 +44,8 @@ Mass Abstand::Messen(QSizeF raum, const Umgebung& u) const {
     return Verschoben(m, l_ + r_, o_ + u_);
 }
 
-void Abstand::Zeichnen(QPainter* maler, QRectF ort, const Umgebung& u) {
-    Innen.Zeichnen(maler, ort.adjusted(l_, o_, -r_, -u_), u);
+void Abstand::Zeichnen(Seitenbild& bild, QRectF ort, const Umgebung& u) {
+    Innen.Zeichnen(bild, ort.adjusted(l_, o_, -r_, -u_), u);
 }
 
 Mass Groesse::Messen(QSizeF raum, const Umgebung& u) const {
@@ -70,7 +71,7 @@ Mass Groesse::Messen(QSizeF raum, const Umgebung& u) const {
     return m;
 }
 
-void Groesse::Zeichnen(QPainter* maler, QRectF ort, const Umgebung& u) {
+void Groesse::Zeichnen(Seitenbild& bild, QRectF ort, const Umgebung& u) {
     if (Breite)
         ort.setWidth(*Breite);
     else if (MaxBreite)
@@ -79,14 +80,14 @@ void Groesse::Zeichnen(QPainter* maler, QRectF ort, const Umgebung& u) {
         ort.setHeight(*Hoehe);
     else if (MaxHoehe)
         ort.setHeight(std::min(ort.height(), *MaxHoehe));
-    Innen.Zeichnen(maler, ort, u);
+    Innen.Zeichnen(bild, ort, u);
 }
 
 Mass Ausrichtung::Messen(QSizeF raum, const Umgebung& u) const {
     return Innen.Messen(raum, u);
 }
 
-void Ausrichtung::Zeichnen(QPainter* maler, QRectF ort, const Umgebung& u) {
+void Ausrichtung::Zeichnen(Seitenbild& bild, QRectF ort, const Umgebung& u) {
     const Mass m = Innen.Messen(ort.size(), u);
     QRectF innen = ort;
     if (w_ != Waagrecht::Keine) {
@@ -99,24 +100,19 @@ void Ausrichtung::Zeichnen(QPainter* maler, QRectF ort, const Umgebung& u) {
         const double frei = ort.height() - m.Hoehe;
         innen.moveTop(ort.top() + (s_ == Senkrecht::Mitte ? frei / 2 : s_ == Senkrecht::Unten ? frei : 0));
     }
-    Innen.Zeichnen(maler, innen, u);
+    Innen.Zeichnen(bild, innen, u);
 }
 
 Mass Kasten::Messen(QSizeF raum, const Umgebung& u) const {
     return Innen.Messen(raum, u);
 }
 
-void Kasten::Zeichnen(QPainter* maler, QRectF ort, const Umgebung& u) {
-    if (maler && Hintergrund)
-        maler->fillRect(ort, *Hintergrund);
-    Innen.Zeichnen(maler, ort, u);
-    if (maler && Rahmen > 0) {
-        maler->save();
-        maler->setPen(QPen(RahmenFarbe, Rahmen, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
-        maler->setBrush(Qt::NoBrush);
-        maler->drawRect(ort);
-        maler->restore();
-    }
+void Kasten::Zeichnen(Seitenbild& bild, QRectF ort, const Umgebung& u) {
+    if (Hintergrund)
+        bild.Flaeche(ort, *Hintergrund);
+    Innen.Zeichnen(bild, ort, u);
+    if (Rahmen > 0)
+        bild.Rahmen(ort, RahmenFarbe, Rahmen);
 }
 
 Mass Stil::Messen(QSizeF raum, const Umgebung& u) const {
@@ -125,10 +121,10 @@ Mass Stil::Messen(QSizeF raum, const Umgebung& u) const {
     return Innen.Messen(raum, innen);
 }
 
-void Stil::Zeichnen(QPainter* maler, QRectF ort, const Umgebung& u) {
+void Stil::Zeichnen(Seitenbild& bild, QRectF ort, const Umgebung& u) {
     Umgebung innen = u;
     innen.Stil = u.Stil.Mit(stil_);
-    Innen.Zeichnen(maler, ort, innen);
+    Innen.Zeichnen(bild, ort, innen);
 }
 
 Mass Einmal::Messen(QSizeF raum, const Umgebung& u) const {
@@ -136,10 +132,10 @@ Mass Einmal::Messen(QSizeF raum, const Umgebung& u) const {
     return zeigen ? Innen.Messen(raum, u) : Mass{};
 }
 
-void Einmal::Zeichnen(QPainter* maler, QRectF ort, const Umgebung& u) {
+void Einmal::Zeichnen(Seitenbild& bild, QRectF ort, const Umgebung& u) {
     const bool zeigen = art_ == Art::NurErstesMal ? !erledigt_ : erledigt_;
     if (zeigen)
-        Innen.Zeichnen(maler, ort, u);
+        Innen.Zeichnen(bild, ort, u);
     erledigt_ = true;
 }
 
@@ -149,9 +145,8 @@ Mass Linie::Messen(QSizeF raum, const Umgebung&) const {
     return {Passt::Ganz, raum.width(), dicke_};
 }
 
-void Linie::Zeichnen(QPainter* maler, QRectF ort, const Umgebung&) {
-    if (maler)
-        maler->fillRect(QRectF(ort.left(), ort.top(), ort.width(), dicke_), farbe_);
+void Linie::Zeichnen(Seitenbild& bild, QRectF ort, const Umgebung&) {
+    bild.Flaeche(QRectF(ort.left(), ort.top(), ort.width(), dicke_), farbe_);
 }
 
 Bild::Bild(const QByteArray& daten) : bild_(QImage::fromData(daten)) {
@@ -173,82 +168,26 @@ Mass Bild::Messen(QSizeF raum, const Umgebung&) const {
     return {Passt::Ganz, w, h};
 }
 
-void Bild::Zeichnen(QPainter* maler, QRectF ort, const Umgebung& u) {
-    if (!maler)
-        return;
+void Bild::Zeichnen(Seitenbild& seite, QRectF ort, const Umgebung& u) {
     const Mass m = Messen(ort.size(), u);
-    maler->drawImage(QRectF(ort.topLeft(), QSizeF(m.Breite, m.Hoehe)), bild_);
+    seite.Bild(QRectF(ort.topLeft(), QSizeF(m.Breite, m.Hoehe)), bild_);
 }
 
 namespace {
 
-// Text is laid out for a 72-dpi device, so one pixel is one point whatever the device it is drawn on
-// later: a PDF and a page image of any resolution break their lines at the same places.
-QPaintDevice* Messgeraet() {
-    thread_local QImage geraet = [] {
-        QImage bild(1, 1, QImage::Format_ARGB32_Premultiplied);
-        bild.setDotsPerMeterX(2835);
-        bild.setDotsPerMeterY(2835);
-        return bild;
-    }();
-    return &geraet;
-}
-
-struct Gesetzt {
-    std::unique_ptr<QTextLayout> Layout;
-    std::vector<double> Oben;  // top of each line
-    std::vector<double> Hoehe; // height taken by each line
-};
-
-Gesetzt Setzen(const std::vector<Text::Spanne>& spannen, double breite, const Umgebung& u) {
-    QString text;
-    QList<QTextLayout::FormatRange> formate;
-    for (const auto& s : spannen) {
-        QString teil = s.Inhalt;
-        if (s.Art == Text::Teilart::Seitennummer)
-            teil = QString::number(u.Seite);
-        else if (s.Art == Text::Teilart::Seitenzahl)
-            teil = QString::number(u.Seiten);
-        if (teil.isEmpty())
-            continue;
-        const TextStil stil = u.Stil.Mit(s.Stil);
-        QTextCharFormat format;
-        format.setFont(stil.Schrift(), QTextCharFormat::FontPropertiesAll);
-        format.setForeground(stil.Farbe.value_or(QColor(Qt::black)));
-        formate.append({static_cast<int>(text.size()), static_cast<int>(teil.size()), format});
-        text += teil;
-    }
-    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    Gesetzt g;
-    g.Layout = std::make_unique<QTextLayout>(text, u.Stil.Schrift(), Messgeraet());
-    QTextOption option;
-    option.setUseDesignMetrics(true);
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    g.Layout->setTextOption(option);
-    g.Layout->setFormats(formate);
-    g.Layout->setCacheEnabled(true);
-    const double faktor = u.Stil.Zeilenhoehe.value_or(1.0);
-    double y = 0;
-    g.Layout->beginLayout();
-    for (;;) {
-        QTextLine zeile = g.Layout->createLine();
-        if (!zeile.isValid())
-            break;
-        zeile.setLineWidth(std::max(breite, 0.0));
-        const double hoehe = zeile.height() * faktor;
-        zeile.setPosition(QPointF(0, y + (hoehe - zeile.height()) / 2));
-        g.Oben.push_back(y);
-        g.Hoehe.push_back(hoehe);
-        y += hoehe;
-    }
-    g.Layout->endLayout();
-    return g;
+std::shared_ptr<const Gesetzt> Setzen(const std::vector<Text::Spanne>& spannen, double breite,
+                                      const Umgebung& u) {
+    if (u.Kasten)
+        return u.Kasten->Setzen(spannen, breite, u);
+    Setzkasten einmalig;
+    return einmalig.Setzen(spannen, breite, u);
 }
 
 } // namespace
 
 Mass Text::Messen(QSizeF raum, const Umgebung& u) const {
-    const Gesetzt g = Setzen(Spannen, raum.width(), u);
+    const auto gesetzt = Setzen(Spannen, raum.width(), u);
+    const Gesetzt& g = *gesetzt;
     const int anzahl = g.Layout->lineCount();
     double hoehe = 0;
     double breite = 0;
@@ -266,10 +205,10 @@ Mass Text::Messen(QSizeF raum, const Umgebung& u) const {
     return {Passt::Teil, std::min(breite, raum.width()), hoehe};
 }
 
-void Text::Zeichnen(QPainter* maler, QRectF ort, const Umgebung& u) {
-    const Gesetzt g = Setzen(Spannen, ort.width(), u);
-    if (u.Gesammelt)
-        u.Gesammelt->append(g.Layout->text());
+void Text::Zeichnen(Seitenbild& bild, QRectF ort, const Umgebung& u) {
+    const auto gesetzt = Setzen(Spannen, ort.width(), u);
+    const Gesetzt& g = *gesetzt;
+    bild.Text(g.Layout->text());
     const int anzahl = g.Layout->lineCount();
     double hoehe = 0;
     int i = ersteZeile_;
@@ -278,8 +217,7 @@ void Text::Zeichnen(QPainter* maler, QRectF ort, const Umgebung& u) {
         if (hoehe + g.Hoehe[i] > ort.height() + Toleranz)
             break;
         hoehe += g.Hoehe[i];
-        if (maler)
-            g.Layout->lineAt(i).draw(maler, QPointF(ort.left(), ort.top() - versatz));
+        bild.Textzeile(g.Layout, i, QPointF(ort.left(), ort.top() - versatz));
     }
     // A block drawn to its end starts afresh, so that a header or footer shows it again on the next page.
     ersteZeile_ = i == anzahl ? 0 : i;
@@ -310,14 +248,14 @@ Mass Spalte::Messen(QSizeF raum, const Umgebung& u) const {
     return ergebnis;
 }
 
-void Spalte::Zeichnen(QPainter* maler, QRectF ort, const Umgebung& u) {
+void Spalte::Zeichnen(Seitenbild& bild, QRectF ort, const Umgebung& u) {
     double y = 0;
     while (naechster_ < eintraege_.size()) {
         auto& eintrag = *eintraege_[naechster_];
         const Mass m = eintrag.Messen(QSizeF(ort.width(), ort.height() - y), u);
         if (m.Art == Passt::Nichts)
             break;
-        eintrag.Zeichnen(maler, QRectF(ort.left(), ort.top() + y, ort.width(), m.Hoehe), u);
+        eintrag.Zeichnen(bild, QRectF(ort.left(), ort.top() + y, ort.width(), m.Hoehe), u);
         y += m.Hoehe;
         if (m.Art == Passt::Teil)
             break;
@@ -388,14 +326,14 @@ Mass Zeile::Messen(QSizeF raum, const Umgebung& u) const {
     return ergebnis;
 }
 
-void Zeile::Zeichnen(QPainter* maler, QRectF ort, const Umgebung& u) {
+void Zeile::Zeichnen(Seitenbild& bild, QRectF ort, const Umgebung& u) {
     const auto breiten = Breiten(ort.width(), u);
     if (!breiten)
         return;
     const Mass m = Messen(ort.size(), u);
     double x = ort.left();
     for (std::size_t i = 0; i < faecher_.size(); ++i) {
-        faecher_[i].Inhalt->Zeichnen(maler, QRectF(x, ort.top(), (*breiten)[i], m.Hoehe), u);
+        faecher_[i].Inhalt->Zeichnen(bild, QRectF(x, ort.top(), (*breiten)[i], m.Hoehe), u);
         x += (*breiten)[i];
     }
 }
@@ -496,7 +434,7 @@ Mass Tabelle::Messen(QSizeF raum, const Umgebung& u) const {
     return ergebnis;
 }
 
-void Tabelle::Zeichnen(QPainter* maler, QRectF ort, const Umgebung& u) {
+void Tabelle::Zeichnen(Seitenbild& bild, QRectF ort, const Umgebung& u) {
     const auto breiten = Spaltenbreiten(ort.width());
     double y = ort.top();
     for (bool erste = true; naechste_ < zeilen_.size(); erste = false) {
@@ -520,7 +458,7 @@ void Tabelle::Zeichnen(QPainter* maler, QRectF ort, const Umgebung& u) {
             // of its cells end on this page.
             const bool ganz =
                 m.Art == Passt::Ganz || zelle.Inhalt->Messen(QSizeF(w, rest), u).Art == Passt::Ganz;
-            zelle.Inhalt->Zeichnen(maler, QRectF(x, y, w, m.Hoehe), u);
+            zelle.Inhalt->Zeichnen(bild, QRectF(x, y, w, m.Hoehe), u);
             erledigt_[c] = ganz;
         }
         y += m.Hoehe;

@@ -18,7 +18,7 @@ public:
         : l_(links), o_(oben), r_(rechts), u_(unten) {}
     Behaelter Innen;
     Mass Messen(QSizeF raum, const Umgebung& u) const override;
-    void Zeichnen(QPainter* maler, QRectF ort, const Umgebung& u) override;
+    void Zeichnen(Seitenbild& bild, QRectF ort, const Umgebung& u) override;
 
 private:
     double l_, o_, r_, u_;
@@ -30,7 +30,7 @@ public:
     std::optional<double> Breite, MinBreite, MaxBreite, Hoehe, MinHoehe, MaxHoehe;
     Behaelter Innen;
     Mass Messen(QSizeF raum, const Umgebung& u) const override;
-    void Zeichnen(QPainter* maler, QRectF ort, const Umgebung& u) override;
+    void Zeichnen(Seitenbild& bild, QRectF ort, const Umgebung& u) override;
 };
 
 /// The inner element takes only the size it needs and sits where it is told; an unset direction
@@ -42,7 +42,7 @@ public:
     Ausrichtung(Waagrecht w, Senkrecht s) : w_(w), s_(s) {}
     Behaelter Innen;
     Mass Messen(QSizeF raum, const Umgebung& u) const override;
-    void Zeichnen(QPainter* maler, QRectF ort, const Umgebung& u) override;
+    void Zeichnen(Seitenbild& bild, QRectF ort, const Umgebung& u) override;
 
 private:
     Waagrecht w_;
@@ -57,7 +57,7 @@ public:
     QColor RahmenFarbe = Qt::black;
     Behaelter Innen;
     Mass Messen(QSizeF raum, const Umgebung& u) const override;
-    void Zeichnen(QPainter* maler, QRectF ort, const Umgebung& u) override;
+    void Zeichnen(Seitenbild& bild, QRectF ort, const Umgebung& u) override;
 };
 
 /// A text style for everything inside.
@@ -66,7 +66,7 @@ public:
     explicit Stil(TextStil stil) : stil_(std::move(stil)) {}
     Behaelter Innen;
     Mass Messen(QSizeF raum, const Umgebung& u) const override;
-    void Zeichnen(QPainter* maler, QRectF ort, const Umgebung& u) override;
+    void Zeichnen(Seitenbild& bild, QRectF ort, const Umgebung& u) override;
 
 private:
     TextStil stil_;
@@ -79,7 +79,7 @@ public:
     explicit Einmal(Art art) : art_(art) {}
     Behaelter Innen;
     Mass Messen(QSizeF raum, const Umgebung& u) const override;
-    void Zeichnen(QPainter* maler, QRectF ort, const Umgebung& u) override;
+    void Zeichnen(Seitenbild& bild, QRectF ort, const Umgebung& u) override;
 
 private:
     Art art_;
@@ -91,7 +91,7 @@ class Linie : public Element {
 public:
     explicit Linie(double dicke, QColor farbe = Qt::black) : dicke_(dicke), farbe_(farbe) {}
     Mass Messen(QSizeF raum, const Umgebung& u) const override;
-    void Zeichnen(QPainter* maler, QRectF ort, const Umgebung& u) override;
+    void Zeichnen(Seitenbild& bild, QRectF ort, const Umgebung& u) override;
 
 private:
     double dicke_;
@@ -104,7 +104,7 @@ public:
     /// Fails with `DruckFehler` when the bytes are no image.
     explicit Bild(const QByteArray& daten);
     Mass Messen(QSizeF raum, const Umgebung& u) const override;
-    void Zeichnen(QPainter* maler, QRectF ort, const Umgebung& u) override;
+    void Zeichnen(Seitenbild& bild, QRectF ort, const Umgebung& u) override;
 
 private:
     QImage bild_;
@@ -126,7 +126,7 @@ public:
     }
     std::vector<Spanne> Spannen;
     Mass Messen(QSizeF raum, const Umgebung& u) const override;
-    void Zeichnen(QPainter* maler, QRectF ort, const Umgebung& u) override;
+    void Zeichnen(Seitenbild& bild, QRectF ort, const Umgebung& u) override;
 
 private:
     int ersteZeile_ = 0;
@@ -137,7 +137,7 @@ class Spalte : public Element {
 public:
     Behaelter& Eintrag();
     Mass Messen(QSizeF raum, const Umgebung& u) const override;
-    void Zeichnen(QPainter* maler, QRectF ort, const Umgebung& u) override;
+    void Zeichnen(Seitenbild& bild, QRectF ort, const Umgebung& u) override;
 
 private:
     std::vector<std::unique_ptr<Behaelter>> eintraege_;
@@ -153,7 +153,7 @@ public:
     Behaelter& Konstant(double breite);
     Behaelter& Auto();
     Mass Messen(QSizeF raum, const Umgebung& u) const override;
-    void Zeichnen(QPainter* maler, QRectF ort, const Umgebung& u) override;
+    void Zeichnen(Seitenbild& bild, QRectF ort, const Umgebung& u) override;
 
 private:
     enum class Fachart { Relativ, Konstant, Auto };
@@ -179,7 +179,7 @@ public:
     /// Names the last row for messages about a piece that fits on no page ("Position 3").
     void Zeilenname(std::string name);
     Mass Messen(QSizeF raum, const Umgebung& u) const override;
-    void Zeichnen(QPainter* maler, QRectF ort, const Umgebung& u) override;
+    void Zeichnen(Seitenbild& bild, QRectF ort, const Umgebung& u) override;
 
 private:
     struct Zellort {

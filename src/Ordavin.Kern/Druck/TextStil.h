@@ -19,6 +19,7 @@ struct TextStil {
 
     /// This style with every member that `innen` sets taken from there.
     TextStil Mit(const TextStil& innen) const;
+    bool operator==(const TextStil&) const = default;
     /// The font of this style at its size in points, laid out without hinting so that line breaks
     /// are the same on every device.
     QFont Schrift() const;

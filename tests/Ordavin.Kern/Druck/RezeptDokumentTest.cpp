@@ -394,3 +394,57 @@ TEST(RezeptDokument, SeitenGleichenDenReferenzbildern) {
         }
     }
 }
+
+TEST(RezeptDokument, SeitenzahlDesEinenSatzesGleichtDenGedrucktenSeiten) {
+    // The count comes from the layout that is drawn; a footer that shows the total gets the count of the
+    // pages it stands on, also when the total has two digits.
+    const auto standard = Drucklayouts::Vorschlag("Standard");
+    auto quer = standard;
+    quer.Format = Modell::Papierformat::A4;
+    quer.Querformat = true;
+    auto klein = standard;
+    klein.Format = Modell::Papierformat::A6;
+    klein.Schriftgroesse = 12;
+    klein.Fuss =
+        Skript({N(L::Column,
+                  {N(L::Item, {N(L::AlignRight), T(L::Text, "Seite #CurrentPageNumber von #TotalPages")})})});
+    struct Fall {
+        const char* name;
+        std::optional<Modell::Drucklayout> layout;
+    };
+    const Fall faelle[] = {{"fest", std::nullopt}, {"standard", standard}, {"quer", quer}, {"a6", klein}};
+    for (const auto& fall : faelle) {
+        int vorher = 0;
+        for (const int positionen : {1, 12, 40, 90}) {
+            SCOPED_TRACE(std::string(fall.name) + " " + std::to_string(positionen));
+            auto rezept = Beispielrezept();
+            rezept.Positionen.clear();
+            for (int i = 0; i < positionen; ++i)
+                rezept.Positionen.push_back(
+                    Pos("Kraut " + std::to_string(i), "3.5", "g",
+                        i % 9 == 0 ? std::optional<std::int64_t>(1) : std::nullopt,
+                        i % 7 == 0 ? std::optional<std::string>("zuletzt") : std::nullopt));
+            const auto dokument =
+                RezeptDokument(rezept, Behandlerin(),
+                               fall.layout ? std::optional(MitLayout(*fall.layout)) : std::nullopt)
+                    .Dokument();
+            const int seiten = dokument.Seitenzahl();
+            EXPECT_GE(seiten, vorher);
+            vorher = seiten;
+            EXPECT_EQ(dokument.Bilder(10).size(), static_cast<std::size_t>(seiten));
+            const QByteArray pdf = dokument.Pdf();
+            EXPECT_TRUE(Hat(Poppler("pdfinfo", pdf), "Pages:           " + std::to_string(seiten)));
+            if (fall.layout && fall.layout->Format == Modell::Papierformat::A6) {
+                const std::string text = PdfText(pdf);
+                const std::string n = std::to_string(seiten);
+                EXPECT_TRUE(Hat(text, "Seite 1 von " + n)) << text;
+                EXPECT_TRUE(Hat(text, "Seite " + n + " von " + n)) << text;
+                EXPECT_FALSE(Hat(text, "von 0")) << text;
+            }
+        }
+        EXPECT_GT(vorher, 1) << fall.name;
+        if (fall.layout && fall.layout->Format == Modell::Papierformat::A6) {
+            EXPECT_GE(vorher, 10);
+        }
+    }
+}

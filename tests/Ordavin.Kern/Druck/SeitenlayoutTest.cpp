@@ -3,6 +3,8 @@
 #include <Ordavin.Kern/Druck/Dokument.h>
 #include <Ordavin.Kern/Druck/DruckFehler.h>
 #include <Ordavin.Kern/Druck/Elemente.h>
+#include <Ordavin.Kern/Druck/Setzkasten.h>
+#include <QPainter>
 #include <QTimeZone>
 #include <functional>
 #include <gtest/gtest.h>
@@ -222,4 +224,53 @@ TEST(Seitenlayout, MetadatenStehenImPdf) {
     EXPECT_NE(info.find("CreationDate:    2024-03-05T14:30:00+01"), std::string::npos) << info;
     EXPECT_NE(info.find("Pages:           1"), std::string::npos) << info;
     EXPECT_NE(info.find("Page size:       420 x 595 pts"), std::string::npos) << info;
+}
+
+TEST(Seitenlayout, EinGesetzterTextGiltNurFuerSeineBreiteSchriftUndSeite) {
+    // One kasten serves the whole layout of a document: the same text asked again at another width, in
+    // another style or on another page must look as it would had it never been asked before.
+    Text text;
+    text.Spannen = {
+        {Text::Teilart::Text, QStringLiteral("Ein Hinweis, der in einer Spalte umbricht, Seite "), {}},
+        {Text::Teilart::Seitennummer, {}, {}}};
+    const auto zeichnen = [&](double breite, const Umgebung& u) {
+        Seitenbild seite;
+        text.Zeichnen(seite, QRectF(0, 0, breite, 400), u);
+        QImage bild(300, 400, QImage::Format_ARGB32_Premultiplied);
+        bild.fill(Qt::white);
+        QPainter maler(&bild);
+        seite.Zeichnen(maler);
+        maler.end();
+        return bild;
+    };
+    struct Fall {
+        const char* was;
+        double breite;
+        std::function<void(Umgebung&)> aendern;
+    };
+    const std::vector<Fall> faelle{
+        {"breite", 90, [](Umgebung&) {}},
+        {"groesse", 250, [](Umgebung& u) { u.Stil.Groesse = 14; }},
+        {"gewicht", 250, [](Umgebung& u) { u.Stil.Gewicht = 700; }},
+        {"kursiv", 250, [](Umgebung& u) { u.Stil.Kursiv = true; }},
+        {"familie", 250,
+         [](Umgebung& u) { u.Stil.Familien = QStringList{QStringLiteral("Liberation Serif")}; }},
+        {"farbe", 250, [](Umgebung& u) { u.Stil.Farbe = QColor(200, 0, 0); }},
+        {"zeilenhoehe", 250, [](Umgebung& u) { u.Stil.Zeilenhoehe = 2; }},
+        {"seite", 250, [](Umgebung& u) { u.Seite = 7; }},
+    };
+    Setzkasten kasten;
+    Umgebung grund{1, 0, Grundstil()};
+    grund.Kasten = &kasten;
+    const QImage vorher = zeichnen(250, grund);
+    for (const auto& fall : faelle) {
+        SCOPED_TRACE(fall.was);
+        Umgebung u = grund;
+        fall.aendern(u);
+        const QImage gemerkt = zeichnen(fall.breite, u);
+        u.Kasten = nullptr;
+        const QImage frisch = zeichnen(fall.breite, u);
+        EXPECT_NE(frisch, vorher);
+        EXPECT_EQ(gemerkt, frisch);
+    }
 }
