@@ -328,15 +328,18 @@ bool WikiIndexSearch::Collect(Fts kind, const std::vector<SearchResult>& hits, D
         });
 }
 
-bool WikiIndexSearch::Collect(Fts kind, const std::vector<WikiSearchPrefixTable::Listed>& hits, DocMap& docs,
+bool WikiIndexSearch::Collect(Fts kind, const std::vector<WikiSearchPrefixTable::Listed>& hits,
+                              const std::shared_ptr<const WikiSearchPrefixTable>& table, DocMap& docs,
                               std::vector<std::shared_ptr<Doc>>& order) {
     using Listed = WikiSearchPrefixTable::Listed;
+    // The documents hold the table, which holds what they point at: one shared count for all of them
+    // instead of one per document.
     return CollectHits(
         kind, hits, docs, order, [](const Listed& hit) -> const auto& { return hit.Of->Hit->Key(); },
         [](const Listed& hit) { return hit.Score; },
-        [](const Listed& hit, Doc& doc) {
-            doc.Hit = hit.Of->Hit;
-            doc.Stored = hit.Of->Stored;
+        [&table](const Listed& hit, Doc& doc) {
+            doc.Hit = std::shared_ptr<const SearchResult>(table, hit.Of->Hit.get());
+            doc.Stored = std::shared_ptr<const WikiSearchStored>(table, hit.Of->Stored.get());
         });
 }
 
@@ -740,6 +743,7 @@ WikiSearchResult WikiIndexSearch::Search(const WikiSearchRequest& request, const
         struct Found {
             std::vector<SearchResult> Hits;
             std::optional<std::vector<WikiSearchPrefixTable::Listed>> Listed;
+            std::shared_ptr<const WikiSearchPrefixTable> Table;
         };
         std::vector<std::future<Found>> running;
         const auto run = [engine = source.Engine,
@@ -750,9 +754,9 @@ WikiSearchResult WikiIndexSearch::Search(const WikiSearchRequest& request, const
                 if (const auto plan = query.CreatePlan())
                     if (auto listed = table->Find(plan->MatchExpression)) {
                         Velmora::Core::ThrowIfStopRequested(stop);
-                        return Found{{}, std::move(listed)};
+                        return Found{{}, std::move(listed), table};
                     }
-            return Found{query.Run(stop), std::nullopt};
+            return Found{query.Run(stop), std::nullopt, nullptr};
         };
         if (kinds.size() == 1) {
             // A single query gains nothing from the pool: it runs here and spares the hop to another thread.
@@ -795,7 +799,7 @@ WikiSearchResult WikiIndexSearch::Search(const WikiSearchRequest& request, const
         }
         for (std::size_t i = 0; i < kinds.size(); ++i)
             if (results[i] &&
-                (results[i]->Listed ? Collect(kinds[i], *results[i]->Listed, docs, order)
+                (results[i]->Listed ? Collect(kinds[i], *results[i]->Listed, results[i]->Table, docs, order)
                                     : Collect(kinds[i], results[i]->Hits, docs, order)) &&
                 kinds[i] != Fts::TextOnly)
                 capped = true;

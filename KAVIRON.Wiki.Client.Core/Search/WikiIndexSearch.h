@@ -110,8 +110,10 @@ public:
     /// Merges one query's hits; true when it had more than 10,000.
     static bool Collect(Fts kind, const std::vector<Velmora::Search::SearchResult>& hits, DocMap& docs,
                         std::vector<std::shared_ptr<Doc>>& order);
-    /// The same for hits listed in a shelf's prefix table; the documents share the table's stored values.
-    static bool Collect(Fts kind, const std::vector<WikiSearchPrefixTable::Listed>& hits, DocMap& docs,
+    /// The same for hits listed in a shelf's prefix table; the documents share the table's stored values
+    /// and keep the table alive.
+    static bool Collect(Fts kind, const std::vector<WikiSearchPrefixTable::Listed>& hits,
+                        const std::shared_ptr<const WikiSearchPrefixTable>& table, DocMap& docs,
                         std::vector<std::shared_ptr<Doc>>& order);
     static std::vector<Subject> Subjects(const std::vector<std::shared_ptr<Doc>>& docs,
                                          const WikiSearchRequest& request, const WikiSearchRules& rules,
