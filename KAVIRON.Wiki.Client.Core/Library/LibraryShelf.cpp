@@ -30,7 +30,8 @@ std::shared_ptr<const Search::WikiSearchPrefixSlot> LibraryShelf::Prefixes() con
 
 std::shared_ptr<const Search::WikiSearchPrefixTable>
 LibraryShelf::WaitForPrefixes(std::stop_token stop) const {
-    // One maker at a time: a caller that waits while the background makes the table gets its table.
+    // One maker at a time in the process: a caller that waits while the background makes this table
+    // gets that table, and shelves opened together do not make theirs side by side.
     static std::mutex making;
     std::lock_guard guard(making);
     if (auto table = prefixes_->Current())

@@ -42,8 +42,8 @@ public:
     /// Where the release's prefix table appears. The first call reads it from beside the shelf file,
     /// or makes it there, in the background; until then searches ask the index itself.
     std::shared_ptr<const Search::WikiSearchPrefixSlot> Prefixes() const;
-    /// The prefix table, read or made on this thread when the background has not done it yet; none
-    /// when the engine cannot be opened. For callers that want the table ready before they search.
+    /// The prefix table, read or made on this thread when the background has not done it yet. For
+    /// callers that want the table ready before they search; throws when the engine cannot be opened.
     std::shared_ptr<const Search::WikiSearchPrefixTable> WaitForPrefixes(std::stop_token stop = {}) const;
 
     /// The name to show: the manifest's name in the language (through the catalog when one is given),
