@@ -1,5 +1,7 @@
 #include "Text.h"
 
+#include <cstdint>
+#include <cstring>
 #include <unicode/uchar.h>
 #include <unicode/ucnv.h>
 #include <unicode/utf16.h>
@@ -163,6 +165,21 @@ bool IsBlank(std::string_view text) {
 std::string_view TrimBytes(std::string_view bytes) { return TrimWhere(bytes, DecodeLenientAt); }
 
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+bool IsAscii(std::string_view text) {
+    // Eight bytes at a time: indexing tests every text it writes this way, most of them plain ASCII.
+    constexpr std::uint64_t highBits = 0x8080808080808080ULL;
+    std::size_t i = 0;
+    std::uint64_t seen = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, sizeof word);
+        seen |= word;
+    }
+    for (; i < text.size(); ++i)
+        seen |= static_cast<unsigned char>(text[i]);
+    return (seen & highBits) == 0;
+}
 
 std::string AsciiLower(std::string_view text) {
     std::string out(text);

@@ -53,6 +53,8 @@ std::string_view Trim(std::string_view text);
 std::string_view TrimBytes(std::string_view bytes);
 
 bool IsAsciiLetter(char c);
+/// True when every byte of the text is below 0x80.
+bool IsAscii(std::string_view text);
 std::string AsciiLower(std::string_view text);
 /// The text with every occurrence of `what` replaced by `with`, left to right; a replacement is never
 /// searched again. `what` must not be empty.

@@ -28,11 +28,11 @@ DocumentBuilder& DocumentBuilder::WithKey(std::string_view key) {
 void DocumentBuilder::Upsert() const {
     if (!key_)
         throw InvalidOperation("Upsert() requires a key. Call WithKey() first.");
-    writer_->AddDocument(documentType_, values_, key_, true);
+    writer_->AddDocument(schemaIndex_, values_, key_, true);
 }
 
 void DocumentBuilder::Add() const {
-    writer_->AddDocument(documentType_, values_, key_, false);
+    writer_->AddDocument(schemaIndex_, values_, key_, false);
 }
 
 } // namespace Velmora::Search

@@ -2,6 +2,7 @@
 
 #include "Velmora.Search/FieldValue.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,8 +17,9 @@ class IndexWriter;
 /// the earlier one and keeps its place. The schema decides which values are indexed and which stored.
 class DocumentBuilder {
 public:
-    /// Throws ArgumentError ("fieldName") when blank or no UTF-8. Values are checked when the document is written:
-    /// text that is not UTF-8, JSON that does not parse, NaN and infinities fail there (ArgumentError).
+    /// Throws ArgumentError ("fieldName") when blank or no UTF-8. Values are checked when the document is
+    /// written: text that is not UTF-8, JSON that does not parse, NaN and infinities fail there
+    /// (ArgumentError).
     DocumentBuilder& SetField(std::string_view fieldName, FieldValue value);
     /// Throws ArgumentError ("key") when blank or no UTF-8.
     DocumentBuilder& WithKey(std::string_view key);
@@ -33,11 +35,13 @@ public:
 
 private:
     friend class IndexWriter;
-    DocumentBuilder(IndexWriter& writer, std::string documentType)
-        : writer_(&writer), documentType_(std::move(documentType)) {}
+    DocumentBuilder(IndexWriter& writer, std::string documentType, std::size_t schemaIndex)
+        : writer_(&writer), documentType_(std::move(documentType)), schemaIndex_(schemaIndex) {}
 
     IndexWriter* writer_;
     std::string documentType_;
+    /// Where the writer keeps the schema of documentType_, resolved once when the document began.
+    std::size_t schemaIndex_;
     std::vector<std::pair<std::string, FieldValue>> values_;
     std::optional<std::string> key_;
 };

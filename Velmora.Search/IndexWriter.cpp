@@ -2,6 +2,7 @@
 
 #include "Velmora.Core/JsonReader.h"
 #include "Velmora.Core/JsonWriter.h"
+#include "Velmora.Core/Text.h"
 #include "Velmora.Search/SearchJson.h"
 #include "Velmora.Search/SearchText.h"
 #include "Velmora.Search/SqliteConnections.h"
@@ -13,6 +14,7 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <sqlite3.h>
 
 namespace Velmora::Search {
@@ -50,18 +52,36 @@ std::optional<std::string> AnalyzedTable(std::string_view line) {
     return name;
 }
 
+/// A kept statement with the positions of its parameters, found once when it is prepared, so that
+/// each document binds by position instead of looking every name up again.
+struct KeptStatement {
+    SqliteStatement Statement;
+    /// The positions of the parameters in the order they were named.
+    std::vector<int> Positions;
+
+    KeptStatement(const SqliteConnection& connection, const std::string& sql,
+                  const std::vector<std::string>& parameters)
+        : Statement(connection.PreparePersistent(sql)) {
+        for (const auto& name : parameters)
+            Positions.push_back(Statement.ParameterIndex(name));
+    }
+};
+
+std::vector<std::string> Joined(std::vector<std::string> first, const std::vector<std::string>& then) {
+    first.insert(first.end(), then.begin(), then.end());
+    return first;
+}
+
 } // namespace
 
 struct IndexWriter::PreparedStatements {
     struct PerType {
-        SqliteStatement FindDocId;
-        SqliteStatement InsertFts;
-        SqliteStatement InsertFtsWithRowid;
-        SqliteStatement DeleteFts;
-        SqliteStatement InsertData;
-        SqliteStatement UpdateData;
-        /// The parameter names of the texts, "@p0" onwards, made once instead of for every document.
-        std::vector<std::string> TextParameters;
+        KeptStatement FindDocId;          // @key
+        KeptStatement InsertFts;          // @p0 …
+        KeptStatement InsertFtsWithRowid; // @docId, @p0 …
+        KeptStatement DeleteFts;          // @docId
+        KeptStatement InsertData;         // @docId, @data, @key
+        KeptStatement UpdateData;         // @data, @docId
     };
     SqliteStatement Savepoint;
     SqliteStatement Release;
@@ -83,22 +103,22 @@ struct IndexWriter::PreparedStatements {
             const auto& d = schema.QuotedDataTable;
             std::string columns;
             std::string values;
-            std::vector<std::string> parameters;
+            std::vector<std::string> texts;
             for (std::size_t i = 0; i < schema.Fields.size(); ++i) {
                 columns += (i > 0 ? ", " : "") + SqliteIndexSchema::QuoteIdentifier(schema.Fields[i].Name);
-                parameters.push_back("@p" + std::to_string(i));
-                values += (i > 0 ? ", " : "") + parameters.back();
+                texts.push_back("@p" + std::to_string(i));
+                values += (i > 0 ? ", " : "") + texts.back();
             }
             Types.push_back(PerType{
-                c.PreparePersistent("SELECT doc_id FROM " + d + " WHERE doc_key = @key LIMIT 1"),
-                c.PreparePersistent("INSERT INTO " + f + " (" + columns + ") VALUES (" + values + ")"),
-                c.PreparePersistent("INSERT INTO " + f + " (rowid, " + columns + ") VALUES (@docId, " +
-                                    values + ")"),
-                c.PreparePersistent("DELETE FROM " + f + " WHERE rowid = @docId"),
-                c.PreparePersistent("INSERT INTO " + d +
-                                    " (doc_id, data, doc_key) VALUES (@docId, @data, @key)"),
-                c.PreparePersistent("UPDATE " + d + " SET data = @data WHERE doc_id = @docId"),
-                std::move(parameters),
+                {c, "SELECT doc_id FROM " + d + " WHERE doc_key = @key LIMIT 1", {"@key"}},
+                {c, "INSERT INTO " + f + " (" + columns + ") VALUES (" + values + ")", texts},
+                {c, "INSERT INTO " + f + " (rowid, " + columns + ") VALUES (@docId, " + values + ")",
+                 Joined({"@docId"}, texts)},
+                {c, "DELETE FROM " + f + " WHERE rowid = @docId", {"@docId"}},
+                {c,
+                 "INSERT INTO " + d + " (doc_id, data, doc_key) VALUES (@docId, @data, @key)",
+                 {"@docId", "@data", "@key"}},
+                {c, "UPDATE " + d + " SET data = @data WHERE doc_id = @docId", {"@data", "@docId"}},
             });
         }
     }
@@ -112,6 +132,12 @@ IndexWriter::IndexWriter(IndexWriterSettings settings, const FieldLists& fieldsB
         return NamesEqual(schema.DocumentType, wanted);
     });
     defaultDocumentType_ = found != schemas_.end() ? found->DocumentType : schemas_.front().DocumentType;
+    for (const auto& schema : schemas_) {
+        auto& unstored = unstoredFields_.emplace_back();
+        for (const auto& field : schema.Fields)
+            if (!field.Stored)
+                unstored.push_back(field.Name);
+    }
 
     if (settings_.Directory && !settings_.Directory->empty())
         std::filesystem::create_directories(*settings_.Directory);
@@ -216,7 +242,8 @@ DocumentBuilder IndexWriter::NewDocument(std::string_view documentType) {
         const std::lock_guard lock(mutex_);
         ThrowIfDisposed();
     }
-    return DocumentBuilder(*this, GetSchema(documentType).DocumentType);
+    const std::size_t index = SchemaIndex(documentType);
+    return DocumentBuilder(*this, schemas_[index].DocumentType, index);
 }
 
 IndexBatch IndexWriter::BeginBatch() {
@@ -230,9 +257,7 @@ IndexBatch IndexWriter::BeginBatch() {
     activeBatch_ = ++lastBatch_;
     batchOwner_ = std::this_thread::get_id();
     abortError_ = nullptr;
-    block_.clear();
-    blockBytes_ = 0;
-    blockOpen_ = false;
+    ForgetBlock();
     return IndexBatch(*this, activeBatch_);
 }
 
@@ -270,9 +295,7 @@ void IndexWriter::CompleteBatch(std::uint64_t batch, bool commit) {
     abortError_ = nullptr;
     batchOwner_ = {};
     // COMMIT and ROLLBACK end the open block savepoint with the transaction.
-    block_.clear();
-    blockBytes_ = 0;
-    blockOpen_ = false;
+    ForgetBlock();
     // However the end goes, the transaction is released and the waiting threads may go on.
     struct Release {
         IndexWriter& writer;
@@ -324,25 +347,49 @@ template <typename Work> void IndexWriter::Write(Work&& work) {
     }
 }
 
+/// A document of the block as the tables held it before a later document failed.
+struct IndexWriter::ReadBackDocument {
+    BlockDocument Place;
+    std::vector<std::string> Texts;
+    std::string Data;
+    std::optional<std::string> Key;
+};
+
+std::size_t IndexWriter::DocumentRow::Bytes() const {
+    std::size_t bytes = Data->size() + (Key ? Key->size() : 0);
+    for (const auto* text : Texts)
+        bytes += text->size();
+    return bytes;
+}
+
 // A document of the caller's batch, under the lock. Its block's savepoint stays open between
 // documents; only a failure after the document changed something needs the block rolled back.
-void IndexWriter::WriteInBlock(PreparedDocument document) {
+void IndexWriter::WriteInBlock(const DocumentRow& row) {
     ThrowIfBatchAborted();
     bool changed = false;
     try {
+        const auto existing = FindExisting(row);
+        // Read back after a failure, a document of this block that this one replaces could hold half
+        // of this one's change: the block ends before it instead.
+        if (existing && blockOpen_ && InBlock(row.SchemaIndex, *existing))
+            CloseBlock();
         if (!blockOpen_) {
             RunOnce(statements_->BlockSavepoint);
             blockOpen_ = true;
         }
-        WriteDocument(document, changed);
-        const auto bytes = document.Bytes();
+        changed = true;
+        const std::int64_t id = WriteRow(row, existing, std::nullopt);
+        const auto bytes = row.Bytes();
         if (blockBytes_ + bytes < BytesPerBlock) {
             blockBytes_ += bytes;
-            block_.push_back(std::move(document));
+            block_.push_back(BlockDocument{row.SchemaIndex, id, existing.has_value()});
+            if (existing)
+                blockReplaced_[row.SchemaIndex].insert(id);
+            else
+                blockNewFrom_[row.SchemaIndex] = std::min(blockNewFrom_[row.SchemaIndex], id);
             return;
         }
         // Releasing makes FTS5 write the block's terms; failing, it counts as this document's failure.
-        changed = true;
         ReleaseBlock();
     } catch (...) {
         const auto failure = std::current_exception();
@@ -354,18 +401,22 @@ void IndexWriter::WriteInBlock(PreparedDocument document) {
     }
 }
 
+bool IndexWriter::InBlock(std::size_t schemaIndex, std::int64_t id) const {
+    // New documents get ids above every earlier one, so the block's new ones are those from the first.
+    return id >= blockNewFrom_[schemaIndex] || blockReplaced_[schemaIndex].contains(id);
+}
+
 void IndexWriter::ReleaseBlock() {
     RunOnce(statements_->ReleaseBlock);
+    ForgetBlock();
+}
+
+void IndexWriter::ForgetBlock() {
     blockOpen_ = false;
     block_.clear();
     blockBytes_ = 0;
-}
-
-std::size_t IndexWriter::PreparedDocument::Bytes() const {
-    std::size_t bytes = Data.size() + (Key ? Key->size() : 0);
-    for (const auto& text : Texts)
-        bytes += text.size();
-    return bytes;
+    blockNewFrom_.assign(schemas_.size(), std::numeric_limits<std::int64_t>::max());
+    blockReplaced_.assign(schemas_.size(), {});
 }
 
 // Before a unit of work that is not a document, so that a later failing document never rolls it back
@@ -384,26 +435,76 @@ void IndexWriter::CloseBlock() {
     }
 }
 
-// Undoes everything since the block's savepoint and writes the block's kept documents again, the same
-// statements on the same state. Should that fail, the batch can no longer hold what its caller was
-// told, so it is rolled back whole and refuses further work.
+// Reads the block's documents back as the tables hold them, undoes everything since the block's
+// savepoint and writes them again under their ids, the same statements on the same state. Should that
+// fail, the batch can no longer hold what its caller was told, so it is rolled back whole and refuses
+// further work.
 void IndexWriter::RewriteBlock() {
     try {
+        const auto documents = ReadBlock();
         RunOnce(statements_->RollbackToBlock);
-        for (const auto& earlier : block_) {
-            bool changed = false;
-            WriteDocument(earlier, changed);
+        for (const auto& document : documents) {
+            DocumentRow row{document.Place.SchemaIndex,
+                            {},
+                            &document.Data,
+                            document.Key ? &*document.Key : nullptr,
+                            document.Place.Replaced};
+            for (const auto& text : document.Texts)
+                row.Texts.push_back(&text);
+            const auto id = document.Place.Id;
+            if (document.Place.Replaced)
+                WriteRow(row, id, std::nullopt);
+            else
+                WriteRow(row, std::nullopt, id);
         }
     } catch (...) {
         AbortBatch(std::current_exception());
     }
 }
 
+std::vector<IndexWriter::ReadBackDocument> IndexWriter::ReadBlock() {
+    struct Readers {
+        SqliteStatement Texts;
+        SqliteStatement Data;
+    };
+    std::vector<std::optional<Readers>> readers(schemas_.size());
+    std::vector<ReadBackDocument> documents;
+    documents.reserve(block_.size());
+    for (const auto& place : block_) {
+        const auto& schema = schemas_[place.SchemaIndex];
+        auto& reader = readers[place.SchemaIndex];
+        if (!reader) {
+            std::string columns;
+            for (const auto& field : schema.Fields)
+                columns += (columns.empty() ? "" : ", ") + SqliteIndexSchema::QuoteIdentifier(field.Name);
+            reader.emplace(Readers{
+                connection_.Prepare("SELECT " + columns + " FROM " + schema.QuotedFtsTable +
+                                    " WHERE rowid = @docId"),
+                connection_.Prepare("SELECT data, doc_key FROM " + schema.QuotedDataTable +
+                                    " WHERE doc_id = @docId"),
+            });
+        }
+        auto& document = documents.emplace_back();
+        document.Place = place;
+        {
+            const ResetOnExit reset(reader->Texts);
+            if (!reader->Texts.Bind("@docId", place.Id).Step())
+                throw InvalidOperation("A document of the block is missing from the full-text table.");
+            for (int column = 0; column < static_cast<int>(schema.Fields.size()); ++column)
+                document.Texts.emplace_back(reader->Texts.TextView(column).value_or(std::string_view()));
+        }
+        const ResetOnExit reset(reader->Data);
+        if (!reader->Data.Bind("@docId", place.Id).Step())
+            throw InvalidOperation("A document of the block is missing from the data table.");
+        document.Data = reader->Data.TextView(0).value_or(std::string_view());
+        document.Key = reader->Data.Text(1);
+    }
+    return documents;
+}
+
 void IndexWriter::AbortBatch(std::exception_ptr failure) {
     abortError_ = std::move(failure);
-    block_.clear();
-    blockBytes_ = 0;
-    blockOpen_ = false;
+    ForgetBlock();
     try {
         if (connection_.InTransaction())
             connection_.Execute("ROLLBACK");
@@ -412,24 +513,26 @@ void IndexWriter::AbortBatch(std::exception_ptr failure) {
 }
 
 std::optional<std::int64_t> IndexWriter::FindDocId(std::size_t schemaIndex, const std::string& key) {
-    auto& statement = statements_->Types[schemaIndex].FindDocId;
+    auto& [statement, positions] = statements_->Types[schemaIndex].FindDocId;
     const ResetOnExit reset(statement);
-    statement.Bind("@key", std::string_view(key));
+    statement.BindUncopied(positions[0], key);
     if (!statement.Step() || statement.IsNull(0))
         return std::nullopt;
     return statement.Int64(0);
 }
 
-std::int64_t IndexWriter::InsertFtsRow(std::size_t schemaIndex, const std::vector<std::string>& texts,
+// The texts are bound without a copy: they outlive the statement's run, which ends with its reset.
+std::int64_t IndexWriter::InsertFtsRow(std::size_t schemaIndex, const std::vector<const std::string*>& texts,
                                        std::optional<std::int64_t> rowid) {
     auto& types = statements_->Types[schemaIndex];
-    auto& statement = rowid ? types.InsertFtsWithRowid : types.InsertFts;
+    auto& [statement, positions] = rowid ? types.InsertFtsWithRowid : types.InsertFts;
     {
         const ResetOnExit reset(statement);
+        const std::size_t first = rowid ? 1 : 0;
         if (rowid)
-            statement.Bind("@docId", *rowid);
+            statement.Bind(positions[0], *rowid);
         for (std::size_t i = 0; i < texts.size(); ++i)
-            statement.Bind(types.TextParameters[i], std::string_view(texts[i]));
+            statement.BindUncopied(positions[first + i], *texts[i]);
         statement.Run();
     }
     if (sqlite3_changes(connection_.Handle()) == 0)
@@ -437,71 +540,89 @@ std::int64_t IndexWriter::InsertFtsRow(std::size_t schemaIndex, const std::vecto
     return rowid ? *rowid : sqlite3_last_insert_rowid(connection_.Handle());
 }
 
-void IndexWriter::AddDocument(std::string_view documentType,
-                              std::vector<std::pair<std::string, FieldValue>> values,
+void IndexWriter::AddDocument(std::size_t schemaIndex,
+                              const std::vector<std::pair<std::string, FieldValue>>& values,
                               const std::optional<std::string>& key, bool replace) {
     {
         const std::lock_guard lock(mutex_);
         ThrowIfDisposed();
     }
-    PreparedDocument document;
-    document.SchemaIndex = SchemaIndex(documentType);
-    document.Key = key;
-    document.Replace = replace;
-    const auto& schema = schemas_[document.SchemaIndex];
+    static const std::string empty;
+    const auto& schema = schemas_[schemaIndex];
+    DocumentRow row{schemaIndex, {}, nullptr, key ? &*key : nullptr, replace};
 
-    // Texts and JSON are made before the lock is taken: they need no connection.
-    document.Texts.reserve(schema.Fields.size());
+    // Texts and JSON are made before the lock is taken: they need no connection. A text that
+    // preparation leaves as it is goes to SQLite straight from the caller's value.
+    std::vector<std::string> prepared;
+    row.Texts.reserve(schema.Fields.size());
     for (const auto& field : schema.Fields) {
         const auto value = std::find_if(values.begin(), values.end(),
                                         [&](const auto& entry) { return entry.first == field.Name; });
-        document.Texts.push_back(
-            SearchText::Prepare(value == values.end() ? std::string() : ConvertToSearchText(value->second),
-                                settings_.Options.CjkSeparation()));
+        if (value == values.end()) {
+            row.Texts.push_back(&empty);
+            continue;
+        }
+        const auto* text = std::get_if<std::string>(&value->second.Value());
+        if (text && Core::Text::IsAscii(*text)) {
+            row.Texts.push_back(text);
+            continue;
+        }
+        // The texts point into `prepared`, which therefore never grows past its first size.
+        if (prepared.capacity() == 0)
+            prepared.reserve(schema.Fields.size());
+        auto& own = prepared.emplace_back(ConvertToSearchText(value->second));
+        SearchText::PrepareInPlace(own, settings_.Options.CjkSeparation());
+        row.Texts.push_back(&own);
     }
-    std::erase_if(values, [&](const auto& entry) {
-        return std::any_of(schema.Fields.begin(), schema.Fields.end(), [&](const FieldConfig& field) {
-            return !field.Stored && field.Name == entry.first;
-        });
-    });
-    document.Data = SearchJson::StoredFields(values);
+    const std::string data = SearchJson::StoredFields(values, unstoredFields_[schemaIndex]);
+    row.Data = &data;
 
     const auto lock = EnterWork();
     if (batchTransaction_) {
-        WriteInBlock(std::move(document));
+        WriteInBlock(row);
         return;
     }
     SqliteTransaction transaction(connection_);
-    bool changed = false;
-    WriteDocument(document, changed);
+    WriteRow(row, FindExisting(row), std::nullopt);
     transaction.Commit();
 }
 
-void IndexWriter::WriteDocument(const PreparedDocument& document, bool& changed) {
-    const std::size_t index = document.SchemaIndex;
-    const auto& key = document.Key;
+std::optional<std::int64_t> IndexWriter::FindExisting(const DocumentRow& row) {
+    if (!row.Key)
+        return std::nullopt;
+    const auto existing = FindDocId(row.SchemaIndex, *row.Key);
+    if (existing && !row.Replace)
+        throw InvalidOperation("A document with key '" + *row.Key + "' already exists in document type '" +
+                               schemas_[row.SchemaIndex].DocumentType + "'. Use Upsert() to replace it.");
+    return existing;
+}
+
+std::int64_t IndexWriter::WriteRow(const DocumentRow& row, std::optional<std::int64_t> existing,
+                                   std::optional<std::int64_t> newId) {
+    const std::size_t index = row.SchemaIndex;
     auto& statements = statements_->Types[index];
-    const std::optional<std::int64_t> existing = key ? FindDocId(index, *key) : std::nullopt;
-    if (existing && !document.Replace)
-        throw InvalidOperation("A document with key '" + *key + "' already exists in document type '" +
-                               schemas_[index].DocumentType + "'. Use Upsert() to replace it.");
-    changed = true;
     if (existing) {
         {
-            const ResetOnExit reset(statements.DeleteFts);
-            statements.DeleteFts.Bind("@docId", *existing).Run();
+            auto& [deleteFts, at] = statements.DeleteFts;
+            const ResetOnExit reset(deleteFts);
+            deleteFts.Bind(at[0], *existing).Run();
         }
-        InsertFtsRow(index, document.Texts, existing);
-        const ResetOnExit reset(statements.UpdateData);
-        statements.UpdateData.Bind("@data", std::string_view(document.Data)).Bind("@docId", *existing).Run();
-        return;
+        InsertFtsRow(index, row.Texts, existing);
+        auto& [updateData, at] = statements.UpdateData;
+        const ResetOnExit reset(updateData);
+        updateData.BindUncopied(at[0], *row.Data).Bind(at[1], *existing).Run();
+        return *existing;
     }
-    const std::int64_t id = InsertFtsRow(index, document.Texts, std::nullopt);
-    const ResetOnExit reset(statements.InsertData);
-    statements.InsertData.Bind("@docId", id)
-        .Bind("@data", std::string_view(document.Data))
-        .Bind("@key", key)
-        .Run();
+    const std::int64_t id = InsertFtsRow(index, row.Texts, newId);
+    auto& [insertData, at] = statements.InsertData;
+    const ResetOnExit reset(insertData);
+    insertData.Bind(at[0], id).BindUncopied(at[1], *row.Data);
+    if (row.Key)
+        insertData.BindUncopied(at[2], *row.Key);
+    else
+        insertData.BindNull(at[2]);
+    insertData.Run();
+    return id;
 }
 
 void IndexWriter::Optimize() {
@@ -558,9 +679,7 @@ void IndexWriter::Dispose() {
         batchTransaction_.reset();
         activeBatch_ = 0;
         abortError_ = nullptr;
-        block_.clear();
-        blockBytes_ = 0;
-        blockOpen_ = false;
+        ForgetBlock();
     }
     wake_.notify_all();
     try {

@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -36,10 +37,12 @@ namespace Velmora::Search {
 /// Inside a batch, documents share one savepoint per block instead of one each, because every
 /// savepoint makes FTS5 write its pending terms as a new segment, which later costs merges. A block
 /// ends when its documents hold BytesPerBlock bytes of prepared text and stored data, so that a corpus
-/// of small documents makes as few segments as one of large ones and the block's kept copies stay
-/// bounded in memory. A document that fails after it changed something rolls the block back to its
-/// savepoint, and the block's earlier documents are written again: the outcome is that of a savepoint
-/// per document.
+/// of small documents makes as few segments as one of large ones. A document that fails after it
+/// changed something rolls the block back to its savepoint, and the block's earlier documents are
+/// written again, as the tables held them just before: the outcome is that of a savepoint per
+/// document. The writer keeps only the ids of a block's documents, no copies of their texts; a
+/// document that replaces one of its own block's documents therefore begins a new block, so that
+/// its failure can never leave half of its change in what is read back.
 class IndexWriter {
 public:
     /// The fixed table layout of one configured document type.
@@ -96,35 +99,52 @@ private:
 
     struct PreparedStatements;
 
-    /// A document as it goes into the tables: kept until its block is released, so that it can be
-    /// written again when a later document of the block fails.
-    struct PreparedDocument {
+    /// A document as its statements bind it. The texts, data and key are not copied: they belong to
+    /// the caller and live until the document is written.
+    struct DocumentRow {
         std::size_t SchemaIndex = 0;
-        std::vector<std::string> Texts;
-        std::string Data;
-        std::optional<std::string> Key;
+        /// The prepared text of each searchable field, in schema order.
+        std::vector<const std::string*> Texts;
+        const std::string* Data = nullptr;
+        /// None for a document without key.
+        const std::string* Key = nullptr;
         bool Replace = false;
-        /// What the kept copy holds: its texts, its stored data and its key.
+        /// What the document writes: its texts, its stored data and its key.
         std::size_t Bytes() const;
     };
+    /// A document written under the open block savepoint: enough to read it back from the tables.
+    struct BlockDocument {
+        std::size_t SchemaIndex = 0;
+        std::int64_t Id = 0;
+        bool Replaced = false;
+    };
+    struct ReadBackDocument;
 
-    void AddDocument(std::string_view documentType, std::vector<std::pair<std::string, FieldValue>> values,
+    void AddDocument(std::size_t schemaIndex, const std::vector<std::pair<std::string, FieldValue>>& values,
                      const std::optional<std::string>& key, bool replace);
     std::unique_lock<std::mutex> EnterWork();
     template <typename Work> void Write(Work&& work);
-    /// Sets `changed` before its first statement that changes a table.
-    void WriteDocument(const PreparedDocument& document, bool& changed);
-    void WriteInBlock(PreparedDocument document);
+    /// The id of the document with the row's key, or none; fails when it exists and the row does not
+    /// replace.
+    std::optional<std::int64_t> FindExisting(const DocumentRow& row);
+    /// Replaces the document `existing`, or adds the row as a new document, under `newId` when given.
+    /// Returns the document's id.
+    std::int64_t WriteRow(const DocumentRow& row, std::optional<std::int64_t> existing,
+                          std::optional<std::int64_t> newId);
+    void WriteInBlock(const DocumentRow& row);
+    bool InBlock(std::size_t schemaIndex, std::int64_t id) const;
     void ReleaseBlock();
     void CloseBlock();
     void RewriteBlock();
+    std::vector<ReadBackDocument> ReadBlock();
+    void ForgetBlock();
     void AbortBatch(std::exception_ptr failure);
     void CompleteBatch(std::uint64_t batch, bool commit);
     void WaitForForeignBatch(std::unique_lock<std::mutex>& lock);
     void ThrowIfBatchAborted() const;
     void ThrowIfDisposed() const;
     void OptimizeSearchTables();
-    std::int64_t InsertFtsRow(std::size_t schemaIndex, const std::vector<std::string>& texts,
+    std::int64_t InsertFtsRow(std::size_t schemaIndex, const std::vector<const std::string*>& texts,
                               std::optional<std::int64_t> rowid);
     std::optional<std::int64_t> FindDocId(std::size_t schemaIndex, const std::string& key);
     std::size_t SchemaIndex(std::string_view documentType) const;
@@ -143,6 +163,8 @@ private:
     IndexWriterSettings settings_;
     std::vector<DocumentTypeSchema> schemas_;
     std::string defaultDocumentType_;
+    /// Per schema, the names of its fields that are indexed but not stored.
+    std::vector<std::vector<std::string>> unstoredFields_;
     NameSet searchTableNames_;
 
     mutable std::mutex mutex_;
@@ -155,8 +177,12 @@ private:
     std::thread::id batchOwner_;
     std::exception_ptr abortError_;
     /// The documents written under the open block savepoint, in order.
-    std::vector<PreparedDocument> block_;
-    /// The bytes that the documents of block_ hold.
+    std::vector<BlockDocument> block_;
+    /// Per schema, the first id that the block gave a new document: later ones are the block's too.
+    std::vector<std::int64_t> blockNewFrom_;
+    /// Per schema, the documents from before the block that the block replaced.
+    std::vector<std::unordered_set<std::int64_t>> blockReplaced_;
+    /// The bytes that the documents of block_ wrote.
     std::size_t blockBytes_ = 0;
     bool blockOpen_ = false;
     bool disposed_ = false;

@@ -5,6 +5,7 @@
 #include "Velmora.Core/Text.h"
 #include "Velmora.Search/UsageErrors.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Velmora::Search::SearchJson {
@@ -59,14 +60,17 @@ void AppendValue(std::string& out, const FieldValue& value) {
 
 } // namespace
 
-std::string StoredFields(const std::vector<std::pair<std::string, FieldValue>>& values) {
+std::string StoredFields(const std::vector<std::pair<std::string, FieldValue>>& values,
+                         std::span<const std::string> leftOut) {
     std::string out = "{";
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        if (i > 0)
+    for (const auto& [name, value] : values) {
+        if (std::find(leftOut.begin(), leftOut.end(), name) != leftOut.end())
+            continue;
+        if (out.size() > 1)
             out += ',';
-        AppendString(out, values[i].first);
+        AppendString(out, name);
         out += ':';
-        AppendValue(out, values[i].second);
+        AppendValue(out, value);
     }
     out += '}';
     return out;

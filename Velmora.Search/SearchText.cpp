@@ -116,10 +116,15 @@ std::string SeparateCjk(std::string_view text) {
 std::string Prepare(std::string_view text, bool cjkSeparation) {
     // Plain ASCII is valid, in NFC, holds no separator outside ASCII and no ideograph: every step
     // would give it back unchanged, so it skips the per-character classification.
-    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    if (Core::Text::IsAscii(text))
         return std::string(text);
     std::string prepared = IsolateSeparators(Runes::Nfc(Sanitize(text)));
     return cjkSeparation ? SeparateCjk(prepared) : prepared;
+}
+
+void PrepareInPlace(std::string& text, bool cjkSeparation) {
+    if (!Core::Text::IsAscii(text))
+        text = Prepare(text, cjkSeparation);
 }
 
 } // namespace Velmora::Search::SearchText

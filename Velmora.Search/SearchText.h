@@ -9,6 +9,8 @@ namespace Velmora::Search::SearchText {
 
 /// Sanitize, NFC, IsolateSeparators and, with CJK separation, SeparateCjk. Empty gives empty.
 std::string Prepare(std::string_view text, bool cjkSeparation);
+/// Prepare on a text the caller owns: one that needs no change is kept as it is, without a copy.
+void PrepareInPlace(std::string& text, bool cjkSeparation);
 /// Invalid UTF-8 becomes U+FFFD and noncharacters a blank, which keeps the snippet markers U+FDD0 and
 /// U+FDD1 out of the index.
 std::string Sanitize(std::string_view text);

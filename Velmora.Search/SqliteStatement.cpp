@@ -3,6 +3,7 @@
 #include "Velmora.Search/SqliteError.h"
 
 #include <climits>
+#include <cstring>
 #include <sqlite3.h>
 #include <stdexcept>
 
@@ -65,6 +66,35 @@ SqliteStatement& SqliteStatement::BindNull(std::string_view name) {
 
 SqliteStatement& SqliteStatement::Bind(std::string_view name, const std::optional<std::string>& text) {
     return text ? Bind(name, std::string_view(*text)) : BindNull(name);
+}
+
+int SqliteStatement::ParameterIndex(std::string_view name) const {
+    return Index(name);
+}
+
+SqliteStatement& SqliteStatement::Bind(int index, std::int64_t value) {
+    Check(db_, sqlite3_bind_int64(statement_.get(), index, value));
+    return *this;
+}
+
+SqliteStatement& SqliteStatement::BindNull(int index) {
+    Check(db_, sqlite3_bind_null(statement_.get(), index));
+    return *this;
+}
+
+SqliteStatement& SqliteStatement::BindUncopied(int index, std::string_view text) {
+    // An empty view may carry no pointer, which SQLite would take for NULL instead of an empty text.
+    const char* data = text.empty() ? "" : text.data();
+    Check(db_, sqlite3_bind_text64(statement_.get(), index, data, text.size(), SQLITE_STATIC, SQLITE_UTF8));
+    return *this;
+}
+
+SqliteStatement& SqliteStatement::BindUncopied(int index, const std::string& text) {
+    // A length of -1 means "up to the NUL byte", which is the whole text only when it holds no NUL itself.
+    if (text.size() > static_cast<std::size_t>(INT_MAX) || std::memchr(text.data(), 0, text.size()))
+        return BindUncopied(index, std::string_view(text));
+    Check(db_, sqlite3_bind_text(statement_.get(), index, text.c_str(), -1, SQLITE_STATIC));
+    return *this;
 }
 
 bool SqliteStatement::Step() {

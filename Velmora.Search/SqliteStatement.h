@@ -12,8 +12,8 @@ struct sqlite3_stmt;
 namespace Velmora::Search {
 
 /// One prepared SQLite statement, finalised when its owner goes. Values enter only through named
-/// parameters ("@name"); a parameter the statement does not use is an error, so a typo cannot bind
-/// nothing silently.
+/// parameters ("@name"), by name or by the position found for a name; a parameter the statement does
+/// not use is an error, so a typo cannot bind nothing silently.
 class SqliteStatement {
 public:
     SqliteStatement(sqlite3* db, std::string_view sql, bool persistent = false);
@@ -23,6 +23,19 @@ public:
     SqliteStatement& Bind(std::string_view name, double value);
     SqliteStatement& BindNull(std::string_view name);
     SqliteStatement& Bind(std::string_view name, const std::optional<std::string>& text);
+
+    /// The position of a named parameter, found once for a statement that runs many times and then
+    /// bound by position. Throws std::logic_error when the statement text does not name it.
+    int ParameterIndex(std::string_view name) const;
+    SqliteStatement& Bind(int index, std::int64_t value);
+    SqliteStatement& BindNull(int index);
+    /// Binds the text without copying it: the caller keeps it unchanged until the statement is reset
+    /// (Reset clears the bindings), which saves a copy of every text a statement that writes many
+    /// documents takes in.
+    SqliteStatement& BindUncopied(int index, std::string_view text);
+    /// The same for a std::string, which ends in a NUL byte: when the text holds no other, SQLite is
+    /// told so and need not copy it to add one when a function reads it (FTS5 reads every text so).
+    SqliteStatement& BindUncopied(int index, const std::string& text);
 
     /// Advances to the next row: true while there is one. Throws SqliteError.
     bool Step();

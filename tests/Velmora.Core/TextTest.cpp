@@ -1,6 +1,8 @@
 #include <Velmora.Core/Text.h>
 
+#include <cstddef>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace Text = Velmora::Core::Text;
 
@@ -50,6 +52,14 @@ TEST(Text, AsciiCaseHelpers) {
     EXPECT_EQ(Text::AsciiLower("GDT-Datei Ä"), "gdt-datei Ä");
     EXPECT_TRUE(Text::IsValidUtf8("Grüße"));
     EXPECT_FALSE(Text::IsValidUtf8("\xc3\x28"));
+    // Texts are read eight bytes at a time and then byte by byte: a high byte counts wherever it sits.
+    EXPECT_TRUE(Text::IsAscii(""));
+    EXPECT_TRUE(Text::IsAscii(std::string("plain ascii text\x7F\0", 18)));
+    for (const std::size_t at : {0, 6, 7, 8, 15, 16, 20}) {
+        std::string text(21, 'a');
+        text[at] = '\x80';
+        EXPECT_FALSE(Text::IsAscii(text)) << at;
+    }
 }
 
 TEST(Text, ConvertsBetweenUtf8AndUtf16) {

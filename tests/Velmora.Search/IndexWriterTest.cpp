@@ -106,6 +106,22 @@ TEST_F(Writer, IndexTextIsPreparedWithTheIndexOptions) {
     EXPECT_EQ(db.Scalar("SELECT count(*) FROM documents_fts WHERE documents_fts MATCH '文'"), "1");
 }
 
+// Texts reach SQLite without a copy of their own: one that holds a NUL byte must still arrive whole, and an
+// empty one as an empty text, not as NULL.
+TEST_F(Writer, TextsArriveWholeWithNulBytesAndEmptyTextsStayTexts) {
+    auto writer = Open();
+    writer->NewDocument()
+        .SetField("title", std::string("before\0after", 12))
+        .SetField("body", "")
+        .WithKey("k")
+        .Upsert();
+    writer->Dispose();
+    EXPECT_EQ(Scalar("SELECT length(CAST(title AS BLOB)) || '|' || typeof(body) || '|' || length(body) FROM "
+                     "documents_fts"),
+              "12|text|0");
+    EXPECT_EQ(Scalar("SELECT data FROM documents"), "{\"title\":\"before\\u0000after\",\"body\":\"\"}");
+}
+
 TEST_F(Writer, KeysAddAndUpsertRules) {
     auto writer = Open();
     auto document = writer->NewDocument();
@@ -206,6 +222,44 @@ TEST_F(Writer, DocumentFailingAfterItsFullTextRowLeavesNoneOfItsRowsAndTheRestOf
               "original");
     EXPECT_EQ(Scalar("SELECT count(*) FROM documents_fts WHERE documents_fts MATCH 'original'"), "1");
     // The full-text index agrees with its rows.
+    EXPECT_NO_THROW(RawDb(path_).Exec("INSERT INTO documents_fts(documents_fts) VALUES ('integrity-check')"));
+}
+
+// After a failure the block's earlier documents are read back from the tables. A document that replaces
+// one of them and fails after its full-text row must not leave its own texts in what is read back: the
+// earlier document keeps its texts and data, whether the block wrote it as a replacement or new.
+TEST_F(Writer, DocumentReplacingOneOfItsOwnBlockAndFailingLeavesTheEarlierOneAsItWas) {
+    auto writer = Open();
+    Put(*writer, "p", "original");
+    RawDb(path_).Exec(
+        "CREATE TRIGGER refuse_update BEFORE UPDATE ON documents WHEN NEW.data LIKE '%refused%' "
+        "BEGIN SELECT RAISE(ABORT, 'refused document'); END;");
+    {
+        auto batch = writer->BeginBatch();
+        const auto refused = [&](const char* key) {
+            EXPECT_EQ(MessageOf<SqliteError>([&] { Put(*writer, key, "refused"); }),
+                      "SQLite Error 19: 'refused document'.")
+                << key;
+        };
+        Put(*writer, "a", "first");
+        Put(*writer, "p", "changed");
+        Put(*writer, "b", "second");
+        refused("p"); // replaced by the block
+        Put(*writer, "d", "fourth");
+        refused("d"); // new in the block
+        Put(*writer, "c", "third");
+        batch.Commit();
+    }
+    EXPECT_EQ(
+        RawDb(path_).Rows("SELECT f.rowid, f.title, d.doc_key, d.data FROM documents_fts f JOIN documents d "
+                          "ON d.doc_id = f.rowid ORDER BY f.rowid"),
+        (std::vector<std::string>{"1|changed|p|{\"title\":\"changed\",\"body\":\"text of p\"}",
+                                  "2|first|a|{\"title\":\"first\",\"body\":\"text of a\"}",
+                                  "3|second|b|{\"title\":\"second\",\"body\":\"text of b\"}",
+                                  "4|fourth|d|{\"title\":\"fourth\",\"body\":\"text of d\"}",
+                                  "5|third|c|{\"title\":\"third\",\"body\":\"text of c\"}"}));
+    EXPECT_EQ(Scalar("SELECT count(*) FROM documents_fts WHERE documents_fts MATCH 'refused OR original'"),
+              "0");
     EXPECT_NO_THROW(RawDb(path_).Exec("INSERT INTO documents_fts(documents_fts) VALUES ('integrity-check')"));
 }
 
