@@ -363,6 +363,45 @@ TEST(Datensicherung, SichertUndSpieltZurueckWieEsWar) {
     EXPECT_GT(anzahl, 1u) << "the program's indexes besides _id_: " << indizes;
 }
 
+// Every entry, the manifest too, is deflated at the balanced level, as the header of each entry records it
+// (bits 1 and 2 of its flags: 0 normal, 1 maximum, 2 fast, 3 super fast).
+TEST(Datensicherung, VerdichtetJedenEintragAufDerMittlerenStufe) {
+    ORDAVIN_BRAUCHT_MONGO();
+    TestDatenbank test;
+    const MongoDatenbank db(test->Verbindung(), test->Db());
+    Einfuegen(db, "rezepte", R"({"_id": 1, "patient": "Erste"})");
+    Einfuegen(db, "versand", R"({"_id": 1})");
+    TemporaererOrdner ordner;
+    const auto ziel = ordner.Pfad() / "ordavin-2026-03-05-023000.zip";
+    Datensicherung::Sichern(db, ziel, std::nullopt, std::nullopt, {});
+
+    const auto bytes = Datei(ziel);
+    const auto zahl = [&](std::size_t stelle, int breite) {
+        std::uint32_t n = 0;
+        for (int i = breite - 1; i >= 0; --i)
+            n = n << 8 | static_cast<std::uint8_t>(bytes.at(stelle + static_cast<std::size_t>(i)));
+        return n;
+    };
+    // The archive has no comment: its end record is its last 22 bytes.
+    ASSERT_GE(bytes.size(), 22u);
+    const auto ende = bytes.size() - 22;
+    ASSERT_EQ(zahl(ende, 4), 0x06054b50u);
+    std::size_t stelle = zahl(ende + 16, 4);
+    std::vector<std::string> namen;
+    for (std::uint32_t i = 0; i < zahl(ende + 10, 2); ++i) {
+        ASSERT_EQ(zahl(stelle, 4), 0x02014b50u);
+        const auto name = bytes.substr(stelle + 46, zahl(stelle + 28, 2));
+        namen.push_back(name);
+        EXPECT_EQ(zahl(stelle + 10, 2), 8u) << name << ": deflate";
+        EXPECT_EQ(zahl(stelle + 8, 2) >> 1 & 3, 0u) << name << ": level in the central directory";
+        const std::size_t lokal = zahl(stelle + 42, 4);
+        ASSERT_EQ(zahl(lokal, 4), 0x04034b50u);
+        EXPECT_EQ(zahl(lokal + 6, 2) >> 1 & 3, 0u) << name << ": level in the entry's own header";
+        stelle += 46 + zahl(stelle + 28, 2) + zahl(stelle + 30, 2) + zahl(stelle + 32, 2);
+    }
+    EXPECT_EQ(namen, (std::vector<std::string>{"rezepte.bson", "versand.bson", "sicherung.json"}));
+}
+
 TEST(Datensicherung, LeereDatenbankGibtNurDasVerzeichnis) {
     ORDAVIN_BRAUCHT_MONGO();
     TestDatenbank test;
@@ -445,6 +484,40 @@ TEST(Datensicherung, SichertEineSammlungUeberVieleLesebloeckeVollstaendigInDerRe
         EXPECT_EQ(eintraege[eintrag].Name, std::string(sammlung) + ".bson");
         EXPECT_EQ(eintraege[eintrag].Inhalt.size(), erwartet.size()) << sammlung;
         EXPECT_TRUE(eintraege[eintrag].Inhalt == erwartet) << sammlung;
+    }
+}
+
+// The next collection is read while the one before is still compressed, through one stock of blocks for
+// all: each entry holds exactly its own collection's documents, also where a collection of several blocks
+// follows an empty one or another of several blocks.
+TEST(Datensicherung, LiestDieNaechsteSammlungVorausOhneDieEintraegeZuVermischen) {
+    ORDAVIN_BRAUCHT_MONGO();
+    TestDatenbank test;
+    const MongoDatenbank db(test->Verbindung(), test->Db());
+    for (const auto& [sammlung, anzahl] : {std::pair{"a", 700}, std::pair{"c", 900}}) {
+        std::vector<BsonDokument> stapel;
+        for (int i = 0; i < anzahl; ++i)
+            stapel.push_back(BsonDokument::AusJson(R"({"_id": )" + std::to_string(i) + R"(, "text": ")" +
+                                                   std::string(3000, sammlung[0]) + "\"}"));
+        db.Sammlung(sammlung).EinfuegenViele(stapel, {});
+    }
+    test->Verbindung().Befehl(db.Name(), BsonDokument::AusJson(R"({"create": "b"})"), {});
+    Einfuegen(db, "d", R"({"_id": "d"})");
+
+    TemporaererOrdner ordner;
+    const auto ziel = ordner.Pfad() / "ordavin-2026-03-05-023000.zip";
+    const auto inhalt = Datensicherung::Sichern(db, ziel, std::nullopt, std::nullopt, {});
+    EXPECT_EQ(inhalt.Sammlungen, (SammlungsZaehlung{{"a", 700}, {"b", 0}, {"c", 900}, {"d", 1}}));
+    const auto eintraege = ZipLesen(ziel);
+    ASSERT_EQ(eintraege.size(), 5u);
+    for (std::size_t i = 0; i < 4; ++i) {
+        const std::string sammlung(1, static_cast<char>('a' + i));
+        std::string erwartet;
+        for (const auto& d : Dokumente(db, sammlung))
+            erwartet += d;
+        EXPECT_EQ(eintraege[i].Name, sammlung + ".bson");
+        EXPECT_EQ(eintraege[i].Inhalt.size(), erwartet.size()) << sammlung;
+        EXPECT_TRUE(eintraege[i].Inhalt == erwartet) << sammlung;
     }
 }
 

@@ -20,6 +20,7 @@
 #include <system_error>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <zip.h>
 
 namespace Ordavin::Kern::Sicherung {
@@ -34,6 +35,9 @@ constexpr std::string_view Endung = ".bson";
 constexpr std::size_t Stapel = 500;
 constexpr std::int32_t KleinsteLaenge = 5;
 constexpr std::int32_t GroessteLaenge = 16 * 1024 * 1024;
+// Deflate's balanced level, zlib's default. libzip reads 0 as its best level, 9, which costs the backup four
+// times the processor time of this level for an archive about an eighth smaller.
+constexpr zip_uint32_t Stufe = 6;
 
 const char* const NichtLesbar = "Die Datei ließ sich nicht als Sicherung lesen. Ist sie vollständig kopiert?";
 const char* const KeineSicherung = "Diese Datei ist keine Sicherung von Ordavin.";
@@ -234,18 +238,27 @@ private:
     std::uint64_t groesse_ = 0;
 };
 
-// Reads a collection's documents on a thread of its own, ahead of the compressor, so that the wait for
-// the server's next batch overlaps deflate and checksum of the batch before it. The server answers in
-// batches of up to 16 MiB, so the stock holds a little more than one; at most Vorrat blocks wait, which
-// bounds the memory. The cursor lives and ends on that thread.
+// Reads the collections' documents on a thread of its own, one collection after the other and ahead of
+// the compressor, so that the server's answers overlap deflate and checksum: within a collection the wait
+// for the next batch, and at the end of a collection the server's first answer for the next one, which
+// comes only after it has gone through that collection. The stock is shared by all collections: at most
+// Vorrat blocks of whole documents wait, which bounds the memory (the server's batches of up to 16 MiB
+// fit). Each cursor lives and ends on that thread.
 class Vorleser {
 public:
     static constexpr std::size_t Blockgroesse = 1024 * 1024;
     static constexpr std::size_t Vorrat = 24;
 
-    Vorleser(const MongoDatenbank& datenbank, std::string name, std::stop_token stop)
+    /// Documents of one collection; `Anzahl` is set on its last block, which may hold no bytes.
+    struct Block {
+        std::size_t Sammlung = 0;
+        std::vector<std::uint8_t> Daten;
+        std::optional<std::int64_t> Anzahl;
+    };
+
+    Vorleser(const MongoDatenbank& datenbank, std::vector<std::string> namen, std::stop_token stop)
         : weiterreichen_(std::move(stop), Anhalten{this}),
-          faden_([this, &datenbank, name = std::move(name)] { Lesen(datenbank, name); }) {}
+          faden_([this, &datenbank, namen = std::move(namen)] { Lesen(datenbank, namen); }) {}
     Vorleser(const Vorleser&) = delete;
     Vorleser& operator=(const Vorleser&) = delete;
     ~Vorleser() {
@@ -253,8 +266,9 @@ public:
         faden_.join();
     }
 
-    /// The next block of whole documents; empty at the end. Throws what the reading thread met.
-    std::vector<std::uint8_t> Naechster() {
+    /// The next block in collection order. Throws what the reading thread met once the blocks read before
+    /// it are taken.
+    Block Naechster() {
         std::unique_lock lock(mutex_);
         wecker_.wait(lock, [&] { return !bloecke_.empty() || ende_; });
         if (!bloecke_.empty()) {
@@ -265,13 +279,7 @@ public:
         }
         if (fehler_)
             std::rethrow_exception(fehler_);
-        return {};
-    }
-
-    /// How many documents were read; final once Naechster() returned the empty block.
-    std::int64_t Anzahl() const {
-        const std::scoped_lock lock(mutex_);
-        return anzahl_;
+        throw std::logic_error("Die Sicherung las über ihre letzte Sammlung hinaus.");
     }
 
 private:
@@ -285,34 +293,33 @@ private:
         }
     };
 
-    void Lesen(const MongoDatenbank& datenbank, const std::string& name) {
+    void Abgeben(Block block, const std::stop_token& stop) {
+        std::unique_lock lock(mutex_);
+        wecker_.wait(lock, [&] { return bloecke_.size() < Vorrat || stop.stop_requested(); });
+        Velmora::Core::ThrowIfStopRequested(stop);
+        bloecke_.push_back(std::move(block));
+        wecker_.notify_all();
+    }
+
+    void Lesen(const MongoDatenbank& datenbank, const std::vector<std::string>& namen) {
         const auto stop = anhalten_.get_token();
         try {
-            auto cursor = datenbank.Sammlung(name).Durchlaufen(BsonDokument(), BsonDokument(), stop);
-            std::vector<std::uint8_t> block;
-            std::int64_t anzahl = 0;
-            const auto abgeben = [&] {
-                std::unique_lock lock(mutex_);
-                wecker_.wait(lock, [&] { return bloecke_.size() < Vorrat || stop.stop_requested(); });
-                Velmora::Core::ThrowIfStopRequested(stop);
-                bloecke_.push_back(std::move(block));
-                anzahl_ = anzahl;
-                wecker_.notify_all();
-                block = {};
-            };
-            while (const bson_t* dokument = cursor.Naechstes(stop)) {
-                if (block.empty())
-                    block.reserve(Blockgroesse);
-                const auto* daten = bson_get_data(dokument);
-                block.insert(block.end(), daten, daten + dokument->len);
-                ++anzahl;
-                if (block.size() >= Blockgroesse)
-                    abgeben();
+            for (std::size_t i = 0; i < namen.size(); ++i) {
+                auto cursor = datenbank.Sammlung(namen[i]).Durchlaufen(BsonDokument(), BsonDokument(), stop);
+                Block block{i, {}, std::nullopt};
+                std::int64_t anzahl = 0;
+                while (const bson_t* dokument = cursor.Naechstes(stop)) {
+                    if (block.Daten.empty())
+                        block.Daten.reserve(Blockgroesse);
+                    const auto* daten = bson_get_data(dokument);
+                    block.Daten.insert(block.Daten.end(), daten, daten + dokument->len);
+                    ++anzahl;
+                    if (block.Daten.size() >= Blockgroesse)
+                        Abgeben(std::exchange(block, Block{i, {}, std::nullopt}), stop);
+                }
+                block.Anzahl = anzahl;
+                Abgeben(std::move(block), stop);
             }
-            if (!block.empty())
-                abgeben();
-            const std::scoped_lock lock(mutex_);
-            anzahl_ = anzahl;
         } catch (...) {
             const std::scoped_lock lock(mutex_);
             fehler_ = std::current_exception();
@@ -324,8 +331,7 @@ private:
 
     mutable std::mutex mutex_;
     std::condition_variable wecker_;
-    std::deque<std::vector<std::uint8_t>> bloecke_;
-    std::int64_t anzahl_ = 0;
+    std::deque<Block> bloecke_;
     bool ende_ = false;
     std::exception_ptr fehler_;
     std::stop_source anhalten_;
@@ -336,26 +342,28 @@ private:
 // A collection entry: the documents' bytes, read ahead on another thread, go into the compressor.
 class SammlungsQuelle final : public Quelle {
 public:
-    SammlungsQuelle(Schreibstand& stand, std::string name) : Quelle(stand), name_(std::move(name)) {}
+    SammlungsQuelle(Schreibstand& stand, Vorleser& vorleser, std::size_t index, std::string name)
+        : Quelle(stand), vorleser_(vorleser), index_(index), name_(std::move(name)) {}
 
 private:
-    void Oeffnen() override { vorleser_.emplace(*stand_.datenbank, name_, stand_.stop); }
+    void Oeffnen() override {}
 
     std::size_t Lesen(std::uint8_t* ziel, std::size_t laenge) override {
         std::size_t gefuellt = 0;
         while (gefuellt < laenge) {
-            if (position_ == block_.size()) {
-                if (ende_)
+            if (position_ == block_.Daten.size()) {
+                if (block_.Anzahl)
                     break;
-                block_ = vorleser_->Naechster();
+                block_ = vorleser_.Naechster();
                 position_ = 0;
-                if (block_.empty()) {
-                    ende_ = true;
-                    break;
-                }
+                // libzip writes the entries one after another in the order they were added.
+                if (block_.Sammlung != index_)
+                    throw std::logic_error(
+                        "Die Einträge der Sicherung wurden nicht der Reihe nach geschrieben.");
+                continue;
             }
-            const auto n = std::min(block_.size() - position_, laenge - gefuellt);
-            std::memcpy(ziel + gefuellt, block_.data() + position_, n);
+            const auto n = std::min(block_.Daten.size() - position_, laenge - gefuellt);
+            std::memcpy(ziel + gefuellt, block_.Daten.data() + position_, n);
             position_ += n;
             gefuellt += n;
         }
@@ -363,15 +371,16 @@ private:
     }
 
     void Schliessen() override {
-        stand_.zaehlung[name_] = vorleser_->Anzahl();
-        vorleser_.reset();
+        stand_.zaehlung[name_] = block_.Anzahl.value();
+        block_ = {};
     }
 
+    Vorleser& vorleser_;
+    std::size_t index_;
     std::string name_;
-    std::optional<Vorleser> vorleser_;
-    std::vector<std::uint8_t> block_;
+    // Starts as an empty block that is not the last, so that the first read fetches.
+    Vorleser::Block block_;
     std::size_t position_ = 0;
-    bool ende_ = false;
 };
 
 // The manifest: its text is built when libzip opens it, after every collection was written.
@@ -420,12 +429,14 @@ void EintragHinzufuegen(zip_t* archiv, const std::string& name, Quelle& quelle) 
         zip_source_free(source);
         throw ZipFehler(ZipText(zip_get_error(archiv)));
     }
-    if (zip_set_file_compression(archiv, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0) != 0)
+    if (zip_set_file_compression(archiv, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, Stufe) != 0)
         throw ZipFehler(ZipText(zip_get_error(archiv)));
 }
 
 void ArchivSchreiben(const MongoDatenbank& datenbank, const fs::path& teil, Schreibstand& stand) {
-    // The sources outlive the archive: libzip calls them until it has closed or discarded it.
+    // The reader outlives the sources, and they outlive the archive: libzip calls them until it has closed
+    // or discarded it.
+    std::optional<Vorleser> vorleser;
     std::vector<std::unique_ptr<Quelle>> quellen;
     int code = 0;
     Archiv archiv(zip_open(teil.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code));
@@ -441,10 +452,11 @@ void ArchivSchreiben(const MongoDatenbank& datenbank, const fs::path& teil, Schr
     std::erase_if(namen, [](const std::string& n) { return n.starts_with("system."); });
     std::sort(namen.begin(), namen.end(), Ordinal{});
     stand.sammlungen = namen.size();
+    vorleser.emplace(datenbank, namen, stand.stop);
 
-    for (const auto& name : namen) {
-        quellen.push_back(std::make_unique<SammlungsQuelle>(stand, name));
-        EintragHinzufuegen(archiv.get(), name + std::string(Endung), *quellen.back());
+    for (std::size_t i = 0; i < namen.size(); ++i) {
+        quellen.push_back(std::make_unique<SammlungsQuelle>(stand, *vorleser, i, namen[i]));
+        EintragHinzufuegen(archiv.get(), namen[i] + std::string(Endung), *quellen.back());
     }
     quellen.push_back(std::make_unique<ManifestQuelle>(stand));
     EintragHinzufuegen(archiv.get(), std::string(Manifestname), *quellen.back());
