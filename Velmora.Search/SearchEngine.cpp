@@ -8,6 +8,7 @@
 #include "Velmora.Search/SqliteConnections.h"
 #include "Velmora.Search/SqliteError.h"
 #include "Velmora.Search/SqliteIndexSchema.h"
+#include "Velmora.Search/SqliteStatement.h"
 #include "Velmora.Search/SqliteTransaction.h"
 #include "Velmora.Search/UsageErrors.h"
 
@@ -451,6 +452,64 @@ std::vector<SearchEngine::PageRow> SearchEngine::ReadJoinedPage(const SqliteConn
                                statement.Text(3)});
     }
     return rows;
+}
+
+std::vector<SearchResult> SearchEngine::Documents(std::stop_token stop) {
+    const auto self = shared_from_this();
+    return RunQuery(
+        [&](const SqliteConnection& connection) {
+            const auto schema = schema_.load();
+            const auto& d = schema->DataTable;
+            auto& statement = connection.PrepareKept("SELECT " + d + ".doc_id, " + d + ".data, " +
+                                                     KeyColumn(*schema) + " FROM " + d + " WHERE " + d +
+                                                     ".data IS NOT NULL ORDER BY " + d + ".doc_id");
+            const ResetOnExit reset(statement);
+            std::vector<SearchResult> documents;
+            while (statement.Step()) {
+                const std::int64_t id = statement.Int64(0);
+                if (!IsDocumentId(id))
+                    continue;
+                documents.push_back(SearchResult::OverSharedFields(
+                    static_cast<std::uint32_t>(id), 0, StoredFields(statement, 1, id), statement.Text(2)));
+            }
+            return documents;
+        },
+        stop);
+}
+
+std::vector<SearchEngine::Term> SearchEngine::Terms(const std::vector<std::string>& fields,
+                                                    std::stop_token stop) {
+    const auto self = shared_from_this();
+    return RunQuery(
+        [&](const SqliteConnection& connection) {
+            const auto schema = schema_.load();
+            std::vector<std::string> columns;
+            for (const auto& field : fields) {
+                const auto column = schema->ResolveColumn(field);
+                if (!column)
+                    throw InvalidOperation("Field '" + field + "' is not configured as searchable.");
+                columns.push_back(*column);
+            }
+            // The vocabulary table lives in the connection's temporary schema only for this read: the
+            // transaction around the query rolls its creation back.
+            SqliteStatement(connection.Handle(),
+                            "CREATE VIRTUAL TABLE temp.velmora_terms USING fts5vocab(main, " +
+                                schema->FtsTable + ", col)")
+                .Run();
+            SqliteStatement statement(connection.Handle(), "SELECT term, col, doc FROM temp.velmora_terms");
+            std::vector<Term> terms;
+            while (statement.Step()) {
+                const auto column = statement.TextView(1).value_or("");
+                if (std::ranges::find(columns, column) == columns.end())
+                    continue;
+                auto term = statement.Text(0).value_or("");
+                if (terms.empty() || terms.back().Text != term)
+                    terms.push_back(Term{std::move(term), 0});
+                terms.back().Documents += statement.Int64(2);
+            }
+            return terms;
+        },
+        stop);
 }
 
 void SearchEngine::Dispose() {

@@ -70,6 +70,19 @@ public:
     /// Runs the plan and returns its page, best first; blocks until the query has finished. Throws
     /// OperationCanceled when the stop token ends it, ObjectDisposed when Dispose does.
     std::vector<SearchResult> Execute(const QueryPlan& plan, std::stop_token stop = {});
+    /// Every document of the type that has stored data, by ascending id, each with the score 0: what a
+    /// caller needs to turn ids it ranked itself into results without a query per id.
+    std::vector<SearchResult> Documents(std::stop_token stop = {});
+
+    /// One indexed term of the fields asked for, and in how many documents of those fields it stands
+    /// (a document that holds it in two of them counts twice).
+    struct Term {
+        std::string Text;
+        std::int64_t Documents = 0;
+    };
+    /// The terms of the full-text index in the given searchable fields, in the index's order.
+    std::vector<Term> Terms(const std::vector<std::string>& fields, std::stop_token stop = {});
+
     /// Interrupts running queries, waits up to 5 seconds for them to leave and closes the idle
     /// connections. Repeatable.
     void Dispose();

@@ -1,15 +1,21 @@
 // The prescription editor's search box: names only, 12 hits, over 1 and 3 generated shelves of 10,000
 // articles each, warm (the same search object again) and cold (a freshly loaded library), next to the
 // bare FTS5 query "MATCH … ORDER BY bm25 LIMIT 12" on the same files in the same run (warm: on open
-// connections; cold: connections opened and statements prepared for the query). Prints p50 and p95 in
-// milliseconds per kind of query, and the ratio of the p95 in wall time and in processor time of the
-// whole process (the search's queries run on the pool; the machine may be shared).
+// connections; cold: connections opened and statements prepared for the query). Both library rows
+// search with the shelves' prefix tables ready, as a running program does once it has read or made
+// them. Prints p50 and p95 in milliseconds per kind of query, and the ratio of the p95 in wall time and
+// in processor time of the whole process (the search's queries run on the pool; the machine may be
+// shared). Two more rows show what the prefix table of one shelf costs: making it from the shelf's
+// index, and reading it back from its file; their names carry the table's size.
 //
 // scripts/bench calls every benchmark with Google Benchmark's flags; this one takes --benchmark_filter
 // (a regular expression over its case names) and --benchmark_out (a file in Google Benchmark's JSON form
 // with one row per case and percentile: ours, baseline and their ratio, in seconds, and the same in
 // processor time for the warm rows) and ignores the others.
+#include <KAVIRON.Wiki.Client.Core/Library/LibraryShelf.h>
+#include <KAVIRON.Wiki.Client.Core/Library/LibrarySnapshot.h>
 #include <KAVIRON.Wiki.Client.Core/Library/ShelfLibrary.h>
+#include <KAVIRON.Wiki.Client.Core/Search/WikiSearchPrefixTable.h>
 #include <KAVIRON.Wiki.Client.Core/Search/WikiShelfSearch.h>
 #include <KAVIRON.Wiki.Contracts/Names/WikiSearchIndexQuery.h>
 #include <KAVIRON.Wiki.Contracts/Settings/RecipeTypes.h>
@@ -38,6 +44,7 @@ namespace {
 using KAVIRON::Wiki::Client::Core::Library::ShelfLibrary;
 using KAVIRON::Wiki::Client::Core::Regale::IShelfSource;
 using KAVIRON::Wiki::Client::Core::Regale::ShelfFile;
+using KAVIRON::Wiki::Client::Core::Search::WikiSearchPrefixTable;
 using KAVIRON::Wiki::Client::Core::Search::WikiSearchRequest;
 using KAVIRON::Wiki::Client::Core::Search::WikiSearchScope;
 using KAVIRON::Wiki::Client::Core::Search::WikiShelfSearch;
@@ -178,7 +185,8 @@ private:
 struct Row {
     std::string Name;
     double Ours = 0;
-    double Baseline = 0;
+    /// None for a row of our own time only.
+    std::optional<double> Baseline = 0;
     std::optional<double> OursProcessor;
     std::optional<double> BaselineProcessor;
 };
@@ -206,14 +214,15 @@ void WriteRows(const std::string& path, const std::vector<Row>& rows) {
             .Name("cpu_time")
             .Double(row.OursProcessor.value_or(row.Ours))
             .Name("time_unit")
-            .String("ms")
-            .Name("ours")
-            .Double(row.Ours / 1e3)
-            .Name("baseline")
-            .Double(row.Baseline / 1e3)
-            .Name("ratio")
-            .Double(row.Ours / row.Baseline);
-        if (row.OursProcessor && row.BaselineProcessor)
+            .String("ms");
+        if (row.Baseline)
+            json.Name("ours")
+                .Double(row.Ours / 1e3)
+                .Name("baseline")
+                .Double(*row.Baseline / 1e3)
+                .Name("ratio")
+                .Double(row.Ours / *row.Baseline);
+        if (row.Baseline && row.OursProcessor && row.BaselineProcessor)
             json.Name("ours_cpu")
                 .Double(*row.OursProcessor / 1e3)
                 .Name("baseline_cpu")
@@ -266,6 +275,8 @@ int main(int argc, char** argv) {
         for (const auto& kind : kinds)
             if (wanted(shelves, kind.first))
                 shelvesNeeded = shelves;
+    if (shelvesNeeded == 0 && filter.Matches("ShelfSearch/prefix table/make"))
+        shelvesNeeded = 1;
     if (shelvesNeeded == 0)
         return 0;
 
@@ -289,6 +300,37 @@ int main(int argc, char** argv) {
     named[1].second[0] = fullName;
 
     std::vector<Row> rows;
+    // What the prefix table of one shelf costs: made from the shelf's index (each round anew, the file
+    // beside the shelf removed first), and read back from that file by a freshly loaded library.
+    const std::string buildCase = "ShelfSearch/prefix table/";
+    if (filter.Matches(buildCase + "make") || filter.Matches(buildCase + "read")) {
+        const std::vector<ShelfFile> one(files.begin(), files.begin() + 1);
+        Timing make, read;
+        std::size_t bytes = 0;
+        for (int round = 0; round < ColdRounds; ++round) {
+            std::filesystem::remove(WikiSearchPrefixTable::FileOf(one.front().Path));
+            auto library = std::make_shared<ShelfLibrary>(std::make_shared<TestRegale::Regalliste>(one));
+            const auto shelf = library->EnsureLoaded()->Shelves().front();
+            make.Measure([&] { bytes = shelf->WaitForPrefixes()->Bytes(); });
+            auto again = std::make_shared<ShelfLibrary>(std::make_shared<TestRegale::Regalliste>(one));
+            const auto reopened = again->EnsureLoaded()->Shelves().front();
+            read.Measure([&] { reopened->WaitForPrefixes(); });
+        }
+        char size[64];
+        std::snprintf(size, sizeof size, "%.2f MB", static_cast<double>(bytes) / 1e6);
+        std::printf("prefix table of 1 shelf: %s, made in %.0f ms (p50), read in %.1f ms (p50)\n", size,
+                    Percentile(make.Wall, 0.5), Percentile(read.Wall, 0.5));
+        rows.push_back({buildCase + "make (1 shelf, " + size + ")", Percentile(make.Wall, 0.5), std::nullopt,
+                        Percentile(make.Processor, 0.5), std::nullopt});
+        rows.push_back({buildCase + "read (1 shelf, " + size + ")", Percentile(read.Wall, 0.5), std::nullopt,
+                        Percentile(read.Processor, 0.5), std::nullopt});
+    }
+    // Every library below searches with its shelves' prefix tables ready, as a running program does once
+    // its background has read or made them.
+    const auto ready = [](ShelfLibrary& library) {
+        for (const auto& shelf : library.EnsureLoaded()->Shelves())
+            shelf->WaitForPrefixes();
+    };
     std::printf("%-8s %-18s %9s %9s %9s %9s %7s %9s %9s %9s %9s %7s %7s\n", "shelves", "query", "warm p50",
                 "warm p95", "bare p50", "bare p95", "ratio", "cold p50", "cold p95", "bcold50", "bcold95",
                 "ratio", "cpu r.");
@@ -297,7 +339,7 @@ int main(int argc, char** argv) {
             break;
         const std::vector<ShelfFile> used(files.begin(), files.begin() + shelfCount);
         auto library = std::make_shared<ShelfLibrary>(std::make_shared<TestRegale::Regalliste>(used));
-        library->EnsureLoaded();
+        ready(*library);
         WikiShelfSearch search(library);
         std::vector<std::unique_ptr<BareShelf>> bare;
         for (const auto& file : used)
@@ -333,7 +375,7 @@ int main(int argc, char** argv) {
                 for (int round = 0; round < ColdRounds; ++round) {
                     auto fresh =
                         std::make_shared<ShelfLibrary>(std::make_shared<TestRegale::Regalliste>(used));
-                    fresh->EnsureLoaded();
+                    ready(*fresh);
                     WikiShelfSearch freshSearch(fresh);
                     cold.Measure([&] { freshSearch.Search(request); });
                     baselineCold.Measure([&] {

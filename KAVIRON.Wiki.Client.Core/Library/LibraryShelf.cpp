@@ -15,6 +15,32 @@ std::shared_ptr<Velmora::Search::SearchEngine> LibraryShelf::Search() const {
     return search_;
 }
 
+std::shared_ptr<const Search::WikiSearchPrefixSlot> LibraryShelf::Prefixes() const {
+    std::lock_guard guard(prefixesLock_);
+    if (!prefixesBuilder_.joinable() && !disposed_.load() && !prefixes_->Current())
+        prefixesBuilder_ = std::jthread([this](std::stop_token stop) {
+            try {
+                WaitForPrefixes(stop);
+            } catch (const std::exception&) {
+                // Without a table every search asks the index; nothing is lost but time.
+            }
+        });
+    return prefixes_;
+}
+
+std::shared_ptr<const Search::WikiSearchPrefixTable>
+LibraryShelf::WaitForPrefixes(std::stop_token stop) const {
+    // One maker at a time in the process: a caller that waits while the background makes this table
+    // gets that table, and shelves opened together do not make theirs side by side.
+    static std::mutex making;
+    std::lock_guard guard(making);
+    if (auto table = prefixes_->Current())
+        return table;
+    auto table = Search::WikiSearchPrefixTable::Open(file_.Path, *Search(), stop);
+    prefixes_->Set(table);
+    return table;
+}
+
 std::string LibraryShelf::Name(std::optional<std::string_view> language,
                                const Contracts::Settings::WikiCatalog* catalog) const {
     const auto& manifest = Manifest();
@@ -35,6 +61,13 @@ std::string LibraryShelf::Name(std::optional<std::string_view> language,
 void LibraryShelf::Dispose() {
     if (disposed_.exchange(true))
         return;
+    {
+        std::lock_guard guard(prefixesLock_);
+        if (prefixesBuilder_.joinable()) {
+            prefixesBuilder_.request_stop();
+            prefixesBuilder_.join();
+        }
+    }
     {
         std::lock_guard guard(searchLock_);
         if (search_)

@@ -2,6 +2,7 @@
 
 #include <KAVIRON.Wiki.Client.Core/Regale/RegalReader.h>
 #include <KAVIRON.Wiki.Client.Core/Regale/ShelfFile.h>
+#include <KAVIRON.Wiki.Client.Core/Search/WikiSearchPrefixTable.h>
 #include <KAVIRON.Wiki.Contracts/Settings/WikiCatalog.h>
 #include <Velmora.Search/SearchEngine.h>
 #include <atomic>
@@ -10,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace KAVIRON::Wiki::Client::Core::Library {
@@ -37,6 +39,13 @@ public:
     /// The release's full-text search engine, opened on first use.
     std::shared_ptr<Velmora::Search::SearchEngine> Search() const;
 
+    /// Where the release's prefix table appears. The first call reads it from beside the shelf file,
+    /// or makes it there, in the background; until then searches ask the index itself.
+    std::shared_ptr<const Search::WikiSearchPrefixSlot> Prefixes() const;
+    /// The prefix table, read or made on this thread when the background has not done it yet. For
+    /// callers that want the table ready before they search; throws when the engine cannot be opened.
+    std::shared_ptr<const Search::WikiSearchPrefixTable> WaitForPrefixes(std::stop_token stop = {}) const;
+
     /// The name to show: the manifest's name in the language (through the catalog when one is given),
     /// or the shelf code when that is empty.
     std::string Name(std::optional<std::string_view> language,
@@ -54,6 +63,10 @@ private:
     std::vector<Regale::RegalNamenKopf> nameHeads_;
     mutable std::mutex searchLock_;
     mutable std::shared_ptr<Velmora::Search::SearchEngine> search_;
+    const std::shared_ptr<Search::WikiSearchPrefixSlot> prefixes_ =
+        std::make_shared<Search::WikiSearchPrefixSlot>();
+    mutable std::mutex prefixesLock_;
+    mutable std::jthread prefixesBuilder_;
     std::atomic<bool> disposed_{false};
 };
 

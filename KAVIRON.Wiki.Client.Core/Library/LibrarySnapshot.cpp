@@ -50,6 +50,10 @@ LibrarySnapshot::LibrarySnapshot(std::int64_t version, ShelfList shelves,
                 books_.emplace(*book.Id, LibraryBook{&book, shelf});
     }
 
+    subjectIndex_.reserve(subjects_.size());
+    for (const auto& [dokumentId, subject] : subjects_)
+        subjectIndex_.emplace(dokumentId, &subject);
+
     // Names are compared once each, not once per comparison.
     std::vector<std::pair<std::string, ShelfPtr>> named;
     for (const auto& shelf : shelves_)
@@ -92,6 +96,12 @@ std::optional<Contracts::Dto::ArticleDto> LibrarySnapshot::Article(std::int64_t 
     if (found == articles_.end())
         return std::nullopt;
     return found->second.Shelf->Reader().Artikel(dokumentId);
+}
+
+const std::shared_ptr<const Search::WikiSearchSubject>*
+LibrarySnapshot::SubjectOf(std::int64_t dokumentId) const {
+    const auto found = subjectIndex_.find(dokumentId);
+    return found == subjectIndex_.end() ? nullptr : found->second;
 }
 
 const Contracts::Settings::WikiCatalog& LibrarySnapshot::Catalog() const {

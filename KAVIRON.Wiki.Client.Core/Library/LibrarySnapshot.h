@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace KAVIRON::Wiki::Client::Core::Library {
@@ -97,6 +98,7 @@ public:
     /// Throws std::logic_error "Die Bibliothek hat keine Regale." when there is no catalog.
     const Contracts::Settings::WikiCatalog& Catalog() const override;
     const SubjectMap& Subjects() const override { return subjects_; }
+    const std::shared_ptr<const Search::WikiSearchSubject>* SubjectOf(std::int64_t dokumentId) const override;
     const EntrySubjectMap& EntrySubjects() const override { return Paths().EntrySubjects(); }
     std::vector<Search::WikiSearchPath> PathsOf(const Search::WikiSearchKey& key) const override;
     std::map<std::int64_t, Contracts::Dto::ArticleDto> Articles(const std::vector<std::int64_t>& ids,
@@ -112,6 +114,8 @@ private:
     std::map<std::int64_t, LibraryArticleHead> articles_;
     std::map<std::string, std::int64_t, std::less<>> dokumentIdsByArticleId_;
     SubjectMap subjects_;
+    // The entries of `subjects_` by DokumentId, found in one step.
+    std::unordered_map<std::int64_t, const std::shared_ptr<const Search::WikiSearchSubject>*> subjectIndex_;
     std::map<std::string, LibraryBook, std::less<>> books_;
     std::vector<LibraryBook> bookList_;
     mutable std::once_flag pathsOnce_;

@@ -4,6 +4,7 @@
 #include "RegalReader.h"
 
 #include <KAVIRON.Wiki.Client.Core/Options/JsonFiles.h>
+#include <KAVIRON.Wiki.Client.Core/Search/WikiSearchPrefixTable.h>
 #include <Velmora.Core/AtomicFile.h>
 #include <Velmora.Core/FolderAt.h>
 #include <Velmora.Selbstupdate/Paket/Sha256.h>
@@ -498,8 +499,12 @@ std::int32_t ShelfStore::Cleanup(std::stop_token stop) {
                         if (S_ISDIR(info.st_mode) ||
                             std::find(keep.begin(), keep.end(), std::pair(code, name)) != keep.end())
                             return;
-                        if (::unlinkat(folder, name.c_str(), 0) == 0)
-                            deleted.push_back(fs::path(name).stem().string());
+                        if (::unlinkat(folder, name.c_str(), 0) != 0)
+                            return;
+                        deleted.push_back(fs::path(name).stem().string());
+                        // The search's prefix table of that release goes with it.
+                        const auto table = name + std::string(Search::WikiSearchPrefixTable::Suffix);
+                        ::unlinkat(folder, table.c_str(), 0);
                     });
     if (!deleted.empty()) {
         std::string names;

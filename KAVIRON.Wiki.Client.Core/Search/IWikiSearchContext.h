@@ -29,6 +29,12 @@ public:
     virtual const Contracts::Settings::WikiCatalog& Catalog() const = 0;
     /// One subject per article, by DokumentId.
     virtual const SubjectMap& Subjects() const = 0;
+    /// The entry of `Subjects` for one DokumentId, or null: a search asks this for every document it
+    /// meets, and a library may answer it faster than the ordered map.
+    virtual const std::shared_ptr<const WikiSearchSubject>* SubjectOf(std::int64_t dokumentId) const {
+        const auto found = Subjects().find(dokumentId);
+        return found == Subjects().end() ? nullptr : &found->second;
+    }
     /// One subject per indexed book entry without article, by entry key text.
     virtual const EntrySubjectMap& EntrySubjects() const = 0;
     /// The places of the key's subject in the books; empty when it has none.

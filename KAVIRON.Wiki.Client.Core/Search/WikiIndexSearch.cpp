@@ -110,19 +110,20 @@ bool LanguageCounts(const WikiIndexSearch::Doc& doc, const std::vector<std::stri
     if (!language)
         language = doc.Stored->Language();
     const auto& defaultLanguage = rules.DefaultLanguage();
-    const auto documentLanguage = language.value_or(defaultLanguage);
+    const std::string& documentLanguage = language ? *language : defaultLanguage;
     if (doc.Stored->IsDraft())
         return false;
-    // A handful of languages: a list is cheaper than a set for each of ten thousand documents.
-    std::vector<std::string> available{defaultLanguage};
-    for (const auto& entry : doc.Stored->Languages()) {
-        auto [key, draft] = WikiSearchLanguages::Parse(entry);
-        if (!key.empty() && !draft)
-            available.push_back(std::move(key));
-    }
+    // The article's languages are the default one and every stored one that is no draft (a draft ends
+    // in "*"); looked up in place, since this runs for each of ten thousand documents.
+    const auto& stored = doc.Stored->Languages();
+    const auto available = [&](const std::string& candidate) {
+        return candidate == defaultLanguage || std::ranges::any_of(stored, [&](const std::string& entry) {
+                   return !entry.empty() && entry.back() != '*' && entry == candidate;
+               });
+    };
     const std::string* wanted = &defaultLanguage;
     for (const auto& candidate : chain)
-        if (std::ranges::find(available, candidate) != available.end()) {
+        if (available(candidate)) {
             wanted = &candidate;
             break;
         }
@@ -238,8 +239,8 @@ std::shared_ptr<const WikiSearchRules> WikiIndexSearch::Rules(const IWikiSearchC
     return made->Rules;
 }
 
-std::vector<SearchResult> WikiIndexSearch::Find(Velmora::Search::SearchEngine& engine, Fts kind,
-                                                const WikiSearchIndexQuery& query, std::stop_token stop) {
+SearchBuilder WikiIndexSearch::Query(Velmora::Search::SearchEngine& engine, Fts kind,
+                                     const WikiSearchIndexQuery& query) {
     auto builder = engine.Find();
     switch (kind) {
     case Fts::Names:
@@ -258,28 +259,43 @@ std::vector<SearchResult> WikiIndexSearch::Find(Velmora::Search::SearchEngine& e
         break;
     }
     builder.Take(MaxHits + 1);
-    return builder.Run(stop);
+    return builder;
 }
 
-bool WikiIndexSearch::Collect(Fts kind, const std::vector<SearchResult>& hits, DocMap& docs,
-                              std::vector<std::shared_ptr<Doc>>& order) {
-    const auto count = std::min<std::size_t>(hits.size(), MaxHits);
+std::vector<SearchResult> WikiIndexSearch::Find(Velmora::Search::SearchEngine& engine, Fts kind,
+                                                const WikiSearchIndexQuery& query, std::stop_token stop) {
+    return Query(engine, kind, query).Run(stop);
+}
+
+namespace {
+
+// `key(hit)` gives the hit's key text or null, `score(hit)` its score, and `share(hit, doc)` gives a new
+// document the hit's stored values.
+template <typename Hit, typename KeyOf, typename ScoreOf, typename Share>
+bool CollectHits(WikiIndexSearch::Fts kind, const std::vector<Hit>& hits, WikiIndexSearch::DocMap& docs,
+                 std::vector<std::shared_ptr<WikiIndexSearch::Doc>>& order, KeyOf key, ScoreOf score,
+                 Share share) {
+    using Fts = WikiIndexSearch::Fts;
+    const auto count = std::min<std::size_t>(hits.size(), WikiIndexSearch::MaxHits);
+    // Room for every hit at once: growing the table step by step rehashes it many times.
+    docs.reserve(docs.size() + count);
+    order.reserve(order.size() + count);
     for (std::size_t i = 0; i < count; ++i) {
         const auto& hit = hits[i];
-        if (!hit.Key() || hit.Key()->empty())
+        const std::optional<std::string>& text = key(hit);
+        if (!text || text->empty())
             continue;
-        auto [found, added] = docs.try_emplace(*hit.Key());
+        auto [found, added] = docs.try_emplace(*text);
         if (added) {
-            auto doc = std::make_shared<Doc>();
-            doc->Key = WikiSearchKey{*hit.Key()};
-            doc->Hit = std::make_shared<const SearchResult>(hit);
-            doc->Stored = std::make_shared<const WikiSearchStored>(*doc->Hit);
+            auto doc = std::make_shared<WikiIndexSearch::Doc>();
+            doc->Key = WikiSearchKey{*text};
+            share(hit, *doc);
             found->second = doc;
             order.push_back(std::move(doc));
         }
         auto& doc = *found->second;
-        const auto raise = [&](std::optional<float>& score) {
-            score = std::max(score.value_or(0.0F), hit.Score());
+        const auto raise = [&](std::optional<float>& best) {
+            best = std::max(best.value_or(0.0F), score(hit));
         };
         switch (kind) {
         case Fts::Names:
@@ -296,7 +312,35 @@ bool WikiIndexSearch::Collect(Fts kind, const std::vector<SearchResult>& hits, D
             break;
         }
     }
-    return hits.size() > static_cast<std::size_t>(MaxHits);
+    return hits.size() > static_cast<std::size_t>(WikiIndexSearch::MaxHits);
+}
+
+} // namespace
+
+bool WikiIndexSearch::Collect(Fts kind, const std::vector<SearchResult>& hits, DocMap& docs,
+                              std::vector<std::shared_ptr<Doc>>& order) {
+    return CollectHits(
+        kind, hits, docs, order, [](const SearchResult& hit) -> const auto& { return hit.Key(); },
+        [](const SearchResult& hit) { return hit.Score(); },
+        [](const SearchResult& hit, Doc& doc) {
+            doc.Hit = std::make_shared<const SearchResult>(hit);
+            doc.Stored = std::make_shared<const WikiSearchStored>(*doc.Hit);
+        });
+}
+
+bool WikiIndexSearch::Collect(Fts kind, const std::vector<WikiSearchPrefixTable::Listed>& hits,
+                              const std::shared_ptr<const WikiSearchPrefixTable>& table, DocMap& docs,
+                              std::vector<std::shared_ptr<Doc>>& order) {
+    using Listed = WikiSearchPrefixTable::Listed;
+    // The documents hold the table, which holds what they point at: one shared count for all of them
+    // instead of one per document.
+    return CollectHits(
+        kind, hits, docs, order, [](const Listed& hit) -> const auto& { return hit.Of->Hit->Key(); },
+        [](const Listed& hit) { return hit.Score; },
+        [&table](const Listed& hit, Doc& doc) {
+            doc.Hit = std::shared_ptr<const SearchResult>(table, hit.Of->Hit.get());
+            doc.Stored = std::shared_ptr<const WikiSearchStored>(table, hit.Of->Stored.get());
+        });
 }
 
 std::vector<WikiIndexSearch::Subject> WikiIndexSearch::Subjects(const std::vector<std::shared_ptr<Doc>>& docs,
@@ -328,10 +372,13 @@ std::vector<WikiIndexSearch::Subject> WikiIndexSearch::Subjects(const std::vecto
     };
 
     std::vector<Subject> subjects;
-    std::unordered_map<std::string, std::size_t> known;
-    std::unordered_set<std::string> rejected;
+    // Subject keys: "a:" and the DokumentId of an article, or the key text of a book entry; the two
+    // forms never meet, so each has its own table.
+    std::unordered_map<std::int64_t, std::size_t> knownArticles;
+    std::unordered_set<std::int64_t> rejectedArticles;
+    std::unordered_map<std::string_view, std::size_t> knownEntries;
+    std::unordered_set<std::string_view> rejectedEntries;
     for (const auto& doc : docs) {
-        std::string subjectKey;
         const auto text = doc->Key.Text();
         std::int64_t dokumentId = 0;
         bool isArticle = false;
@@ -341,35 +388,42 @@ std::vector<WikiIndexSearch::Subject> WikiIndexSearch::Subjects(const std::vecto
                 dokumentId = *id;
             }
         if (isArticle) {
-            if (!LanguageCounts(*doc, chain, rules))
+            if (!LanguageCounts(*doc, chain, rules) || rejectedArticles.contains(dokumentId))
                 continue;
-            subjectKey = "a:" + std::to_string(dokumentId);
+            if (const auto found = knownArticles.find(dokumentId); found != knownArticles.end()) {
+                subjects[found->second].Docs.push_back(doc);
+                continue;
+            }
         } else if (doc->Key.IsEntry() && request.IncludeEntries) {
-            subjectKey = std::string(text);
+            if (rejectedEntries.contains(text))
+                continue;
+            if (const auto found = knownEntries.find(text); found != knownEntries.end()) {
+                subjects[found->second].Docs.push_back(doc);
+                continue;
+            }
         } else {
-            continue;
-        }
-        if (rejected.contains(subjectKey))
-            continue;
-        if (const auto found = known.find(subjectKey); found != known.end()) {
-            subjects[found->second].Docs.push_back(doc);
             continue;
         }
         std::shared_ptr<const WikiSearchSubject> info;
         if (isArticle) {
-            const auto found = context.Subjects().find(dokumentId);
-            if (found != context.Subjects().end())
-                info = found->second;
+            if (const auto* found = context.SubjectOf(dokumentId))
+                info = *found;
         } else {
             const auto found = context.EntrySubjects().find(text);
             if (found != context.EntrySubjects().end())
                 info = found->second;
         }
         if (!info || !passes(*info, doc->Key)) {
-            rejected.insert(subjectKey);
+            if (isArticle)
+                rejectedArticles.insert(dokumentId);
+            else
+                rejectedEntries.insert(text);
             continue;
         }
-        known.emplace(subjectKey, subjects.size());
+        if (isArticle)
+            knownArticles.emplace(dokumentId, subjects.size());
+        else
+            knownEntries.emplace(text, subjects.size());
         subjects.push_back(Subject{info, {doc}});
     }
     return subjects;
@@ -423,11 +477,9 @@ WikiIndexSearch::BestIngredient(const Doc& doc, const WikiSearchQuery& nameQuery
         if (!ingredient.Ref)
             continue;
         std::shared_ptr<const WikiSearchSubject> target;
-        if (ingredient.Ref->DokumentId) {
-            const auto found = context.Subjects().find(*ingredient.Ref->DokumentId);
-            if (found != context.Subjects().end())
-                target = found->second;
-        }
+        if (ingredient.Ref->DokumentId)
+            if (const auto* found = context.SubjectOf(*ingredient.Ref->DokumentId))
+                target = *found;
         auto rank = nameQuery.Rank(&ingredient.Name);
         if (target)
             for (const auto& value : *rules.Values(target))
@@ -444,15 +496,19 @@ WikiIndexSearch::Categorize(const std::vector<Subject>& subjects, const WikiSear
                             const IWikiSearchContext& context, const SortDepth& depth) {
     std::vector<Entry> names, ingredients, texts;
     for (const auto& subject : subjects) {
-        auto docs = subject.Docs;
-        const auto first = [&](const Doc& doc) {
-            return doc.Key.Language() == rules.DefaultLanguage() || doc.Key.IsEntry();
-        };
-        if (docs.size() > 1)
-            std::ranges::stable_sort(docs, [&](const auto& a, const auto& b) {
+        // Most subjects have one document, which needs no copy and no order.
+        std::vector<std::shared_ptr<Doc>> ordered;
+        if (subject.Docs.size() > 1) {
+            const auto first = [&](const Doc& doc) {
+                return doc.Key.Language() == rules.DefaultLanguage() || doc.Key.IsEntry();
+            };
+            ordered = subject.Docs;
+            std::ranges::stable_sort(ordered, [&](const auto& a, const auto& b) {
                 const bool fa = first(*a), fb = first(*b);
                 return fa != fb ? fa : a->Key.Text() < b->Key.Text();
             });
+        }
+        const auto& docs = subject.Docs.size() > 1 ? ordered : subject.Docs;
         bool done = false;
         for (const auto& doc : docs) {
             if (!doc->NameScore)
@@ -490,17 +546,15 @@ WikiIndexSearch::Categorize(const std::vector<Subject>& subjects, const WikiSear
             texts.push_back(Entry{WikiSearchCategory::Text, &subject, best, *best->TextScore, {}, {}});
     }
 
-    // The keys of each entry are made once. The sort key of the resolved title is made only when two
-    // entries tie on everything before it, and only the front that is asked for is sorted, so a query
-    // with ten thousand hits resolves few titles.
-    std::vector<std::size_t> units;
-    std::vector<std::int64_t> ids;
-    units.reserve(names.size());
-    ids.reserve(names.size());
-    for (const auto& entry : names) {
-        units.push_back(Contracts::Names::Utf16Text::UnitsOfValidUtf8(entry.Name->Display));
-        ids.push_back(entry.DokumentId());
-    }
+    // The keys of each entry are made once, and only when two entries tie on everything before them
+    // (the length of the matched name, the sort key of the resolved title); only the front that is
+    // asked for is sorted, so a query with ten thousand hits measures and resolves few names.
+    std::vector<std::optional<std::size_t>> units(names.size());
+    const auto unitsOf = [&](std::size_t i) {
+        if (!units[i])
+            units[i] = Contracts::Names::Utf16Text::UnitsOfValidUtf8(names[i].Name->Display);
+        return *units[i];
+    };
     std::vector<std::optional<std::string>> sortKeys(names.size());
     const auto sortKey = [&](std::size_t i) -> const std::string& {
         if (!sortKeys[i])
@@ -515,11 +569,11 @@ WikiIndexSearch::Categorize(const std::vector<Subject>& subjects, const WikiSear
                 return a.Name->Rank > b.Name->Rank ? -1 : 1;
             if (const int c = HigherScoreFirst(a.Score, b.Score))
                 return c;
-            if (const int c = Ascending(units[ia], units[ib]))
+            if (const int c = Ascending(unitsOf(ia), unitsOf(ib)))
                 return c;
             if (const int c = sortKey(ia).compare(sortKey(ib)))
                 return c;
-            return Ascending(ids[ia], ids[ib]);
+            return Ascending(a.DokumentId(), b.DokumentId());
         });
     auto sortedNames = InOrder(names, nameOrder);
 
@@ -684,22 +738,38 @@ WikiSearchResult WikiIndexSearch::Search(const WikiSearchRequest& request, const
         std::vector<Fts> kinds{Fts::Names};
         if (all)
             kinds = {Fts::Names, Fts::Ingredients, Fts::Text, Fts::TextOnly};
-        std::vector<std::future<std::vector<SearchResult>>> running;
+        // One query's hits: from the index, or listed in the shelf's prefix table, which holds the
+        // ranked hits of the names query for short prefixes as the index itself ranks them.
+        struct Found {
+            std::vector<SearchResult> Hits;
+            std::optional<std::vector<WikiSearchPrefixTable::Listed>> Listed;
+            std::shared_ptr<const WikiSearchPrefixTable> Table;
+        };
+        std::vector<std::future<Found>> running;
+        const auto run = [engine = source.Engine,
+                          table = source.Prefixes ? source.Prefixes->Current() : nullptr, &indexQuery,
+                          stop](Fts kind) {
+            auto query = Query(*engine, kind, indexQuery);
+            if (table && kind == Fts::Names)
+                if (const auto plan = query.CreatePlan())
+                    if (auto listed = table->Find(plan->MatchExpression)) {
+                        Velmora::Core::ThrowIfStopRequested(stop);
+                        return Found{{}, std::move(listed), table};
+                    }
+            return Found{query.Run(stop), std::nullopt, nullptr};
+        };
         if (kinds.size() == 1) {
             // A single query gains nothing from the pool: it runs here and spares the hop to another thread.
-            std::packaged_task<std::vector<SearchResult>()> task(
-                [&] { return Find(*source.Engine, kinds.front(), indexQuery, stop); });
+            std::packaged_task<Found()> task([&] { return run(kinds.front()); });
             running.push_back(task.get_future());
             task();
         } else {
             for (const auto kind : kinds)
                 running.push_back(Velmora::Core::ThreadPool::Shared().Submit(
-                    [engine = source.Engine, kind, &indexQuery, stop](std::stop_token) {
-                        return Find(*engine, kind, indexQuery, stop);
-                    }));
+                    [run, kind](std::stop_token) { return run(kind); }));
         }
         // Every query of the shelf ends before its results are read or the search moves on.
-        std::vector<std::optional<std::vector<SearchResult>>> results(kinds.size());
+        std::vector<std::optional<Found>> results(kinds.size());
         std::exception_ptr firstFailure;
         bool canceled = false;
         for (std::size_t i = 0; i < running.size(); ++i) {
@@ -728,7 +798,10 @@ WikiSearchResult WikiIndexSearch::Search(const WikiSearchRequest& request, const
             errors.push_back(WikiSearchError{source.Name, std::move(message)});
         }
         for (std::size_t i = 0; i < kinds.size(); ++i)
-            if (results[i] && Collect(kinds[i], *results[i], docs, order) && kinds[i] != Fts::TextOnly)
+            if (results[i] &&
+                (results[i]->Listed ? Collect(kinds[i], *results[i]->Listed, results[i]->Table, docs, order)
+                                    : Collect(kinds[i], results[i]->Hits, docs, order)) &&
+                kinds[i] != Fts::TextOnly)
                 capped = true;
     }
     Velmora::Core::ThrowIfStopRequested(stop);

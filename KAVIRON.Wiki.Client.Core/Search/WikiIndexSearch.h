@@ -2,6 +2,7 @@
 
 #include "IWikiSearchContext.h"
 #include "WikiSearchKey.h"
+#include "WikiSearchPrefixTable.h"
 #include "WikiSearchRequest.h"
 #include "WikiSearchResult.h"
 #include "WikiSearchRules.h"
@@ -10,6 +11,7 @@
 
 #include <KAVIRON.Wiki.Contracts/Names/WikiSearchIndexQuery.h>
 #include <KAVIRON.Wiki.Contracts/Names/WikiSearchQuery.h>
+#include <Velmora.Search/SearchBuilder.h>
 #include <Velmora.Search/SearchResult.h>
 #include <atomic>
 #include <functional>
@@ -99,11 +101,19 @@ public:
     WikiSearchResult Search(const WikiSearchRequest& request, const IWikiSearchContext& context,
                             std::stop_token stop) const;
 
+    /// The full-text query of one kind, ready to run.
+    static Velmora::Search::SearchBuilder Query(Velmora::Search::SearchEngine& engine, Fts kind,
+                                                const Contracts::Names::WikiSearchIndexQuery& query);
     static std::vector<Velmora::Search::SearchResult>
     Find(Velmora::Search::SearchEngine& engine, Fts kind, const Contracts::Names::WikiSearchIndexQuery& query,
          std::stop_token stop);
     /// Merges one query's hits; true when it had more than 10,000.
     static bool Collect(Fts kind, const std::vector<Velmora::Search::SearchResult>& hits, DocMap& docs,
+                        std::vector<std::shared_ptr<Doc>>& order);
+    /// The same for hits listed in a shelf's prefix table; the documents share the table's stored values
+    /// and keep the table alive.
+    static bool Collect(Fts kind, const std::vector<WikiSearchPrefixTable::Listed>& hits,
+                        const std::shared_ptr<const WikiSearchPrefixTable>& table, DocMap& docs,
                         std::vector<std::shared_ptr<Doc>>& order);
     static std::vector<Subject> Subjects(const std::vector<std::shared_ptr<Doc>>& docs,
                                          const WikiSearchRequest& request, const WikiSearchRules& rules,

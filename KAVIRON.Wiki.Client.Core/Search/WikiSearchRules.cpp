@@ -34,22 +34,33 @@ void AddFirst(Map& map, const std::optional<std::vector<std::optional<Definition
 } // namespace
 
 template <typename T>
+bool WikiSearchRules::SubjectCache<T>::Same(const std::weak_ptr<const WikiSearchSubject>& kept,
+                                            const std::shared_ptr<const WikiSearchSubject>& subject) {
+    return !kept.owner_before(subject) && !subject.owner_before(kept);
+}
+
+template <typename T>
 std::shared_ptr<const T>
 WikiSearchRules::SubjectCache<T>::Get(const std::shared_ptr<const WikiSearchSubject>& subject) const {
     std::scoped_lock lock(mutex_);
-    const auto found = entries_.find(subject);
-    return found == entries_.end() ? nullptr : found->second;
+    const auto found = entries_.find(subject.get());
+    return found == entries_.end() || !Same(found->second.Subject, subject) ? nullptr : found->second.Value;
 }
 
 template <typename T>
 void WikiSearchRules::SubjectCache<T>::Put(const std::shared_ptr<const WikiSearchSubject>& subject,
                                            std::shared_ptr<const T>& value) {
     std::scoped_lock lock(mutex_);
+    auto [at, added] = entries_.try_emplace(subject.get(), Entry{subject, value});
+    if (!added && !Same(at->second.Subject, subject)) {
+        // The entry of a subject that is gone, whose address the new one took.
+        at->second = Entry{subject, value};
+        added = true;
+    }
     // Two threads may have prepared the same subject; the first stored result is the one both keep.
-    const auto [at, added] = entries_.try_emplace(subject, value);
-    value = at->second;
+    value = at->second.Value;
     if (added && entries_.size() >= pruneAt_) {
-        std::erase_if(entries_, [](const auto& entry) { return entry.first.expired(); });
+        std::erase_if(entries_, [](const auto& entry) { return entry.second.Subject.expired(); });
         pruneAt_ = std::max<std::size_t>(1024, entries_.size() * 2);
     }
 }

@@ -78,11 +78,18 @@ private:
         void Put(const std::shared_ptr<const WikiSearchSubject>& subject, std::shared_ptr<const T>& value);
 
     private:
+        struct Entry {
+            // Keeps the subject's own control block: a new subject at the address of a gone one is
+            // told apart by it and never meets the old entry.
+            std::weak_ptr<const WikiSearchSubject> Subject;
+            std::shared_ptr<const T> Value;
+        };
+        static bool Same(const std::weak_ptr<const WikiSearchSubject>& kept,
+                         const std::shared_ptr<const WikiSearchSubject>& subject);
+
         mutable std::mutex mutex_;
-        // A weak key keeps its own control block, so a new subject never meets an old one's entry.
-        std::map<std::weak_ptr<const WikiSearchSubject>, std::shared_ptr<const T>,
-                 std::owner_less<std::weak_ptr<const WikiSearchSubject>>>
-            entries_;
+        // By address, found in one step: a search looks up every subject it meets.
+        std::unordered_map<const WikiSearchSubject*, Entry> entries_;
         std::size_t pruneAt_ = 1024;
     };
 

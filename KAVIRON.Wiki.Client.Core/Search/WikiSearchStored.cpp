@@ -8,17 +8,20 @@ namespace Json = Velmora::Search::SearchFieldJsonContext;
 using Velmora::Search::SearchResult;
 
 std::optional<std::string> WikiSearchStored::Language() const {
-    const auto found = hit_.Fields().find("lang");
-    if (found == hit_.Fields().end())
-        return std::nullopt;
-    return SearchResult::Read(found->second, Json::String());
+    if (!language_) {
+        const auto found = hit_.Fields().find("lang");
+        language_ =
+            found == hit_.Fields().end() ? std::nullopt : SearchResult::Read(found->second, Json::String());
+    }
+    return *language_;
 }
 
 bool WikiSearchStored::IsDraft() const {
-    const auto found = hit_.Fields().find("draft");
-    if (found == hit_.Fields().end())
-        return false;
-    return SearchResult::Read(found->second, Json::Boolean());
+    if (!draft_) {
+        const auto found = hit_.Fields().find("draft");
+        draft_ = found != hit_.Fields().end() && SearchResult::Read(found->second, Json::Boolean());
+    }
+    return *draft_;
 }
 
 const std::vector<std::string>& WikiSearchStored::List(std::string_view name,

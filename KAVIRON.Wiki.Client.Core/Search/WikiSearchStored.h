@@ -7,8 +7,9 @@
 
 namespace KAVIRON::Wiki::Client::Core::Search {
 
-/// The values a shelf index stores with a hit, read through the engine's JSON forms. The lists are read
-/// once and then kept; malformed stored lists read as empty, never as a failure.
+/// The values a shelf index stores with a hit, read through the engine's JSON forms. Every value is read
+/// once and then kept (a failed read is not kept and fails again); malformed stored lists read as empty,
+/// never as a failure.
 class WikiSearchStored {
 public:
     explicit WikiSearchStored(const Velmora::Search::SearchResult& hit) : hit_(hit) {}
@@ -29,6 +30,8 @@ private:
     mutable std::optional<std::vector<std::string>> languages_;
     mutable std::optional<std::vector<std::string>> ingredientRefs_;
     mutable std::optional<std::vector<std::string>> keywordTerms_;
+    mutable std::optional<std::optional<std::string>> language_;
+    mutable std::optional<bool> draft_;
 };
 
 } // namespace KAVIRON::Wiki::Client::Core::Search

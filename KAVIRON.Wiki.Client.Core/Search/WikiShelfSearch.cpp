@@ -28,7 +28,8 @@ WikiShelfSearch::Prepare(const std::shared_ptr<const Library::LibrarySnapshot>& 
         auto name = shelf->Name(language ? std::optional<std::string_view>(*language) : std::nullopt,
                                 snapshot->CatalogOrNull());
         try {
-            sources.push_back(WikiSearchSource{name, shelf->Search()});
+            auto engine = shelf->Search();
+            sources.push_back(WikiSearchSource{name, std::move(engine), shelf->Prefixes()});
         } catch (const std::exception&) {
             errors.push_back(WikiSearchError{std::move(name), std::string(NotSearchable)});
         }

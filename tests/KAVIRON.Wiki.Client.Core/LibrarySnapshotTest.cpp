@@ -58,6 +58,11 @@ TEST_F(LibrarySnapshotTest, TheNewerShelfWinsArticlesAndBooksWhileTheNewestCatal
         EXPECT_EQ(snapshot.ArticleHeads().at(RenShen).Shelf, beta);
         EXPECT_EQ(snapshot.Article(RenShen)->Title, "Ren Shen Beta");
         EXPECT_EQ(snapshot.Subjects().at(RenShen)->Title, "Ren Shen Beta");
+        // The quick look-up of one subject gives the very entry of the ordered map, and none for an id
+        // the library does not hold.
+        for (const auto& [id, subject] : snapshot.Subjects())
+            ASSERT_EQ(snapshot.SubjectOf(id), &subject) << id;
+        EXPECT_EQ(snapshot.SubjectOf(-1), nullptr);
         // Gan Cao is only in alpha and keeps its place, but its article id points to beta's article.
         EXPECT_EQ(snapshot.ArticleHeads().at(GanCao).Shelf, alpha);
         EXPECT_EQ(snapshot.ArticleHeads().at(Fremd).Shelf, beta);

@@ -342,6 +342,21 @@ TEST_F(StoreFixture, TwoThreadsInstallingTwoShelvesAtOnceBothLand) {
                                         "installed.json"}));
 }
 
+TEST_F(StoreFixture, CleanupTakesTheSearchPrefixTableOfAnOldReleaseAlong) {
+    auto store = MakeStore();
+    store->InstallLocalFile(UserFile("abc-regal", 2));
+    store->InstallLocalFile(UserFile("abc-regal", 3));
+    const auto folder = shelves / "abc-regal";
+    for (const char* name :
+         {"abc-regal-2.regal.praefixe", "abc-regal-3.regal.praefixe", "abc-regal-1.regal.praefixe"})
+        RegalTests::WriteBytes((folder / name).string(), "x");
+    EXPECT_EQ(store->Cleanup(), 1);
+    // The current release keeps its table; a table without a release file is no shelf file and stays.
+    EXPECT_EQ(RegalTests::FilesBelow(folder),
+              (std::vector<std::string>{"abc-regal-1.regal.praefixe", "abc-regal-3.regal",
+                                        "abc-regal-3.regal.praefixe"}));
+}
+
 TEST_F(StoreFixture, ListingAndCleanupNeedNoShelvesFolder) {
     auto store = MakeStore();
     EXPECT_TRUE(store->GetShelves({}).empty());

@@ -90,6 +90,26 @@ TEST(WikiSearchRulesTest, PrepareNamesOrdersValuesTitleSynonyms) {
     EXPECT_EQ(rules.Values(subject)->size(), 3u);
 }
 
+TEST(WikiSearchRulesTest, ASubjectMadeWhereAGoneOneLivedGetsItsOwnNames) {
+    const WikiSearchRules rules(Builtin());
+    // Subjects made and dropped one after another often take the same address; each must be prepared
+    // from its own names, never served the entry of the one before.
+    for (int i = 0; i < 50; ++i) {
+        auto subject = std::make_shared<WikiSearchSubject>();
+        subject->Title = "Titel " + std::to_string(i);
+        const auto* address = subject.get();
+        ASSERT_EQ(rules.Names(subject)->front().Name.Display(), "Titel " + std::to_string(i));
+        ASSERT_EQ(rules.Values(subject)->size(), 0u);
+        subject.reset();
+        auto next = std::make_shared<WikiSearchSubject>();
+        next->Title = "Nachfolger " + std::to_string(i);
+        next->Names.Values.Set("lat", std::string("Radix"));
+        ASSERT_EQ(rules.Names(next)->back().Name.Display(), "Nachfolger " + std::to_string(i))
+            << (next.get() == address ? "same address" : "other address");
+        ASSERT_EQ(rules.Values(next)->size(), 1u);
+    }
+}
+
 TEST(WikiSearchRulesTest, IngredientParsesCachesAndEmptiesAFullCache) {
     const WikiSearchRules rules(Builtin());
     const auto substance = rules.Ingredient("s:Ginseng");

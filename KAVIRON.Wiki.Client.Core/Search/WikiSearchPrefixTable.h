@@ -1,0 +1,104 @@
+#pragma once
+
+#include "WikiSearchStored.h"
+
+#include <Velmora.Search/SearchEngine.h>
+#include <Velmora.Search/SearchResult.h>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace KAVIRON::Wiki::Client::Core::Search {
+
+/// The ranked hits of the names query for the short prefixes that many names of a shelf begin with: a
+/// two-letter query ranks thousands of hits, and the full-text index scores and sorts every one of them
+/// on every keystroke. The lists are the engine's own answers, made once per shelf release and kept in a
+/// file beside the shelf (the shelf file itself stays as it was published). The file is a cache of the
+/// user's own: it serves only the very shelf file it was made from (same file, size and time, the same
+/// SQLite and field weights) and only while its checksum holds; anything else is made anew.
+class WikiSearchPrefixTable {
+public:
+    /// Added to the shelf file's name.
+    static constexpr std::string_view Suffix = ".praefixe";
+    /// A list is kept only for a prefix with at least this many hits; shorter ones the index answers
+    /// quickly itself.
+    static constexpr std::size_t MinHits = 200;
+
+    using Hit = std::pair<std::uint32_t, float>;
+
+    /// A document of the shelf as every search meets it: its stored values, with their lists read
+    /// once, shared by all searches.
+    struct Document {
+        std::shared_ptr<const Velmora::Search::SearchResult> Hit;
+        std::shared_ptr<const WikiSearchStored> Stored;
+    };
+    /// One hit of a list: the document and the score the index gave it.
+    struct Listed {
+        const Document* Of = nullptr;
+        float Score = 0;
+    };
+
+    /// The table of the shelf file at `shelfPath`, whose engine is `engine`: read from the file beside
+    /// it when that file belongs to this shelf and is whole, else made anew and written there (through
+    /// a temporary file of this process, so two processes never see each other's half file). A file
+    /// that cannot be written leaves the table in memory only. Throws the engine's failures and
+    /// OperationCanceled.
+    static std::shared_ptr<const WikiSearchPrefixTable>
+    Open(const std::filesystem::path& shelfPath, Velmora::Search::SearchEngine& engine, std::stop_token stop);
+    /// Makes the table from the engine without touching any file; lists of fewer than `minHits` hits
+    /// are left out.
+    static std::shared_ptr<const WikiSearchPrefixTable> Build(const std::filesystem::path& shelfPath,
+                                                              Velmora::Search::SearchEngine& engine,
+                                                              std::stop_token stop,
+                                                              std::size_t minHits = MinHits);
+    /// The table from the file beside the shelf; none when it is missing, damaged, or made from another
+    /// file, program or SQLite.
+    static std::shared_ptr<const WikiSearchPrefixTable>
+    Load(const std::filesystem::path& shelfPath, Velmora::Search::SearchEngine& engine, std::stop_token stop);
+    static std::filesystem::path FileOf(const std::filesystem::path& shelfPath);
+
+    /// The hits of the query with this full-text expression in the engine's order and with its scores,
+    /// or none when the table holds no list for it. They point into the table.
+    std::optional<std::vector<Listed>> Find(const std::string& matchExpression) const;
+
+    std::size_t Lists() const { return lists_.size(); }
+    /// The length of the table's file form.
+    std::size_t Bytes() const { return bytes_; }
+
+private:
+    struct Key {};
+
+public:
+    WikiSearchPrefixTable(Key, std::unordered_map<std::string, std::vector<Hit>> lists,
+                          std::vector<Velmora::Search::SearchResult> documents, std::size_t bytes);
+
+private:
+    static std::string Serialize(const std::filesystem::path& shelfPath,
+                                 const Velmora::Search::SearchEngine& engine,
+                                 const std::unordered_map<std::string, std::vector<Hit>>& lists);
+
+    std::unordered_map<std::string, std::vector<Hit>> lists_;
+    std::unordered_map<std::uint32_t, Document> documents_;
+    std::size_t bytes_ = 0;
+};
+
+/// Where a shelf's prefix table appears once it is ready; every search looks again.
+class WikiSearchPrefixSlot {
+public:
+    std::shared_ptr<const WikiSearchPrefixTable> Current() const { return table_.load(); }
+    void Set(std::shared_ptr<const WikiSearchPrefixTable> table) { table_.store(std::move(table)); }
+
+private:
+    std::atomic<std::shared_ptr<const WikiSearchPrefixTable>> table_;
+};
+
+} // namespace KAVIRON::Wiki::Client::Core::Search
