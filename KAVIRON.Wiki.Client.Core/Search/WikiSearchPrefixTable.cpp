@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
@@ -27,8 +28,6 @@ namespace {
 using Velmora::Search::SearchEngine;
 using Velmora::Search::SearchResult;
 
-constexpr std::string_view Magic = "ORDAVIN-PRAEFIXE";
-constexpr std::uint32_t Version = 1;
 constexpr std::size_t ChecksumLength = 64;
 // Far above any shelf's table; a longer file is not one of ours.
 constexpr std::size_t MaxFileBytes = std::size_t{512} << 20;
@@ -241,6 +240,36 @@ std::string WikiSearchPrefixTable::Serialize(const std::filesystem::path& shelfP
     return out;
 }
 
+std::optional<WikiSearchPrefixTable::ListMap> WikiSearchPrefixTable::ParseLists(std::string_view checked,
+                                                                              std::string_view identity) {
+    Reader reader(checked);
+    if (reader.U32() != Version || reader.Text() != identity || !reader.Ok())
+        return std::nullopt;
+    const auto count = reader.U32();
+    ListMap lists;
+    for (std::uint32_t i = 0; i < count && reader.Ok(); ++i) {
+        std::string key(reader.Text());
+        const auto hits = reader.U32();
+        if (!reader.Have(std::size_t{hits} * 8))
+            break;
+        std::vector<Hit> list;
+        list.reserve(hits);
+        for (std::uint32_t h = 0; h < hits; ++h) {
+            const auto id = reader.U32();
+            const auto score = std::bit_cast<float>(reader.U32());
+            // The index never scores NaN or infinity; such a score would break the order of the hits
+            // and reach the results as it is.
+            if (!std::isfinite(score))
+                return std::nullopt;
+            list.emplace_back(id, score);
+        }
+        lists.emplace(std::move(key), std::move(list));
+    }
+    if (!reader.Ok() || !reader.AtEnd() || lists.size() != count)
+        return std::nullopt;
+    return lists;
+}
+
 std::shared_ptr<const WikiSearchPrefixTable>
 WikiSearchPrefixTable::Load(const std::filesystem::path& shelfPath, SearchEngine& engine,
                             std::stop_token stop) {
@@ -253,27 +282,10 @@ WikiSearchPrefixTable::Load(const std::filesystem::path& shelfPath, SearchEngine
     if (!body.starts_with(Magic) ||
         Velmora::Selbstupdate::Paket::Sha256Hex(body) != whole.substr(body.size()))
         return nullptr;
-    Reader reader(body.substr(Magic.size()));
-    if (reader.U32() != Version || reader.Text() != *identity || !reader.Ok())
+    auto lists = ParseLists(body.substr(Magic.size()), *identity);
+    if (!lists)
         return nullptr;
-    const auto count = reader.U32();
-    std::unordered_map<std::string, std::vector<Hit>> lists;
-    for (std::uint32_t i = 0; i < count && reader.Ok(); ++i) {
-        std::string key(reader.Text());
-        const auto hits = reader.U32();
-        if (!reader.Have(std::size_t{hits} * 8))
-            break;
-        std::vector<Hit> list;
-        list.reserve(hits);
-        for (std::uint32_t h = 0; h < hits; ++h) {
-            const auto id = reader.U32();
-            list.emplace_back(id, std::bit_cast<float>(reader.U32()));
-        }
-        lists.emplace(std::move(key), std::move(list));
-    }
-    if (!reader.Ok() || !reader.AtEnd() || lists.size() != count)
-        return nullptr;
-    auto table = std::make_shared<const WikiSearchPrefixTable>(Key{}, std::move(lists),
+    auto table = std::make_shared<const WikiSearchPrefixTable>(Key{}, std::move(*lists),
                                                                engine.Documents(stop), data->size());
     // Every listed document must be one the shelf stores; a list that names another is not this
     // shelf's, whatever its header says.

@@ -32,8 +32,13 @@ public:
     /// A list is kept only for a prefix with at least this many hits; shorter ones the index answers
     /// quickly itself.
     static constexpr std::size_t MinHits = 200;
+    /// The file form: the magic, the checked part (the version, the identity of the shelf file, the
+    /// lists) and the SHA-256 of magic and checked part in hex.
+    static constexpr std::string_view Magic = "ORDAVIN-PRAEFIXE";
+    static constexpr std::uint32_t Version = 1;
 
     using Hit = std::pair<std::uint32_t, float>;
+    using ListMap = std::unordered_map<std::string, std::vector<Hit>>;
 
     /// A document of the shelf as every search meets it: its stored values, with their lists read
     /// once, shared by all searches.
@@ -65,6 +70,10 @@ public:
     static std::shared_ptr<const WikiSearchPrefixTable>
     Load(const std::filesystem::path& shelfPath, Velmora::Search::SearchEngine& engine, std::stop_token stop);
     static std::filesystem::path FileOf(const std::filesystem::path& shelfPath);
+    /// The lists of a table file's checked part, the bytes between its magic and its checksum: none
+    /// when that part is not whole (every byte read, no key twice, every score finite) or was made for
+    /// another shelf than `identity`. Which documents the lists name is left to the caller.
+    static std::optional<ListMap> ParseLists(std::string_view checked, std::string_view identity);
 
     /// The hits of the query with this full-text expression in the engine's order and with its scores,
     /// or none when the table holds no list for it. They point into the table.

@@ -5,10 +5,13 @@
 #include <KAVIRON.Wiki.Client.Core/Search/WikiSearchPrefixTable.h>
 #include <KAVIRON.Wiki.Contracts/Names/WikiSearchIndexQuery.h>
 #include <KAVIRON.Wiki.Contracts/Settings/RecipeTypes.h>
+#include <Velmora.Selbstupdate/Paket/Sha256.h>
+#include <bit>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <limits>
 
 namespace {
 
@@ -52,6 +55,17 @@ std::string ReadBytes(const std::filesystem::path& path) {
 
 void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+/// The table file with the score of its last hit (the four bytes before the checksum) set to `score`
+/// and the checksum made to match, so that only the score is wrong.
+std::string WithLastScore(const std::string& file, float score) {
+    constexpr std::size_t checksum = 64;
+    auto body = file.substr(0, file.size() - checksum);
+    const auto bits = std::bit_cast<std::uint32_t>(score);
+    for (std::size_t i = 0; i < 4; ++i)
+        body[body.size() - 4 + i] = static_cast<char>((bits >> (8 * i)) & 0xFF);
+    return body + Velmora::Selbstupdate::Paket::Sha256Hex(std::string_view(body));
 }
 
 TEST_F(WikiSearchPrefixTableTest, AnswersEveryKindOfRequestExactlyAsTheIndexItself) {
@@ -176,6 +190,10 @@ TEST_F(WikiSearchPrefixTableTest, IsReadBackOnlyForItsOwnShelfFileAndMadeAnewOth
          }},
         {"cut short", [&] { WriteBytes(table, whole.substr(0, whole.size() - 100)); }},
         {"empty", [&] { WriteBytes(table, ""); }},
+        {"a score that is not a number, checksum made to match",
+         [&] { WriteBytes(table, WithLastScore(whole, std::numeric_limits<float>::quiet_NaN())); }},
+        {"an infinite score, checksum made to match",
+         [&] { WriteBytes(table, WithLastScore(whole, std::numeric_limits<float>::infinity())); }},
         {"another shelf's table",
          [&] {
              OpenShelf(beta, "beta", 1)->WaitForPrefixes();
