@@ -241,7 +241,7 @@ std::string WikiSearchPrefixTable::Serialize(const std::filesystem::path& shelfP
 }
 
 std::optional<WikiSearchPrefixTable::ListMap> WikiSearchPrefixTable::ParseLists(std::string_view checked,
-                                                                              std::string_view identity) {
+                                                                                std::string_view identity) {
     Reader reader(checked);
     if (reader.U32() != Version || reader.Text() != identity || !reader.Ok())
         return std::nullopt;
