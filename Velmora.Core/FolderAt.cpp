@@ -70,4 +70,51 @@ std::string DescriptorPath(int fd) {
     return "/proc/self/fd/" + std::to_string(fd);
 }
 
+namespace {
+
+[[noreturn]] void RemoveFailure(int number, const std::string& path) {
+    throw std::system_error(number, std::generic_category(), path);
+}
+
+void RemoveEntry(int folder, const std::string& name, const std::string& path) {
+    if (::unlinkat(folder, name.c_str(), 0) == 0 || errno == ENOENT)
+        return;
+    if (errno != EISDIR && errno != EPERM)
+        RemoveFailure(errno, path);
+    // A folder: opened without following, so that a link put in its place meanwhile fails to open.
+    const FileDescriptor inner(::openat(folder, name.c_str(), FolderFlags));
+    if (inner.Get() < 0) {
+        if (errno == ENOENT)
+            return;
+        if ((errno == ELOOP || errno == ENOTDIR) &&
+            (::unlinkat(folder, name.c_str(), 0) == 0 || errno == ENOENT))
+            return;
+        RemoveFailure(errno, path);
+    }
+    // The names are read first, so that removing does not disturb the reading.
+    for (const auto& entry : FolderEntries(inner.Get()))
+        RemoveEntry(inner.Get(), entry, path + "/" + entry);
+    if (::unlinkat(folder, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT)
+        RemoveFailure(errno, path);
+}
+
+} // namespace
+
+void RemoveTree(const std::filesystem::path& path) {
+    const auto whole = std::filesystem::absolute(path).lexically_normal();
+    auto name = whole.filename();
+    auto parent = whole.parent_path();
+    if (name.empty()) { // a path ending in a slash
+        name = parent.filename();
+        parent = parent.parent_path();
+    }
+    const FileDescriptor folder(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.Get() < 0) {
+        if (errno == ENOENT)
+            return;
+        RemoveFailure(errno, parent.string());
+    }
+    RemoveEntry(folder.Get(), name.string(), whole.string());
+}
+
 } // namespace Velmora::Core

@@ -24,6 +24,12 @@ FileDescriptor OpenFolderPath(const std::filesystem::path& path, bool create);
 /// The names in an open folder, without "." and "..", sorted. Throws std::system_error.
 std::vector<std::string> FolderEntries(int folder);
 
+/// Removes the file, link or folder at `path` with all its content, walking the tree by open folder
+/// handles: a folder swapped for a link while the walk runs is removed as a link, never followed, so
+/// that root never deletes outside the tree. Nothing at `path` is no failure. Throws std::system_error
+/// with the system's error number.
+void RemoveTree(const std::filesystem::path& path);
+
 /// The path through which the kernel reaches the open file itself, whatever its name is now, for the
 /// calls that take only a path.
 std::string DescriptorPath(int fd);

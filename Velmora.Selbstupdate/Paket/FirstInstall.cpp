@@ -10,6 +10,7 @@
 
 #include <Velmora.Core/AtomicFile.h>
 #include <Velmora.Core/FileDescriptor.h>
+#include <Velmora.Core/FolderAt.h>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -32,9 +33,13 @@ namespace fs = std::filesystem;
     throw fs::filesystem_error(what, path, std::error_code(errno, std::generic_category()));
 }
 
+// Root removes old version folders that the program's group may write: by open folder handles, so that
+// a member who swaps a folder for a link meanwhile never leads the removal outside.
 void RemoveQuietly(const fs::path& path) {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
+    try {
+        Core::RemoveTree(path);
+    } catch (const std::system_error&) {
+    }
 }
 
 // The package, copied out of the setup file into a file of its own in memory: the archive reader
@@ -169,7 +174,7 @@ void GrantGroup(const FirstInstallRequest& request, const fs::path& staged, cons
     if (request.Group.empty())
         return;
     std::vector<char> buffer(16384);
-    group entry {};
+    group entry{};
     group* found = nullptr;
     if (::getgrnam_r(request.Group.c_str(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found) {
         log("Die Gruppe „" + request.Group + "“ fehlt; ihre Mitglieder können " + request.Product +

@@ -109,6 +109,9 @@ TEST(DatenbankrechnerEinrichtung, OnlyTheEndOfALogIsReadFromItsFirstWholeLine) {
     // The server's account owns the folder of its log: a link it puts in the log's place is not read.
     fs::create_symlink(datei, ordner.Pfad() / "verweis");
     EXPECT_EQ(Protokollende::Lesen(ordner.Pfad() / "verweis"), std::nullopt);
+    fs::create_hard_link(datei, ordner.Pfad() / "zweiter-name");
+    EXPECT_EQ(Protokollende::Lesen(ordner.Pfad() / "zweiter-name"), std::nullopt);
+    EXPECT_EQ(Protokollende::Lesen(datei), std::nullopt);
 }
 
 TEST(DatenbankrechnerEinrichtung, TheLastErrorOfTheServerLogIsLookedForInItsLast4MiB) {

@@ -1,6 +1,6 @@
 #include "Einrichtungsprobe.h"
 
-#include <Ordavin.Kern/Plattform/Baumloeschen.h>
+#include <Velmora.Core/FolderAt.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -181,7 +181,7 @@ TEST(DatenbankrechnerEntfernen, FailuresEndTheRunAtTheirStep) {
             t.Loeschen = [programm, wie_oft, &versuche](const fs::path& pfad) {
                 if (pfad == programm && ++versuche <= wie_oft)
                     throw std::system_error(EBUSY, std::generic_category(), pfad.string());
-                Ordavin::Kern::Plattform::BaumLoeschen(pfad);
+                Velmora::Core::RemoveTree(pfad);
             };
         };
     };
@@ -251,7 +251,7 @@ TEST(DatenbankrechnerEntfernen, AnAccountThatIsNoAdministratorRemovesNothing) {
     EXPECT_TRUE(fs::exists(m.Orte.Mongod()));
 }
 
-TEST(BaumLoeschen, RemovesLinksAsLinksAndNeverWhatTheyPointTo) {
+TEST(RemoveTree, RemovesLinksAsLinksAndNeverWhatTheyPointTo) {
     TemporaererOrdner ordner;
     const auto draussen = ordner.Pfad() / "draussen";
     Dateischreiben(draussen / "wichtig.txt", "bleibt");
@@ -262,24 +262,24 @@ TEST(BaumLoeschen, RemovesLinksAsLinksAndNeverWhatTheyPointTo) {
     fs::create_symlink(draussen / "wichtig.txt", baum / "dateiverweis");
     fs::permissions(baum / "a" / "b", fs::perms::owner_all);
 
-    Ordavin::Kern::Plattform::BaumLoeschen(baum);
+    Velmora::Core::RemoveTree(baum);
     EXPECT_FALSE(fs::exists(fs::symlink_status(baum)));
     EXPECT_EQ(Dateitext(draussen / "wichtig.txt"), "bleibt");
 
     // A root folder that is itself a link: the link goes, the folder it names stays.
     const auto verweis = ordner.Pfad() / "wurzel";
     fs::create_directory_symlink(draussen, verweis);
-    Ordavin::Kern::Plattform::BaumLoeschen(verweis);
+    Velmora::Core::RemoveTree(verweis);
     EXPECT_FALSE(fs::exists(fs::symlink_status(verweis)));
     EXPECT_EQ(Dateitext(draussen / "wichtig.txt"), "bleibt");
 
     // Nothing there, a single file, and a path with a trailing slash.
-    EXPECT_NO_THROW(Ordavin::Kern::Plattform::BaumLoeschen(ordner.Pfad() / "fehlt" / "auch"));
+    EXPECT_NO_THROW(Velmora::Core::RemoveTree(ordner.Pfad() / "fehlt" / "auch"));
     Dateischreiben(ordner.Pfad() / "einzeln", "x");
-    Ordavin::Kern::Plattform::BaumLoeschen(ordner.Pfad() / "einzeln");
+    Velmora::Core::RemoveTree(ordner.Pfad() / "einzeln");
     EXPECT_FALSE(fs::exists(ordner.Pfad() / "einzeln"));
     Dateischreiben(ordner.Pfad() / "mit" / "strich", "x");
-    Ordavin::Kern::Plattform::BaumLoeschen(ordner.Pfad().string() + "/mit/");
+    Velmora::Core::RemoveTree(ordner.Pfad().string() + "/mit/");
     EXPECT_FALSE(fs::exists(ordner.Pfad() / "mit"));
 }
 

@@ -6,9 +6,9 @@
 
 #include <Ordavin.Kern/Datenbankrechner/DatenbankrechnerAuftraege.h>
 #include <Ordavin.Kern/Datenbankrechner/DatenbankrechnerLage.h>
-#include <Ordavin.Kern/Plattform/Baumloeschen.h>
 #include <Ordavin.Kern/Plattform/Umaske.h>
 #include <Velmora.Core/Cancellation.h>
+#include <Velmora.Core/FolderAt.h>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <sys/stat.h>
@@ -252,7 +252,7 @@ TEST(DatenbankrechnerStarter, TheElevatedEntriesSetTheirOwnUmaskWhateverTheCalle
     auto teile = m.Teile();
     teile.Loeschen = [&](const fs::path& pfad) {
         gesehen = umaske();
-        Kern::Plattform::BaumLoeschen(pfad);
+        Velmora::Core::RemoveTree(pfad);
     };
     Probeerhoehung erhoehung;
     std::ostringstream aus;

@@ -6,13 +6,13 @@
 
 #include <Ordavin.Kern/Datenbank/BsonDokument.h>
 #include <Ordavin.Kern/Datenbank/MongoVerbindung.h>
-#include <Ordavin.Kern/Plattform/Baumloeschen.h>
 #include <Ordavin.Kern/Plattform/Netzwerk.h>
 #include <Ordavin.Kern/Plattform/Rechnername.h>
 #include <Ordavin.Kern/Plattform/Umaske.h>
 #include <Ordavin.Kern/Sicherung/SicherungsFehler.h>
 #include <Velmora.Core/AtomicFile.h>
 #include <Velmora.Core/Base64.h>
+#include <Velmora.Core/FolderAt.h>
 #include <Velmora.Core/Text.h>
 #include <Velmora.Selbstupdate/Paket/Installation.h>
 #include <array>
@@ -367,7 +367,7 @@ DatenbankrechnerEinrichtung::DatenbankrechnerEinrichtung(Einrichtungsteile teile
     if (!teile_.Dienstkonto)
         teile_.Dienstkonto = &KontoDa;
     if (!teile_.Loeschen)
-        teile_.Loeschen = &Plattform::BaumLoeschen;
+        teile_.Loeschen = &Velmora::Core::RemoveTree;
 }
 
 DatenbankrechnerErgebnis DatenbankrechnerEinrichtung::Ausfuehren(const DatenbankrechnerAuftrag& auftrag,

@@ -46,7 +46,7 @@ struct Einrichtungsteile {
     std::chrono::milliseconds Wartegrenze = std::chrono::seconds(90);
     /// The pause before a removal that failed for a busy or locked file is tried again.
     std::chrono::milliseconds Wiederholpause = std::chrono::milliseconds(500);
-    /// Removes a file or folder tree of the machine; by default `Plattform::BaumLoeschen`.
+    /// Removes a file or folder tree of the machine; by default `Velmora::Core::RemoveTree`.
     std::function<void(const std::filesystem::path&)> Loeschen;
 
     /// The parts of this computer with the given runner.

@@ -10,11 +10,12 @@ namespace Ordavin::Kern::Datenbankrechner::Protokollende {
 
 std::optional<std::string> Lesen(const std::filesystem::path& datei, std::size_t grenze) {
     // Root reads the server's log in a folder that the server's account owns: a link put there in the
-    // log's place would hand root's files to that account in the set-up's message.
+    // log's place, symbolic or hard, would hand root's files to that account in the set-up's message.
     const Velmora::Core::FileDescriptor fd(
         ::open(datei.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
     struct stat angaben {};
-    if (fd.Get() < 0 || ::fstat(fd.Get(), &angaben) != 0 || !S_ISREG(angaben.st_mode))
+    if (fd.Get() < 0 || ::fstat(fd.Get(), &angaben) != 0 || !S_ISREG(angaben.st_mode) ||
+        angaben.st_nlink != 1)
         return std::nullopt;
     const auto groesse = static_cast<std::size_t>(angaben.st_size);
     // One byte more than the limit shows whether the cut falls right after a line end.

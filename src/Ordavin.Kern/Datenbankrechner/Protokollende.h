@@ -12,7 +12,7 @@ namespace Ordavin::Kern::Datenbankrechner::Protokollende {
 inline constexpr std::size_t StandardGrenze = 4 * 1024 * 1024;
 
 /// The file's last `grenze` bytes from the first whole line on (the whole file, without a byte-order
-/// mark, when it is not longer); none when it is missing, cannot be read or is a link.
+/// mark, when it is not longer); none when it is missing, cannot be read, is a link or has a second name.
 std::optional<std::string> Lesen(const std::filesystem::path& datei, std::size_t grenze = StandardGrenze);
 
 } // namespace Ordavin::Kern::Datenbankrechner::Protokollende
