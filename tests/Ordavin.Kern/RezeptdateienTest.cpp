@@ -6,6 +6,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/stat.h>
 
 using namespace Ordavin::Kern::Modell;
 using Ordavin::Kern::Dokumente::PdfAblageFehler;
@@ -184,6 +185,15 @@ TEST(Rezeptdateien, AblegenErsetztNieDasPdfEinesAnderenRezeptsGleichenNamens) {
     std::ofstream(pfad("")) << "%PDF fremd";
     EXPECT_EQ(Rezeptdateien::Ablegen(erster, Pdf(erster, "a3"), ordner.Pfad()), pfad(" (5)"));
     EXPECT_EQ(Lesen(pfad("")), "%PDF fremd");
+
+    // Nor does a pipe or a link under the next name hold the filing up or lead it elsewhere.
+    ASSERT_EQ(::mkfifo(pfad(" (6)").c_str(), 0600), 0);
+    std::filesystem::create_symlink(pfad(" (5)"), pfad(" (7)"));
+    EXPECT_EQ(Rezeptdateien::Ablegen(zweiter, Pdf(zweiter, "b3"), ordner.Pfad()), pfad(" (2)"));
+    auto dritter = erster;
+    dritter.Id = "65a1b2c3d4e5f60718293a4d";
+    EXPECT_EQ(Rezeptdateien::Ablegen(dritter, Pdf(dritter, "d1"), ordner.Pfad()), pfad(" (8)"));
+    EXPECT_EQ(Lesen(pfad(" (5)")), Text(Pdf(erster, "a3")));
 }
 
 TEST(Rezeptdateien, ZuLangeNamenWerdenAnEinerZeichengrenzeGekuerztUndAbgelegt) {

@@ -4,13 +4,12 @@
 
 #include <Ordavin.Kern/Plattform/Systemfehler.h>
 #include <Velmora.Core/AtomicFile.h>
+#include <Velmora.Core/FileDescriptor.h>
 #include <Velmora.Core/GermanFormat.h>
 #include <Velmora.Core/Text.h>
 #include <algorithm>
 #include <cstdio>
 #include <exception>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 #include <vector>
 
@@ -83,15 +82,20 @@ constexpr std::size_t NummerUndEndung = 7 + 4;
 /// The highest numbering suffix tried before filing gives up.
 constexpr int HoechsteNummer = 9999;
 
+/// A file larger than any prescription PDF is none of this program's.
+constexpr std::size_t GroesstesPdf = 256 * 1024 * 1024;
+
 /// Whether the file at `pfad` is a PDF that carries `kennung`; a file that cannot be read is not.
 bool TraegtKennung(const std::filesystem::path& pfad, const std::optional<std::string>& kennung) {
     if (!kennung)
         return false;
-    std::ifstream datei(pfad, std::ios::binary);
-    if (!datei)
+    // Opened without following a link or waiting on a pipe that someone put under the name.
+    try {
+        const auto inhalt = Velmora::Core::ReadSmallFile(pfad.c_str(), GroesstesPdf);
+        return inhalt && inhalt->find(*kennung) != std::string::npos;
+    } catch (const std::system_error&) {
         return false;
-    const std::string inhalt((std::istreambuf_iterator<char>(datei)), std::istreambuf_iterator<char>());
-    return inhalt.find(*kennung) != std::string::npos;
+    }
 }
 
 /// The name with " (n)" before its ".pdf".
