@@ -1,5 +1,7 @@
 #include "Velmora.Search/Runes.h"
 
+#include "Velmora.Core/Text.h"
+
 #include <algorithm>
 #include <stdexcept>
 #include <unicode/bytestream.h>
@@ -21,7 +23,7 @@ bool IsWhiteSpace(char32_t rune) {
 }
 
 std::string Nfc(std::string text) {
-    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    if (Velmora::Core::Text::IsAscii(text))
         return text;
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);

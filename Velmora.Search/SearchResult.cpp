@@ -34,12 +34,6 @@ SearchResult::SearchResult(SharedFields, std::uint32_t id, float score,
     : id_(id), score_(score), key_(std::move(key)), fields_(std::move(fields)), snippets_(NoSnippets()),
       matched_(NoMatches()) {}
 
-SearchResult SearchResult::WithScore(float score) const {
-    auto copy = *this;
-    copy.score_ = score;
-    return copy;
-}
-
 SearchResult SearchResult::WithSnippets(const SnippetInfo& snippets) const {
     SearchResult result = *this;
     result.snippets_ = std::make_shared<const SnippetMap>(snippets.Snippets);

@@ -69,8 +69,6 @@ public:
 
     /// The same hit with these snippets and matched fields.
     SearchResult WithSnippets(const SnippetInfo& snippets) const;
-    /// The same document with another score; the stored fields are shared.
-    SearchResult WithScore(float score) const;
 
     /// Whether the document stores a value under exactly this name.
     bool HasField(std::string_view name) const { return fields_->find(name) != fields_->end(); }

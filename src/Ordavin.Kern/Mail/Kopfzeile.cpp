@@ -14,13 +14,6 @@ constexpr std::size_t WortBytes = 45;
 // A plain word longer than this is encoded instead, so that no line grows past the limit of 998.
 constexpr std::size_t LangesWort = 900;
 
-bool NurAscii(std::string_view text) {
-    for (const char c : text)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    return true;
-}
-
 std::vector<std::string_view> Woerter(std::string_view text) {
     std::vector<std::string_view> woerter;
     std::size_t anfang = 0;
@@ -34,7 +27,7 @@ std::vector<std::string_view> Woerter(std::string_view text) {
 }
 
 bool Schlicht(std::string_view text) {
-    if (!NurAscii(text) || text.find("=?") != std::string_view::npos)
+    if (!Velmora::Core::Text::IsAscii(text) || text.find("=?") != std::string_view::npos)
         return false;
     for (const auto wort : Woerter(text))
         if (wort.size() > LangesWort)

@@ -230,9 +230,7 @@ std::string MailVersand::Umschreiben(std::string_view name) {
     };
     for (const auto& [umlaut, ersatz] : Umlaute)
         text = Velmora::Core::Text::ReplaceAll(std::move(text), umlaut, ersatz);
-    const bool ascii =
-        std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (!ascii) {
+    if (!Velmora::Core::Text::IsAscii(text)) {
         // Accented letters become the base letter and a combining mark, and the mark is dropped below.
         UErrorCode status = U_ZERO_ERROR;
         const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
@@ -344,7 +342,8 @@ std::string MailVersand::Meldung(const std::exception& fehler, const Modell::Beh
         return "Der Mailserver hat den Empfänger " + smtp->Postfach() +
                " nicht angenommen. Bitte die Adresse prüfen.";
     case Art::OhneSmtputf8:
-        return "Der Mailserver " + server + " nimmt keine E-Mail-Adressen mit Umlauten oder anderen Zeichen " +
+        return "Der Mailserver " + server +
+               " nimmt keine E-Mail-Adressen mit Umlauten oder anderen Zeichen " +
                "außerhalb von ASCII vor dem „@“ an (" + smtp->Postfach() +
                "). Bitte eine Adresse ohne solche Zeichen eintragen.";
     case Art::Befehl:

@@ -8,10 +8,6 @@
 namespace Ordavin::Kern::Mail {
 namespace {
 
-bool NurAscii(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 // UTS #46 as browsers and mail programs use it: non-transitional (ß stays ß), the rules of host names.
 const UIDNA* Idna() {
     static const UIDNA* const idna = [] {
@@ -206,7 +202,7 @@ std::optional<std::string> Postfach::AsciiDomain(std::string_view adresse) {
     if (at == std::string_view::npos)
         return std::nullopt;
     const auto domain = adresse.substr(at + 1);
-    if (NurAscii(domain) || domain.starts_with('['))
+    if (Velmora::Core::Text::IsAscii(domain) || domain.starts_with('['))
         return std::string(adresse);
     const UIDNA* idna = Idna();
     if (idna == nullptr || domain.size() > 1024)
@@ -223,7 +219,7 @@ std::optional<std::string> Postfach::AsciiDomain(std::string_view adresse) {
 }
 
 bool Postfach::LokalteilUtf8(std::string_view adresse) {
-    return !NurAscii(adresse.substr(0, std::min(adresse.rfind('@'), adresse.size())));
+    return !Velmora::Core::Text::IsAscii(adresse.substr(0, std::min(adresse.rfind('@'), adresse.size())));
 }
 
 } // namespace Ordavin::Kern::Mail
