@@ -1,6 +1,9 @@
 #include "LibraryShelf.h"
 
 #include <KAVIRON.Wiki.Contracts/Translations/LocalizedText.h>
+#include <Velmora.Core/Cancellation.h>
+#include <chrono>
+#include <mutex>
 
 namespace KAVIRON::Wiki::Client::Core::Library {
 
@@ -32,8 +35,12 @@ std::shared_ptr<const Search::WikiSearchPrefixTable>
 LibraryShelf::WaitForPrefixes(std::stop_token stop) const {
     // One maker at a time in the process: a caller that waits while the background makes this table
     // gets that table, and shelves opened together do not make theirs side by side.
-    static std::mutex making;
-    std::lock_guard guard(making);
+    // The wait for the other maker keeps listening to the stop, so that closing this shelf never waits
+    // for another shelf's table.
+    static std::timed_mutex making;
+    std::unique_lock guard(making, std::defer_lock);
+    while (!guard.try_lock_for(std::chrono::milliseconds(20)))
+        Velmora::Core::ThrowIfStopRequested(stop);
     if (auto table = prefixes_->Current())
         return table;
     auto table = Search::WikiSearchPrefixTable::Open(file_.Path, *Search(), stop);

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace Ordavin::Kern::Datenbank {
@@ -82,11 +83,18 @@ MongoVerbindung::~MongoVerbindung() {
         beobachtung_->beobachter = nullptr;
     }
     ++OffeneSchliessungen();
-    std::thread([pool = pool_, uri = uri_, beobachtung = beobachtung_] {
-        mongoc_client_pool_destroy(pool);
-        mongoc_uri_destroy(uri);
+    try {
+        std::thread([pool = pool_, uri = uri_, beobachtung = beobachtung_] {
+            mongoc_client_pool_destroy(pool);
+            mongoc_uri_destroy(uri);
+            --OffeneSchliessungen();
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to be had: the close waits here instead of ending the program.
+        mongoc_client_pool_destroy(pool_);
+        mongoc_uri_destroy(uri_);
         --OffeneSchliessungen();
-    }).detach();
+    }
 }
 
 std::string MongoVerbindung::Host() const {
