@@ -111,13 +111,14 @@ bool LanguageCounts(const WikiIndexSearch::Doc& doc, const std::vector<std::stri
         language = doc.Stored->Language();
     const auto& defaultLanguage = rules.DefaultLanguage();
     const std::string& documentLanguage = language ? *language : defaultLanguage;
-    if (doc.Stored->IsDraft())
+    if (doc.Draft ? *doc.Draft : doc.Stored->IsDraft())
         return false;
     // The article's languages are the default one and every stored one that is no draft (a draft ends
-    // in "*"); looked up in place, since this runs for each of ten thousand documents.
-    const auto& stored = doc.Stored->Languages();
+    // in "*"); looked up in place, and only past the default one, since this runs for each of ten
+    // thousand documents.
     const auto available = [&](const std::string& candidate) {
-        return candidate == defaultLanguage || std::ranges::any_of(stored, [&](const std::string& entry) {
+        return candidate == defaultLanguage ||
+               std::ranges::any_of(doc.Stored->Languages(), [&](const std::string& entry) {
                    return !entry.empty() && entry.back() != '*' && entry == candidate;
                });
     };
@@ -218,7 +219,7 @@ std::size_t WikiIndexSearch::SortDepth::Of(WikiSearchCategory category) const {
 }
 
 std::int64_t WikiIndexSearch::Entry::DokumentId() const {
-    return Of->Info->DokumentId.value_or(std::numeric_limits<std::int64_t>::max());
+    return Of->Info().DokumentId.value_or(std::numeric_limits<std::int64_t>::max());
 }
 
 WikiIndexSearch::WikiIndexSearch(SourceList sources) : sources_(std::move(sources)) {}
@@ -285,12 +286,13 @@ bool CollectHits(WikiIndexSearch::Fts kind, const std::vector<Hit>& hits, WikiIn
         const std::optional<std::string>& text = key(hit);
         if (!text || text->empty())
             continue;
-        auto [found, added] = docs.try_emplace(*text);
-        if (added) {
+        auto found = docs.find(std::string_view(*text));
+        if (found == docs.end()) {
             auto doc = std::make_shared<WikiIndexSearch::Doc>();
             doc->Key = WikiSearchKey{*text};
             share(hit, *doc);
-            found->second = doc;
+            // The document's own key text names it in the table: it lives as long as the document.
+            found = docs.emplace(doc->Key.Text(), doc.get()).first;
             order.push_back(std::move(doc));
         }
         auto& doc = *found->second;
@@ -335,18 +337,20 @@ bool WikiIndexSearch::Collect(Fts kind, const std::vector<WikiSearchPrefixTable:
     // The documents hold the table, which holds what they point at: one shared count for all of them
     // instead of one per document.
     return CollectHits(
-        kind, hits, docs, order, [](const Listed& hit) -> const auto& { return hit.Of->Hit->Key(); },
+        kind, hits, docs, order, [](const Listed& hit) -> const auto& { return hit.Of->Key; },
         [](const Listed& hit) { return hit.Score; },
         [&table](const Listed& hit, Doc& doc) {
             doc.Hit = std::shared_ptr<const SearchResult>(table, hit.Of->Hit.get());
             doc.Stored = std::shared_ptr<const WikiSearchStored>(table, hit.Of->Stored.get());
+            doc.Draft = hit.Of->Draft;
+            doc.HasKeywords = hit.Of->HasKeywords;
         });
 }
 
-std::vector<WikiIndexSearch::Subject> WikiIndexSearch::Subjects(const std::vector<std::shared_ptr<Doc>>& docs,
-                                                                const WikiSearchRequest& request,
-                                                                const WikiSearchRules& rules,
-                                                                const IWikiSearchContext& context) {
+WikiIndexSearch::Grouped WikiIndexSearch::Subjects(const std::vector<std::shared_ptr<Doc>>& docs,
+                                                   const WikiSearchRequest& request,
+                                                   const WikiSearchRules& rules,
+                                                   const IWikiSearchContext& context) {
     const auto chain =
         Contracts::Translations::TranslationLanguages::Chain(rules.Catalog(), request.Language.value_or(""));
     const auto kinds = FilterSet(request.Kinds);
@@ -371,62 +375,85 @@ std::vector<WikiIndexSearch::Subject> WikiIndexSearch::Subjects(const std::vecto
         return true;
     };
 
-    std::vector<Subject> subjects;
+    // Each document is first given the number of its subject; the subjects' documents are then laid
+    // side by side in one list, in the order they were met, without a list of their own per subject.
+    constexpr auto None = std::numeric_limits<std::uint32_t>::max();
+    std::vector<std::uint32_t> subjectOf(docs.size(), None);
+    std::vector<const std::shared_ptr<const WikiSearchSubject>*> shared;
+    std::vector<std::uint32_t> sizes;
     // Subject keys: "a:" and the DokumentId of an article, or the key text of a book entry; the two
-    // forms never meet, so each has its own table.
-    std::unordered_map<std::int64_t, std::size_t> knownArticles;
-    std::unordered_set<std::int64_t> rejectedArticles;
-    std::unordered_map<std::string_view, std::size_t> knownEntries;
-    std::unordered_set<std::string_view> rejectedEntries;
-    for (const auto& doc : docs) {
-        const auto text = doc->Key.Text();
+    // forms never meet, so each has its own table. A rejected subject is kept as None.
+    std::unordered_map<std::int64_t, std::uint32_t> knownArticles;
+    knownArticles.reserve(docs.size());
+    std::unordered_map<std::string_view, std::uint32_t> knownEntries;
+    for (std::size_t at = 0; at < docs.size(); ++at) {
+        const auto& doc = *docs[at];
+        const auto text = doc.Key.Text();
         std::int64_t dokumentId = 0;
         bool isArticle = false;
         if (text.starts_with("a:"))
-            if (const auto id = doc->Key.DokumentId()) {
+            if (const auto id = doc.Key.DokumentId()) {
                 isArticle = true;
                 dokumentId = *id;
             }
+        std::uint32_t* known = nullptr;
         if (isArticle) {
-            if (!LanguageCounts(*doc, chain, rules) || rejectedArticles.contains(dokumentId))
+            if (!LanguageCounts(doc, chain, rules))
                 continue;
-            if (const auto found = knownArticles.find(dokumentId); found != knownArticles.end()) {
-                subjects[found->second].Docs.push_back(doc);
-                continue;
-            }
-        } else if (doc->Key.IsEntry() && request.IncludeEntries) {
-            if (rejectedEntries.contains(text))
-                continue;
-            if (const auto found = knownEntries.find(text); found != knownEntries.end()) {
-                subjects[found->second].Docs.push_back(doc);
+            const auto [found, added] = knownArticles.try_emplace(dokumentId, None);
+            if (!added) {
+                subjectOf[at] = found->second;
                 continue;
             }
+            known = &found->second;
+        } else if (doc.Key.IsEntry() && request.IncludeEntries) {
+            const auto [found, added] = knownEntries.try_emplace(text, None);
+            if (!added) {
+                subjectOf[at] = found->second;
+                continue;
+            }
+            known = &found->second;
         } else {
             continue;
         }
-        std::shared_ptr<const WikiSearchSubject> info;
+        const std::shared_ptr<const WikiSearchSubject>* info = nullptr;
         if (isArticle) {
-            if (const auto* found = context.SubjectOf(dokumentId))
-                info = *found;
+            info = context.SubjectOf(dokumentId);
         } else {
             const auto found = context.EntrySubjects().find(text);
             if (found != context.EntrySubjects().end())
-                info = found->second;
+                info = &found->second;
         }
-        if (!info || !passes(*info, doc->Key)) {
-            if (isArticle)
-                rejectedArticles.insert(dokumentId);
-            else
-                rejectedEntries.insert(text);
+        if (info == nullptr || !*info || !passes(**info, doc.Key))
             continue;
-        }
-        if (isArticle)
-            knownArticles.emplace(dokumentId, subjects.size());
-        else
-            knownEntries.emplace(text, subjects.size());
-        subjects.push_back(Subject{info, {doc}});
+        *known = static_cast<std::uint32_t>(shared.size());
+        subjectOf[at] = *known;
+        shared.push_back(info);
+        sizes.push_back(0);
     }
-    return subjects;
+
+    for (const auto subject : subjectOf)
+        if (subject != None)
+            ++sizes[subject];
+    Grouped grouped;
+    grouped.Subjects.reserve(shared.size());
+    std::vector<std::size_t> next(shared.size());
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < shared.size(); ++i) {
+        next[i] = total;
+        total += sizes[i];
+    }
+    grouped.Docs.resize(total);
+    for (std::size_t at = 0; at < docs.size(); ++at)
+        if (subjectOf[at] != None)
+            grouped.Docs[next[subjectOf[at]]++] = docs[at].get();
+    std::size_t begin = 0;
+    for (std::size_t i = 0; i < shared.size(); ++i) {
+        grouped.Subjects.push_back(
+            Subject{shared[i], std::span<Doc* const>(grouped.Docs.data() + begin, sizes[i])});
+        begin += sizes[i];
+    }
+    return grouped;
 }
 
 std::optional<WikiIndexSearch::NameMatch>
@@ -455,17 +482,18 @@ WikiIndexSearch::BestName(const std::shared_ptr<const WikiSearchSubject>& subjec
         best = Candidate{&name, rank, units, kind, &label, &valueLang};
         return true;
     };
-    const auto names = rules.Names(subject);
-    for (const auto& prepared : *names)
+    for (const auto& prepared : rules.NamesWhileAlive(subject))
         consider(prepared.Name, prepared.Kind, prepared.Label, prepared.ValueLang);
-    for (const auto& term : doc.Stored->KeywordTerms()) {
-        auto keyword = rules.Keyword(term);
-        if (consider(*keyword, WikiSearchFindingKind::Keyword, KeywordLabel, NoValueLang))
-            bestKeyword = std::move(keyword);
-    }
+    if (doc.HasKeywords.value_or(true))
+        for (const auto& term : doc.Stored->KeywordTerms()) {
+            auto keyword = rules.Keyword(term);
+            if (consider(*keyword, WikiSearchFindingKind::Keyword, KeywordLabel, NoValueLang))
+                bestKeyword = std::move(keyword);
+        }
     if (best.Name == nullptr)
         return std::nullopt;
-    return NameMatch{best.Rank, best.Kind, *best.Label, *best.ValueLang, best.Name->Display()};
+    return NameMatch{
+        best.Rank, best.Kind, best.Label, best.ValueLang, best.Name, best.Units, std::move(bestKeyword)};
 }
 
 std::optional<WikiIndexSearch::IngredientMatch>
@@ -495,25 +523,26 @@ WikiIndexSearch::Categorize(const std::vector<Subject>& subjects, const WikiSear
                             const WikiSearchRequest& request, const WikiSearchRules& rules, bool all,
                             const IWikiSearchContext& context, const SortDepth& depth) {
     std::vector<Entry> names, ingredients, texts;
+    names.reserve(subjects.size());
     for (const auto& subject : subjects) {
         // Most subjects have one document, which needs no copy and no order.
-        std::vector<std::shared_ptr<Doc>> ordered;
+        std::vector<Doc*> ordered;
         if (subject.Docs.size() > 1) {
             const auto first = [&](const Doc& doc) {
                 return doc.Key.Language() == rules.DefaultLanguage() || doc.Key.IsEntry();
             };
-            ordered = subject.Docs;
+            ordered.assign(subject.Docs.begin(), subject.Docs.end());
             std::ranges::stable_sort(ordered, [&](const auto& a, const auto& b) {
                 const bool fa = first(*a), fb = first(*b);
                 return fa != fb ? fa : a->Key.Text() < b->Key.Text();
             });
         }
-        const auto& docs = subject.Docs.size() > 1 ? ordered : subject.Docs;
+        const auto docs = subject.Docs.size() > 1 ? std::span<Doc* const>(ordered) : subject.Docs;
         bool done = false;
         for (const auto& doc : docs) {
             if (!doc->NameScore)
                 continue;
-            if (auto match = BestName(subject.Info, *doc, nameQuery, rules)) {
+            if (auto match = BestName(*subject.Shared, *doc, nameQuery, rules)) {
                 names.push_back(
                     Entry{WikiSearchCategory::Names, &subject, doc, *doc->NameScore, std::move(match), {}});
                 done = true;
@@ -538,27 +567,21 @@ WikiIndexSearch::Categorize(const std::vector<Subject>& subjects, const WikiSear
         }
         if (done)
             continue;
-        std::shared_ptr<Doc> best;
-        for (const auto& doc : docs)
+        const Doc* best = nullptr;
+        for (const auto* doc : docs)
             if (doc->TextScore && (!best || ScoreAbove(*doc->TextScore, *best->TextScore)))
                 best = doc;
         if (best)
             texts.push_back(Entry{WikiSearchCategory::Text, &subject, best, *best->TextScore, {}, {}});
     }
 
-    // The keys of each entry are made once, and only when two entries tie on everything before them
-    // (the length of the matched name, the sort key of the resolved title); only the front that is
-    // asked for is sorted, so a query with ten thousand hits measures and resolves few names.
-    std::vector<std::optional<std::size_t>> units(names.size());
-    const auto unitsOf = [&](std::size_t i) {
-        if (!units[i])
-            units[i] = Contracts::Names::Utf16Text::UnitsOfValidUtf8(names[i].Name->Display);
-        return *units[i];
-    };
+    // The sort key of an entry's resolved title is made once, and only when two entries tie on
+    // everything before it; only the front that is asked for is sorted, so a query with ten thousand
+    // hits resolves few names.
     std::vector<std::optional<std::string>> sortKeys(names.size());
     const auto sortKey = [&](std::size_t i) -> const std::string& {
         if (!sortKeys[i])
-            sortKeys[i] = Resolve(rules, *names[i].Of->Info, request).SortKey;
+            sortKeys[i] = Resolve(rules, names[i].Of->Info(), request).SortKey;
         return *sortKeys[i];
     };
     const auto nameOrder =
@@ -569,7 +592,7 @@ WikiIndexSearch::Categorize(const std::vector<Subject>& subjects, const WikiSear
                 return a.Name->Rank > b.Name->Rank ? -1 : 1;
             if (const int c = HigherScoreFirst(a.Score, b.Score))
                 return c;
-            if (const int c = Ascending(unitsOf(ia), unitsOf(ib)))
+            if (const int c = Ascending(a.Name->Units, b.Name->Units))
                 return c;
             if (const int c = sortKey(ia).compare(sortKey(ib)))
                 return c;
@@ -581,7 +604,7 @@ WikiIndexSearch::Categorize(const std::vector<Subject>& subjects, const WikiSear
     const auto titleKey = [&](std::size_t i) -> const std::string& {
         if (!titleKeys[i])
             titleKeys[i] =
-                Contracts::Names::NameText::SortKey(ingredients[i].Of->Info->Title.value_or(""), "text");
+                Contracts::Names::NameText::SortKey(ingredients[i].Of->Info().Title.value_or(""), "text");
         return *titleKeys[i];
     };
     const auto ingredientOrder = SortedFront(
@@ -620,10 +643,10 @@ WikiIndexSearch::Hits(const std::vector<Entry>& page, const IWikiSearchContext& 
     std::vector<std::int64_t> ids;
     for (const auto& entry : page) {
         if (entry.Category != WikiSearchCategory::Text || !entry.Document->Key.Text().starts_with("a:") ||
-            !entry.Of->Info->DokumentId)
+            !entry.Of->Info().DokumentId)
             continue;
-        if (std::ranges::find(ids, *entry.Of->Info->DokumentId) == ids.end())
-            ids.push_back(*entry.Of->Info->DokumentId);
+        if (std::ranges::find(ids, *entry.Of->Info().DokumentId) == ids.end())
+            ids.push_back(*entry.Of->Info().DokumentId);
     }
     std::map<std::int64_t, Contracts::Dto::ArticleDto> articles;
     if (!ids.empty())
@@ -633,7 +656,7 @@ WikiIndexSearch::Hits(const std::vector<Entry>& page, const IWikiSearchContext& 
     const auto matcher = WikiSearchMatcher::From(indexQuery);
     std::vector<WikiSearchHit> hits;
     for (const auto& entry : page) {
-        const auto& info = *entry.Of->Info;
+        const auto& info = entry.Of->Info();
         const auto& doc = *entry.Document;
         const auto resolved = Resolve(rules, info, request);
         auto paths = context.PathsOf(doc.Key);
@@ -641,8 +664,8 @@ WikiIndexSearch::Hits(const std::vector<Entry>& page, const IWikiSearchContext& 
         std::optional<std::string> snippet;
         switch (entry.Category) {
         case WikiSearchCategory::Names:
-            findings.push_back(WikiSearchFinding{entry.Name->Kind, entry.Name->Label, entry.Name->Display,
-                                                 entry.Name->ValueLang});
+            findings.push_back(WikiSearchFinding{entry.Name->Kind, *entry.Name->Label, entry.Name->Display(),
+                                                 *entry.Name->ValueLang});
             if (doc.IngredientScore)
                 if (const auto match = BestIngredient(doc, nameQuery, rules, context))
                     findings.push_back(IngredientFinding(*match, rules, request));
@@ -806,7 +829,8 @@ WikiSearchResult WikiIndexSearch::Search(const WikiSearchRequest& request, const
     }
     Velmora::Core::ThrowIfStopRequested(stop);
 
-    const auto subjects = Subjects(order, request, *rules, context);
+    const auto grouped = Subjects(order, request, *rules, context);
+    const auto& subjects = grouped.Subjects;
     const auto nameQuery = WikiSearchQuery::Parse(indexQuery.Text());
     auto categories = Categorize(subjects, nameQuery, request, *rules, all, context, SortDepth::For(request));
     Velmora::Core::ThrowIfStopRequested(stop);

@@ -19,8 +19,10 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -46,24 +48,46 @@ public:
         /// The first hit of the document; its stored values stand for the document.
         std::shared_ptr<const Velmora::Search::SearchResult> Hit;
         std::shared_ptr<const WikiSearchStored> Stored;
+        /// What a prefix table read of the stored values beforehand, copied here because a search asks
+        /// it of every document it meets; none where the stored values are to be asked.
+        std::optional<bool> Draft;
+        std::optional<bool> HasKeywords;
         std::optional<float> NameScore;
         std::optional<float> IngredientScore;
         std::optional<float> TextScore;
         bool InText = false;
     };
-    using DocMap = std::unordered_map<std::string, std::shared_ptr<Doc>>;
+    /// The documents of a search by their key text, which each document holds itself.
+    using DocMap = std::unordered_map<std::string_view, Doc*>;
 
     struct Subject {
-        std::shared_ptr<const WikiSearchSubject> Info;
-        std::vector<std::shared_ptr<Doc>> Docs;
+        /// The library's own entry of the subject; the library outlives the search.
+        const std::shared_ptr<const WikiSearchSubject>* Shared = nullptr;
+        /// The subject's documents in the order the search met them.
+        std::span<Doc* const> Docs;
+
+        const WikiSearchSubject& Info() const { return **Shared; }
+    };
+    /// The subjects of a search, whose documents lie side by side in one list.
+    struct Grouped {
+        std::vector<Doc*> Docs;
+        std::vector<Subject> Subjects;
     };
 
+    /// The best name of a subject for the query. It points into the subject's prepared names, which stay
+    /// while the subject lives, or into a prepared keyword, which `Keep` holds; the texts are copied only
+    /// for the hits of the page.
     struct NameMatch {
         std::int32_t Rank = 0;
         WikiSearchFindingKind Kind = WikiSearchFindingKind::Name;
-        std::string Label;
-        std::optional<std::string> ValueLang;
-        std::string Display;
+        const std::string* Label = nullptr;
+        const std::optional<std::string>* ValueLang = nullptr;
+        const Contracts::Names::WikiSearchName* Name = nullptr;
+        /// The name's length in UTF-16 units, the tie-break after rank and score.
+        std::size_t Units = 0;
+        std::shared_ptr<const void> Keep;
+
+        const std::string& Display() const { return Name->Display(); }
     };
 
     struct IngredientMatch {
@@ -75,7 +99,7 @@ public:
     struct Entry {
         WikiSearchCategory Category = WikiSearchCategory::Names;
         const Subject* Of = nullptr;
-        std::shared_ptr<Doc> Document;
+        const Doc* Document = nullptr;
         float Score = 0;
         std::optional<NameMatch> Name;
         std::optional<IngredientMatch> Ingredient;
@@ -115,9 +139,8 @@ public:
     static bool Collect(Fts kind, const std::vector<WikiSearchPrefixTable::Listed>& hits,
                         const std::shared_ptr<const WikiSearchPrefixTable>& table, DocMap& docs,
                         std::vector<std::shared_ptr<Doc>>& order);
-    static std::vector<Subject> Subjects(const std::vector<std::shared_ptr<Doc>>& docs,
-                                         const WikiSearchRequest& request, const WikiSearchRules& rules,
-                                         const IWikiSearchContext& context);
+    static Grouped Subjects(const std::vector<std::shared_ptr<Doc>>& docs, const WikiSearchRequest& request,
+                            const WikiSearchRules& rules, const IWikiSearchContext& context);
     std::shared_ptr<const WikiSearchRules> Rules(const IWikiSearchContext& context) const;
 
     /// Each category holds all its entries; the first `depth` of them are in their final order, the

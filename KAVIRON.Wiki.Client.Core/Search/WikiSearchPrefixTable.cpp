@@ -156,16 +156,31 @@ WikiSearchPrefixTable::WikiSearchPrefixTable(Key, std::unordered_map<std::string
         // read is not kept: each search meets its failure as it would in the index's own hit.
         stored->Languages();
         stored->IngredientRefs();
-        stored->KeywordTerms();
+        const bool hasKeywords = !stored->KeywordTerms().empty();
         try {
             stored->Language();
         } catch (const std::exception&) {
         }
+        std::optional<bool> draft;
         try {
-            stored->IsDraft();
+            draft = stored->IsDraft();
         } catch (const std::exception&) {
         }
-        documents_.emplace(id, Document{std::move(hit), std::move(stored)});
+        auto key = hit->Key();
+        documents_.emplace(id,
+                           Document{std::move(hit), std::move(stored), std::move(key), draft, hasKeywords});
+    }
+    for (const auto& [match, list] : lists_) {
+        std::vector<Listed> hits;
+        hits.reserve(list.size());
+        for (const auto& [id, score] : list) {
+            const auto document = documents_.find(id);
+            if (document == documents_.end())
+                break;
+            hits.push_back(Listed{&document->second, score});
+        }
+        if (hits.size() == list.size())
+            listed_.emplace(match, std::move(hits));
     }
 }
 
@@ -317,18 +332,10 @@ WikiSearchPrefixTable::Open(const std::filesystem::path& shelfPath, SearchEngine
 
 std::optional<std::vector<WikiSearchPrefixTable::Listed>>
 WikiSearchPrefixTable::Find(const std::string& matchExpression) const {
-    const auto found = lists_.find(matchExpression);
-    if (found == lists_.end())
+    const auto found = listed_.find(matchExpression);
+    if (found == listed_.end())
         return std::nullopt;
-    std::vector<Listed> hits;
-    hits.reserve(found->second.size());
-    for (const auto& [id, score] : found->second) {
-        const auto document = documents_.find(id);
-        if (document == documents_.end())
-            return std::nullopt;
-        hits.push_back(Listed{&document->second, score});
-    }
-    return hits;
+    return found->second;
 }
 
 } // namespace KAVIRON::Wiki::Client::Core::Search

@@ -45,6 +45,12 @@ public:
     struct Document {
         std::shared_ptr<const Velmora::Search::SearchResult> Hit;
         std::shared_ptr<const WikiSearchStored> Stored;
+        /// The hit's key text, kept here as well: a search reads it for every listed document, and one
+        /// place less to look is time saved.
+        std::optional<std::string> Key;
+        /// The stored draft flag, none when it could not be read; and whether keyword terms are stored.
+        std::optional<bool> Draft;
+        bool HasKeywords = false;
     };
     /// One hit of a list: the document and the score the index gave it.
     struct Listed {
@@ -97,6 +103,9 @@ private:
 
     std::unordered_map<std::string, std::vector<Hit>> lists_;
     std::unordered_map<std::uint32_t, Document> documents_;
+    /// The lists with their documents looked up once; a list that names a document the shelf does not
+    /// store is missing here.
+    std::unordered_map<std::string, std::vector<Listed>> listed_;
     std::size_t bytes_ = 0;
 };
 

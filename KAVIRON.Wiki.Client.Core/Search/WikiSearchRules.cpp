@@ -48,6 +48,15 @@ WikiSearchRules::SubjectCache<T>::Get(const std::shared_ptr<const WikiSearchSubj
 }
 
 template <typename T>
+const T*
+WikiSearchRules::SubjectCache<T>::Peek(const std::shared_ptr<const WikiSearchSubject>& subject) const {
+    std::scoped_lock lock(mutex_);
+    const auto found = entries_.find(subject.get());
+    return found == entries_.end() || !Same(found->second.Subject, subject) ? nullptr
+                                                                            : found->second.Value.get();
+}
+
+template <typename T>
 void WikiSearchRules::SubjectCache<T>::Put(const std::shared_ptr<const WikiSearchSubject>& subject,
                                            std::shared_ptr<const T>& value) {
     std::scoped_lock lock(mutex_);
@@ -185,6 +194,14 @@ WikiSearchRules::Names(const std::shared_ptr<const WikiSearchSubject>& subject) 
     std::shared_ptr<const PreparedNames> made = std::make_shared<const PreparedNames>(PrepareNames(*subject));
     names_.Put(subject, made);
     return made;
+}
+
+const WikiSearchRules::PreparedNames&
+WikiSearchRules::NamesWhileAlive(const std::shared_ptr<const WikiSearchSubject>& subject) const {
+    // An entry leaves the cache only once its subject is gone, so the cached names outlive this call.
+    if (const auto* cached = names_.Peek(subject))
+        return *cached;
+    return *Names(subject);
 }
 
 std::shared_ptr<const WikiSearchRules::NameValues>

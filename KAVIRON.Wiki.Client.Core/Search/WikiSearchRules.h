@@ -59,6 +59,9 @@ public:
     PreparedNames PrepareNames(const WikiSearchSubject& subject) const;
     /// Cached per subject object for as long as that object lives.
     std::shared_ptr<const PreparedNames> Names(const std::shared_ptr<const WikiSearchSubject>& subject) const;
+    /// The same without a share of its own, for a search that meets thousands of subjects: the names stay
+    /// while `subject` and these rules live.
+    const PreparedNames& NamesWhileAlive(const std::shared_ptr<const WikiSearchSubject>& subject) const;
     std::shared_ptr<const NameValues> Values(const std::shared_ptr<const WikiSearchSubject>& subject) const;
     IngredientName Ingredient(const std::string& text) const;
     /// A stored keyword term prepared for ranking (normalisation "text"), cached by its text like the
@@ -75,6 +78,8 @@ private:
     template <typename T> class SubjectCache {
     public:
         std::shared_ptr<const T> Get(const std::shared_ptr<const WikiSearchSubject>& subject) const;
+        /// The cached value without taking a share of it; null when there is none.
+        const T* Peek(const std::shared_ptr<const WikiSearchSubject>& subject) const;
         void Put(const std::shared_ptr<const WikiSearchSubject>& subject, std::shared_ptr<const T>& value);
 
     private:
