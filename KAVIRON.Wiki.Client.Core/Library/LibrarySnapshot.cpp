@@ -50,9 +50,7 @@ LibrarySnapshot::LibrarySnapshot(std::int64_t version, ShelfList shelves,
                 books_.emplace(*book.Id, LibraryBook{&book, shelf});
     }
 
-    subjectIndex_.reserve(subjects_.size());
-    for (const auto& [dokumentId, subject] : subjects_)
-        subjectIndex_.emplace(dokumentId, &subject);
+    subjectIndex_ = std::make_unique<const Search::WikiSearchSubjectIndex>(subjects_);
 
     // Names are compared once each, not once per comparison.
     std::vector<std::pair<std::string, ShelfPtr>> named;
@@ -100,8 +98,8 @@ std::optional<Contracts::Dto::ArticleDto> LibrarySnapshot::Article(std::int64_t 
 
 const std::shared_ptr<const Search::WikiSearchSubject>*
 LibrarySnapshot::SubjectOf(std::int64_t dokumentId) const {
-    const auto found = subjectIndex_.find(dokumentId);
-    return found == subjectIndex_.end() ? nullptr : found->second;
+    const auto number = subjectIndex_->NumberOf(dokumentId);
+    return number == Search::WikiSearchSubjectIndex::None ? nullptr : &subjectIndex_->Subject(number);
 }
 
 const Contracts::Settings::WikiCatalog& LibrarySnapshot::Catalog() const {

@@ -4,6 +4,7 @@
 
 #include <KAVIRON.Wiki.Client.Core/Search/IWikiSearchContext.h>
 #include <KAVIRON.Wiki.Client.Core/Search/SearchBookPaths.h>
+#include <KAVIRON.Wiki.Client.Core/Search/WikiSearchSubjectIndex.h>
 #include <KAVIRON.Wiki.Contracts/Names/NameResolver.h>
 #include <Velmora.Core/Record.h>
 #include <Velmora.Core/Time.h>
@@ -99,6 +100,7 @@ public:
     const Contracts::Settings::WikiCatalog& Catalog() const override;
     const SubjectMap& Subjects() const override { return subjects_; }
     const std::shared_ptr<const Search::WikiSearchSubject>* SubjectOf(std::int64_t dokumentId) const override;
+    const Search::WikiSearchSubjectIndex* SubjectIndex() const override { return subjectIndex_.get(); }
     const EntrySubjectMap& EntrySubjects() const override { return Paths().EntrySubjects(); }
     std::vector<Search::WikiSearchPath> PathsOf(const Search::WikiSearchKey& key) const override;
     std::map<std::int64_t, Contracts::Dto::ArticleDto> Articles(const std::vector<std::int64_t>& ids,
@@ -114,8 +116,8 @@ private:
     std::map<std::int64_t, LibraryArticleHead> articles_;
     std::map<std::string, std::int64_t, std::less<>> dokumentIdsByArticleId_;
     SubjectMap subjects_;
-    // The entries of `subjects_` by DokumentId, found in one step.
-    std::unordered_map<std::int64_t, const std::shared_ptr<const Search::WikiSearchSubject>*> subjectIndex_;
+    // The entries of `subjects_` by number, and their numbers by DokumentId.
+    std::unique_ptr<const Search::WikiSearchSubjectIndex> subjectIndex_;
     std::map<std::string, LibraryBook, std::less<>> books_;
     std::vector<LibraryBook> bookList_;
     mutable std::once_flag pathsOnce_;

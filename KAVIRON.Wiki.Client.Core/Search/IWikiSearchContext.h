@@ -16,6 +16,8 @@
 
 namespace KAVIRON::Wiki::Client::Core::Search {
 
+class WikiSearchSubjectIndex;
+
 /// What a search reads of the loaded library, and nothing more. Subjects are shared objects, so that the
 /// search can keep what it prepared for one as long as that subject lives.
 class IWikiSearchContext {
@@ -35,6 +37,9 @@ public:
         const auto found = Subjects().find(dokumentId);
         return found == Subjects().end() ? nullptr : &found->second;
     }
+    /// The subjects of `Subjects` by number, when the library keeps such an index; a search then finds
+    /// and judges each subject in one step.
+    virtual const WikiSearchSubjectIndex* SubjectIndex() const { return nullptr; }
     /// One subject per indexed book entry without article, by entry key text.
     virtual const EntrySubjectMap& EntrySubjects() const = 0;
     /// The places of the key's subject in the books; empty when it has none.

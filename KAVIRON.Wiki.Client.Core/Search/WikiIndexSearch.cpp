@@ -279,23 +279,21 @@ bool CollectHits(WikiIndexSearch::Fts kind, const std::vector<Hit>& hits, WikiIn
     using Fts = WikiIndexSearch::Fts;
     const auto count = std::min<std::size_t>(hits.size(), WikiIndexSearch::MaxHits);
     // Room for every hit at once: growing the table step by step rehashes it many times.
-    docs.reserve(docs.size() + count);
+    docs.Reserve(docs.Size() + count);
     order.reserve(order.size() + count);
     for (std::size_t i = 0; i < count; ++i) {
         const auto& hit = hits[i];
         const std::optional<std::string>& text = key(hit);
         if (!text || text->empty())
             continue;
-        auto found = docs.find(std::string_view(*text));
-        if (found == docs.end()) {
-            auto doc = std::make_shared<WikiIndexSearch::Doc>();
-            doc->Key = WikiSearchKey{*text};
+        auto* found = docs.Find(*text);
+        if (found == nullptr) {
+            auto doc = docs.Add(*text);
             share(hit, *doc);
-            // The document's own key text names it in the table: it lives as long as the document.
-            found = docs.emplace(doc->Key.Text(), doc.get()).first;
+            found = doc.get();
             order.push_back(std::move(doc));
         }
-        auto& doc = *found->second;
+        auto& doc = *found;
         const auto raise = [&](std::optional<float>& best) {
             best = std::max(best.value_or(0.0F), score(hit));
         };
@@ -318,6 +316,26 @@ bool CollectHits(WikiIndexSearch::Fts kind, const std::vector<Hit>& hits, WikiIn
 }
 
 } // namespace
+
+WikiIndexSearch::Doc* WikiIndexSearch::DocMap::Find(std::string_view key) const {
+    const auto found = byKey_.find(key);
+    return found == byKey_.end() ? nullptr : found->second;
+}
+
+std::shared_ptr<WikiIndexSearch::Doc> WikiIndexSearch::DocMap::Add(std::string_view key) {
+    // A block never grows past its first room, so its documents stay where they are; each block is
+    // twice the last, up to a size that a few searches fill.
+    if (!block_ || block_->size() == block_->capacity()) {
+        const auto room = block_ ? std::min<std::size_t>(block_->capacity() * 2, 1024) : 16;
+        block_ = std::make_shared<std::vector<Doc>>();
+        block_->reserve(room);
+    }
+    auto& doc = block_->emplace_back();
+    doc.Key = WikiSearchKey{std::string(key)};
+    // The document's own key text names it in the table: it lives as long as the document.
+    byKey_.emplace(doc.Key.Text(), &doc);
+    return std::shared_ptr<Doc>(block_, &doc);
+}
 
 bool WikiIndexSearch::Collect(Fts kind, const std::vector<SearchResult>& hits, DocMap& docs,
                               std::vector<std::shared_ptr<Doc>>& order) {
@@ -349,42 +367,51 @@ bool WikiIndexSearch::Collect(Fts kind, const std::vector<WikiSearchPrefixTable:
 
 WikiIndexSearch::Grouped WikiIndexSearch::Subjects(const std::vector<std::shared_ptr<Doc>>& docs,
                                                    const WikiSearchRequest& request,
-                                                   const WikiSearchRules& rules,
+                                                   const std::shared_ptr<const WikiSearchRules>& sharedRules,
                                                    const IWikiSearchContext& context) {
+    const auto& rules = *sharedRules;
     const auto chain =
         Contracts::Translations::TranslationLanguages::Chain(rules.Catalog(), request.Language.value_or(""));
     const auto kinds = FilterSet(request.Kinds);
     const auto recipeTypes = FilterSet(request.RecipeTypes);
     const auto bookIds = FilterSet(request.BookIds);
 
-    const auto passes = [&](const WikiSearchSubject& info, const WikiSearchKey& key) {
-        const auto* kind = info.Kind ? rules.KindOf(*info.Kind) : nullptr;
-        if (kinds && (!info.Kind || !kinds->contains(*info.Kind)))
+    const auto kindPasses = [&](const std::optional<std::string>& kindKey) {
+        const auto* kind = kindKey ? rules.KindOf(*kindKey) : nullptr;
+        if (kinds && (!kindKey || !kinds->contains(*kindKey)))
             return false;
         if (recipeTypes &&
             (kind == nullptr || !kind->RecipeType || !recipeTypes->contains(*kind->RecipeType)))
             return false;
         if (!request.IncludeTerms && kind != nullptr && kind->IsTerm)
             return false;
-        if (bookIds) {
-            const auto paths = context.PathsOf(key);
-            if (std::ranges::none_of(
-                    paths, [&](const WikiSearchPath& path) { return bookIds->contains(path.BookId); }))
-                return false;
-        }
         return true;
+    };
+    const auto inBooks = [&](const WikiSearchKey& key) {
+        if (!bookIds)
+            return true;
+        const auto paths = context.PathsOf(key);
+        return std::ranges::any_of(
+            paths, [&](const WikiSearchPath& path) { return bookIds->contains(path.BookId); });
     };
 
     // Each document is first given the number of its subject; the subjects' documents are then laid
     // side by side in one list, in the order they were met, without a list of their own per subject.
-    constexpr auto None = std::numeric_limits<std::uint32_t>::max();
+    constexpr auto None = WikiSearchSubjectIndex::None;
+    constexpr auto Unseen = None - 1;
     std::vector<std::uint32_t> subjectOf(docs.size(), None);
     std::vector<const std::shared_ptr<const WikiSearchSubject>*> shared;
+    std::vector<std::uint32_t> numbers;
     std::vector<std::uint32_t> sizes;
     // Subject keys: "a:" and the DokumentId of an article, or the key text of a book entry; the two
-    // forms never meet, so each has its own table. A rejected subject is kept as None.
+    // forms never meet, so each has its own table. A rejected subject is kept as None. With the
+    // library's index an article's subject is found by its number, and each kind is judged once.
+    const auto* index = context.SubjectIndex();
+    std::vector<std::uint32_t> byNumber(index ? index->Size() : 0, Unseen);
+    std::vector<std::optional<bool>> kindVerdicts(index ? index->Kinds() : 0);
     std::unordered_map<std::int64_t, std::uint32_t> knownArticles;
-    knownArticles.reserve(docs.size());
+    if (!index)
+        knownArticles.reserve(docs.size());
     std::unordered_map<std::string_view, std::uint32_t> knownEntries;
     for (std::size_t at = 0; at < docs.size(); ++at) {
         const auto& doc = *docs[at];
@@ -397,15 +424,28 @@ WikiIndexSearch::Grouped WikiIndexSearch::Subjects(const std::vector<std::shared
                 dokumentId = *id;
             }
         std::uint32_t* known = nullptr;
+        std::uint32_t number = None;
         if (isArticle) {
             if (!LanguageCounts(doc, chain, rules))
                 continue;
-            const auto [found, added] = knownArticles.try_emplace(dokumentId, None);
-            if (!added) {
-                subjectOf[at] = found->second;
-                continue;
+            if (index) {
+                number = index->NumberOf(dokumentId);
+                if (number == None)
+                    continue;
+                known = &byNumber[number];
+                if (*known != Unseen) {
+                    subjectOf[at] = *known;
+                    continue;
+                }
+                *known = None;
+            } else {
+                const auto [found, added] = knownArticles.try_emplace(dokumentId, None);
+                if (!added) {
+                    subjectOf[at] = found->second;
+                    continue;
+                }
+                known = &found->second;
             }
-            known = &found->second;
         } else if (doc.Key.IsEntry() && request.IncludeEntries) {
             const auto [found, added] = knownEntries.try_emplace(text, None);
             if (!added) {
@@ -417,18 +457,31 @@ WikiIndexSearch::Grouped WikiIndexSearch::Subjects(const std::vector<std::shared
             continue;
         }
         const std::shared_ptr<const WikiSearchSubject>* info = nullptr;
-        if (isArticle) {
-            info = context.SubjectOf(dokumentId);
+        if (number != None) {
+            const auto kind = index->KindOf(number);
+            if (kind == None)
+                continue;
+            auto& verdict = kindVerdicts[kind];
+            if (!verdict)
+                verdict = kindPasses(index->Kind(kind));
+            if (!*verdict || !inBooks(doc.Key))
+                continue;
+            info = &index->Subject(number);
         } else {
-            const auto found = context.EntrySubjects().find(text);
-            if (found != context.EntrySubjects().end())
-                info = &found->second;
+            if (isArticle) {
+                info = context.SubjectOf(dokumentId);
+            } else {
+                const auto found = context.EntrySubjects().find(text);
+                if (found != context.EntrySubjects().end())
+                    info = &found->second;
+            }
+            if (info == nullptr || !*info || !kindPasses((*info)->Kind) || !inBooks(doc.Key))
+                continue;
         }
-        if (info == nullptr || !*info || !passes(**info, doc.Key))
-            continue;
         *known = static_cast<std::uint32_t>(shared.size());
         subjectOf[at] = *known;
         shared.push_back(info);
+        numbers.push_back(number);
         sizes.push_back(0);
     }
 
@@ -450,14 +503,16 @@ WikiIndexSearch::Grouped WikiIndexSearch::Subjects(const std::vector<std::shared
     std::size_t begin = 0;
     for (std::size_t i = 0; i < shared.size(); ++i) {
         grouped.Subjects.push_back(
-            Subject{shared[i], std::span<Doc* const>(grouped.Docs.data() + begin, sizes[i])});
+            Subject{shared[i], std::span<Doc* const>(grouped.Docs.data() + begin, sizes[i]), numbers[i]});
         begin += sizes[i];
     }
+    if (index)
+        grouped.Names = index->NamesFor(sharedRules);
     return grouped;
 }
 
 std::optional<WikiIndexSearch::NameMatch>
-WikiIndexSearch::BestName(const std::shared_ptr<const WikiSearchSubject>& subject, const Doc& doc,
+WikiIndexSearch::BestName(const WikiSearchRules::PreparedNames& names, const Doc& doc,
                           const WikiSearchQuery& nameQuery, const WikiSearchRules& rules) {
     static const std::string KeywordLabel = "Suchbegriff";
     static const std::optional<std::string> NoValueLang;
@@ -482,7 +537,7 @@ WikiIndexSearch::BestName(const std::shared_ptr<const WikiSearchSubject>& subjec
         best = Candidate{&name, rank, units, kind, &label, &valueLang};
         return true;
     };
-    for (const auto& prepared : rules.NamesWhileAlive(subject))
+    for (const auto& prepared : names)
         consider(prepared.Name, prepared.Kind, prepared.Label, prepared.ValueLang);
     if (doc.HasKeywords.value_or(true))
         for (const auto& term : doc.Stored->KeywordTerms()) {
@@ -519,10 +574,17 @@ WikiIndexSearch::BestIngredient(const Doc& doc, const WikiSearchQuery& nameQuery
 }
 
 std::vector<std::pair<std::vector<WikiIndexSearch::Entry>, WikiSearchCategory>>
-WikiIndexSearch::Categorize(const std::vector<Subject>& subjects, const WikiSearchQuery& nameQuery,
+WikiIndexSearch::Categorize(const Grouped& grouped, const WikiSearchQuery& nameQuery,
                             const WikiSearchRequest& request, const WikiSearchRules& rules, bool all,
                             const IWikiSearchContext& context, const SortDepth& depth) {
     std::vector<Entry> names, ingredients, texts;
+    const auto& subjects = grouped.Subjects;
+    // The names of a subject from the library's index, where the last search left them, or from the rules.
+    const auto namesOf = [&](const Subject& subject) -> const WikiSearchRules::PreparedNames& {
+        if (grouped.Names && subject.Number != WikiSearchSubjectIndex::None)
+            return grouped.Names->Of(subject.Number, *subject.Shared, rules);
+        return rules.NamesWhileAlive(*subject.Shared);
+    };
     names.reserve(subjects.size());
     for (const auto& subject : subjects) {
         // Most subjects have one document, which needs no copy and no order.
@@ -542,7 +604,7 @@ WikiIndexSearch::Categorize(const std::vector<Subject>& subjects, const WikiSear
         for (const auto& doc : docs) {
             if (!doc->NameScore)
                 continue;
-            if (auto match = BestName(*subject.Shared, *doc, nameQuery, rules)) {
+            if (auto match = BestName(namesOf(subject), *doc, nameQuery, rules)) {
                 names.push_back(
                     Entry{WikiSearchCategory::Names, &subject, doc, *doc->NameScore, std::move(match), {}});
                 done = true;
@@ -755,7 +817,8 @@ WikiSearchResult WikiIndexSearch::Search(const WikiSearchRequest& request, const
     std::vector<WikiSearchError> errors;
     bool capped = false;
 
-    for (const auto& source : sources_ ? sources_() : std::vector<WikiSearchSource>{}) {
+    const auto sources = sources_ ? sources_() : std::vector<WikiSearchSource>{};
+    for (const auto& source : sources) {
         if (!source.Engine)
             continue;
         std::vector<Fts> kinds{Fts::Names};
@@ -820,6 +883,16 @@ WikiSearchResult WikiIndexSearch::Search(const WikiSearchRequest& request, const
             }
             errors.push_back(WikiSearchError{source.Name, std::move(message)});
         }
+        if (order.empty()) {
+            // The shelves mostly hold the same articles: room for this shelf's hits on each of them.
+            std::size_t hits = 0;
+            for (const auto& found : results)
+                if (found)
+                    hits += found->Listed ? found->Listed->size() : found->Hits.size();
+            const auto room = std::min<std::size_t>(hits, MaxHits) * sources.size();
+            docs.Reserve(room);
+            order.reserve(room);
+        }
         for (std::size_t i = 0; i < kinds.size(); ++i)
             if (results[i] &&
                 (results[i]->Listed ? Collect(kinds[i], *results[i]->Listed, results[i]->Table, docs, order)
@@ -829,10 +902,9 @@ WikiSearchResult WikiIndexSearch::Search(const WikiSearchRequest& request, const
     }
     Velmora::Core::ThrowIfStopRequested(stop);
 
-    const auto grouped = Subjects(order, request, *rules, context);
-    const auto& subjects = grouped.Subjects;
+    const auto grouped = Subjects(order, request, rules, context);
     const auto nameQuery = WikiSearchQuery::Parse(indexQuery.Text());
-    auto categories = Categorize(subjects, nameQuery, request, *rules, all, context, SortDepth::For(request));
+    auto categories = Categorize(grouped, nameQuery, request, *rules, all, context, SortDepth::For(request));
     Velmora::Core::ThrowIfStopRequested(stop);
 
     const auto take = std::clamp(request.Take, 0, 200);

@@ -8,6 +8,7 @@
 #include "WikiSearchRules.h"
 #include "WikiSearchSource.h"
 #include "WikiSearchStored.h"
+#include "WikiSearchSubjectIndex.h"
 
 #include <KAVIRON.Wiki.Contracts/Names/WikiSearchIndexQuery.h>
 #include <KAVIRON.Wiki.Contracts/Names/WikiSearchQuery.h>
@@ -57,14 +58,29 @@ public:
         std::optional<float> TextScore;
         bool InText = false;
     };
-    /// The documents of a search by their key text, which each document holds itself.
-    using DocMap = std::unordered_map<std::string_view, Doc*>;
+    /// The documents of a search by their key text, which each document holds itself. They are made in
+    /// blocks: a short prefix meets ten thousand of them on every keystroke.
+    class DocMap {
+    public:
+        /// Room for this many documents in all, so that the table grows once and not shelf by shelf.
+        void Reserve(std::size_t count) { byKey_.reserve(count); }
+        Doc* Find(std::string_view key) const;
+        /// A new document with this key; the rest is for the caller to fill in.
+        std::shared_ptr<Doc> Add(std::string_view key);
+        std::size_t Size() const { return byKey_.size(); }
+
+    private:
+        std::unordered_map<std::string_view, Doc*> byKey_;
+        std::shared_ptr<std::vector<Doc>> block_;
+    };
 
     struct Subject {
         /// The library's own entry of the subject; the library outlives the search.
         const std::shared_ptr<const WikiSearchSubject>* Shared = nullptr;
         /// The subject's documents in the order the search met them.
         std::span<Doc* const> Docs;
+        /// The subject's number in the library's index; None without one.
+        std::uint32_t Number = WikiSearchSubjectIndex::None;
 
         const WikiSearchSubject& Info() const { return **Shared; }
     };
@@ -72,6 +88,8 @@ public:
     struct Grouped {
         std::vector<Doc*> Docs;
         std::vector<Subject> Subjects;
+        /// The prepared names of the library's subjects by number, when the library has an index.
+        std::shared_ptr<WikiSearchSubjectIndex::Names> Names;
     };
 
     /// The best name of a subject for the query. It points into the subject's prepared names, which stay
@@ -140,13 +158,14 @@ public:
                         const std::shared_ptr<const WikiSearchPrefixTable>& table, DocMap& docs,
                         std::vector<std::shared_ptr<Doc>>& order);
     static Grouped Subjects(const std::vector<std::shared_ptr<Doc>>& docs, const WikiSearchRequest& request,
-                            const WikiSearchRules& rules, const IWikiSearchContext& context);
+                            const std::shared_ptr<const WikiSearchRules>& rules,
+                            const IWikiSearchContext& context);
     std::shared_ptr<const WikiSearchRules> Rules(const IWikiSearchContext& context) const;
 
     /// Each category holds all its entries; the first `depth` of them are in their final order, the
     /// rest follow in no particular order. The front is exactly that of sorting the whole category.
     static std::vector<std::pair<std::vector<Entry>, WikiSearchCategory>>
-    Categorize(const std::vector<Subject>& subjects, const Contracts::Names::WikiSearchQuery& nameQuery,
+    Categorize(const Grouped& grouped, const Contracts::Names::WikiSearchQuery& nameQuery,
                const WikiSearchRequest& request, const WikiSearchRules& rules, bool all,
                const IWikiSearchContext& context, const SortDepth& depth);
     static std::vector<WikiSearchHit> Hits(const std::vector<Entry>& page, const IWikiSearchContext& context,
@@ -155,8 +174,8 @@ public:
                                            const Contracts::Names::WikiSearchQuery& nameQuery,
                                            std::stop_token stop);
 
-    static std::optional<NameMatch> BestName(const std::shared_ptr<const WikiSearchSubject>& subject,
-                                             const Doc& doc,
+    /// The best of the subject's prepared names and the document's keywords.
+    static std::optional<NameMatch> BestName(const WikiSearchRules::PreparedNames& names, const Doc& doc,
                                              const Contracts::Names::WikiSearchQuery& nameQuery,
                                              const WikiSearchRules& rules);
     static std::optional<IngredientMatch> BestIngredient(const Doc& doc,
