@@ -15,6 +15,7 @@
 #include <Velmora.Search/SearchBuilder.h>
 #include <Velmora.Search/SearchEngine.h>
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <future>
 #include <limits>
@@ -166,13 +167,35 @@ std::vector<std::size_t> SortedFront(std::size_t count, std::size_t depth, Compa
     return order;
 }
 
-std::vector<WikiIndexSearch::Entry> InOrder(std::vector<WikiIndexSearch::Entry>& entries,
-                                            const std::vector<std::size_t>& order) {
-    std::vector<WikiIndexSearch::Entry> sorted;
-    sorted.reserve(entries.size());
-    for (const auto i : order)
-        sorted.push_back(std::move(entries[i]));
-    return sorted;
+// Brings the first `depth` entries of `order` to the front of `entries` in that order; the others
+// follow in no particular order. A short front is swapped into place, so that a page of twelve does not
+// move ten thousand entries.
+void InOrder(std::vector<WikiIndexSearch::Entry>& entries, const std::vector<std::size_t>& order,
+             std::size_t depth) {
+    if (depth >= entries.size()) {
+        std::vector<WikiIndexSearch::Entry> sorted;
+        sorted.reserve(entries.size());
+        for (const auto i : order)
+            sorted.push_back(std::move(entries[i]));
+        entries = std::move(sorted);
+        return;
+    }
+    // Where each entry stands now, and which entry stands at each place.
+    std::vector<std::size_t> place(entries.size());
+    std::iota(place.begin(), place.end(), std::size_t{0});
+    auto standing = place;
+    for (std::size_t i = 0; i < depth; ++i) {
+        const auto wanted = order[i];
+        const auto at = place[wanted];
+        if (at == i)
+            continue;
+        std::swap(entries[i], entries[at]);
+        const auto displaced = standing[i];
+        standing[at] = displaced;
+        place[displaced] = at;
+        standing[i] = wanted;
+        place[wanted] = i;
+    }
 }
 
 Contracts::Names::ResolvedName Resolve(const WikiSearchRules& rules, const WikiSearchSubject& subject,
@@ -272,23 +295,21 @@ namespace {
 
 // `key(hit)` gives the hit's key text or null, `score(hit)` its score, and `share(hit, doc)` gives a new
 // document the hit's stored values.
-template <typename Hit, typename KeyOf, typename ScoreOf, typename Share>
+template <typename Hit, typename KeyOf, typename HashOf, typename ScoreOf, typename Share>
 bool CollectHits(WikiIndexSearch::Fts kind, const std::vector<Hit>& hits, WikiIndexSearch::DocMap& docs,
-                 std::vector<std::shared_ptr<WikiIndexSearch::Doc>>& order, KeyOf key, ScoreOf score,
-                 Share share) {
+                 std::vector<std::shared_ptr<WikiIndexSearch::Doc>>& order, KeyOf key, HashOf hash,
+                 ScoreOf score, Share share) {
     using Fts = WikiIndexSearch::Fts;
     const auto count = std::min<std::size_t>(hits.size(), WikiIndexSearch::MaxHits);
-    // Room for every hit at once: growing the table step by step rehashes it many times.
-    docs.Reserve(docs.Size() + count);
-    order.reserve(order.size() + count);
     for (std::size_t i = 0; i < count; ++i) {
         const auto& hit = hits[i];
         const std::optional<std::string>& text = key(hit);
         if (!text || text->empty())
             continue;
-        auto* found = docs.Find(*text);
+        const auto hashed = hash(hit, *text);
+        auto* found = docs.Find(*text, hashed);
         if (found == nullptr) {
-            auto doc = docs.Add(*text);
+            auto doc = docs.Add(*text, hashed);
             share(hit, *doc);
             found = doc.get();
             order.push_back(std::move(doc));
@@ -317,12 +338,39 @@ bool CollectHits(WikiIndexSearch::Fts kind, const std::vector<Hit>& hits, WikiIn
 
 } // namespace
 
-WikiIndexSearch::Doc* WikiIndexSearch::DocMap::Find(std::string_view key) const {
-    const auto found = byKey_.find(key);
-    return found == byKey_.end() ? nullptr : found->second;
+void WikiIndexSearch::DocMap::Reserve(std::size_t count) {
+    if (count * 2 > slots_.size())
+        Rehash(std::bit_ceil(std::max<std::size_t>(count * 2, 16)));
 }
 
-std::shared_ptr<WikiIndexSearch::Doc> WikiIndexSearch::DocMap::Add(std::string_view key) {
+void WikiIndexSearch::DocMap::Rehash(std::size_t slots) {
+    std::vector<Slot> old(slots);
+    old.swap(slots_);
+    const auto mask = slots_.size() - 1;
+    for (const auto& slot : old)
+        if (slot.Of != nullptr) {
+            auto at = slot.Hash & mask;
+            while (slots_[at].Of != nullptr)
+                at = (at + 1) & mask;
+            slots_[at] = slot;
+        }
+}
+
+WikiIndexSearch::Doc* WikiIndexSearch::DocMap::Find(std::string_view key, std::size_t hash) const {
+    if (slots_.empty())
+        return nullptr;
+    const auto mask = slots_.size() - 1;
+    for (auto at = hash & mask;; at = (at + 1) & mask) {
+        const auto& slot = slots_[at];
+        if (slot.Of == nullptr)
+            return nullptr;
+        if (slot.Hash == hash && slot.Of->Key.Text() == key)
+            return slot.Of;
+    }
+}
+
+std::shared_ptr<WikiIndexSearch::Doc> WikiIndexSearch::DocMap::Add(std::string_view key, std::size_t hash) {
+    Reserve(size_ + 1);
     // A block never grows past its first room, so its documents stay where they are; each block is
     // twice the last, up to a size that a few searches fill.
     if (!block_ || block_->size() == block_->capacity()) {
@@ -332,8 +380,12 @@ std::shared_ptr<WikiIndexSearch::Doc> WikiIndexSearch::DocMap::Add(std::string_v
     }
     auto& doc = block_->emplace_back();
     doc.Key = WikiSearchKey{std::string(key)};
-    // The document's own key text names it in the table: it lives as long as the document.
-    byKey_.emplace(doc.Key.Text(), &doc);
+    const auto mask = slots_.size() - 1;
+    auto at = hash & mask;
+    while (slots_[at].Of != nullptr)
+        at = (at + 1) & mask;
+    slots_[at] = Slot{hash, &doc};
+    ++size_;
     return std::shared_ptr<Doc>(block_, &doc);
 }
 
@@ -341,6 +393,7 @@ bool WikiIndexSearch::Collect(Fts kind, const std::vector<SearchResult>& hits, D
                               std::vector<std::shared_ptr<Doc>>& order) {
     return CollectHits(
         kind, hits, docs, order, [](const SearchResult& hit) -> const auto& { return hit.Key(); },
+        [](const SearchResult&, const std::string& key) { return DocMap::HashOf(key); },
         [](const SearchResult& hit) { return hit.Score(); },
         [](const SearchResult& hit, Doc& doc) {
             doc.Hit = std::make_shared<const SearchResult>(hit);
@@ -356,6 +409,7 @@ bool WikiIndexSearch::Collect(Fts kind, const std::vector<WikiSearchPrefixTable:
     // instead of one per document.
     return CollectHits(
         kind, hits, docs, order, [](const Listed& hit) -> const auto& { return hit.Of->Key; },
+        [](const Listed& hit, const std::string&) { return hit.Of->KeyHash; },
         [](const Listed& hit) { return hit.Score; },
         [&table](const Listed& hit, Doc& doc) {
             doc.Hit = std::shared_ptr<const SearchResult>(table, hit.Of->Hit.get());
@@ -660,7 +714,7 @@ WikiIndexSearch::Categorize(const Grouped& grouped, const WikiSearchQuery& nameQ
                 return c;
             return Ascending(a.DokumentId(), b.DokumentId());
         });
-    auto sortedNames = InOrder(names, nameOrder);
+    InOrder(names, nameOrder, depth.Of(WikiSearchCategory::Names));
 
     std::vector<std::optional<std::string>> titleKeys(ingredients.size());
     const auto titleKey = [&](std::size_t i) -> const std::string& {
@@ -677,7 +731,7 @@ WikiIndexSearch::Categorize(const Grouped& grouped, const WikiSearchQuery& nameQ
                 return c;
             return Ascending(ingredients[ia].DokumentId(), ingredients[ib].DokumentId());
         });
-    ingredients = InOrder(ingredients, ingredientOrder);
+    InOrder(ingredients, ingredientOrder, depth.Of(WikiSearchCategory::Ingredients));
 
     const auto textOrder =
         SortedFront(texts.size(), depth.Of(WikiSearchCategory::Text), [&](std::size_t ia, std::size_t ib) {
@@ -685,10 +739,10 @@ WikiIndexSearch::Categorize(const Grouped& grouped, const WikiSearchQuery& nameQ
                 return c;
             return Ascending(texts[ia].DokumentId(), texts[ib].DokumentId());
         });
-    texts = InOrder(texts, textOrder);
+    InOrder(texts, textOrder, depth.Of(WikiSearchCategory::Text));
 
     std::vector<std::pair<std::vector<Entry>, WikiSearchCategory>> result;
-    result.emplace_back(std::move(sortedNames), WikiSearchCategory::Names);
+    result.emplace_back(std::move(names), WikiSearchCategory::Names);
     if (all) {
         result.emplace_back(std::move(ingredients), WikiSearchCategory::Ingredients);
         result.emplace_back(std::move(texts), WikiSearchCategory::Text);
@@ -828,7 +882,8 @@ WikiSearchResult WikiIndexSearch::Search(const WikiSearchRequest& request, const
         // ranked hits of the names query for short prefixes as the index itself ranks them.
         struct Found {
             std::vector<SearchResult> Hits;
-            std::optional<std::vector<WikiSearchPrefixTable::Listed>> Listed;
+            /// A list of `Table`, which keeps it.
+            const std::vector<WikiSearchPrefixTable::Listed>* Listed = nullptr;
             std::shared_ptr<const WikiSearchPrefixTable> Table;
         };
         std::vector<std::future<Found>> running;
@@ -838,11 +893,11 @@ WikiSearchResult WikiIndexSearch::Search(const WikiSearchRequest& request, const
             auto query = Query(*engine, kind, indexQuery);
             if (table && kind == Fts::Names)
                 if (const auto plan = query.CreatePlan())
-                    if (auto listed = table->Find(plan->MatchExpression)) {
+                    if (const auto* listed = table->Find(plan->MatchExpression)) {
                         Velmora::Core::ThrowIfStopRequested(stop);
-                        return Found{{}, std::move(listed), table};
+                        return Found{{}, listed, table};
                     }
-            return Found{query.Run(stop), std::nullopt, nullptr};
+            return Found{query.Run(stop), nullptr, nullptr};
         };
         if (kinds.size() == 1) {
             // A single query gains nothing from the pool: it runs here and spares the hop to another thread.
@@ -884,14 +939,14 @@ WikiSearchResult WikiIndexSearch::Search(const WikiSearchRequest& request, const
             errors.push_back(WikiSearchError{source.Name, std::move(message)});
         }
         if (order.empty()) {
-            // The shelves mostly hold the same articles: room for this shelf's hits on each of them.
+            // Room for the first shelf's hits; the table grows by itself where the other shelves hold
+            // other documents.
             std::size_t hits = 0;
             for (const auto& found : results)
                 if (found)
                     hits += found->Listed ? found->Listed->size() : found->Hits.size();
-            const auto room = std::min<std::size_t>(hits, MaxHits) * sources.size();
-            docs.Reserve(room);
-            order.reserve(room);
+            docs.Reserve(std::min<std::size_t>(hits, MaxHits));
+            order.reserve(std::min<std::size_t>(hits, MaxHits) * sources.size());
         }
         for (std::size_t i = 0; i < kinds.size(); ++i)
             if (results[i] &&
@@ -906,7 +961,6 @@ WikiSearchResult WikiIndexSearch::Search(const WikiSearchRequest& request, const
     const auto nameQuery = WikiSearchQuery::Parse(indexQuery.Text());
     auto categories = Categorize(grouped, nameQuery, request, *rules, all, context, SortDepth::For(request));
     Velmora::Core::ThrowIfStopRequested(stop);
-
     const auto take = std::clamp(request.Take, 0, 200);
     std::vector<Entry> page;
     for (const auto& [entries, category] : categories) {

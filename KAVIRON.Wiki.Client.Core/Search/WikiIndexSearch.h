@@ -62,15 +62,27 @@ public:
     /// blocks: a short prefix meets ten thousand of them on every keystroke.
     class DocMap {
     public:
-        /// Room for this many documents in all, so that the table grows once and not shelf by shelf.
-        void Reserve(std::size_t count) { byKey_.reserve(count); }
-        Doc* Find(std::string_view key) const;
-        /// A new document with this key; the rest is for the caller to fill in.
-        std::shared_ptr<Doc> Add(std::string_view key);
-        std::size_t Size() const { return byKey_.size(); }
+        /// The hash of a key text that `Find` and `Add` take.
+        static std::size_t HashOf(std::string_view key) { return std::hash<std::string_view>{}(key); }
+
+        /// Room for this many documents, so that the table need not grow while they come.
+        void Reserve(std::size_t count);
+        Doc* Find(std::string_view key, std::size_t hash) const;
+        /// A new document with this key, which `Find` does not know yet; the rest is for the caller to
+        /// fill in.
+        std::shared_ptr<Doc> Add(std::string_view key, std::size_t hash);
+        std::size_t Size() const { return size_; }
 
     private:
-        std::unordered_map<std::string_view, Doc*> byKey_;
+        // Open addressing, at most half full: a look-up mostly reads one slot and the document.
+        struct Slot {
+            std::size_t Hash = 0;
+            Doc* Of = nullptr;
+        };
+        void Rehash(std::size_t slots);
+
+        std::vector<Slot> slots_;
+        std::size_t size_ = 0;
         std::shared_ptr<std::vector<Doc>> block_;
     };
 

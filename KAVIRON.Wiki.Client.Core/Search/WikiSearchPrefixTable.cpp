@@ -167,8 +167,9 @@ WikiSearchPrefixTable::WikiSearchPrefixTable(Key, std::unordered_map<std::string
         } catch (const std::exception&) {
         }
         auto key = hit->Key();
-        documents_.emplace(id,
-                           Document{std::move(hit), std::move(stored), std::move(key), draft, hasKeywords});
+        const auto hash = key ? WikiIndexSearch::DocMap::HashOf(*key) : 0;
+        documents_.emplace(
+            id, Document{std::move(hit), std::move(stored), std::move(key), draft, hasKeywords, hash});
     }
     for (const auto& [match, list] : lists_) {
         std::vector<Listed> hits;
@@ -330,12 +331,10 @@ WikiSearchPrefixTable::Open(const std::filesystem::path& shelfPath, SearchEngine
     return table;
 }
 
-std::optional<std::vector<WikiSearchPrefixTable::Listed>>
+const std::vector<WikiSearchPrefixTable::Listed>*
 WikiSearchPrefixTable::Find(const std::string& matchExpression) const {
     const auto found = listed_.find(matchExpression);
-    if (found == listed_.end())
-        return std::nullopt;
-    return found->second;
+    return found == listed_.end() ? nullptr : &found->second;
 }
 
 } // namespace KAVIRON::Wiki::Client::Core::Search

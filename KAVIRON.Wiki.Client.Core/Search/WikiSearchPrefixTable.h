@@ -51,6 +51,8 @@ public:
         /// The stored draft flag, none when it could not be read; and whether keyword terms are stored.
         std::optional<bool> Draft;
         bool HasKeywords = false;
+        /// The hash of the key text as a search's document table takes it.
+        std::size_t KeyHash = 0;
     };
     /// One hit of a list: the document and the score the index gave it.
     struct Listed {
@@ -82,8 +84,8 @@ public:
     static std::optional<ListMap> ParseLists(std::string_view checked, std::string_view identity);
 
     /// The hits of the query with this full-text expression in the engine's order and with its scores,
-    /// or none when the table holds no list for it. They point into the table.
-    std::optional<std::vector<Listed>> Find(const std::string& matchExpression) const;
+    /// or null when the table holds no list for it. The list and its hits point into the table.
+    const std::vector<Listed>* Find(const std::string& matchExpression) const;
 
     std::size_t Lists() const { return lists_.size(); }
     /// The length of the table's file form.
