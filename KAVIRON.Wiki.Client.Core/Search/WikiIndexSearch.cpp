@@ -295,13 +295,15 @@ namespace {
 
 // `key(hit)` gives the hit's key text or null, `score(hit)` its score, and `share(hit, doc)` gives a new
 // document the hit's stored values.
-template <typename Hit, typename KeyOf, typename HashOf, typename ScoreOf, typename Share>
+template <typename Hit, typename KeyOf, typename HashOf, typename ScoreOf, typename Share, typename Ahead>
 bool CollectHits(WikiIndexSearch::Fts kind, const std::vector<Hit>& hits, WikiIndexSearch::DocMap& docs,
                  std::vector<std::shared_ptr<WikiIndexSearch::Doc>>& order, KeyOf key, HashOf hash,
-                 ScoreOf score, Share share) {
+                 ScoreOf score, Share share, Ahead ahead) {
     using Fts = WikiIndexSearch::Fts;
     const auto count = std::min<std::size_t>(hits.size(), WikiIndexSearch::MaxHits);
     for (std::size_t i = 0; i < count; ++i) {
+        // The hits lie in memory in no order: what later hits read is asked for ahead of time.
+        ahead(hits, i, count);
         const auto& hit = hits[i];
         const std::optional<std::string>& text = key(hit);
         if (!text || text->empty())
@@ -356,6 +358,11 @@ void WikiIndexSearch::DocMap::Rehash(std::size_t slots) {
         }
 }
 
+void WikiIndexSearch::DocMap::Prefetch(std::size_t hash) const {
+    if (!slots_.empty())
+        __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+}
+
 WikiIndexSearch::Doc* WikiIndexSearch::DocMap::Find(std::string_view key, std::size_t hash) const {
     if (slots_.empty())
         return nullptr;
@@ -398,7 +405,8 @@ bool WikiIndexSearch::Collect(Fts kind, const std::vector<SearchResult>& hits, D
         [](const SearchResult& hit, Doc& doc) {
             doc.Hit = std::make_shared<const SearchResult>(hit);
             doc.Stored = std::make_shared<const WikiSearchStored>(*doc.Hit);
-        });
+        },
+        [](const std::vector<SearchResult>&, std::size_t, std::size_t) {});
 }
 
 bool WikiIndexSearch::Collect(Fts kind, const std::vector<WikiSearchPrefixTable::Listed>& hits,
@@ -416,6 +424,16 @@ bool WikiIndexSearch::Collect(Fts kind, const std::vector<WikiSearchPrefixTable:
             doc.Stored = std::shared_ptr<const WikiSearchStored>(table, hit.Of->Stored.get());
             doc.Draft = hit.Of->Draft;
             doc.HasKeywords = hit.Of->HasKeywords;
+        },
+        [&docs](const std::vector<Listed>& hits, std::size_t at, std::size_t count) {
+            // The document of a hit a few steps on, and the place of one nearer in the search's table.
+            constexpr std::size_t Document = 8, Place = 4;
+            if (at + Document < count) {
+                __builtin_prefetch(&hits[at + Document].Of->Key);
+                __builtin_prefetch(&hits[at + Document].Of->KeyHash);
+            }
+            if (at + Place < count)
+                docs.Prefetch(hits[at + Place].Of->KeyHash);
         });
 }
 

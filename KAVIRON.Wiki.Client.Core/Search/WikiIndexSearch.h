@@ -68,6 +68,8 @@ public:
         /// Room for this many documents, so that the table need not grow while they come.
         void Reserve(std::size_t count);
         Doc* Find(std::string_view key, std::size_t hash) const;
+        /// Asks the memory for the place of a key that `Find` is soon to look up.
+        void Prefetch(std::size_t hash) const;
         /// A new document with this key, which `Find` does not know yet; the rest is for the caller to
         /// fill in.
         std::shared_ptr<Doc> Add(std::string_view key, std::size_t hash);

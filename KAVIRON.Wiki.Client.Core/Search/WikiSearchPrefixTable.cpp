@@ -169,7 +169,7 @@ WikiSearchPrefixTable::WikiSearchPrefixTable(Key, std::unordered_map<std::string
         auto key = hit->Key();
         const auto hash = key ? WikiIndexSearch::DocMap::HashOf(*key) : 0;
         documents_.emplace(
-            id, Document{std::move(hit), std::move(stored), std::move(key), draft, hasKeywords, hash});
+            id, Document{std::move(key), hash, std::move(hit), std::move(stored), draft, hasKeywords});
     }
     for (const auto& [match, list] : lists_) {
         std::vector<Listed> hits;

@@ -43,16 +43,15 @@ public:
     /// A document of the shelf as every search meets it: its stored values, with their lists read
     /// once, shared by all searches.
     struct Document {
+        /// The hit's key text, kept here as well, and its hash as a search's document table takes it:
+        /// a search reads them for every listed document, so they come first, side by side.
+        std::optional<std::string> Key;
+        std::size_t KeyHash = 0;
         std::shared_ptr<const Velmora::Search::SearchResult> Hit;
         std::shared_ptr<const WikiSearchStored> Stored;
-        /// The hit's key text, kept here as well: a search reads it for every listed document, and one
-        /// place less to look is time saved.
-        std::optional<std::string> Key;
         /// The stored draft flag, none when it could not be read; and whether keyword terms are stored.
         std::optional<bool> Draft;
         bool HasKeywords = false;
-        /// The hash of the key text as a search's document table takes it.
-        std::size_t KeyHash = 0;
     };
     /// One hit of a list: the document and the score the index gave it.
     struct Listed {
