@@ -12,13 +12,13 @@
 // (a regular expression over its case names) and --benchmark_out (a file in Google Benchmark's JSON form
 // with one row per case and percentile: ours, baseline and their ratio, in seconds, and the same in
 // processor time for the warm rows) and ignores the others.
+#include <EditorSuche.h>
 #include <KAVIRON.Wiki.Client.Core/Library/LibraryShelf.h>
 #include <KAVIRON.Wiki.Client.Core/Library/LibrarySnapshot.h>
 #include <KAVIRON.Wiki.Client.Core/Library/ShelfLibrary.h>
 #include <KAVIRON.Wiki.Client.Core/Search/WikiSearchPrefixTable.h>
 #include <KAVIRON.Wiki.Client.Core/Search/WikiShelfSearch.h>
 #include <KAVIRON.Wiki.Contracts/Names/WikiSearchIndexQuery.h>
-#include <KAVIRON.Wiki.Contracts/Settings/RecipeTypes.h>
 #include <RegalGenerator.h>
 #include <Regalliste.h>
 #include <Velmora.Core/JsonWriter.h>
@@ -46,10 +46,8 @@ using KAVIRON::Wiki::Client::Core::Regale::IShelfSource;
 using KAVIRON::Wiki::Client::Core::Regale::ShelfFile;
 using KAVIRON::Wiki::Client::Core::Search::WikiSearchPrefixTable;
 using KAVIRON::Wiki::Client::Core::Search::WikiSearchRequest;
-using KAVIRON::Wiki::Client::Core::Search::WikiSearchScope;
 using KAVIRON::Wiki::Client::Core::Search::WikiShelfSearch;
 using KAVIRON::Wiki::Contracts::Names::WikiSearchIndexQuery;
-using KAVIRON::Wiki::Contracts::Settings::RecipeTypes;
 
 constexpr int ArticlesPerShelf = 10'000;
 constexpr int WarmRounds = 30;
@@ -238,13 +236,7 @@ void WriteRows(const std::string& path, const std::vector<Row>& rows) {
 WikiSearchRequest EditorRequest(const std::string& query) {
     WikiSearchRequest request;
     request.Query = query;
-    request.Scope = WikiSearchScope::Names;
-    request.Language = "de";
-    request.RecipeTypes = std::vector<std::string>{
-        std::string(RecipeTypes::Herb), std::string(RecipeTypes::Formula), std::string(RecipeTypes::Patent)};
-    request.IncludeTerms = false;
-    request.IncludeEntries = false;
-    request.Take = 12;
+    TestRegale::WieDerEditor(request);
     return request;
 }
 

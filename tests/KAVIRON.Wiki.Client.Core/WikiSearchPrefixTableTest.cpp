@@ -1,10 +1,10 @@
 #include "LibraryTestSupport.h"
 
+#include <EditorSuche.h>
 #include <KAVIRON.Wiki.Client.Core/Library/LibrarySnapshot.h>
 #include <KAVIRON.Wiki.Client.Core/Search/WikiIndexSearch.h>
 #include <KAVIRON.Wiki.Client.Core/Search/WikiSearchPrefixTable.h>
 #include <KAVIRON.Wiki.Contracts/Names/WikiSearchIndexQuery.h>
-#include <KAVIRON.Wiki.Contracts/Settings/RecipeTypes.h>
 #include <Velmora.Selbstupdate/Paket/Sha256.h>
 #include <bit>
 #include <filesystem>
@@ -88,19 +88,8 @@ TEST_F(WikiSearchPrefixTableTest, AnswersEveryKindOfRequestExactlyAsTheIndexItse
     const WikiIndexSearch withoutTable([bare] { return bare; });
     const WikiIndexSearch withTable([tabled] { return tabled; });
 
-    using KAVIRON::Wiki::Contracts::Settings::RecipeTypes;
-    const auto editor = [](WikiSearchRequest& r) {
-        r.Scope = WikiSearchScope::Names;
-        r.Language = "de";
-        r.RecipeTypes =
-            std::vector<std::string>{std::string(RecipeTypes::Herb), std::string(RecipeTypes::Formula),
-                                     std::string(RecipeTypes::Patent)};
-        r.IncludeTerms = false;
-        r.IncludeEntries = false;
-        r.Take = 12;
-    };
     const std::vector<std::pair<const char*, std::function<void(WikiSearchRequest&)>>> requests = {
-        {"as the editor sends it", editor},
+        {"as the editor sends it", TestRegale::WieDerEditor},
         {"everything, all categories", [](WikiSearchRequest&) {}},
         {"names in English with all keys",
          [](WikiSearchRequest& r) {

@@ -1,5 +1,6 @@
 #include "LibraryTestSupport.h"
 
+#include <EditorSuche.h>
 #include <KAVIRON.Wiki.Client.Core/Library/LibrarySnapshot.h>
 #include <KAVIRON.Wiki.Client.Core/Search/WikiIndexSearch.h>
 #include <KAVIRON.Wiki.Client.Core/Search/WikiSearchSubjectIndex.h>
@@ -77,17 +78,7 @@ TEST(WikiSearchSubjectIndexTest, AnswersEveryFilterAsTheSearchWithoutIndex) {
     const auto search = SearchOver(*snapshot);
     const WithoutIndex plain(*snapshot);
     const std::vector<std::pair<const char*, std::function<void(WikiSearchRequest&)>>> requests = {
-        {"as the editor sends it",
-         [](WikiSearchRequest& r) {
-             r.Scope = WikiSearchScope::Names;
-             r.Language = "de";
-             r.RecipeTypes =
-                 std::vector<std::string>{std::string(RecipeTypes::Herb), std::string(RecipeTypes::Formula),
-                                          std::string(RecipeTypes::Patent)};
-             r.IncludeTerms = false;
-             r.IncludeEntries = false;
-             r.Take = 12;
-         }},
+        {"as the editor sends it", TestRegale::WieDerEditor},
         {"everything with terms and entries",
          [](WikiSearchRequest& r) {
              r.IncludeTerms = true;
