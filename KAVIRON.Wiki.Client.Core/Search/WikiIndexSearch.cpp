@@ -658,7 +658,17 @@ WikiIndexSearch::Categorize(const Grouped& grouped, const WikiSearchQuery& nameQ
         return rules.NamesWhileAlive(*subject.Shared);
     };
     names.reserve(subjects.size());
-    for (const auto& subject : subjects) {
+    for (std::size_t at = 0; at < subjects.size(); ++at) {
+        // A subject's names lie apart from the others': those of the subjects a few steps on are asked
+        // for ahead of time, their forms one step later.
+        if (grouped.Names) {
+            constexpr std::size_t Names = 4, Forms = 2;
+            if (at + Names < subjects.size())
+                grouped.Names->Prefetch(subjects[at + Names].Number, false);
+            if (at + Forms < subjects.size())
+                grouped.Names->Prefetch(subjects[at + Forms].Number, true);
+        }
+        const auto& subject = subjects[at];
         // Most subjects have one document, which needs no copy and no order.
         std::vector<Doc*> ordered;
         if (subject.Docs.size() > 1) {
@@ -979,6 +989,7 @@ WikiSearchResult WikiIndexSearch::Search(const WikiSearchRequest& request, const
     const auto nameQuery = WikiSearchQuery::Parse(indexQuery.Text());
     auto categories = Categorize(grouped, nameQuery, request, *rules, all, context, SortDepth::For(request));
     Velmora::Core::ThrowIfStopRequested(stop);
+
     const auto take = std::clamp(request.Take, 0, 200);
     std::vector<Entry> page;
     for (const auto& [entries, category] : categories) {

@@ -41,6 +41,25 @@ WikiSearchSubjectIndex::Names::Of(std::uint32_t number,
     return names;
 }
 
+void WikiSearchSubjectIndex::Names::Prefetch(std::uint32_t number, bool forms) const {
+    if (number >= slots_.size())
+        return;
+    const auto* names = slots_[number].load(std::memory_order_acquire);
+    if (names == nullptr || names->empty())
+        return;
+    constexpr std::size_t Lines = 4, Line = 64;
+    if (!forms) {
+        const auto* bytes = reinterpret_cast<const char*>(names->data());
+        const auto size = names->size() * sizeof(WikiSearchRules::PreparedNames::value_type);
+        for (std::size_t line = 0; line < Lines && line * Line < size; ++line)
+            __builtin_prefetch(bytes + line * Line);
+        return;
+    }
+    for (std::size_t i = 0; i < names->size() && i < Lines; ++i)
+        if (const auto& found = (*names)[i].Name.Forms(); !found.empty())
+            __builtin_prefetch(found.data());
+}
+
 std::shared_ptr<WikiSearchSubjectIndex::Names>
 WikiSearchSubjectIndex::NamesFor(const std::shared_ptr<const WikiSearchRules>& rules) const {
     std::scoped_lock lock(namesMutex_);

@@ -53,6 +53,9 @@ public:
         const WikiSearchRules::PreparedNames& Of(std::uint32_t number,
                                                  const std::shared_ptr<const WikiSearchSubject>& subject,
                                                  const WikiSearchRules& rules);
+        /// Asks the memory for a subject's names that a search is soon to rank, when they are known: the
+        /// list itself, or with `forms` the forms of its first names.
+        void Prefetch(std::uint32_t number, bool forms) const;
 
     private:
         std::vector<std::atomic<const WikiSearchRules::PreparedNames*>> slots_;
