@@ -22,7 +22,6 @@
 #include <numeric>
 #include <set>
 #include <stdexcept>
-#include <unordered_set>
 
 namespace KAVIRON::Wiki::Client::Core::Search {
 
@@ -293,8 +292,9 @@ std::vector<SearchResult> WikiIndexSearch::Find(Velmora::Search::SearchEngine& e
 
 namespace {
 
-// `key(hit)` gives the hit's key text or null, `score(hit)` its score, and `share(hit, doc)` gives a new
-// document the hit's stored values.
+// `key(hit)` gives the hit's key text or null, `hash(hit, key)` the key's hash as the document table takes
+// it, `score(hit)` the hit's score, `share(hit, doc)` gives a new document the hit's stored values, and
+// `ahead(hits, i, count)` may ask the memory for what the hits after the i-th will read.
 template <typename Hit, typename KeyOf, typename HashOf, typename ScoreOf, typename Share, typename Ahead>
 bool CollectHits(WikiIndexSearch::Fts kind, const std::vector<Hit>& hits, WikiIndexSearch::DocMap& docs,
                  std::vector<std::shared_ptr<WikiIndexSearch::Doc>>& order, KeyOf key, HashOf hash,
