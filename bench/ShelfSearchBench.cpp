@@ -11,7 +11,8 @@
 // scripts/bench calls every benchmark with Google Benchmark's flags; this one takes --benchmark_filter
 // (a regular expression over its case names) and --benchmark_out (a file in Google Benchmark's JSON form
 // with one row per case and percentile: ours, baseline and their ratio, in seconds, and the same in
-// processor time for the warm rows) and ignores the others.
+// processor time for the warm rows) and ignores the others. ORDAVIN_BENCH_ARTIKEL_JE_REGAL sets another
+// number of articles per shelf (e.g. 100000 for the large library); the case names then carry it.
 #include <EditorSuche.h>
 #include <KAVIRON.Wiki.Client.Core/Library/LibraryShelf.h>
 #include <KAVIRON.Wiki.Client.Core/Library/LibrarySnapshot.h>
@@ -25,10 +26,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <regex.h>
@@ -49,7 +52,7 @@ using KAVIRON::Wiki::Client::Core::Search::WikiSearchRequest;
 using KAVIRON::Wiki::Client::Core::Search::WikiShelfSearch;
 using KAVIRON::Wiki::Contracts::Names::WikiSearchIndexQuery;
 
-constexpr int ArticlesPerShelf = 10'000;
+constexpr int DefaultArticlesPerShelf = 10'000;
 constexpr int WarmRounds = 30;
 constexpr int ColdRounds = 5;
 
@@ -253,8 +256,19 @@ int main(int argc, char** argv) {
         {"umlauts", {"süßholz", "tragantwurzel", "mitte-stärkende", "ginsengwürzel", "östlich"}},
     };
     const std::vector<std::string> percentiles = {"warm p50", "warm p95", "cold p50", "cold p95"};
-    const auto caseName = [](int shelves, const std::string& kind, const std::string& percentile) {
-        return "ShelfSearch/" + std::to_string(shelves) + (shelves == 1 ? " shelf/" : " shelves/") + kind +
+    int articlesPerShelf = DefaultArticlesPerShelf;
+    if (const char* size = std::getenv("ORDAVIN_BENCH_ARTIKEL_JE_REGAL")) {
+        articlesPerShelf = std::atoi(size);
+        if (articlesPerShelf <= 0) {
+            std::cerr << "ORDAVIN_BENCH_ARTIKEL_JE_REGAL must be a number of articles above 0\n";
+            return 2;
+        }
+    }
+    const std::string prefix = articlesPerShelf == DefaultArticlesPerShelf
+                                   ? "ShelfSearch/"
+                                   : "ShelfSearch " + std::to_string(articlesPerShelf) + "/";
+    const auto caseName = [&prefix](int shelves, const std::string& kind, const std::string& percentile) {
+        return prefix + std::to_string(shelves) + (shelves == 1 ? " shelf/" : " shelves/") + kind +
                "/" + percentile;
     };
     const auto wanted = [&](int shelves, const std::string& kind) {
@@ -267,7 +281,7 @@ int main(int argc, char** argv) {
         for (const auto& kind : kinds)
             if (wanted(shelves, kind.first))
                 shelvesNeeded = shelves;
-    if (shelvesNeeded == 0 && filter.Matches("ShelfSearch/prefix table/make"))
+    if (shelvesNeeded == 0 && filter.Matches(prefix + "prefix table/make"))
         shelvesNeeded = 1;
     if (shelvesNeeded == 0)
         return 0;
@@ -280,7 +294,7 @@ int main(int argc, char** argv) {
         const auto path = (folder.Path / (code + "-1.regal")).string();
         TestRegale::Optionen options;
         options.Code = code;
-        options.ZusatzArtikel = ArticlesPerShelf;
+        options.ZusatzArtikel = articlesPerShelf;
         options.Seed = static_cast<unsigned>(index + 1);
         const auto content = TestRegale::Erzeugen(options);
         if (fullName.empty())
@@ -294,7 +308,7 @@ int main(int argc, char** argv) {
     std::vector<Row> rows;
     // What the prefix table of one shelf costs: made from the shelf's index (each round anew, the file
     // beside the shelf removed first), and read back from that file by a freshly loaded library.
-    const std::string buildCase = "ShelfSearch/prefix table/";
+    const std::string buildCase = prefix + "prefix table/";
     if (filter.Matches(buildCase + "make") || filter.Matches(buildCase + "read")) {
         const std::vector<ShelfFile> one(files.begin(), files.begin() + 1);
         Timing make, read;
