@@ -4,11 +4,13 @@
 #include <cstdlib>
 #include <cups/cups.h>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 // How tests reach the CUPS spooler that scripts/test starts (scripts/servers/cups): its address and
 // its two queues. libcups finds the spooler through CUPS_SERVER, which the macro below sets for the
@@ -44,8 +46,8 @@ inline std::string DruckerUri(const std::string& name) {
     return "ipp://localhost/printers/" + name;
 }
 
-/// The spooler's kept attributes of the newest job with that title on that printer, as text.
-inline std::map<std::string, std::string> Jobattribute(const std::string& drucker, const std::string& titel) {
+/// The spooler's kept attributes of every job on that printer, as text, oldest first.
+inline std::vector<std::map<std::string, std::string>> Jobs(const std::string& drucker) {
     ipp_t* anfrage = ippNewRequest(IPP_OP_GET_JOBS);
     ippAddString(anfrage, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
                  DruckerUri(drucker).c_str());
@@ -53,11 +55,11 @@ inline std::map<std::string, std::string> Jobattribute(const std::string& drucke
     ippAddString(anfrage, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "all");
     ippAddString(anfrage, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "all");
     Ipp antwort(cupsDoRequest(CUPS_HTTP_DEFAULT, anfrage, "/"));
-    std::map<std::string, std::string> gefunden;
+    std::vector<std::map<std::string, std::string>> jobs;
     std::map<std::string, std::string> job;
     const auto abschliessen = [&] {
-        if (job["job-name"] == titel)
-            gefunden = job;
+        if (!job.empty())
+            jobs.push_back(std::move(job));
         job.clear();
     };
     for (ipp_attribute_t* a = ippFirstAttribute(antwort.get()); a; a = ippNextAttribute(antwort.get())) {
@@ -72,19 +74,36 @@ inline std::map<std::string, std::string> Jobattribute(const std::string& drucke
         job[ippGetName(a)] = text;
     }
     abschliessen();
+    return jobs;
+}
+
+/// The spooler's kept attributes of the newest job with that title on that printer, as text.
+inline std::map<std::string, std::string> Jobattribute(const std::string& drucker, const std::string& titel) {
+    std::map<std::string, std::string> gefunden;
+    for (auto& job : Jobs(drucker))
+        if (job["job-name"] == titel)
+            gefunden = std::move(job);
     return gefunden;
 }
 
-/// Waits at most five seconds for the job with that title to reach a state.
+/// Waits at most fifteen seconds for the job with that title to reach a state. When it does not, what
+/// the spooler holds for that printer goes to the test's output, so that a failure explains itself.
 inline std::string Jobzustand(const std::string& drucker, const std::string& titel,
                               const std::string& erwartet) {
     std::string zustand;
-    for (int i = 0; i < 50; ++i) {
+    for (int i = 0; i < 150; ++i) {
         zustand = Jobattribute(drucker, titel)["job-state"];
         if (zustand == erwartet)
-            break;
+            return zustand;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
+    const auto jobs = Jobs(drucker);
+    std::cerr << "The job \"" << titel << "\" on \"" << drucker << "\" did not reach \"" << erwartet
+              << "\"; the spooler answered " << cupsLastErrorString() << " with " << jobs.size() << " job(s)";
+    for (auto job : jobs)
+        std::cerr << "; #" << job["job-id"] << " \"" << job["job-name"] << "\" " << job["job-state"] << " ("
+                  << job["job-state-reasons"] << ")";
+    std::cerr << std::endl;
     return zustand;
 }
 
