@@ -424,13 +424,17 @@ bool WikiIndexSearch::Collect(Fts kind, const std::vector<WikiSearchPrefixTable:
             doc.Stored = std::shared_ptr<const WikiSearchStored>(table, hit.Of->Stored.get());
             doc.Draft = hit.Of->Draft;
             doc.HasKeywords = hit.Of->HasKeywords;
+            doc.SubjectMemo = &hit.Of->SubjectMemo;
         },
         [&docs](const std::vector<Listed>& hits, std::size_t at, std::size_t count) {
             // The document of a hit a few steps on, and the place of one nearer in the search's table.
             constexpr std::size_t Document = 8, Place = 4;
             if (at + Document < count) {
-                __builtin_prefetch(&hits[at + Document].Of->Key);
-                __builtin_prefetch(&hits[at + Document].Of->KeyHash);
+                // Its first and last fields, and one between: every line of memory it may lie on.
+                const auto& document = *hits[at + Document].Of;
+                __builtin_prefetch(&document.Key);
+                __builtin_prefetch(&document.Stored);
+                __builtin_prefetch(&document.HasKeywords);
             }
             if (at + Place < count)
                 docs.Prefetch(hits[at + Place].Of->KeyHash);
@@ -486,6 +490,18 @@ WikiIndexSearch::Grouped WikiIndexSearch::Subjects(const std::vector<std::shared
         knownArticles.reserve(docs.size());
     std::unordered_map<std::string_view, std::uint32_t> knownEntries;
     for (std::size_t at = 0; at < docs.size(); ++at) {
+        // The subjects of the prefix table's documents lie far apart: the number that a document some
+        // steps on keeps is asked for ahead of time, and some steps later what that number leads to.
+        if (index) {
+            constexpr std::size_t Memo = 16, Number = 8;
+            if (at + Memo < docs.size() && docs[at + Memo]->SubjectMemo)
+                __builtin_prefetch(docs[at + Memo]->SubjectMemo);
+            if (at + Number < docs.size() && docs[at + Number]->SubjectMemo)
+                if (const auto number = index->Remembered(*docs[at + Number]->SubjectMemo); number != None) {
+                    index->Prefetch(number);
+                    __builtin_prefetch(&byNumber[number]);
+                }
+        }
         const auto& doc = *docs[at];
         const auto text = doc.Key.Text();
         std::int64_t dokumentId = 0;
@@ -501,7 +517,8 @@ WikiIndexSearch::Grouped WikiIndexSearch::Subjects(const std::vector<std::shared
             if (!LanguageCounts(doc, chain, rules))
                 continue;
             if (index) {
-                number = index->NumberOf(dokumentId);
+                number = doc.SubjectMemo ? index->NumberOf(dokumentId, *doc.SubjectMemo)
+                                         : index->NumberOf(dokumentId);
                 if (number == None)
                     continue;
                 known = &byNumber[number];
@@ -659,14 +676,15 @@ WikiIndexSearch::Categorize(const Grouped& grouped, const WikiSearchQuery& nameQ
     };
     names.reserve(subjects.size());
     for (std::size_t at = 0; at < subjects.size(); ++at) {
-        // A subject's names lie apart from the others': those of the subjects a few steps on are asked
-        // for ahead of time, their forms one step later.
+        // A subject's names lie apart from the others': those of the subjects some steps on are asked
+        // for ahead of time, one step of the way nearer with each subject.
         if (grouped.Names) {
-            constexpr std::size_t Names = 4, Forms = 2;
-            if (at + Names < subjects.size())
-                grouped.Names->Prefetch(subjects[at + Names].Number, false);
-            if (at + Forms < subjects.size())
-                grouped.Names->Prefetch(subjects[at + Forms].Number, true);
+            using Step = WikiSearchSubjectIndex::Names::Step;
+            constexpr std::pair<std::size_t, Step> Ahead[] = {
+                {16, Step::Slot}, {12, Step::List}, {8, Step::Names}, {4, Step::Forms}};
+            for (const auto& [distance, step] : Ahead)
+                if (at + distance < subjects.size())
+                    grouped.Names->Prefetch(subjects[at + distance].Number, step);
         }
         const auto& subject = subjects[at];
         // Most subjects have one document, which needs no copy and no order.

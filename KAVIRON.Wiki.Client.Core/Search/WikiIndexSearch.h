@@ -53,6 +53,8 @@ public:
         /// it of every document it meets; none where the stored values are to be asked.
         std::optional<bool> Draft;
         std::optional<bool> HasKeywords;
+        /// Where the prefix table's document keeps its subject's number; null for a hit of the index.
+        std::atomic<std::uint64_t>* SubjectMemo = nullptr;
         std::optional<float> NameScore;
         std::optional<float> IngredientScore;
         std::optional<float> TextScore;

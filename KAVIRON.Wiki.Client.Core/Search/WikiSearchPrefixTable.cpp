@@ -147,9 +147,18 @@ std::optional<std::string_view> Head(std::string_view term, int count) {
 WikiSearchPrefixTable::WikiSearchPrefixTable(Key, std::unordered_map<std::string, std::vector<Hit>> lists,
                                              std::vector<SearchResult> documents, std::size_t bytes)
     : lists_(std::move(lists)), bytes_(bytes) {
-    documents_.reserve(documents.size());
-    for (auto& document : documents) {
-        const auto id = document.Id();
+    // The documents lie side by side in the order of their ids: a search reads thousands of them in
+    // the order of a list, and few pages of memory hold them all.
+    std::ranges::stable_sort(documents, {}, [](const SearchResult& document) { return document.Id(); });
+    const auto twice = std::ranges::unique(documents, {}, [](const SearchResult& document) {
+        return document.Id();
+    });
+    documents.erase(twice.begin(), twice.end());
+    documents_ = std::vector<Document>(documents.size());
+    ids_.reserve(documents.size());
+    for (std::size_t at = 0; at < documents.size(); ++at) {
+        auto& document = documents[at];
+        ids_.push_back(document.Id());
         auto hit = std::make_shared<const SearchResult>(std::move(document));
         auto stored = std::make_shared<const WikiSearchStored>(*hit);
         // Read now, so that searches on several threads only ever read them. A value that cannot be
@@ -166,19 +175,22 @@ WikiSearchPrefixTable::WikiSearchPrefixTable(Key, std::unordered_map<std::string
             draft = stored->IsDraft();
         } catch (const std::exception&) {
         }
-        auto key = hit->Key();
-        const auto hash = key ? WikiIndexSearch::DocMap::HashOf(*key) : 0;
-        documents_.emplace(
-            id, Document{std::move(key), hash, std::move(hit), std::move(stored), draft, hasKeywords});
+        auto& entry = documents_[at];
+        entry.Key = hit->Key();
+        entry.KeyHash = entry.Key ? WikiIndexSearch::DocMap::HashOf(*entry.Key) : 0;
+        entry.Hit = std::move(hit);
+        entry.Stored = std::move(stored);
+        entry.Draft = draft;
+        entry.HasKeywords = hasKeywords;
     }
     for (const auto& [match, list] : lists_) {
         std::vector<Listed> hits;
         hits.reserve(list.size());
         for (const auto& [id, score] : list) {
-            const auto document = documents_.find(id);
-            if (document == documents_.end())
+            const auto* document = DocumentOf(id);
+            if (document == nullptr)
                 break;
-            hits.push_back(Listed{&document->second, score});
+            hits.push_back(Listed{document, score});
         }
         if (hits.size() == list.size())
             listed_.emplace(match, std::move(hits));
@@ -195,15 +207,19 @@ std::shared_ptr<const WikiSearchPrefixTable>
 WikiSearchPrefixTable::Build(const std::filesystem::path& shelfPath, SearchEngine& engine,
                              std::stop_token stop, std::size_t minHits) {
     using Contracts::Names::WikiSearchIndexQuery;
-    // Two- and three-letter prefixes of the names' terms, with an upper bound of their hits: the sum of
-    // the documents of every term that begins with them.
+    // Every prefix of the names' terms from two letters on, with an upper bound of its hits: the sum of
+    // the documents of every term that begins with it. Few prefixes past the third letter reach the
+    // bound that earns a list.
     std::map<std::string, std::int64_t, std::less<>> prefixes;
     const std::vector<std::string> fields(WikiSearchSchema::NameFields.begin(),
                                           WikiSearchSchema::NameFields.end());
     for (const auto& term : engine.Terms(fields, stop))
-        for (const int length : {2, 3})
-            if (const auto head = Head(term.Text, length))
-                prefixes[std::string(*head)] += term.Documents;
+        for (int length = 2;; ++length) {
+            const auto head = Head(term.Text, length);
+            if (!head)
+                break;
+            prefixes[std::string(*head)] += term.Documents;
+        }
 
     std::unordered_map<std::string, std::vector<Hit>> lists;
     std::unordered_map<std::string, bool> tried;
@@ -307,7 +323,7 @@ WikiSearchPrefixTable::Load(const std::filesystem::path& shelfPath, SearchEngine
     // shelf's, whatever its header says.
     for (const auto& [key, list] : table->lists_)
         for (const auto& hit : list)
-            if (!table->documents_.contains(hit.first))
+            if (table->DocumentOf(hit.first) == nullptr)
                 return nullptr;
     return table;
 }
@@ -329,6 +345,13 @@ WikiSearchPrefixTable::Open(const std::filesystem::path& shelfPath, SearchEngine
         // A folder that takes no file leaves the table in memory; the next open makes it again.
     }
     return table;
+}
+
+const WikiSearchPrefixTable::Document* WikiSearchPrefixTable::DocumentOf(std::uint32_t id) const {
+    const auto found = std::ranges::lower_bound(ids_, id);
+    if (found == ids_.end() || *found != id)
+        return nullptr;
+    return &documents_[static_cast<std::size_t>(found - ids_.begin())];
 }
 
 const std::vector<WikiSearchPrefixTable::Listed>*

@@ -19,9 +19,10 @@
 
 namespace KAVIRON::Wiki::Client::Core::Search {
 
-/// The ranked hits of the names query for the short prefixes that many names of a shelf begin with: a
+/// The ranked hits of the names query for the prefixes that many names of a shelf begin with: a
 /// two-letter query ranks thousands of hits, and the full-text index scores and sorts every one of them
-/// on every keystroke. The lists are the engine's own answers, made once per shelf release and kept in a
+/// on every keystroke; a whole word that hundreds of names share costs the index as much, since it
+/// reads every use of the word in the texts as well. The lists are the engine's own answers, made once per shelf release and kept in a
 /// file beside the shelf (the shelf file itself stays as it was published). The file is a cache of the
 /// user's own: it serves only the very shelf file it was made from (same file, size and time, the same
 /// SQLite and field weights) and only while its checksum holds; anything else is made anew.
@@ -35,7 +36,7 @@ public:
     /// The file form: the magic, the checked part (the version, the identity of the shelf file, the
     /// lists) and the SHA-256 of magic and checked part in hex.
     static constexpr std::string_view Magic = "ORDAVIN-PRAEFIXE";
-    static constexpr std::uint32_t Version = 1;
+    static constexpr std::uint32_t Version = 2;
 
     using Hit = std::pair<std::uint32_t, float>;
     using ListMap = std::unordered_map<std::string, std::vector<Hit>>;
@@ -50,6 +51,9 @@ public:
         std::shared_ptr<const Velmora::Search::SearchResult> Hit;
         std::shared_ptr<const WikiSearchStored> Stored;
         /// The stored draft flag, none when it could not be read; and whether keyword terms are stored.
+        /// The number of the document's subject in the library view that last searched it (a
+        /// `WikiSearchSubjectIndex::Memo`).
+        mutable std::atomic<std::uint64_t> SubjectMemo{0};
         std::optional<bool> Draft;
         bool HasKeywords = false;
     };
@@ -98,12 +102,15 @@ public:
                           std::vector<Velmora::Search::SearchResult> documents, std::size_t bytes);
 
 private:
+    const Document* DocumentOf(std::uint32_t id) const;
     static std::string Serialize(const std::filesystem::path& shelfPath,
                                  const Velmora::Search::SearchEngine& engine,
                                  const std::unordered_map<std::string, std::vector<Hit>>& lists);
 
     std::unordered_map<std::string, std::vector<Hit>> lists_;
-    std::unordered_map<std::uint32_t, Document> documents_;
+    /// The shelf's documents in the order of their ids, which `ids_` holds at the same places.
+    std::vector<Document> documents_;
+    std::vector<std::uint32_t> ids_;
     /// The lists with their documents looked up once; a list that names a document the shelf does not
     /// store is missing here.
     std::unordered_map<std::string, std::vector<Listed>> listed_;

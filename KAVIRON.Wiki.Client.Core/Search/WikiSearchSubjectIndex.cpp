@@ -2,30 +2,56 @@
 
 namespace KAVIRON::Wiki::Client::Core::Search {
 
-WikiSearchSubjectIndex::WikiSearchSubjectIndex(const SubjectMap& subjects) {
-    subjects_.reserve(subjects.size());
+namespace {
+
+std::uint32_t NextSerial() {
+    // A process makes one index per library view, a few a day: four billion of them never come, so a
+    // serial never returns while a memo of its first holder could still be read.
+    static std::atomic<std::uint32_t> last{0};
+    std::uint32_t serial = 0;
+    while (serial == 0)
+        serial = last.fetch_add(1, std::memory_order_relaxed) + 1;
+    return serial;
+}
+
+} // namespace
+
+WikiSearchSubjectIndex::WikiSearchSubjectIndex(const SubjectMap& subjects) : serial_(NextSerial()) {
+    numbered_.reserve(subjects.size());
     numbers_.reserve(subjects.size());
-    kindOf_.reserve(subjects.size());
     std::map<std::optional<std::string>, std::uint32_t> kinds;
     for (const auto& [dokumentId, subject] : subjects) {
-        const auto number = static_cast<std::uint32_t>(subjects_.size());
-        subjects_.push_back(&subject);
-        numbers_.emplace(dokumentId, number);
-        if (!subject) {
-            kindOf_.push_back(None);
+        numbers_.emplace(dokumentId, static_cast<std::uint32_t>(numbered_.size()));
+        auto& numbered = numbered_.emplace_back(Numbered{&subject, None});
+        if (!subject)
             continue;
-        }
         const auto [found, added] =
             kinds.try_emplace(subject->Kind, static_cast<std::uint32_t>(kinds_.size()));
         if (added)
             kinds_.push_back(subject->Kind);
-        kindOf_.push_back(found->second);
+        numbered.Kind = found->second;
     }
 }
 
 std::uint32_t WikiSearchSubjectIndex::NumberOf(std::int64_t dokumentId) const {
     const auto found = numbers_.find(dokumentId);
     return found == numbers_.end() ? None : found->second;
+}
+
+std::uint32_t WikiSearchSubjectIndex::NumberOf(std::int64_t dokumentId, Memo& memo) const {
+    // Serial and number in one word, so that a reader never pairs one index's serial with another's
+    // number, whichever searches write it at the same time.
+    const auto known = memo.load(std::memory_order_relaxed);
+    if (static_cast<std::uint32_t>(known >> 32) == serial_)
+        return static_cast<std::uint32_t>(known);
+    const auto number = NumberOf(dokumentId);
+    memo.store((std::uint64_t{serial_} << 32) | number, std::memory_order_relaxed);
+    return number;
+}
+
+std::uint32_t WikiSearchSubjectIndex::Remembered(const Memo& memo) const {
+    const auto known = memo.load(std::memory_order_relaxed);
+    return static_cast<std::uint32_t>(known >> 32) == serial_ ? static_cast<std::uint32_t>(known) : None;
 }
 
 const WikiSearchRules::PreparedNames&
@@ -41,14 +67,24 @@ WikiSearchSubjectIndex::Names::Of(std::uint32_t number,
     return names;
 }
 
-void WikiSearchSubjectIndex::Names::Prefetch(std::uint32_t number, bool forms) const {
+void WikiSearchSubjectIndex::Names::Prefetch(std::uint32_t number, Step step) const {
     if (number >= slots_.size())
         return;
+    if (step == Step::Slot) {
+        __builtin_prefetch(&slots_[number]);
+        return;
+    }
     const auto* names = slots_[number].load(std::memory_order_acquire);
-    if (names == nullptr || names->empty())
+    if (names == nullptr)
+        return;
+    if (step == Step::List) {
+        __builtin_prefetch(names);
+        return;
+    }
+    if (names->empty())
         return;
     constexpr std::size_t Lines = 4, Line = 64;
-    if (!forms) {
+    if (step == Step::Names) {
         const auto* bytes = reinterpret_cast<const char*>(names->data());
         const auto size = names->size() * sizeof(WikiSearchRules::PreparedNames::value_type);
         for (std::size_t line = 0; line < Lines && line * Line < size; ++line)
@@ -65,7 +101,7 @@ WikiSearchSubjectIndex::NamesFor(const std::shared_ptr<const WikiSearchRules>& r
     std::scoped_lock lock(namesMutex_);
     const bool same = names_ && !namesRules_.owner_before(rules) && !rules.owner_before(namesRules_);
     if (!same) {
-        names_ = std::make_shared<Names>(subjects_.size());
+        names_ = std::make_shared<Names>(numbered_.size());
         namesRules_ = rules;
     }
     return names_;

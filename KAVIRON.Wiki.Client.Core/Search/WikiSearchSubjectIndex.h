@@ -32,15 +32,25 @@ public:
 
     /// The number of the article's subject; None when the view has none.
     std::uint32_t NumberOf(std::int64_t dokumentId) const;
+    /// A place where a document that many searches meet keeps the number of its subject in the last
+    /// index that asked, so that those searches skip the lookup. Starts at 0; serves one DokumentId
+    /// only, for any index.
+    using Memo = std::atomic<std::uint64_t>;
+    /// The same as `NumberOf(dokumentId)`, answered from `memo` when this index put it there.
+    std::uint32_t NumberOf(std::int64_t dokumentId, Memo& memo) const;
+    /// The number that this index put in `memo`; None when it holds none of this index.
+    std::uint32_t Remembered(const Memo& memo) const;
+    /// Asks the memory for what `Subject` and `KindOf` read of a number that a search is soon to meet.
+    void Prefetch(std::uint32_t number) const { __builtin_prefetch(&numbered_[number]); }
     /// The very entry of the map for a number.
     const std::shared_ptr<const WikiSearchSubject>& Subject(std::uint32_t number) const {
-        return *subjects_[number];
+        return *numbered_[number].Subject;
     }
-    std::size_t Size() const { return subjects_.size(); }
+    std::size_t Size() const { return numbered_.size(); }
 
     /// The number of the subject's kind; subjects of the same kind key (or none) share it. None for an
     /// entry without subject.
-    std::uint32_t KindOf(std::uint32_t number) const { return kindOf_[number]; }
+    std::uint32_t KindOf(std::uint32_t number) const { return numbered_[number].Kind; }
     /// The kind key of a kind number; none for the subjects without one.
     const std::optional<std::string>& Kind(std::uint32_t kind) const { return kinds_[kind]; }
     std::size_t Kinds() const { return kinds_.size(); }
@@ -53,9 +63,11 @@ public:
         const WikiSearchRules::PreparedNames& Of(std::uint32_t number,
                                                  const std::shared_ptr<const WikiSearchSubject>& subject,
                                                  const WikiSearchRules& rules);
-        /// Asks the memory for a subject's names that a search is soon to rank, when they are known: the
-        /// list itself, or with `forms` the forms of its first names.
-        void Prefetch(std::uint32_t number, bool forms) const;
+        /// What `Prefetch` asks the memory for. Each step reads what the step before brought, so a search
+        /// takes them in this order a few subjects apart, and no step waits for the memory itself.
+        enum class Step { Slot, List, Names, Forms };
+        /// Asks the memory for one step of a subject's names that a search is soon to rank.
+        void Prefetch(std::uint32_t number, Step step) const;
 
     private:
         std::vector<std::atomic<const WikiSearchRules::PreparedNames*>> slots_;
@@ -64,9 +76,16 @@ public:
     std::shared_ptr<Names> NamesFor(const std::shared_ptr<const WikiSearchRules>& rules) const;
 
 private:
-    std::vector<const std::shared_ptr<const WikiSearchSubject>*> subjects_;
+    /// Tells this index's numbers in a memo from those of every other index of the process; never 0,
+    /// which an empty memo holds.
+    std::uint32_t serial_ = 0;
+    /// What a search reads of a subject by its number, side by side.
+    struct Numbered {
+        const std::shared_ptr<const WikiSearchSubject>* Subject = nullptr;
+        std::uint32_t Kind = None;
+    };
+    std::vector<Numbered> numbered_;
     std::unordered_map<std::int64_t, std::uint32_t> numbers_;
-    std::vector<std::uint32_t> kindOf_;
     std::vector<std::optional<std::string>> kinds_;
 
     mutable std::mutex namesMutex_;

@@ -82,6 +82,7 @@ TEST_F(WikiSearchPrefixTableTest, AnswersEveryKindOfRequestExactlyAsTheIndexItse
         bare.push_back({shelf->File().Code, shelf->Search(), nullptr});
         tabled.push_back({shelf->File().Code, shelf->Search(), slot});
         EXPECT_TRUE(table->Find(ExpressionOf(*shelf->Search(), "ra"))) << shelf->File().Code;
+        EXPECT_TRUE(table->Find(ExpressionOf(*shelf->Search(), "ginseng"))) << shelf->File().Code;
         EXPECT_FALSE(table->Find(ExpressionOf(*shelf->Search(), "radix ginseng"))) << shelf->File().Code;
     }
     EXPECT_GT(lists, 20U);
@@ -109,8 +110,10 @@ TEST_F(WikiSearchPrefixTableTest, AnswersEveryKindOfRequestExactlyAsTheIndexItse
              r.TotalTake = 9;
          }},
     };
-    const std::vector<std::string> queries = {"ra", "Ra", "gi",  "lu",  "ko", "ta",    "qi",      "re",
-                                              "ba", "da", "ran", "gin", "人", "ra gi", "Ren Shen"};
+    // Longer prefixes too: a shelf lists every prefix that enough names begin with, of any length.
+    const std::vector<std::string> queries = {"ra",  "Ra",    "gi",   "lu",   "ko",    "ta",
+                                              "qi",  "re",    "ba",   "da",   "ran",   "gin",
+                                              "人",  "ra gi", "Ren Shen", "ginseng", "Radix", "dixra"};
     for (const auto& [what, shape] : requests)
         for (const auto& query : queries) {
             WikiSearchRequest request;

@@ -6,6 +6,7 @@
 #include <KAVIRON.Wiki.Client.Core/Search/WikiSearchSubjectIndex.h>
 #include <KAVIRON.Wiki.Contracts/Settings/RecipeTypes.h>
 #include <functional>
+#include <optional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -114,6 +115,40 @@ TEST(WikiSearchSubjectIndexTest, AnswersEveryFilterAsTheSearchWithoutIndex) {
             EXPECT_EQ(search.Search(request, *snapshot, {}), expected) << what << ": " << query;
             EXPECT_EQ(search.Search(request, *snapshot, {}), expected) << what << ", again: " << query;
         }
+}
+
+// A prefix table's document is met by the searches of every library view that holds its shelf, and
+// each view numbers its subjects its own way: the number a document keeps is only ever the one of the
+// view that asks.
+TEST(WikiSearchSubjectIndexTest, ADocumentsRememberedNumberServesOnlyTheViewThatMadeIt) {
+    const auto subject = [](const char* kind) {
+        auto made = std::make_shared<WikiSearchSubject>();
+        made->Kind = kind;
+        return std::shared_ptr<const WikiSearchSubject>(std::move(made));
+    };
+    const WikiSearchSubjectIndex::SubjectMap wide = {{3, subject("Arzneien")}, {7, subject("Arzneien")},
+                                                     {9, subject("Rezepturen")}};
+    const WikiSearchSubjectIndex::SubjectMap narrow = {{7, subject("Arzneien")}, {9, subject("Rezepturen")}};
+    const WikiSearchSubjectIndex first(wide), second(narrow);
+    ASSERT_NE(first.NumberOf(9), second.NumberOf(9));
+
+    WikiSearchSubjectIndex::Memo nine{0}, absent{0};
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(first.NumberOf(9, nine), first.NumberOf(9)) << round;
+        EXPECT_EQ(first.Remembered(nine), first.NumberOf(9)) << round;
+        EXPECT_EQ(second.Remembered(nine), WikiSearchSubjectIndex::None) << round;
+        EXPECT_EQ(second.NumberOf(9, nine), second.NumberOf(9)) << round;
+        EXPECT_EQ(first.Remembered(nine), WikiSearchSubjectIndex::None) << round;
+        EXPECT_EQ(second.NumberOf(3, absent), WikiSearchSubjectIndex::None) << round;
+        EXPECT_EQ(first.NumberOf(3, absent), first.NumberOf(3)) << round;
+    }
+    // An index made later at the place of a gone one still tells its numbers apart.
+    std::optional<WikiSearchSubjectIndex> again(std::in_place, narrow);
+    EXPECT_EQ(again->NumberOf(9, nine), again->NumberOf(9));
+    again.reset();
+    again.emplace(wide);
+    EXPECT_EQ(again->Remembered(nine), WikiSearchSubjectIndex::None);
+    EXPECT_EQ(again->NumberOf(9, nine), again->NumberOf(9));
 }
 
 TEST(WikiSearchSubjectIndexTest, ASearchAfterANewerShelfReplacedAnArticleMeetsItsNewNames) {
