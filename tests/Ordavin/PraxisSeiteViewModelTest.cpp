@@ -190,6 +190,57 @@ TEST(PraxisSeiteViewModel, SpeichernSchreibtNurDasGeaenderteUndUeberschreibtKein
     EXPECT_EQ(praxis.gespeichert().Praxis->Telefon, "0761 3");
 }
 
+TEST(PraxisSeiteViewModel, EinZweitesSpeichernNimmtKeineAenderungEinesAnderenArbeitsplatzesZurueck) {
+    ORDAVIN_BRAUCHT_MONGO();
+    Praxis praxis;
+    auto einstellungen = praxis.gespeichert();
+    einstellungen.PdfOrdner = "/srv/rezepte";
+    einstellungen.Praxis->Name = "Praxis am Markt";
+    einstellungen.Praxis->Telefon = "0761 1";
+    praxis.db->Einstellungen().Speichern(einstellungen, {});
+    PraxisSeiteViewModel a(praxis.probe.umgebung, praxis.dialoge);
+    PraxisSeiteViewModel b(praxis.probe.umgebung, praxis.dialoge);
+    Laden(a);
+    Laden(b);
+    ASSERT_TRUE(a.geladen());
+    ASSERT_TRUE(b.geladen());
+
+    b.setPdfOrdner("/mnt/praxisserver/Rezepte");
+    Ausfuehren(b.speichernCommand());
+    ASSERT_EQ(b.Erfolg(), Gespeichert) << b.fehler().toStdString();
+
+    // A keeps B's folder on its first save and shows it afterwards; the phone shows what was typed.
+    a.setTelefon("  0761 2 ");
+    Ausfuehren(a.speichernCommand());
+    ASSERT_EQ(a.Erfolg(), Gespeichert) << a.fehler().toStdString();
+    EXPECT_EQ(a.pdfOrdner(), QStringLiteral("/mnt/praxisserver/Rezepte"));
+    EXPECT_EQ(a.telefon(), QStringLiteral("  0761 2 "));
+    EXPECT_EQ(praxis.gespeichert().PdfOrdner, "/mnt/praxisserver/Rezepte");
+
+    // B, reloaded, changes the phone after A's save; A's second save, of the fax, takes neither the
+    // folder nor the phone back, and meets no conflict over the phone it typed before.
+    Laden(b);
+    b.setTelefon("0761 3");
+    Ausfuehren(b.speichernCommand());
+    ASSERT_EQ(b.Erfolg(), Gespeichert) << b.fehler().toStdString();
+    a.setFax("0761 9");
+    Ausfuehren(a.speichernCommand());
+    EXPECT_EQ(a.Erfolg(), Gespeichert) << a.fehler().toStdString();
+    auto erwartet = einstellungen;
+    erwartet.StandardBehandlerId = std::nullopt;
+    erwartet.PdfOrdner = "/mnt/praxisserver/Rezepte";
+    erwartet.Praxis->Telefon = "0761 3";
+    erwartet.Praxis->Fax = "0761 9";
+    EXPECT_EQ(praxis.gespeichert(), erwartet);
+    EXPECT_EQ(a.telefon(), QStringLiteral("0761 3"));
+    EXPECT_EQ(a.fax(), QStringLiteral("0761 9"));
+
+    // A third save with nothing changed writes nothing back either.
+    Ausfuehren(a.speichernCommand());
+    EXPECT_EQ(a.Erfolg(), Gespeichert) << a.fehler().toStdString();
+    EXPECT_EQ(praxis.gespeichert(), erwartet);
+}
+
 TEST(PraxisSeiteViewModel, LeerUndBildtest) {
     const struct {
         std::optional<QString> text;

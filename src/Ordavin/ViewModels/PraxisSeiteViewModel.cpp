@@ -12,6 +12,7 @@
 #include <Ordavin.Kern/Modell/Standardbehandler.h>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
+#include <functional>
 
 namespace Ordavin::ViewModels {
 
@@ -47,6 +48,12 @@ QString speicherfehler(std::exception_ptr fehler) {
            QStringLiteral(").");
 }
 
+std::optional<QByteArray> AlsBytes(const std::optional<std::vector<std::uint8_t>>& logo) {
+    if (!logo)
+        return std::nullopt;
+    return QByteArray(reinterpret_cast<const char*>(logo->data()), static_cast<qsizetype>(logo->size()));
+}
+
 /// The PDFs go to a folder every workstation reaches by the same name, so only a full path will do.
 bool VollerPfad(const QString& ordner) {
     return ordner.startsWith(QLatin1Char('/'));
@@ -60,6 +67,19 @@ struct PraxisSeiteViewModel::Geladen {
     std::optional<Kern::Datenbank::GeleseneEinstellungen> einstellungen;
     std::optional<std::vector<Kern::Modell::Behandler>> behandler;
     std::exception_ptr fehler;
+};
+
+const PraxisSeiteViewModel::Praxistext PraxisSeiteViewModel::Praxistexte[9] = {
+    {&Praxisdaten::Name, &PraxisSeiteViewModel::m_praxisname, &PraxisSeiteViewModel::setPraxisname},
+    {&Praxisdaten::Namenszusatz, &PraxisSeiteViewModel::m_namenszusatz,
+     &PraxisSeiteViewModel::setNamenszusatz},
+    {&Praxisdaten::Strasse, &PraxisSeiteViewModel::m_strasse, &PraxisSeiteViewModel::setStrasse},
+    {&Praxisdaten::Plz, &PraxisSeiteViewModel::m_plz, &PraxisSeiteViewModel::setPlz},
+    {&Praxisdaten::Ort, &PraxisSeiteViewModel::m_ort, &PraxisSeiteViewModel::setOrt},
+    {&Praxisdaten::Telefon, &PraxisSeiteViewModel::m_telefon, &PraxisSeiteViewModel::setTelefon},
+    {&Praxisdaten::Fax, &PraxisSeiteViewModel::m_fax, &PraxisSeiteViewModel::setFax},
+    {&Praxisdaten::Email, &PraxisSeiteViewModel::m_email, &PraxisSeiteViewModel::setEmail},
+    {&Praxisdaten::Web, &PraxisSeiteViewModel::m_web, &PraxisSeiteViewModel::setWeb},
 };
 
 PraxisSeiteViewModel::PraxisSeiteViewModel(std::shared_ptr<Arbeitsumgebung> umgebung,
@@ -196,20 +216,9 @@ void PraxisSeiteViewModel::uebernehmen(const Geladen& geladen) {
         setPdfOrdner(Q(e.PdfOrdner));
         setPdfVerweis(e.GdtPdfVerweis);
         const auto praxis = e.Praxis.value_or(Praxisdaten{});
-        setPraxisname(Q(praxis.Name));
-        setNamenszusatz(Q(praxis.Namenszusatz));
-        setStrasse(Q(praxis.Strasse));
-        setPlz(Q(praxis.Plz));
-        setOrt(Q(praxis.Ort));
-        setTelefon(Q(praxis.Telefon));
-        setFax(Q(praxis.Fax));
-        setEmail(Q(praxis.Email));
-        setWeb(Q(praxis.Web));
-        if (praxis.Logo)
-            LogoSetzen(QByteArray(reinterpret_cast<const char*>(praxis.Logo->data()),
-                                  static_cast<qsizetype>(praxis.Logo->size())));
-        else
-            LogoSetzen(std::nullopt);
+        for (const auto& text : Praxistexte)
+            (this->*text.setzen)(Q(praxis.*text.feld));
+        LogoSetzen(AlsBytes(praxis.Logo));
         setMeldung(std::nullopt);
         setErfolg(std::nullopt);
     }
@@ -273,25 +282,7 @@ QFuture<void> PraxisSeiteViewModel::speichern() {
     const auto ordner = Leer(m_pdfOrdner);
     const bool ordnerPasst = !ordner || VollerPfad(*ordner);
     // What the page shows, over what it loaded: the store writes only the fields that differ from that.
-    auto neu = m_einstellungen;
-    neu.StandardBehandlerId = m_standardBehandler ? m_standardBehandler->satz().Id : std::nullopt;
-    neu.StandardDarreichungsform = m_darreichungsform;
-    neu.GdtBefundzeilen = m_befundzeilen;
-    neu.PdfOrdner = S(ordner);
-    neu.GdtPdfVerweis = ordner ? m_pdfVerweis : false;
-    Praxisdaten praxis;
-    praxis.Name = S(Leer(m_praxisname));
-    praxis.Namenszusatz = S(Leer(m_namenszusatz));
-    praxis.Strasse = S(Leer(m_strasse));
-    praxis.Plz = S(Leer(m_plz));
-    praxis.Ort = S(Leer(m_ort));
-    praxis.Telefon = S(Leer(m_telefon));
-    praxis.Fax = S(Leer(m_fax));
-    praxis.Email = S(Leer(m_email));
-    praxis.Web = S(Leer(m_web));
-    if (m_logobytes)
-        praxis.Logo = std::vector<std::uint8_t>(m_logobytes->begin(), m_logobytes->end());
-    neu.Praxis = std::move(praxis);
+    const auto neu = Bearbeitet();
 
     enum class Ausgang { OhneDatenbank, OrdnerFalsch, Gespeichert };
     struct Ergebnis {
@@ -314,7 +305,8 @@ QFuture<void> PraxisSeiteViewModel::speichern() {
                }
                return ergebnis;
            })
-        .then(Rueckweg(), [seite = QPointer<PraxisSeiteViewModel>(this)](const Ergebnis& ergebnis) {
+        .then(Rueckweg(), [seite = QPointer<PraxisSeiteViewModel>(this), geladen = m_einstellungen,
+                           neu](const Ergebnis& ergebnis) {
             if (!seite)
                 throw SeiteGeschlossen();
             // Without database the page's notice already says so from loading.
@@ -329,12 +321,74 @@ QFuture<void> PraxisSeiteViewModel::speichern() {
                 seite->setFehler(speicherfehler(ergebnis.fehler));
                 return;
             }
-            // What another workstation changed meanwhile is part of what is stored now.
-            seite->m_einstellungen = *ergebnis.gespeichert;
-            seite->setPdfVerweis(ergebnis.gespeichert->GdtPdfVerweis);
+            seite->gespeichertZeigen(geladen, neu, *ergebnis.gespeichert);
             seite->setErfolg(
                 QStringLiteral("Gespeichert. Gilt ab dem nächsten Rezept an allen Arbeitsplätzen."));
         });
+}
+
+PraxisEinstellungen PraxisSeiteViewModel::Bearbeitet() const {
+    const auto ordner = Leer(m_pdfOrdner);
+    auto neu = m_einstellungen;
+    neu.StandardBehandlerId = m_standardBehandler ? m_standardBehandler->satz().Id : std::nullopt;
+    neu.StandardDarreichungsform = m_darreichungsform;
+    neu.GdtBefundzeilen = m_befundzeilen;
+    neu.PdfOrdner = S(ordner);
+    neu.GdtPdfVerweis = ordner ? m_pdfVerweis : false;
+    Praxisdaten praxis;
+    for (const auto& text : Praxistexte)
+        praxis.*text.feld = S(Leer(this->*text.wert));
+    if (m_logobytes)
+        praxis.Logo = std::vector<std::uint8_t>(m_logobytes->begin(), m_logobytes->end());
+    neu.Praxis = std::move(praxis);
+    return neu;
+}
+
+void PraxisSeiteViewModel::gespeichertZeigen(const PraxisEinstellungen& geladen,
+                                             const PraxisEinstellungen& neu,
+                                             const PraxisEinstellungen& gespeichert) {
+    // The next save merges against what is stored now. A field this save did not touch, and nobody
+    // typed into meanwhile, shows what is stored now, so another workstation's change is neither hidden
+    // nor, by the next save, taken for a change made here. A field this page changed keeps showing what
+    // was typed: its trimmed text is what is stored, so it compares as unchanged.
+    const auto jetzt = Bearbeitet();
+    m_einstellungen = gespeichert;
+    const auto unberuehrt = [&](const auto& feld) {
+        return std::invoke(feld, neu) == std::invoke(feld, geladen) &&
+               std::invoke(feld, jetzt) == std::invoke(feld, neu);
+    };
+    if (unberuehrt(&PraxisEinstellungen::StandardBehandlerId)) {
+        BehandlerWahlZeile* gewaehlt = nullptr;
+        for (int i = 0; i < m_behandler->anzahl() && !gewaehlt; ++i)
+            if (m_behandler->at(i)->satz().Id == gespeichert.StandardBehandlerId)
+                gewaehlt = m_behandler->at(i);
+        // A practitioner that this page has not loaded yet cannot be shown; the merge base then takes
+        // the page's choice, so that the next save leaves the stored one alone.
+        if (gewaehlt)
+            setStandardBehandler(gewaehlt);
+        else
+            m_einstellungen.StandardBehandlerId = jetzt.StandardBehandlerId;
+    }
+    if (unberuehrt(&PraxisEinstellungen::StandardDarreichungsform) &&
+        gespeichert.StandardDarreichungsform != Darreichungsform::Unbekannt)
+        setDarreichungsform(gespeichert.StandardDarreichungsform);
+    if (unberuehrt(&PraxisEinstellungen::GdtBefundzeilen))
+        setBefundzeilen(gespeichert.GdtBefundzeilen);
+    if (unberuehrt(&PraxisEinstellungen::PdfOrdner) && gespeichert.PdfOrdner != jetzt.PdfOrdner)
+        setPdfOrdner(Q(gespeichert.PdfOrdner));
+    // Without a folder the reference is stored off, and the page says so.
+    setPdfVerweis(gespeichert.GdtPdfVerweis);
+
+    const auto vorher = geladen.Praxis.value_or(Praxisdaten{});
+    const auto bearbeitet = neu.Praxis.value_or(Praxisdaten{});
+    const auto angezeigt = jetzt.Praxis.value_or(Praxisdaten{});
+    const auto praxis = gespeichert.Praxis.value_or(Praxisdaten{});
+    for (const auto& text : Praxistexte)
+        if (bearbeitet.*text.feld == vorher.*text.feld && angezeigt.*text.feld == bearbeitet.*text.feld &&
+            praxis.*text.feld != angezeigt.*text.feld)
+            (this->*text.setzen)(Q(praxis.*text.feld));
+    if (bearbeitet.Logo == vorher.Logo && angezeigt.Logo == bearbeitet.Logo && praxis.Logo != angezeigt.Logo)
+        LogoSetzen(AlsBytes(praxis.Logo));
 }
 
 QFuture<void> PraxisSeiteViewModel::uebernahmeStarten() {

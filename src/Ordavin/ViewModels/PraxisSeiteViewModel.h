@@ -183,6 +183,14 @@ signals:
 
 private:
     struct Geladen;
+    /// One text of the practice's address block: where it is stored, the page member that shows it, and
+    /// its setter.
+    struct Praxistext {
+        std::optional<std::string> Kern::Modell::Praxisdaten::*feld;
+        QString PraxisSeiteViewModel::*wert;
+        void (PraxisSeiteViewModel::*setzen)(const QString&);
+    };
+    static const Praxistext Praxistexte[9];
 
     QObject* standardBehandlerObjekt() const { return m_standardBehandler; }
     void setStandardBehandlerObjekt(QObject* o) {
@@ -202,6 +210,11 @@ private:
     }
 
     void uebernehmen(const Geladen& geladen);
+    /// What a save would store: the page's fields over the settings last loaded or saved.
+    Kern::Modell::PraxisEinstellungen Bearbeitet() const;
+    void gespeichertZeigen(const Kern::Modell::PraxisEinstellungen& geladen,
+                           const Kern::Modell::PraxisEinstellungen& neu,
+                           const Kern::Modell::PraxisEinstellungen& gespeichert);
     void setGeladen(bool geladen);
     QFuture<void> logoWaehlen();
     QFuture<void> ordnerWaehlen();
