@@ -1,7 +1,8 @@
 #include "TestDatenbank.h"
 
+#include <Ordavin.Kern/Datenbank/Standardlayout.h>
 #include <gtest/gtest.h>
-
+#include <latch>
 #include <thread>
 
 using namespace Ordavin::Kern::Datenbank;
@@ -35,7 +36,8 @@ TEST(StammdatenAblage, NeuErsetzenUndFremdeId) {
 
 TEST(StammdatenAblage, DeutscheSortierung) {
     EXPECT_EQ(SortiertDeutsch("name").AlsJson(),
-              BsonDokument::AusJson(R"({"sort": {"name": 1}, "collation": {"locale": "de", "strength": 2}})").AlsJson());
+              BsonDokument::AusJson(R"({"sort": {"name": 1}, "collation": {"locale": "de", "strength": 2}})")
+                  .AlsJson());
     ORDAVIN_BRAUCHT_MONGO_FAEHIGKEIT(Collation);
     TestDatenbank db;
     for (const char* name : {"zahn", "Apotheke", "apotheke am Markt", "Ärztehaus"}) {
@@ -113,4 +115,48 @@ TEST(EinstellungenAblage, VorgabenUndSpeichern) {
     db->Einstellungen().Speichern(e, {});
     EXPECT_EQ(db->Einstellungen().Laden({}), e);
     EXPECT_TRUE(db->Sammlung("einstellungen").FindenEins(EinstellungenAblage::Praxis(), BsonDokument(), {}));
+}
+
+TEST(Standardlayout, ZweiArbeitsplaetzeDieZugleichWaehlenLassenGenauEinenStandard) {
+    ORDAVIN_BRAUCHT_MONGO();
+    TestDatenbank test;
+    // Two workstations, each with a client of its own.
+    Datenbank zweite(test.Angaben());
+    for (const char* id : {"a", "b", "c"}) {
+        Drucklayout l;
+        l.Id = id;
+        l.Name = std::string("Vorlage ") + id;
+        l.Standard = std::string_view(id) == "c";
+        test->Drucklayouts().Speichern(l, {});
+    }
+    const auto standards = [&] {
+        std::vector<std::string> ids;
+        for (const auto& l : test->Drucklayouts().Alle({}))
+            if (l.Standard)
+                ids.push_back(*l.Id);
+        return ids;
+    };
+
+    for (int runde = 0; runde < 30; ++runde) {
+        std::latch start(2);
+        std::exception_ptr fehler;
+        std::jthread dort([&] {
+            start.arrive_and_wait();
+            try {
+                StandardlayoutSetzen(zweite, "b", {});
+            } catch (...) {
+                fehler = std::current_exception();
+            }
+        });
+        start.arrive_and_wait();
+        EXPECT_TRUE(StandardlayoutSetzen(*test, "a", {}));
+        dort.join();
+        ASSERT_FALSE(fehler);
+        const auto ids = standards();
+        ASSERT_EQ(ids.size(), 1u) << "Runde " << runde << ": " << ids.size() << " Standardvorlagen";
+        EXPECT_TRUE(ids[0] == "a" || ids[0] == "b") << ids[0];
+        // Back to the third one, so that both choices start from the same state again.
+        ASSERT_TRUE(StandardlayoutSetzen(*test, "c", {}));
+        ASSERT_EQ(standards(), std::vector<std::string>{"c"});
+    }
 }
