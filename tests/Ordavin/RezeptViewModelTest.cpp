@@ -853,9 +853,8 @@ TEST(RezeptViewModel, AlsNeuesRezeptKommtJedeZeileMitRezepturUndMengeUndBeideHin
     vorlage.Rezepturen = erstes.Rezepturen();
     vorlage.Einnahmehinweis = "Zweimal täglich";
     vorlage.Zubereitungshinweis = "30 Minuten kochen";
-    const auto doppelt = std::count_if(vorlage.Positionen.begin(), vorlage.Positionen.end(), [](const auto& p) {
-        return p.DokumentId == Rezeptregal::Gancao;
-    });
+    const auto doppelt = std::count_if(vorlage.Positionen.begin(), vorlage.Positionen.end(),
+                                       [](const auto& p) { return p.DokumentId == Rezeptregal::Gancao; });
     ASSERT_EQ(doppelt, 2) << "single and in the formula";
 
     Editor kopie(true);
@@ -864,8 +863,8 @@ TEST(RezeptViewModel, AlsNeuesRezeptKommtJedeZeileMitRezepturUndMengeUndBeideHin
     EXPECT_EQ(vm.Rezepturen(), vorlage.Rezepturen);
     EXPECT_EQ(vm.einnahmehinweis(), "Zweimal täglich");
     EXPECT_EQ(vm.zubereitungshinweis(), "30 Minuten kochen");
-    EXPECT_EQ(kopie.Hinweise(),
-              std::vector<std::string>{"Übernommen aus dem Rezept vom 05.03.2025. Bitte prüfen und speichern."});
+    EXPECT_EQ(kopie.Hinweise(), std::vector<std::string>{
+                                    "Übernommen aus dem Rezept vom 05.03.2025. Bitte prüfen und speichern."});
 }
 
 TEST(RezeptViewModel, OhneBibliothekNenntDieVorlageWasNichtUmgerechnetWurde) {
@@ -1284,6 +1283,36 @@ TEST(RezeptViewModel, EinLaufenderSpeichervorgangLaesstSichNichtAbbrechenUndSchl
     EXPECT_EQ(Dateien(pdfOrdner).size(), 1u);
     EXPECT_NE(Lesen(editor.Antwortdatei()).find("80006310\r\n"), std::string::npos);
     EXPECT_TRUE(editor.dialoge.aufrufe.empty()) << testing::PrintToString(Meldungen(editor.dialoge));
+}
+
+TEST(RezeptViewModel, WasWaehrendDesSpeichernsGeaendertWirdBleibtOffenUndGeaendert) {
+    ORDAVIN_BRAUCHT_MONGO();
+    Editor editor(true);
+    Praxis(*editor.db, std::nullopt);
+    auto& vm = Geschrieben(editor);
+
+    // Ctrl+S, and before its answer is in, the amount 6 → 9 and an intake note: what was stored is the
+    // 6 g, and the editor stays open with the edits, changed, so that a second save stores them.
+    vm.SpeichernCommand()->execute();
+    ASSERT_TRUE(vm.speichert());
+    vm.Positionen().at(0)->setMengeText(QStringLiteral("9"));
+    vm.setEinnahmehinweis(QStringLiteral("morgens und abends"));
+    ASSERT_TRUE(warten([&] { return !vm.speichert(); }, 20000));
+    EXPECT_EQ(editor.geschlossen, 0);
+    EXPECT_TRUE(vm.geaendert());
+    ASSERT_TRUE(vm.Rezept().Id);
+    auto gespeichert = editor.db->Rezepte().Laden(*vm.Rezept().Id, {});
+    ASSERT_TRUE(gespeichert);
+    EXPECT_EQ(gespeichert->Positionen.at(0).Menge, Velmora::Core::Dezimal::Parse("6"));
+    EXPECT_EQ(vm.Positionen().at(0)->mengeText(), QStringLiteral("9"));
+
+    vm.SpeichernCommand()->execute();
+    ASSERT_TRUE(warten([&] { return editor.geschlossen == 1; }, 20000));
+    gespeichert = editor.db->Rezepte().Laden(*vm.Rezept().Id, {});
+    EXPECT_EQ(gespeichert->Stand, 2);
+    EXPECT_EQ(gespeichert->Positionen.at(0).Menge, Velmora::Core::Dezimal::Parse("9"));
+    EXPECT_EQ(gespeichert->Einnahmehinweis, "morgens und abends");
+    EXPECT_EQ(editor.db->Rezepte().FuerPatient(Erika().Schluessel(), 10, {}).size(), 1u);
 }
 
 TEST(RezeptViewModel, EinWaehrendDesSpeichernsGewuenschtesSchliessenFolgtErstNachDemSpeichern) {

@@ -457,6 +457,7 @@ void RezeptViewModel::BibliothekStandZeigen() {
 void RezeptViewModel::GeaendertMelden() {
     if (m_laedt && keinePositionen())
         return;
+    ++m_aenderungen;
     SetGeaendert(true);
 }
 
@@ -1405,6 +1406,7 @@ QFuture<std::optional<Modell::Rezept>> RezeptViewModel::SichernAsync() {
                                                      m_einstellungen, m_umgebung->Einstellungen().Name(),
                                                      std::move(antwort));
     SetSpeichert(true);
+    m_aenderungenBeimSpeichern = m_aenderungen;
     auto versprechen = std::make_shared<QPromise<Ergebnis>>();
     versprechen->start();
     // The save runs to its answer on the thread pool whatever becomes of this editor; only showing its
@@ -1419,7 +1421,10 @@ QFuture<std::optional<Modell::Rezept>> RezeptViewModel::SichernAsync() {
         }
         if (ergebnis.Gespeichert) {
             m_rezept = *ergebnis.Gespeichert;
-            SetGeaendert(false);
+            // What was typed while the save ran is not in what it stored: the editor stays changed, and
+            // open, so that it is neither lost nor shown as saved.
+            if (m_aenderungen == m_aenderungenBeimSpeichern)
+                SetGeaendert(false);
         }
         std::vector<std::pair<QString, QString>> meldungen;
         if (ergebnis.Speicherfehler)
@@ -1501,7 +1506,7 @@ QFuture<void> RezeptViewModel::Speichern() {
     auto versprechen = Versprechen();
     danach(this, SichernAsync(), [this, versprechen](QFuture<std::optional<Modell::Rezept>> fertig) {
         try {
-            if (fertig.result())
+            if (fertig.result() && !m_geaendert)
                 Schliessen();
         } catch (...) {
             versprechen->setException(std::current_exception());

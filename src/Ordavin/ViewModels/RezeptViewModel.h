@@ -462,6 +462,9 @@ private:
     bool m_antwortErwartet;
     bool m_laedt = true;
     bool m_geaendert = false;
+    /// Counts the edits, so that a save knows whether the editor was changed while it ran.
+    std::uint64_t m_aenderungen = 0;
+    std::uint64_t m_aenderungenBeimSpeichern = 0;
     bool m_formOhneUmrechnung = false;
     bool m_speichert = false;
     /// A close was asked for while a save ran; it follows when the save ends.

@@ -93,6 +93,12 @@ OFenster {
     Connections {
         target: fenster.vm
 
+        // A save that left the window open (refused, or its boxes closed) hands the keys back.
+        function onSpeichertChanged() {
+            if (!fenster.vm.speichert)
+                suchfeld.forceActiveFocus();
+        }
+
         function onTrefferUebernommen(zeile: int) {
             if (!fenster.mengeNachUebernahme)
                 return;
@@ -184,6 +190,8 @@ OFenster {
 
                 RowLayout {
                     spacing: 16
+                    // What a running save stores is fixed until it ends.
+                    enabled: fenster.vm !== null && !fenster.vm.speichert
                     Layout.alignment: Qt.AlignVCenter
 
                     Column {
@@ -448,6 +456,8 @@ OFenster {
                 id: editorkarte
 
                 objectName: "editorkarte"
+                // Nothing typed while a save runs may go unsaved: the lines, notes and search wait for it.
+                enabled: fenster.vm !== null && !fenster.vm.speichert
                 leftPadding: 16
                 topPadding: 16
                 rightPadding: 16
