@@ -4,13 +4,13 @@
 #include <Ordavin.Kern/Dokumente/DokumentArten.h>
 #include <Ordavin.Kern/Gdt/GdtAblauf.h>
 #include <Ordavin.Kern/Gdt/GdtLeser.h>
-
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
 #include <fstream>
+#include <future>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -28,9 +28,9 @@ std::string Z(std::string_view kennung, std::string_view inhalt) {
 }
 
 std::string Anfrage(std::string_view satzart, std::string_view extra = "") {
-    return Z("8000", satzart) + Z("8315", "ORDAVIN") + Z("8316", "PRAXIS01") + Z("9206", "3") + Z("9218", "03.50") +
-           Z("3000", "4711") + Z("3101", "M\xFCller") + Z("3102", "Eva") + Z("3103", "01051970") +
-           Z("6200", "16122026") + Z("6201", "093015") + std::string(extra);
+    return Z("8000", satzart) + Z("8315", "ORDAVIN") + Z("8316", "PRAXIS01") + Z("9206", "3") +
+           Z("9218", "03.50") + Z("3000", "4711") + Z("3101", "M\xFCller") + Z("3102", "Eva") +
+           Z("3103", "01051970") + Z("6200", "16122026") + Z("6201", "093015") + std::string(extra);
 }
 
 void Schreiben(const fs::path& pfad, std::string_view inhalt) {
@@ -73,16 +73,18 @@ TEST_F(GdtAblaufTest, FehlendeOderUnbekannteDatei) {
     EXPECT_FALSE(start.Ok());
     EXPECT_EQ(start.Datei, std::nullopt);
     EXPECT_EQ(start.Art, &Dokumente::DokumentArten::Standard());
-    EXPECT_EQ(start.Fehler, "Ordavin weiß nicht, wo das Praxissystem die GDT-Datei ablegt. Bitte in Ordavin unter "
-                            "Einstellungen die Importdatei eintragen oder im Praxissystem die Datei beim Aufruf "
-                            "mitgeben.");
+    EXPECT_EQ(start.Fehler,
+              "Ordavin weiß nicht, wo das Praxissystem die GDT-Datei ablegt. Bitte in Ordavin unter "
+              "Einstellungen die Importdatei eintragen oder im Praxissystem die Datei beim Aufruf "
+              "mitgeben.");
 
     const auto fehlt = Pfad("fehlt.gdt");
     start = GdtAblauf::Lesen(MitDatei(fehlt), Gdt());
     EXPECT_EQ(start.Datei, fehlt.string());
-    EXPECT_EQ(start.Fehler, "Die GDT-Datei „" + fehlt.string() +
-                                "“ gibt es nicht. Bitte das Rezept im Praxissystem noch einmal aufrufen. Liegt die "
-                                "Datei woanders, den Pfad in Ordavin unter Einstellungen anpassen.");
+    EXPECT_EQ(start.Fehler,
+              "Die GDT-Datei „" + fehlt.string() +
+                  "“ gibt es nicht. Bitte das Rezept im Praxissystem noch einmal aufrufen. Liegt die "
+                  "Datei woanders, den Pfad in Ordavin unter Einstellungen anpassen.");
 }
 
 TEST_F(GdtAblaufTest, LiestDieAnfrageUndLoeschtSieNurAufWunsch) {
@@ -145,9 +147,45 @@ TEST_F(GdtAblaufTest, DauerhaftGesperrteDateiScheitertNachDenVersuchen) {
     ASSERT_EQ(::flock(fd, LOCK_EX), 0);
     const auto start = GdtAblauf::Lesen(MitDatei(datei), Gdt());
     ::close(fd);
-    EXPECT_EQ(start.Fehler, "Die GDT-Datei „" + datei.string() +
-                                "“ ließ sich nicht lesen (Datei ist von einem anderen Programm gesperrt). Bitte das "
-                                "Rezept im Praxissystem noch einmal aufrufen.");
+    EXPECT_EQ(start.Fehler,
+              "Die GDT-Datei „" + datei.string() +
+                  "“ ließ sich nicht lesen (Datei ist von einem anderen Programm gesperrt). Bitte das "
+                  "Rezept im Praxissystem noch einmal aufrufen.");
+}
+
+TEST_F(GdtAblaufTest, NurEineGewoehnlicheDateiBisEinMebibyteIstEineAnfrage) {
+    const auto nichtGelesen = [](const fs::path& datei, std::string_view grund) {
+        return "Die GDT-Datei „" + datei.string() + "“ ließ sich nicht lesen (" + std::string(grund) +
+               "). Bitte das Rezept im Praxissystem noch einmal aufrufen.";
+    };
+
+    // A pipe in the request's place: without a writer, opening it to read would wait for ever.
+    const auto rohr = Pfad("rohr.gdt");
+    ASSERT_EQ(::mkfifo(rohr.c_str(), 0600), 0);
+    auto lauf = std::async(std::launch::async, [&] { return GdtAblauf::Lesen(MitDatei(rohr), Gdt(true)); });
+    if (lauf.wait_for(60s) != std::future_status::ready) {
+        const int schreiber = ::open(rohr.c_str(), O_WRONLY | O_NONBLOCK);
+        ADD_FAILURE() << "reading a pipe waited for a writer";
+        lauf.wait();
+        ::close(schreiber);
+    }
+    EXPECT_EQ(lauf.get().Fehler, nichtGelesen(rohr, "keine gewöhnliche Datei"));
+    EXPECT_TRUE(fs::exists(fs::symlink_status(rohr)));
+
+    // Far larger than any request: refused after the first mebibyte, and the file stays.
+    const auto gross = Pfad("gross.gdt");
+    Schreiben(gross, Anfrage("6302") + std::string(1024 * 1024, ' '));
+    EXPECT_EQ(GdtAblauf::Lesen(MitDatei(gross), Gdt(true)).Fehler, nichtGelesen(gross, "größer als 1 MiB"));
+    EXPECT_TRUE(fs::exists(gross));
+
+    // A link to a request is read as the request.
+    const auto datei = Pfad("PVS2TCM.gdt");
+    Schreiben(datei, Anfrage("6302"));
+    const auto verweis = Pfad("verweis.gdt");
+    fs::create_symlink(datei, verweis);
+    const auto start = GdtAblauf::Lesen(MitDatei(verweis), Gdt());
+    ASSERT_TRUE(start.Ok()) << start.Fehler.value_or("");
+    EXPECT_EQ(start.Auftrag->Patient.Nachname, "Müller");
 }
 
 TEST_F(GdtAblaufTest, NeuesRezeptUndAntwort) {
@@ -183,12 +221,15 @@ TEST_F(GdtAblaufTest, NeuesRezeptUndAntwort) {
     EXPECT_EQ(antwort.EmpfaengerId, "PRAXIS01");
     EXPECT_EQ(antwort.AbsenderId, "ORDAVIN");
     EXPECT_EQ(antwort.Kennfeld, "ALLG00");
-    EXPECT_EQ(antwort.Befundzeilen, (std::vector<std::string>{"Rp. (Rohdroge):", "Dang Gui 10 g", "Summe je Tagesdosis: 10 g"}));
+    EXPECT_EQ(antwort.Befundzeilen,
+              (std::vector<std::string>{"Rp. (Rohdroge):", "Dang Gui 10 g", "Summe je Tagesdosis: 10 g"}));
     EXPECT_EQ(antwort.PdfDatei, "/praxis/pdf/a.pdf");
     EXPECT_EQ(GdtAblauf::AntwortSchreiben(antwort, Gdt(), start.Auftrag), std::nullopt);
     const auto geschrieben = Lesen(Pfad("antwort/TCM2PVS.gdt"));
     EXPECT_NE(geschrieben.find("3101M\xFCller\r\n"), std::string::npos) << "ISO 8859-15, as the request";
-    EXPECT_NE(geschrieben.find("9206" "3\r\n"), std::string::npos);
+    EXPECT_NE(geschrieben.find("9206"
+                               "3\r\n"),
+              std::string::npos);
     EXPECT_NE(geschrieben.find("6220Dang Gui 10 g\r\n"), std::string::npos);
     EXPECT_NE(geschrieben.find("6305/praxis/pdf/a.pdf\r\n"), std::string::npos);
     EXPECT_NE(geschrieben.find("8315PRAXIS01\r\n"), std::string::npos);
@@ -206,15 +247,17 @@ TEST_F(GdtAblaufTest, AntwortOhneExportdateiOderOrdner) {
     auto gdt = Gdt();
     gdt.Exportdatei = "  ";
     EXPECT_EQ(GdtAblauf::AntwortSchreiben(antwort, gdt, std::nullopt),
-              "Das Rezept ist gespeichert. Die Rückmeldung an das Praxissystem fehlt, weil unter Einstellungen keine "
+              "Das Rezept ist gespeichert. Die Rückmeldung an das Praxissystem fehlt, weil unter "
+              "Einstellungen keine "
               "Exportdatei eingetragen ist.");
     // A file in place of the folder: the answer cannot be written.
     Schreiben(Pfad("datei"), "x");
     gdt.Exportdatei = (Pfad("datei") / "TCM2PVS.gdt").string();
     const auto notiz = GdtAblauf::AntwortSchreiben(antwort, gdt, std::nullopt);
     ASSERT_TRUE(notiz);
-    EXPECT_TRUE(notiz->starts_with("Das Rezept ist gespeichert, aber die Rückmeldung an das Praxissystem ließ sich "
-                                   "nicht schreiben ("));
+    EXPECT_TRUE(
+        notiz->starts_with("Das Rezept ist gespeichert, aber die Rückmeldung an das Praxissystem ließ sich "
+                           "nicht schreiben ("));
     EXPECT_TRUE(notiz->ends_with("). Bitte den Ordner der Exportdatei unter Einstellungen prüfen."));
 }
 
@@ -230,8 +273,8 @@ TEST_F(GdtAblaufTest, GanzerAufrufGegenDieDatenbank) {
     const auto jetzt = local_days(2026y / December / 16d) + 9h + 30min + 15s;
     const auto gespeichert = db->Rezepte().Speichern(
         GdtAblauf::NeuesRezept(*neu.Auftrag, *neu.Art, {}, std::nullopt, jetzt), "Empfang", {});
-    EXPECT_EQ(GdtAblauf::AntwortSchreiben(GdtAblauf::Antwort(gespeichert, neu.Auftrag, Gdt(), {}, std::nullopt), Gdt(),
-                                          neu.Auftrag),
+    EXPECT_EQ(GdtAblauf::AntwortSchreiben(
+                  GdtAblauf::Antwort(gespeichert, neu.Auftrag, Gdt(), {}, std::nullopt), Gdt(), neu.Auftrag),
               std::nullopt);
     const auto antwort = Lesen(Pfad("antwort/TCM2PVS.gdt"));
     EXPECT_TRUE(antwort.starts_with(Z("8000", "6310")));

@@ -8,11 +8,11 @@
 #include <Ordavin.Kern/Plattform/Systemfehler.h>
 #include <Velmora.Core/AtomicFile.h>
 #include <Velmora.Core/Text.h>
-
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <variant>
@@ -25,22 +25,43 @@ using Dokumente::DokumentArten;
 
 // File names are bytes and need not be UTF-8 (an older practice system writes Latin-1): they are opened
 // as they stand and shown with U+FFFD where a message needs text.
-bool Leer(const std::optional<std::string>& pfad) { return !pfad || Text::TrimBytes(*pfad).empty(); }
+bool Leer(const std::optional<std::string>& pfad) {
+    return !pfad || Text::TrimBytes(*pfad).empty();
+}
 
-std::string Anfuehrung(std::string_view pfad) { return "„" + Text::ToValidUtf8(pfad) + "“"; }
+std::string Anfuehrung(std::string_view pfad) {
+    return "„" + Text::ToValidUtf8(pfad) + "“";
+}
+
+// No request of a practice system comes near this; a larger file is not one, and reading it whole would
+// only cost memory.
+constexpr std::size_t HoechsteGroesse = 1024 * 1024;
+
+/// Why a file that could be opened is no request at all; trying again does not change it.
+struct KeineAnfrage {
+    std::string grund;
+};
+
+using Gelesen = std::variant<std::string, std::error_code, KeineAnfrage>;
 
 // One attempt at reading the whole file. The practice system may still hold it: an exclusive lock
 // stands for the sharing violation a Windows practice system causes, and the file may vanish for a
-// moment while it is replaced.
-std::variant<std::string, std::error_code> EinmalLesen(const std::string& pfad) {
+// moment while it is replaced. Opened without waiting: a pipe or device in the request's place must not
+// hold the program forever.
+Gelesen EinmalLesen(const std::string& pfad) {
     const auto fehler = [] { return std::error_code(errno, std::generic_category()); };
-    const int fd = ::open(pfad.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(pfad.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return fehler();
     struct Schliessen {
         int fd;
         ~Schliessen() { ::close(fd); }
     } schliessen{fd};
+    struct stat art {};
+    if (::fstat(fd, &art) != 0)
+        return fehler();
+    if (!S_ISREG(art.st_mode))
+        return KeineAnfrage{"keine gewöhnliche Datei"};
     if (::flock(fd, LOCK_SH | LOCK_NB) != 0)
         return fehler();
     std::string bytes;
@@ -54,6 +75,8 @@ std::variant<std::string, std::error_code> EinmalLesen(const std::string& pfad) 
         }
         if (n == 0)
             return bytes;
+        if (bytes.size() + static_cast<std::size_t>(n) > HoechsteGroesse)
+            return KeineAnfrage{"größer als 1 MiB"};
         bytes.append(puffer, static_cast<std::size_t>(n));
     }
 }
@@ -65,21 +88,23 @@ GdtStart GdtAblauf::Lesen(const Befehlszeile::Aufruf& aufruf, const Einstellunge
     start.Art = aufruf.Art != nullptr ? aufruf.Art : &DokumentArten::Standard();
     const auto datei = aufruf.GdtDatei ? aufruf.GdtDatei : gdt.Importdatei;
     if (Leer(datei)) {
-        start.Fehler = "Ordavin weiß nicht, wo das Praxissystem die GDT-Datei ablegt. Bitte in Ordavin unter "
-                       "Einstellungen die Importdatei eintragen oder im Praxissystem die Datei beim Aufruf mitgeben.";
+        start.Fehler =
+            "Ordavin weiß nicht, wo das Praxissystem die GDT-Datei ablegt. Bitte in Ordavin unter "
+            "Einstellungen die Importdatei eintragen oder im Praxissystem die Datei beim Aufruf mitgeben.";
         return start;
     }
     start.Datei = datei;
     const auto& pfad = *datei;
     std::error_code pruefung;
     if (!std::filesystem::exists(pfad, pruefung)) {
-        start.Fehler = "Die GDT-Datei " + Anfuehrung(pfad) +
-                       " gibt es nicht. Bitte das Rezept im Praxissystem noch einmal aufrufen. Liegt die Datei "
-                       "woanders, den Pfad in Ordavin unter Einstellungen anpassen.";
+        start.Fehler =
+            "Die GDT-Datei " + Anfuehrung(pfad) +
+            " gibt es nicht. Bitte das Rezept im Praxissystem noch einmal aufrufen. Liegt die Datei "
+            "woanders, den Pfad in Ordavin unter Einstellungen anpassen.";
         return start;
     }
 
-    std::variant<std::string, std::error_code> gelesen;
+    Gelesen gelesen;
     for (int versuch = 1;; ++versuch) {
         gelesen = EinmalLesen(pfad);
         const auto* fehler = std::get_if<std::error_code>(&gelesen);
@@ -87,9 +112,12 @@ GdtStart GdtAblauf::Lesen(const Befehlszeile::Aufruf& aufruf, const Einstellunge
             break;
         std::this_thread::sleep_for(Lesepause);
     }
-    if (const auto* fehler = std::get_if<std::error_code>(&gelesen)) {
+    const auto* fehler = std::get_if<std::error_code>(&gelesen);
+    const auto* keine = std::get_if<KeineAnfrage>(&gelesen);
+    if (fehler || keine) {
         start.Fehler = "Die GDT-Datei " + Anfuehrung(pfad) + " ließ sich nicht lesen (" +
-                       Plattform::SystemfehlerText(*fehler) + "). Bitte das Rezept im Praxissystem noch einmal aufrufen.";
+                       (keine ? keine->grund : Plattform::SystemfehlerText(*fehler)) +
+                       "). Bitte das Rezept im Praxissystem noch einmal aufrufen.";
         return start;
     }
 
@@ -133,15 +161,16 @@ Modell::Rezept GdtAblauf::NeuesRezept(const GdtAuftrag& auftrag, const Dokumente
     return rezept;
 }
 
-std::optional<Modell::Rezept> GdtAblauf::Vorhandenes(const Datenbank::Datenbank& datenbank, const GdtAuftrag& auftrag,
-                                                     std::stop_token stop) {
+std::optional<Modell::Rezept> GdtAblauf::Vorhandenes(const Datenbank::Datenbank& datenbank,
+                                                     const GdtAuftrag& auftrag, std::stop_token stop) {
     if (!auftrag.Datum)
         return std::nullopt;
     return datenbank.Rezepte().Finden(auftrag.Patient, *auftrag.Datum, auftrag.UhrzeitRoh, stop);
 }
 
 GdtAntwort GdtAblauf::Antwort(const Modell::Rezept& rezept, const std::optional<GdtAuftrag>& auftrag,
-                              const Einstellungen::GdtEinstellungen& gdt, const Modell::PraxisEinstellungen& praxis,
+                              const Einstellungen::GdtEinstellungen& gdt,
+                              const Modell::PraxisEinstellungen& praxis,
                               const std::optional<std::string>& pdfDatei) {
     GdtAntwort antwort;
     antwort.Patient = rezept.Patient.value_or(Modell::PatientDaten{});
@@ -163,12 +192,15 @@ std::optional<std::string> GdtAblauf::AntwortSchreiben(const GdtAntwort& antwort
                                                        const Einstellungen::GdtEinstellungen& gdt,
                                                        const std::optional<GdtAuftrag>& auftrag) {
     if (Leer(gdt.Exportdatei))
-        return "Das Rezept ist gespeichert. Die Rückmeldung an das Praxissystem fehlt, weil unter Einstellungen keine "
+        return "Das Rezept ist gespeichert. Die Rückmeldung an das Praxissystem fehlt, weil unter "
+               "Einstellungen keine "
                "Exportdatei eingetragen ist.";
     const auto zeichensatz = auftrag ? auftrag->Zeichensatz : gdt.Zeichensatz;
     const auto notiz = [](std::error_code fehler) {
-        return "Das Rezept ist gespeichert, aber die Rückmeldung an das Praxissystem ließ sich nicht schreiben (" +
-               Plattform::SystemfehlerText(fehler) + "). Bitte den Ordner der Exportdatei unter Einstellungen prüfen.";
+        return "Das Rezept ist gespeichert, aber die Rückmeldung an das Praxissystem ließ sich nicht "
+               "schreiben (" +
+               Plattform::SystemfehlerText(fehler) +
+               "). Bitte den Ordner der Exportdatei unter Einstellungen prüfen.";
     };
     try {
         GdtSchreiber::Speichern(*gdt.Exportdatei, GdtSchreiber::Schreiben(antwort, zeichensatz));
