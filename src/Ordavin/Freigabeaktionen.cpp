@@ -3,8 +3,10 @@
 #include <Ordavin.Kern/Plattform/BekannteOrdner.h>
 #include <Ordavin.Kern/Plattform/Umaske.h>
 #include <Velmora.Core/AtomicFile.h>
+#include <cctype>
 #include <fstream>
 #include <iterator>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Ordavin {
@@ -75,7 +77,55 @@ std::optional<std::string> EigenesErstesArgument() {
     return std::string(text.c_str() + ende + 1);
 }
 
+// The job file as the starter makes it: "auftrag.json" in a folder that mkdtemp made for the invoking
+// user ("ordavin-datenbank-" and six letters or digits, a real folder of that user that nobody else may
+// enter), named by a plain absolute path.
+bool IstAuftragsdatei(const std::string& text, const std::optional<std::string>& pkexecUid) {
+    const fs::path pfad(text);
+    if (!pfad.is_absolute() || pfad.lexically_normal() != pfad || pfad.filename() != "auftrag.json")
+        return false;
+    for (const auto& teil : pfad)
+        if (teil == "." || teil == "..")
+            return false;
+    const auto ordner = pfad.parent_path();
+    const auto name = ordner.filename().string();
+    constexpr std::string_view Anfang = "ordavin-datenbank-";
+    if (name.size() != Anfang.size() + 6 || !name.starts_with(Anfang))
+        return false;
+    for (const char c : name.substr(Anfang.size()))
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            return false;
+    uid_t nutzer = 0;
+    try {
+        std::size_t gelesen = 0;
+        const auto zahl = std::stoul(pkexecUid.value_or(""), &gelesen);
+        if (gelesen != pkexecUid->size())
+            return false;
+        nutzer = static_cast<uid_t>(zahl);
+    } catch (const std::exception&) {
+        return false;
+    }
+    struct stat art {};
+    return ::lstat(ordner.c_str(), &art) == 0 && S_ISDIR(art.st_mode) && art.st_uid == nutzer &&
+           (art.st_mode & 077) == 0;
+}
+
 } // namespace
+
+std::optional<std::string>
+Freigabeaktionen::ErhoehterAufrufFehler(const std::vector<std::string>& argumente,
+                                        const std::optional<std::string>& pkexecUid) {
+    if (!pkexecUid)
+        return std::nullopt;
+    const std::vector<std::string> entfernen{"--datenbank-entfernen"};
+    const std::vector<std::string> mitDaten{"--mit-daten", "--datenbank-entfernen"};
+    if (argumente == entfernen || argumente == mitDaten)
+        return std::nullopt;
+    if (argumente.size() == 2 && argumente[0] == "--datenbankrechner" &&
+        IstAuftragsdatei(argumente[1], pkexecUid))
+        return std::nullopt;
+    return std::string(FremderAufruf);
+}
 
 fs::path Freigabeaktionen::Ordner() {
     const auto test = Kern::Plattform::BekannteOrdner::Prozessumgebung("ORDAVIN_TESTORDNER");

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Ordavin {
 
@@ -41,6 +42,19 @@ public:
                                  const std::optional<std::string>& erstesArgument);
     /// The same for this process: its environment and its command line as the kernel keeps it.
     static bool PasstZurFreigabe(const Kern::Datenbankrechner::DatenbankrechnerAuftrag& auftrag);
+
+    /// The first check of a process that pkexec started (`pkexecUid` set), before it opens any file: it
+    /// accepts exactly the command lines that the program's own starter builds — the set-up with the job
+    /// file in the invoking user's private job folder, the removal, the removal with the data — and
+    /// refuses everything else with the German text returned. None when the line is accepted or the
+    /// process was not started by pkexec.
+    static std::optional<std::string> ErhoehterAufrufFehler(const std::vector<std::string>& argumente,
+                                                            const std::optional<std::string>& pkexecUid);
+
+    static constexpr const char* FremderAufruf =
+        "Ordavin wurde mit den Rechten eines Administrators gestartet, aber nicht so, wie Ordavin selbst es "
+        "für die Einrichtung oder das Entfernen der Datenbank tut. Aus Sicherheitsgründen wird nichts "
+        "ausgeführt.";
 
     static constexpr const char* Unpassend =
         "Dieser Auftrag passt nicht zu der Freigabe, die mit dem Kennwort des Administrators erteilt "

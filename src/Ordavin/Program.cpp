@@ -11,13 +11,14 @@
 
 #include <Ordavin.Kern/Datenbankrechner/NaechtlicheSicherung.h>
 #include <Ordavin.Kern/Diagnose/Selbsttest.h>
+#include <Ordavin.Kern/Plattform/BekannteOrdner.h>
 #include <Ordavin.Kern/Update/OrdavinSelbstupdate.h>
 #include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QTranslator>
 #include <QLoggingCategory>
 #include <QQmlEngine>
+#include <QTranslator>
 #include <Velmora.Core/AtomicFile.h>
 #include <Velmora.Selbstupdate/Ausnahmetext.h>
 #include <Velmora.Selbstupdate/Paket/StartupBuilder.h>
@@ -230,6 +231,13 @@ int Program::SelbsttestAusfuehren(const Kern::Befehlszeile::Aufruf& aufruf) {
 
 int Program::Main(int argc, char** argv) {
     const std::vector<std::string> argumente(argv + std::min(argc, 1), argv + argc);
+    // Started by pkexec, the process runs as root on a line anyone could have typed: before anything
+    // reads the line further, only the starter's own lines pass.
+    if (const auto fremd = Freigabeaktionen::ErhoehterAufrufFehler(
+            argumente, Kern::Plattform::BekannteOrdner::Prozessumgebung("PKEXEC_UID"))) {
+        std::cerr << *fremd << std::endl;
+        return 2;
+    }
     if (const auto ende = Rahmenstart(argumente))
         return *ende;
 

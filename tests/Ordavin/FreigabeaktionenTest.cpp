@@ -90,6 +90,70 @@ TEST(Freigabeaktionen, TheElevatedSideRunsOnlyTheJobWhosePromptWasConfirmed) {
             << Freigabeaktionen::ErstesArgument(fall.Auftrag) << " / " << fall.Argument.value_or("-");
 }
 
+TEST(Freigabeaktionen, AStartByPkexecAcceptsExactlyTheLinesItsOwnStarterBuilds) {
+    // The job folder as the starter makes it: mkdtemp's private folder of the invoking user.
+    Ordavin::Kern::Test::TemporaererOrdner tmp;
+    auto vorlage = (tmp.Pfad() / "ordavin-datenbank-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(vorlage.data()), nullptr);
+    const auto auftrag = (fs::path(vorlage) / "auftrag.json").string();
+    const auto ich = std::to_string(::getuid());
+    const auto fremd = std::to_string(::getuid() + 1);
+    // A folder of the right name that others may enter, and one that is a link.
+    const auto offen = tmp.Pfad() / "ordavin-datenbank-offen1";
+    fs::create_directory(offen);
+    fs::permissions(offen, fs::perms::owner_all | fs::perms::group_all);
+    const auto verweis = tmp.Pfad() / "ordavin-datenbank-link01";
+    fs::create_directory_symlink(vorlage, verweis);
+    const auto relativ = fs::relative(auftrag, fs::current_path()).string();
+
+    using Zeile = std::vector<std::string>;
+    const struct {
+        Zeile argumente;
+        std::optional<std::string> pkexec;
+        bool angenommen;
+    } faelle[] = {
+        {{"--datenbankrechner", auftrag}, ich, true},
+        {{"--datenbank-entfernen"}, ich, true},
+        {{"--mit-daten", "--datenbank-entfernen"}, ich, true},
+        // Not started by pkexec: the line goes to the ordinary reader.
+        {{"--datenbankrechner", "--selbsttest", "/etc/x"}, std::nullopt, true},
+        // Two modes, extra arguments, another order, other options.
+        {{"--datenbankrechner", "--selbsttest", "/etc/x"}, ich, false},
+        {{"--datenbankrechner", auftrag, "--selbsttest", "/etc/x"}, ich, false},
+        {{"--datenbankrechner", auftrag, "--sicherung"}, ich, false},
+        {{"--datenbank-entfernen", "--mit-daten"}, ich, false},
+        {{"--mit-daten", "--datenbank-entfernen", "--datenbank-entfernen"}, ich, false},
+        {{"--datenbankrechner=" + auftrag}, ich, false},
+        {{"--datenbankrechner", auftrag, "--velmora-firstrun"}, ich, false},
+        {{"--selbsttest", "/etc/x"}, ich, false},
+        {{"--sicherung"}, ich, false},
+        {{"--sicherung", "/home/anderer/sicherungen"}, ich, false},
+        {{}, ich, false},
+        // Job files that are not the starter's.
+        {{"--datenbankrechner", relativ}, ich, false},
+        {{"--datenbankrechner", "/etc/ordavin-datenbank-abc123/auftrag.json"}, ich, false},
+        {{"--datenbankrechner", "/etc/shadow"}, ich, false},
+        {{"--datenbankrechner", vorlage + "/../" + fs::path(vorlage).filename().string() + "/auftrag.json"},
+         ich,
+         false},
+        {{"--datenbankrechner", vorlage + "/anderes.json"}, ich, false},
+        {{"--datenbankrechner", (offen / "auftrag.json").string()}, ich, false},
+        {{"--datenbankrechner", (verweis / "auftrag.json").string()}, ich, false},
+        {{"--datenbankrechner", auftrag}, fremd, false},
+        {{"--datenbankrechner", auftrag}, "abc", false},
+    };
+    for (const auto& fall : faelle) {
+        std::string zeile;
+        for (const auto& a : fall.argumente)
+            zeile += a + " ";
+        const auto fehler = Freigabeaktionen::ErhoehterAufrufFehler(fall.argumente, fall.pkexec);
+        EXPECT_EQ(!fehler, fall.angenommen) << zeile << "/ PKEXEC_UID " << fall.pkexec.value_or("-");
+        if (fehler) {
+            EXPECT_EQ(*fehler, Freigabeaktionen::FremderAufruf);
+        }
+    }
+}
+
 TEST(Freigabeaktionen, TheInstallersRootRunWritesThePolicyReadableForPolkit) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "only root writes the policy file";

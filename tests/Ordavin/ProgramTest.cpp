@@ -1,5 +1,6 @@
 #include "Ordavin/Program.h"
 
+#include "Ordavin/Freigabeaktionen.h"
 #include "Ordavin/Programminfo.h"
 #include "TemporaererOrdner.h"
 
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -122,6 +124,24 @@ TEST(Program, DieSicherungOhneZugangSchreibtIhreZeileUndEndetMitEins) {
               " FEHLER Der Zugang zur Datenbank fehlt oder ist nicht lesbar (zugang.dat). Die "
               "Sicherung läuft nur als root.\r");
     EXPECT_FALSE(std::getline(protokoll, zeile));
+}
+
+TEST(Program, UnterPkexecEndetEineFremdeZeileMitZweiBevorEineDateiGeschriebenWird) {
+    Kern::Test::TemporaererOrdner testordner;
+    const auto bericht = testordner.Pfad() / "bericht.json";
+    QProcessEnvironment umgebung = QProcessEnvironment::systemEnvironment();
+    umgebung.insert(QStringLiteral("ORDAVIN_TESTORDNER"), QString::fromStdString(testordner.Pfad().string()));
+    umgebung.insert(QStringLiteral("PKEXEC_UID"), QString::number(::getuid()));
+    QProcess programm;
+    programm.setProcessEnvironment(umgebung);
+    programm.start(QStringLiteral(ORDAVIN_PROGRAMM),
+                   {"--datenbankrechner", "--selbsttest", QString::fromStdString(bericht.string())});
+    ASSERT_TRUE(programm.waitForFinished(20000));
+    EXPECT_EQ(programm.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(programm.exitCode(), 2);
+    EXPECT_EQ(QString::fromUtf8(programm.readAllStandardError()),
+              QString::fromUtf8(Freigabeaktionen::FremderAufruf) + "\n");
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(bericht)));
 }
 
 TEST(Program, QtsEigeneTexteSindDeutsch) {
