@@ -179,9 +179,28 @@ TEST(Altdatenabbildung, GruppenAbnahmezeitenOrteUndLeeres) {
         EXPECT_EQ(Altdatenuebernahme::Abnahmezeit(text), zeit) << text.value_or("-");
 
     using Paar = std::pair<std::optional<std::string>, std::optional<std::string>>;
-    EXPECT_EQ(Altdatenuebernahme::OrtZerlegen("12345 Musterstadt"), Paar("12345", "Musterstadt"));
-    EXPECT_EQ(Altdatenuebernahme::OrtZerlegen(" Beispielheim "), Paar(std::nullopt, "Beispielheim"));
-    EXPECT_EQ(Altdatenuebernahme::OrtZerlegen(" \u3000"), Paar());
+    const std::string blanks(5000, ' ');
+    const struct {
+        std::optional<std::string> text;
+        Paar erwartet;
+    } orte[] = {
+        {"12345 Musterstadt", {"12345", "Musterstadt"}},
+        {"  1234   Bad Beispiel  ", {"1234", "Bad Beispiel"}},
+        {"12345\u3000Musterstadt", {"12345", "Musterstadt"}},
+        {" Beispielheim ", {std::nullopt, "Beispielheim"}},
+        {" \u3000", {}},
+        {std::nullopt, {}},
+        {"123456 Musterstadt", {std::nullopt, "123456 Musterstadt"}},
+        {"123 Musterstadt", {std::nullopt, "123 Musterstadt"}},
+        {"12345Musterstadt", {std::nullopt, "12345Musterstadt"}},
+        {"12345 Nord\nSüd", {std::nullopt, "12345 Nord\nSüd"}},
+        // Thousands of blanks in a place field: split at once, with the blanks inside kept.
+        {"12345 a" + blanks + "b" + blanks, {"12345", "a" + blanks + "b"}},
+        {"12345" + blanks + "Musterstadt" + blanks, {"12345", "Musterstadt"}},
+        {blanks + "x" + blanks + "12345", {std::nullopt, "x" + blanks + "12345"}},
+    };
+    for (const auto& [text, erwartet] : orte)
+        EXPECT_EQ(Altdatenuebernahme::OrtZerlegen(text), erwartet) << text.value_or("-").substr(0, 40);
     EXPECT_EQ(Altdatenuebernahme::Leer("\u00A0 x \u2003"), "x");
     EXPECT_EQ(Altdatenuebernahme::Leer("\u2003"), std::nullopt);
 }

@@ -47,7 +47,8 @@ TEST(Zeilenabgleich, ZerlegtNameMengeEinheitUndRest) {
     }
     // Long runs of blanks and digits are taken apart without the matcher giving up on them.
     const auto lang = "Ren Shen" + std::string(400, ' ') + std::string(1667, '7') + "x";
-    EXPECT_EQ(Zeilenabgleich::Zerlegen(lang), (ZerlegteZeile{lang, std::nullopt, std::nullopt, std::nullopt}));
+    EXPECT_EQ(Zeilenabgleich::Zerlegen(lang),
+              (ZerlegteZeile{lang, std::nullopt, std::nullopt, std::nullopt}));
     const auto laenger = "Ren Shen" + std::string(20000, ' ') + std::string(20000, '7') + "x";
     EXPECT_EQ(Zeilenabgleich::Zerlegen(laenger).Name, laenger);
     const auto mitRest = "Ren Shen" + std::string(20000, ' ') + "15  g  " + std::string(20000, ' ') + "Rest";
@@ -101,13 +102,11 @@ TEST(Zeilenabgleich, VergleichsformUndGleichheit) {
 }
 
 TEST(Zeilenabgleich, PostleitzahlUndOrt) {
-    const auto treffer = Zeilenabgleich::PlzOrt().Find(" 12345  Bad Tölz ");
-    ASSERT_TRUE(treffer.has_value());
-    EXPECT_EQ(treffer->Group(1), "12345");
-    EXPECT_EQ(treffer->Group(2), "Bad Tölz");
-    EXPECT_EQ(Zeilenabgleich::PlzOrt().Find("1234 Wien")->Group(1), "1234");
-    EXPECT_FALSE(Zeilenabgleich::PlzOrt().IsMatch("Bad Tölz"));
-    EXPECT_FALSE(Zeilenabgleich::PlzOrt().IsMatch("123 Ort"));
+    using Paar = std::pair<std::string, std::string>;
+    EXPECT_EQ(Zeilenabgleich::PlzOrt(" 12345  Bad Tölz "), Paar("12345", "Bad Tölz"));
+    EXPECT_EQ(Zeilenabgleich::PlzOrt("1234 Wien"), Paar("1234", "Wien"));
+    EXPECT_EQ(Zeilenabgleich::PlzOrt("Bad Tölz"), std::nullopt);
+    EXPECT_EQ(Zeilenabgleich::PlzOrt("123 Ort"), std::nullopt);
 }
 
 TEST(Zeilenabgleich, HinweisNenntDieFehlendenZeilen) {
@@ -185,9 +184,13 @@ TEST_F(ZeilenabgleichBibliothek, AlteZeilenFindenIhreArtikel) {
          {"Ren Shen" + std::string(400, ' ') + std::string(1667, '7') + "x"}},
         // A line after a patent medicine that names a medicine of its own is that medicine, not a pack
         // line; one with more than the pack in it stays to the user instead of vanishing.
-        {"Xiao Yao Wan 2\nRen Shen 1 OP", Darreichungsform::Granulat,
-         {XiaoYaoWan + " 2 OP #3001", RenShen + " 1 OP #1001"}, {}},
-        {"Xiao Yao Wan 2\n1 OP Fantasiekraut", Darreichungsform::Granulat, {XiaoYaoWan + " 2 OP #3001"},
+        {"Xiao Yao Wan 2\nRen Shen 1 OP",
+         Darreichungsform::Granulat,
+         {XiaoYaoWan + " 2 OP #3001", RenShen + " 1 OP #1001"},
+         {}},
+        {"Xiao Yao Wan 2\n1 OP Fantasiekraut",
+         Darreichungsform::Granulat,
+         {XiaoYaoWan + " 2 OP #3001"},
          {"1 OP Fantasiekraut"}},
         {"Xiao Yao Wan 2\n(1 OP.)", Darreichungsform::Granulat, {XiaoYaoWan + " 1 OP #3001"}, {}},
     };

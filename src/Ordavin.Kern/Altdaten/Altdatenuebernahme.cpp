@@ -85,8 +85,8 @@ Altdatenuebernahme::OrtZerlegen(const std::optional<std::string>& text) {
     const auto sauber = Leer(text);
     if (!sauber)
         return {std::nullopt, std::nullopt};
-    if (const auto treffer = Dokumente::Zeilenabgleich::PlzOrt().Find(*sauber))
-        return {std::string(*treffer->Group(1)), std::string(*treffer->Group(2))};
+    if (auto geteilt = Dokumente::Zeilenabgleich::PlzOrt(*sauber))
+        return {std::move(geteilt->first), std::move(geteilt->second)};
     return {std::nullopt, sauber};
 }
 

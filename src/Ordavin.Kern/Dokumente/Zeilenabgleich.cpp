@@ -73,9 +73,19 @@ bool NurPackung(std::string_view zeile) {
 
 } // namespace
 
-const Regex& Zeilenabgleich::PlzOrt() {
-    static const Regex regex(R"(^\s*(?<plz>\d{4,5})\s+(?<ort>.+?)\s*$)");
-    return regex;
+std::optional<std::pair<std::string, std::string>> Zeilenabgleich::PlzOrt(std::string_view text) {
+    const auto zeile = Velmora::Core::Text::Trim(text);
+    std::size_t ziffern = 0;
+    while (ziffern < zeile.size() && zeile[ziffern] >= '0' && zeile[ziffern] <= '9')
+        ++ziffern;
+    if (ziffern < 4 || ziffern > 5)
+        return std::nullopt;
+    const auto rest = zeile.substr(ziffern);
+    const auto ort = Velmora::Core::Text::Trim(rest);
+    // The postcode stands apart from the town, and the town is one line.
+    if (ort.empty() || ort.data() == rest.data() || ort.find('\n') != std::string_view::npos)
+        return std::nullopt;
+    return std::pair(std::string(zeile.substr(0, ziffern)), std::string(ort));
 }
 
 Abgleich Zeilenabgleich::Abgleichen(std::string_view text, Bibliothek::IBibliothek& bibliothek,

@@ -10,6 +10,7 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace Ordavin::Kern::Dokumente {
 
@@ -48,8 +49,10 @@ public:
     /// "OP", "Tr.", "Btl.", "Kps.", "Stk.", "Tbl."; every other unit in small letters.
     static std::string EinheitNormal(std::string_view einheit);
 
-    /// Postcode and town on one line: groups 1 (four or five digits) and 2 (the town).
-    static const Velmora::Blocks::Regex& PlzOrt();
+    /// Postcode and town on one line: four or five digits, white space, and the town (trimmed, on one
+    /// line); none when the text is not of that form. Read in one pass, so that no text, however long
+    /// or odd, takes more than a look at each character.
+    static std::optional<std::pair<std::string, std::string>> PlzOrt(std::string_view text);
 
 private:
     static std::optional<Bibliothek::BibliotheksArtikel>
