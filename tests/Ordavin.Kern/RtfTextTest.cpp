@@ -1,6 +1,5 @@
 #include <Ordavin.Kern/Rtf/Codeseiten.h>
 #include <Ordavin.Kern/Rtf/RtfText.h>
-
 #include <Velmora.Core/Text.h>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -13,7 +12,9 @@ namespace {
 using Ordavin::Kern::Rtf::Codeseiten;
 using Ordavin::Kern::Rtf::RtfText;
 
-std::string Dokument(const std::string& fragment) { return "{\\rtf1 " + fragment + "}"; }
+std::string Dokument(const std::string& fragment) {
+    return "{\\rtf1 " + fragment + "}";
+}
 
 struct Fall {
     const char* name;
@@ -48,8 +49,7 @@ TEST(RtfText, WandeltDieFaelleDesLesersUm) {
         {"cpg936 wie Zeichensatz 134", "{\\rtf1{\\fonttbl{\\f1\\cpg936 SimSun;}}\\f1\\'b5\\'b1}", "当"},
         {"Zeichensatz 1 folgt der Dokument-Codeseite",
          "{\\rtf1\\ansicpg1251{\\fonttbl{\\f1\\fcharset1 X;}}\\f1\\'c4\\'e0}", "Да"},
-        {"Symbol-Schrift",
-         "{\\rtf1{\\fonttbl{\\f2\\fcharset2 Symbol;}}\\f2\\'b7\\'41}", "•A"},
+        {"Symbol-Schrift", "{\\rtf1{\\fonttbl{\\f2\\fcharset2 Symbol;}}\\f2\\'b7\\'41}", "•A"},
         {"eine Klammer zu viel", "{\\rtf1 a}}b}", "ab"},
         {"die letzte Klammer fehlt", "{\\rtf1 a\\par b", "a\nb"},
         {"bin überspringt genau seine Zeichen", Dokument("a\\bin5 {}\\x\\b"), "ab"},
@@ -65,11 +65,21 @@ TEST(RtfText, WandeltDieFaelleDesLesersUm) {
         {"NUL, BEL, ESC, DEL und C1-Steuerzeichen", Dokument("a\\'00b\\'07c\\u27?d\\u127?e\\u150?f\\u133?g"),
          "abcdef\ng"},
         {"TAB bleibt", Dokument("a\\'09b"), "a\tb"},
-        {"Steuerzeichen im einfachen Text", std::string("a\0b\x1b" "c\td\re", 9), "abc\td\ne"},
+        {"Steuerzeichen im einfachen Text",
+         std::string("a\0b\x1b"
+                     "c\td\re",
+                     9),
+         "abc\td\ne"},
         {"Leerzeilen zusammengefasst", Dokument("\\par\\par a\\par\\par\\par b\\par\\par"), "a\n\nb"},
-        {"gesch\u00FCtztes Leerzeichen und Zeilenende ohne Leerraum", Dokument("a\\u160?\\tab\\par b"), "a\nb"},
+        {"gesch\u00FCtztes Leerzeichen und Zeilenende ohne Leerraum", Dokument("a\\u160?\\tab\\par b"),
+         "a\nb"},
         {"plain schaltet verborgen ab", Dokument("{\\v x\\plain y}"), "y"},
         {"Parameter außerhalb von 32 Bit", Dokument("\\u99999999999 a"), "a"},
+        // Line and paragraph separators end a line; direction controls and the byte order mark go.
+        {"Unicode-Zeilenenden im RTF", Dokument("a\\u8232?b\\u8233?c"), "a\nb\nc"},
+        {"Richtungszeichen im RTF", Dokument("a\\u8238?b\\u8234?c\\u8236?d\\u8294?e\\u8297?f\\u-257?g"),
+         "abcdefg"},
+        {"Richtungszeichen im einfachen Text", "\uFEFF1\u202E0 g\u2066x\u2069", "10 gx"},
     };
     for (const auto& fall : faelle)
         EXPECT_EQ(RtfText::Umwandeln(fall.eingabe), fall.erwartet) << fall.name;
@@ -90,18 +100,19 @@ TEST(RtfText, JedeCodeseiteDerZeichensatztabelleDekodiert) {
         std::string erwartet;
     };
     const std::vector<Probe> proben = {
-        {0, "\\'e4", "ä"},        {77, "\\'8a", "ä"},          {128, "\\'82\\'a0", "あ"},
-        {129, "\\'b0\\'a1", "가"}, {134, "\\'b5\\'b1", "当"},    {136, "\\'a4\\'a4", "中"},
-        {161, "\\'e1", "α"},      {162, "\\'fd", "ı"},         {163, "\\'f5", "ơ"},
-        {177, "\\'e0", "א"},      {178, "\\'c7", "ا"},         {186, "\\'e0", "ą"},
-        {204, "\\'c4", "Д"},      {222, "\\'a1", "ก"},         {238, "\\'b9", "ą"},
+        {0, "\\'e4", "ä"},         {77, "\\'8a", "ä"},        {128, "\\'82\\'a0", "あ"},
+        {129, "\\'b0\\'a1", "가"}, {134, "\\'b5\\'b1", "当"}, {136, "\\'a4\\'a4", "中"},
+        {161, "\\'e1", "α"},       {162, "\\'fd", "ı"},       {163, "\\'f5", "ơ"},
+        {177, "\\'e0", "א"},       {178, "\\'c7", "ا"},       {186, "\\'e0", "ą"},
+        {204, "\\'c4", "Д"},       {222, "\\'a1", "ก"},       {238, "\\'b9", "ą"},
     };
     for (const auto& p : proben) {
-        const auto rtf = "{\\rtf1{\\fonttbl{\\f1\\fcharset" + std::to_string(p.zeichensatz) + " X;}}\\f1 " +
-                         p.bytes + "}";
+        const auto rtf =
+            "{\\rtf1{\\fonttbl{\\f1\\fcharset" + std::to_string(p.zeichensatz) + " X;}}\\f1 " + p.bytes + "}";
         EXPECT_EQ(RtfText::Umwandeln(rtf), p.erwartet) << "Zeichensatz " << p.zeichensatz;
     }
-    for (const int codepage : {874, 932, 936, 949, 950, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258, 10000})
+    for (const int codepage :
+         {874, 932, 936, 949, 950, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258, 10000})
         EXPECT_TRUE(Codeseiten::Verfuegbar(codepage)) << codepage;
     // A code page nobody has decodes as 1252.
     EXPECT_EQ(RtfText::Umwandeln(std::string_view("{\\rtf1\\ansicpg4711 \\'80}")), "€");
@@ -116,11 +127,13 @@ TEST(RtfText, NotbehelfEntferntSteuerwoerterUndKlammern) {
 TEST(RtfText, ZufaelligesUndAbgeschnittenesRtfGibtImmerEinenText) {
     const std::string probe =
         "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset134 SimSun;}{\\f2\\fcharset2 "
-        "Symbol;}}{\\colortbl;\\red0\\green0\\blue0;}\\uc1\\f0 Angelicae sinensis radix (D\\u257?nggu\\u299?) 9 g"
+        "Symbol;}}{\\colortbl;\\red0\\green0\\blue0;}\\uc1\\f0 Angelicae sinensis radix "
+        "(D\\u257?nggu\\u299?) 9 g"
         "\\par{\\listtext\\f2\\'b7\\tab}\\f1\\'b5\\'b1\\'b9\\'e9\\f0\\par{\\*\\fldinst x}{\\fldrslt y}\\bin3 "
         "abc{\\v z}\\u-3913?\\'e4\\par}";
-    const std::string bausteine[] = {"{", "}", "\\", "\\'", "\\'b", "\\u", "\\u-", "\\uc", "\\bin",
-                                     "\\par", "\\*", "a", " ", "9", "-", "\\f1", "\\'e4", "\xC3\xA4", "\xFF", "\\'0", "\\u1"};
+    const std::string bausteine[] = {"{",    "}",     "\\",    "\\'",      "\\'b", "\\u",  "\\u-",
+                                     "\\uc", "\\bin", "\\par", "\\*",      "a",    " ",    "9",
+                                     "-",    "\\f1",  "\\'e4", "\xC3\xA4", "\xFF", "\\'0", "\\u1"};
     std::mt19937 zufall(57);
     for (int i = 0; i < 2000; ++i) {
         std::string rtf;

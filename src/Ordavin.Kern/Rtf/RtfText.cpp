@@ -5,12 +5,12 @@
 #include <Velmora.Blocks/Regex.h>
 #include <Velmora.Core/Text.h>
 #include <algorithm>
+#include <charconv>
 #include <stdexcept>
+#include <string>
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 #include <unicode/utf8.h>
-#include <charconv>
-#include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -32,24 +32,82 @@ struct Zustand {
 
 /// The destinations whose whole content is dropped.
 const std::unordered_set<std::u16string_view>& Uebersprungene() {
-    static const std::unordered_set<std::u16string_view> woerter{
-        u"colortbl",  u"stylesheet",  u"info",       u"pict",        u"object",        u"objdata",
-        u"header",    u"headerl",     u"headerr",    u"headerf",     u"footer",        u"footerl",
-        u"footerr",   u"footerf",     u"footnote",   u"annotation",  u"atnid",         u"atnauthor",
-        u"listtable", u"listoverridetable", u"rsidtbl", u"generator", u"xmlnstbl",     u"themedata",
-        u"colorschememapping", u"latentstyles", u"datastore", u"fldinst", u"bkmkstart", u"bkmkend",
-        u"pntxta",    u"pntxtb",      u"filetbl",    u"revtbl",      u"userprops",     u"docvar",
-        u"nonshppict", u"shp",        u"shpinst",    u"sp",          u"sn",            u"sv",
-        u"template",  u"wgrffmtfilter", u"passwordhash", u"pgdsctbl", u"mmathPr",      u"operator",
-        u"author",    u"title",       u"subject",    u"keywords",    u"comment",       u"doccomm",
-        u"company",   u"manager",     u"category",   u"defchp",      u"defpap",        u"fchars",
-        u"lchars",    u"xe",          u"tc",         u"txe"};
+    static const std::unordered_set<std::u16string_view> woerter{u"colortbl",
+                                                                 u"stylesheet",
+                                                                 u"info",
+                                                                 u"pict",
+                                                                 u"object",
+                                                                 u"objdata",
+                                                                 u"header",
+                                                                 u"headerl",
+                                                                 u"headerr",
+                                                                 u"headerf",
+                                                                 u"footer",
+                                                                 u"footerl",
+                                                                 u"footerr",
+                                                                 u"footerf",
+                                                                 u"footnote",
+                                                                 u"annotation",
+                                                                 u"atnid",
+                                                                 u"atnauthor",
+                                                                 u"listtable",
+                                                                 u"listoverridetable",
+                                                                 u"rsidtbl",
+                                                                 u"generator",
+                                                                 u"xmlnstbl",
+                                                                 u"themedata",
+                                                                 u"colorschememapping",
+                                                                 u"latentstyles",
+                                                                 u"datastore",
+                                                                 u"fldinst",
+                                                                 u"bkmkstart",
+                                                                 u"bkmkend",
+                                                                 u"pntxta",
+                                                                 u"pntxtb",
+                                                                 u"filetbl",
+                                                                 u"revtbl",
+                                                                 u"userprops",
+                                                                 u"docvar",
+                                                                 u"nonshppict",
+                                                                 u"shp",
+                                                                 u"shpinst",
+                                                                 u"sp",
+                                                                 u"sn",
+                                                                 u"sv",
+                                                                 u"template",
+                                                                 u"wgrffmtfilter",
+                                                                 u"passwordhash",
+                                                                 u"pgdsctbl",
+                                                                 u"mmathPr",
+                                                                 u"operator",
+                                                                 u"author",
+                                                                 u"title",
+                                                                 u"subject",
+                                                                 u"keywords",
+                                                                 u"comment",
+                                                                 u"doccomm",
+                                                                 u"company",
+                                                                 u"manager",
+                                                                 u"category",
+                                                                 u"defchp",
+                                                                 u"defpap",
+                                                                 u"fchars",
+                                                                 u"lchars",
+                                                                 u"xe",
+                                                                 u"tc",
+                                                                 u"txe"};
     return woerter;
 }
 
-bool IstBuchstabe(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
-bool IstZiffer(char16_t c) { return c >= u'0' && c <= u'9'; }
-bool IstLeerraum(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
+bool IstBuchstabe(char16_t c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+bool IstZiffer(char16_t c) {
+    return c >= u'0' && c <= u'9';
+}
+bool IstLeerraum(char16_t c) {
+    return c == u' ' || (c >= u'\t' && c <= u'\r');
+}
 
 /// The value of one or two hex digits with white space around a single one; -1 for anything else.
 int HexWert(char16_t a, char16_t b) {
@@ -81,7 +139,9 @@ std::size_t FuehrendesLeer(std::string_view text) {
     return static_cast<std::size_t>(i);
 }
 
-std::string_view StartGetrimmt(std::string_view text) { return text.substr(FuehrendesLeer(text)); }
+std::string_view StartGetrimmt(std::string_view text) {
+    return text.substr(FuehrendesLeer(text));
+}
 
 /// UTF-16 of UTF-8 in one pass; a broken sequence becomes U+FFFD.
 std::u16string AlsUtf16(std::string_view text) {
@@ -208,7 +268,8 @@ private:
             while (pos_ < text_.size() && IstZiffer(text_[pos_]))
                 ziffern += static_cast<char>(text_[pos_++]);
             std::int32_t wert = 0;
-            const auto [ende, fehler] = std::from_chars(ziffern.data(), ziffern.data() + ziffern.size(), wert);
+            const auto [ende, fehler] =
+                std::from_chars(ziffern.data(), ziffern.data() + ziffern.size(), wert);
             if (fehler == std::errc() && ende == ziffern.data() + ziffern.size())
                 parameter = wert;
         }
@@ -458,14 +519,31 @@ std::string RtfText::Umwandeln(std::string_view eingabe) {
 
 namespace {
 
-/// The text with its control characters settled: a CR (alone or before a LF) and a NEL end a line, a
-/// TAB and a LF stay, every other control character goes. RTF writes them as escapes (\'0d, \u7?),
-/// and inside a line they glue words together or cut the text for readers of C strings.
+/// The text with its control characters settled: a CR (alone or before a LF), a NEL and the line and
+/// paragraph separators end a line, a TAB and a LF stay, every other control character goes. RTF writes
+/// them as escapes (\'0d, \u7?), and inside a line they glue words together or cut the text for readers
+/// of C strings. The direction overrides and isolates and the byte order mark go too: unseen, they make a
+/// printed line read otherwise than the text that was stored.
 std::string OhneSteuerzeichen(std::string_view text) {
     std::string ergebnis;
     ergebnis.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
+        const auto rest = text.substr(i);
+        if (rest.starts_with("\u2028") || rest.starts_with("\u2029")) {
+            ergebnis += '\n';
+            i += 2;
+            continue;
+        }
+        // U+202A to U+202E are E2 80 AA to E2 80 AE; U+2066 to U+2069 are E2 81 A6 to E2 81 A9.
+        const auto zweites = rest.size() >= 3 ? static_cast<unsigned char>(text[i + 1]) : 0u;
+        const auto drittes = rest.size() >= 3 ? static_cast<unsigned char>(text[i + 2]) : 0u;
+        if (rest.starts_with("\uFEFF") ||
+            (c == 0xE2 && zweites == 0x80 && drittes >= 0xAA && drittes <= 0xAE) ||
+            (c == 0xE2 && zweites == 0x81 && drittes >= 0xA6 && drittes <= 0xA9)) {
+            i += 2;
+            continue;
+        }
         if (c == '\r') {
             if (i + 1 >= text.size() || text[i + 1] != '\n')
                 ergebnis += '\n';
@@ -495,7 +573,8 @@ std::string RtfText::Aufraeumen(std::string_view roh) {
     std::size_t anfang = 0;
     for (;;) {
         const auto ende = text.find('\n', anfang);
-        auto zeile = text.substr(anfang, ende == std::string_view::npos ? std::string_view::npos : ende - anfang);
+        auto zeile =
+            text.substr(anfang, ende == std::string_view::npos ? std::string_view::npos : ende - anfang);
         std::string z;
         z.reserve(zeile.size());
         for (std::size_t i = 0; i < zeile.size(); ++i) {
