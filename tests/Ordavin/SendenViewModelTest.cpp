@@ -224,6 +224,7 @@ TEST(SendenViewModel, SendetDasPdfAnDieAngekreuztenUndSchreibtDenVerlauf) {
     praxis.Ablegen("Adler-Apotheke", "nicht-gewaehlt@adler-apotheke.de");
     praxis.Ablegen("Linden-Apotheke", an);
     auto vm = praxis.Dialog(praxis.Arzt());
+    ASSERT_EQ(vm->empfaenger()->anzahl(), 2);
     vm->empfaenger()->at(1)->setGewaehlt(true);
     // A subject pasted with a line break adds no header.
     vm->setBetreff("Rezept\r\nBcc: x@example.org");

@@ -782,7 +782,7 @@ TEST(StammdatenSeiteViewModel, EinSchonGeloeschtesDokumentIstStillInOrdnung) {
     Ausfuehren(praxis.vm.drucklayoutLoeschenCommand(), praxis.vm.drucklayouts()->at(0));
     EXPECT_FALSE(praxis.vm.Meldung());
     EXPECT_EQ(praxis.ladungen.count(), vorher + 1);
-    EXPECT_EQ(Namen(*praxis.vm.drucklayouts()), (std::vector<std::string>{"L2"}));
+    ASSERT_EQ(Namen(*praxis.vm.drucklayouts()), (std::vector<std::string>{"L2"}));
     EXPECT_FALSE(praxis.vm.drucklayouts()->at(0)->standard()) << "no other layout becomes the standard";
 }
 
@@ -833,6 +833,7 @@ TEST(StammdatenSeiteViewModel, DerStandardbehandlerAendertNurSeineIdUndLaesstAnd
     einstellungen.GdtBefundzeilen = true;
     praxis.db->Einstellungen().Speichern(einstellungen, {});
     Laden(praxis.vm);
+    ASSERT_GE(praxis.vm.behandler()->anzahl(), 1);
     ASSERT_TRUE(praxis.vm.behandler()->at(0)->standard());
 
     // Another workstation changes the practice settings after this page loaded them.

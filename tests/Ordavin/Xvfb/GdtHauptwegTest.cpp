@@ -176,6 +176,7 @@ TEST(GdtHauptweg, VonDerAnfrageBisZurAntwort) {
     EXPECT_EQ(element(fenster, QStringLiteral("patientName"))->property("text").toString(),
               QStringLiteral("Erika Mustermann"));
     ASSERT_TRUE(warten([&] { return !vm->laedt() && !vm->hatBibliotheksmeldung(); }, 20000));
+    ASSERT_NE(vm->ausgewaehlterBehandlerZeile(), nullptr);
     EXPECT_EQ(vm->ausgewaehlterBehandlerZeile()->property("name").toString(), "Dr. Anna Berger");
     praxis.aufnehmen(fenster, "geoeffnet");
 
