@@ -2,6 +2,7 @@
 
 #include "RegalFormat.h"
 #include "RegalReader.h"
+#include "ShelfStoreError.h"
 
 #include <KAVIRON.Wiki.Client.Core/Options/JsonFiles.h>
 #include <KAVIRON.Wiki.Client.Core/Search/WikiSearchPrefixTable.h>
@@ -47,7 +48,7 @@ bool IsShelfFileName(const std::string& name) {
 }
 
 [[noreturn]] void Fail(const char* what, const fs::path& path, int error = errno) {
-    throw fs::filesystem_error(what, path, std::error_code(error, std::generic_category()));
+    ShelfStoreError::Throw(what, path, error);
 }
 
 /// What lies at `name` in `folder`, the link itself where one lies there.

@@ -70,7 +70,7 @@ void HttpCalls::PostJson(const std::string& url, std::string body, std::string_v
         const auto text = answer->ReadUpTo(AnswerLimit, token, more);
         if (more)
             throw ShelfUpdateException(ShelfUpdateFailure::Invalid,
-                                       "Die Antwort von " + std::string(name) + " ist zu groß.");
+                                       Capital(name) + " hat eine zu große Antwort geschickt.");
         if (!read(text))
             throw ShelfUpdateException(ShelfUpdateFailure::Invalid,
                                        "Die Antwort von " + std::string(name) + " ist leer.");

@@ -7,8 +7,10 @@
 #include <KAVIRON.Wiki.Client.Core/Regale/RegalException.h>
 #include <KAVIRON.Wiki.Client.Core/Regale/RegalFormat.h>
 #include <KAVIRON.Wiki.Client.Core/Regale/RegalReader.h>
+#include <KAVIRON.Wiki.Client.Core/Regale/ShelfStoreError.h>
 #include <KAVIRON.Wiki.Contracts/ContractsJsonContext.h>
 #include <Velmora.Core/AtomicFile.h>
+#include <Velmora.Core/SystemErrorText.h>
 #include <Velmora.Core/Cancellation.h>
 #include <Velmora.Core/JsonReader.h>
 #include <Velmora.Core/Text.h>
@@ -129,12 +131,22 @@ ShelfUpdateRun ShelfUpdater::Run(std::stop_token stop) {
                 installedNow[code] = offer.Number;
             } catch (const ShelfUpdateException& error) {
                 errors.push_back(Prefix(offer) + error.what());
+            } catch (const Regale::ShelfStoreError& error) {
+                Log(ProtokollEbene::Fehler,
+                    "Regal " + code + " Ausgabe " + std::to_string(offer.Number) + ": Ablage fehlgeschlagen",
+                    std::current_exception());
+                // The store's own refusal is no matter of space or rights.
+                if (error.Own())
+                    errors.push_back(Prefix(offer) + "Die Datei ließ sich nicht ablegen. " + error.what());
+                else
+                    errors.push_back(Prefix(offer) + "Die Datei ließ sich nicht ablegen (" + error.what() +
+                                     "). Bitte den Speicherplatz prüfen.");
             } catch (const std::system_error& error) {
                 Log(ProtokollEbene::Fehler,
                     "Regal " + code + " Ausgabe " + std::to_string(offer.Number) + ": Ablage fehlgeschlagen",
                     std::current_exception());
-                errors.push_back(Prefix(offer) + "Die Datei ließ sich nicht ablegen (" + error.what() +
-                                 "). Bitte den Speicherplatz prüfen.");
+                errors.push_back(Prefix(offer) + "Die Datei ließ sich nicht ablegen (" +
+                                 Velmora::Core::SystemErrorText(error.code()) + "). Bitte den Speicherplatz prüfen.");
             } catch (const Velmora::Core::AtomicFileError& error) {
                 Log(ProtokollEbene::Fehler,
                     "Regal " + code + " Ausgabe " + std::to_string(offer.Number) + ": Ablage fehlgeschlagen",
@@ -208,8 +220,7 @@ std::string ShelfUpdater::Install(const ShelfUpdateRelease& offer, std::stop_tok
     const auto held = store_->Hold(file);
     struct ::stat opened {};
     if (::fstat(held.File.Get(), &opened) != 0)
-        throw std::filesystem::filesystem_error("Die Datei ließ sich nicht öffnen", file,
-                                                std::error_code(errno, std::generic_category()));
+        Regale::ShelfStoreError::Throw("Die Datei ließ sich nicht öffnen", file, errno);
     const auto hash = Velmora::Selbstupdate::Paket::Sha256HexOfDescriptor(held.File.Get(), file);
     if (Velmora::Core::Text::AsciiLower(hash) != Velmora::Core::Text::AsciiLower(offer.Sha256.value_or("")))
         throw Reject(

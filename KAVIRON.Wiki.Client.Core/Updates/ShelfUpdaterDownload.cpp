@@ -3,6 +3,7 @@
 #include "ShelfUpdater.h"
 
 #include <KAVIRON.Wiki.Client.Core/Options/JsonFiles.h>
+#include <KAVIRON.Wiki.Client.Core/Regale/ShelfStoreError.h>
 #include <Velmora.Core/Cancellation.h>
 #include <Velmora.Core/FileDescriptor.h>
 #include <Velmora.Core/Text.h>
@@ -24,7 +25,7 @@ namespace {
 constexpr std::size_t BufferSize = 65536;
 
 [[noreturn]] void FailFile(const char* what, const fs::path& path, int error = errno) {
-    throw fs::filesystem_error(what, path, std::error_code(error, std::generic_category()));
+    Regale::ShelfStoreError::Throw(what, path, error);
 }
 
 std::int64_t Percentage(std::int64_t written, std::int64_t size) {
@@ -57,7 +58,7 @@ fs::path ShelfUpdater::Download(const Contracts::Regale::ShelfUpdateRelease& off
     struct ::stat found {};
     const bool exists = ::fstatat(folder.Get(), partName.c_str(), &found, AT_SYMLINK_NOFOLLOW) == 0;
     if (exists && S_ISLNK(found.st_mode))
-        FailFile("Die Teildatei ist ein Verweis", part, ELOOP);
+        FailFile("Die Teildatei ließ sich nicht öffnen", part, ELOOP);
     std::int64_t present = exists ? static_cast<std::int64_t>(found.st_size) : 0;
     // A second name of the same file would let the download write into a file elsewhere.
     const bool keep =

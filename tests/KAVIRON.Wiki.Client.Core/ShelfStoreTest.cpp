@@ -3,6 +3,7 @@
 #include <KAVIRON.Wiki.Client.Core/Options/ClientJsonContext.h>
 #include <KAVIRON.Wiki.Client.Core/Regale/RegalException.h>
 #include <KAVIRON.Wiki.Client.Core/Regale/RegalReader.h>
+#include <KAVIRON.Wiki.Client.Core/Regale/ShelfStoreError.h>
 #include <Velmora.Core/Cancellation.h>
 #include <barrier>
 #include <filesystem>
@@ -554,4 +555,33 @@ TEST_F(StoreFixture, TheHeldFileIsInstalledAndAFileChangedSinceIsRefused) {
     EXPECT_THROW(store->Install(info, changed, opened), ShelfStore::ChangedFile);
     EXPECT_FALSE(fs::exists(shelves / "abc-regal" / "abc-regal-3.regal"));
     EXPECT_EQ(Releases(store->GetInstalled()), (ReleaseList{{"abc-regal", 2}}));
+}
+
+TEST(ShelfStoreError, TellsTheCauseInGermanAndMarksTheStoresOwnRefusals) {
+    using KAVIRON::Wiki::Client::Core::Regale::ShelfStoreError;
+    const struct {
+        int error;
+        const char* text;
+        bool own;
+    } cases[] = {
+        {ENOSPC,
+         "Die Datei ließ sich nicht ablegen: „/regale/a-1.regal“ (kein Platz mehr auf dem Datenträger)",
+         false},
+        {EACCES, "Die Datei ließ sich nicht ablegen: „/regale/a-1.regal“ (Zugriff verweigert)", false},
+        {ELOOP,
+         "Die Datei ließ sich nicht ablegen: „/regale/a-1.regal“ ist eine Verknüpfung; die Bibliothek folgt "
+         "im "
+         "Ordner ihrer Regale keiner Verknüpfung.",
+         true},
+        {EINVAL, "Die Datei ließ sich nicht ablegen: „/regale/a-1.regal“ ist keine gewöhnliche Datei.", true},
+    };
+    for (const auto& c : cases) {
+        try {
+            ShelfStoreError::Throw("Die Datei ließ sich nicht ablegen", "/regale/a-1.regal", c.error);
+        } catch (const fs::filesystem_error& thrown) {
+            EXPECT_STREQ(thrown.what(), c.text);
+            EXPECT_EQ(dynamic_cast<const ShelfStoreError&>(thrown).Own(), c.own) << c.text;
+            EXPECT_EQ(thrown.code().value(), c.error);
+        }
+    }
 }

@@ -253,7 +253,7 @@ TEST(HttpShelfPackUpdateProvider, AnAnswerBeyondTheLimitIsNotReadFurther) {
         scene.server.Antworte(UpdatesPath, answer);
         const auto error = FailureOf([&] { provider.GetUpdates(Request(), {}); });
         EXPECT_EQ(error.Failure(), ShelfUpdateFailure::Invalid);
-        EXPECT_STREQ(error.what(), "Die Antwort von das Wiki ist zu groß.");
+        EXPECT_STREQ(error.what(), "Das Wiki hat eine zu große Antwort geschickt.");
     }
     // Just within the limit it is read.
     scene.server.Antworte(UpdatesPath, {200, huge.substr(0, HttpCalls::AnswerLimit - 2) + "]}", {}});

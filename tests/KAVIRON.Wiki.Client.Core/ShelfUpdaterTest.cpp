@@ -505,7 +505,7 @@ TEST(ShelfUpdater, AStalledDownloadFailsItsOfferAndTheRunGoesOn) {
 }
 
 // Links and second names planted in the download folder: nothing is written or installed through them,
-// the offer fails as a storage error, and the file outside stays as it was.
+// the offer fails with the store's refusal, and the file outside stays as it was.
 TEST(ShelfUpdater, LinksPlantedInTheDownloadFolderAreNeverWrittenThrough) {
     struct Case {
         std::string name;
@@ -553,8 +553,12 @@ TEST(ShelfUpdater, LinksPlantedInTheDownloadFolderAreNeverWrittenThrough) {
             continue;
         }
         ASSERT_EQ(run.Errors.size(), 1u);
-        EXPECT_TRUE(run.Errors.front().starts_with(Line(offer, "Die Datei ließ sich nicht ablegen (")))
+        // A link is the store's own refusal, told as such; no free space would mend it.
+        EXPECT_TRUE(run.Errors.front().starts_with(Line(offer, "Die Datei ließ sich nicht ablegen")))
             << run.Errors.front();
+        EXPECT_NE(run.Errors.front().find("Verknüpfung"), std::string::npos) << run.Errors.front();
+        EXPECT_EQ(run.Errors.front().find("Speicherplatz"), std::string::npos) << run.Errors.front();
+        EXPECT_EQ(run.Errors.front().find("Too many"), std::string::npos) << run.Errors.front();
         EXPECT_EQ(Installed(*scene.store), std::vector<std::string>{});
         EXPECT_FALSE(std::filesystem::exists(scene.store->FileOf("tcm-kraeuter", 4)));
     }
