@@ -232,53 +232,88 @@ Warteschlange Warteschlangenzustand(http_t* http, const std::string& name) {
                                                                       : Warteschlange::Laeuft;
 }
 
+/// What the spooler said of one job so far: its last state, and whether it was ever being printed.
+struct Verlauf {
+    std::optional<ipp_jstate_t> zuletzt;
+    bool gedruckt = false;
+    /// The last state was "pending", seen while the queue was paused.
+    bool wartetAngehalten = false;
+
+    void Sehen(std::optional<ipp_jstate_t> zustand) {
+        if (!zustand)
+            return;
+        zuletzt = zustand;
+        wartetAngehalten = false;
+        gedruckt = gedruckt || zustand == IPP_JSTATE_PROCESSING || zustand == IPP_JSTATE_COMPLETED;
+    }
+};
+
+const std::string NichtGedruckt =
+    " – das Rezept wurde nicht gedruckt. Bitte die Druckerwarteschlange prüfen und noch einmal drucken.";
+
+/// Whether a job that the spooler no longer knows was printed. A spooler that keeps no job history
+/// forgets a job as soon as it is printed: one seen printing, or waiting in a running queue, counts as
+/// printed. A job last seen held or waiting in a paused queue, or gone with its printer, was thrown
+/// away unprinted.
+void Verschwunden(http_t* http, const std::string& name, const Verlauf& verlauf) {
+    if (verlauf.gedruckt)
+        return;
+    const auto warteschlange = Warteschlangenzustand(http, name);
+    if (warteschlange == Warteschlange::Fehlt)
+        throw DruckFehler("Den Drucker " + Anfuehrung(name) +
+                          " gibt es nicht mehr; sein Auftrag ist verschwunden und das Rezept wurde "
+                          "nicht gedruckt. Bitte einen anderen Drucker wählen und noch einmal drucken.");
+    if (warteschlange == Warteschlange::Angehalten || verlauf.zuletzt == IPP_JSTATE_HELD ||
+        verlauf.zuletzt == IPP_JSTATE_STOPPED || verlauf.wartetAngehalten)
+        throw DruckFehler("Der Auftrag an " + Anfuehrung(name) +
+                          " wurde aus der Druckerwarteschlange gelöscht" + NichtGedruckt);
+}
+
 /// Waits until the printer works on the job or would: it is printing or done, or it waits in a queue
 /// that runs. A held job or a paused queue keeps the wait going until the stop request. A job that
 /// the spooler cancels, aborts or drops unprinted is a failure: the prescription is not on paper.
-void Uebernahme(http_t* http, const std::string& name, int job, const std::stop_token& stop) {
-    const std::string nichtGedruckt =
-        " – das Rezept wurde nicht gedruckt. Bitte die Druckerwarteschlange prüfen und noch einmal drucken.";
+void Uebernahme(http_t* http, const std::string& name, int job, Verlauf& verlauf,
+                const std::stop_token& stop) {
     for (;;) {
         Velmora::Core::ThrowIfStopRequested(stop);
         bool verschwunden = false;
         const auto zustand = Jobzustand(http, job, verschwunden);
+        verlauf.Sehen(zustand);
         if (zustand == IPP_JSTATE_CANCELED || zustand == IPP_JSTATE_ABORTED)
             throw DruckFehler("Der Auftrag an " + Anfuehrung(name) +
-                              " wurde in der Druckerwarteschlange abgebrochen" + nichtGedruckt);
+                              " wurde in der Druckerwarteschlange abgebrochen" + NichtGedruckt);
         if (zustand == IPP_JSTATE_PROCESSING || zustand == IPP_JSTATE_COMPLETED)
             return;
         if (verschwunden) {
-            // A spooler that keeps no job history forgets a job as soon as it is printed; a job gone
-            // from a paused queue, or gone with its printer, was thrown away unprinted.
-            const auto warteschlange = Warteschlangenzustand(http, name);
-            if (warteschlange == Warteschlange::Fehlt)
-                throw DruckFehler(
-                    "Den Drucker " + Anfuehrung(name) +
-                    " gibt es nicht mehr; sein Auftrag ist verschwunden und das Rezept wurde "
-                    "nicht gedruckt. Bitte einen anderen Drucker wählen und noch einmal drucken.");
-            if (warteschlange == Warteschlange::Angehalten)
-                throw DruckFehler("Der Auftrag an " + Anfuehrung(name) +
-                                  " wurde aus der Druckerwarteschlange gelöscht" + nichtGedruckt);
+            Verschwunden(http, name, verlauf);
             return;
         }
-        if (zustand == IPP_JSTATE_PENDING && Warteschlangenzustand(http, name) == Warteschlange::Laeuft)
-            return;
+        if (zustand == IPP_JSTATE_PENDING) {
+            if (Warteschlangenzustand(http, name) == Warteschlange::Laeuft)
+                return;
+            verlauf.wartetAngehalten = true;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
 }
 
-/// Waits until the spooler reports the job printed. One it cancels or aborts fails; a stopped or held
-/// job keeps the wait going until the stop request.
-void Ende(http_t* http, const std::string& name, int job, const std::stop_token& stop) {
+/// Waits until the spooler reports the job printed. One it cancels or aborts fails, and so does one
+/// that vanishes unprinted; a stopped or held job keeps the wait going until the stop request.
+void Ende(http_t* http, const std::string& name, int job, Verlauf& verlauf, const std::stop_token& stop) {
     for (;;) {
         Velmora::Core::ThrowIfStopRequested(stop);
         bool verschwunden = false;
         const auto zustand = Jobzustand(http, job, verschwunden);
+        verlauf.Sehen(zustand);
         if (zustand == IPP_JSTATE_CANCELED || zustand == IPP_JSTATE_ABORTED)
             throw DruckFehler("Der Auftrag an " + Anfuehrung(name) +
                               " ließ sich nicht abschließen. Bitte die Druckerwarteschlange prüfen.");
-        if (verschwunden || zustand == IPP_JSTATE_COMPLETED)
+        if (zustand == IPP_JSTATE_COMPLETED)
             return;
+        if (verschwunden) {
+            Verschwunden(http, name, verlauf);
+            return;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
 }
@@ -337,9 +372,10 @@ void Auftrag(const Druckauftrag& auftrag, const RezeptDokument& dokument, const 
         if (cupsFinishDestDocument(http.get(), ziel.get(), info.get()) != IPP_STATUS_OK)
             throw DruckFehler("Der Auftrag an " + Anfuehrung(name) +
                               " ließ sich nicht abschließen. Bitte die Druckerwarteschlange prüfen.");
-        Uebernahme(http.get(), name, job, stop);
+        Verlauf verlauf;
+        Uebernahme(http.get(), name, job, verlauf, stop);
         if (auftrag.BisGedruckt)
-            Ende(http.get(), name, job, stop);
+            Ende(http.get(), name, job, verlauf, stop);
     } catch (...) {
         // A stopped or failed job must not print later on its own.
         cupsCancelDestJob(http.get(), ziel.get(), job);

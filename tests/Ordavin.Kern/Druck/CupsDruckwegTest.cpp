@@ -106,8 +106,8 @@ TEST(CupsDruckweg, ListetDenStandarddruckerZuerstUndErkenntDieDateiwarteschlange
     EXPECT_TRUE(datei->Virtuell);
     EXPECT_EQ(datei->Text(), Ordavin::Test::DruckerDatei());
     EXPECT_FALSE(datei->Pdf);
-    EXPECT_EQ(Velmora::Core::ToPrintable(*datei), "Drucker { Name = " + datei->Name + ", Anzeige = " +
-                                                      datei->Name +
+    EXPECT_EQ(Velmora::Core::ToPrintable(*datei), "Drucker { Name = " + datei->Name +
+                                                      ", Anzeige = " + datei->Name +
                                                       ", Standard = False, Virtuell = True, Pdf = False }");
     // The PDF printer, where the spooler could set one up, writes files and is known as such.
     if (const auto pdfName = Ordavin::Test::Umgebungswert("ORDAVIN_TEST_DRUCKER_PDF")) {
@@ -309,6 +309,17 @@ ipp_status_t Verwerfen(int job) {
     return cupsLastError();
 }
 
+/// Holds a job until it is released, as `lp -i JOB -H hold` does.
+ipp_status_t Zurueckhalten(int job) {
+    ipp_t* anfrage = ippNewRequest(IPP_OP_HOLD_JOB);
+    ippAddString(anfrage, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr,
+                 ("ipp://localhost/jobs/" + std::to_string(job)).c_str());
+    ippAddString(anfrage, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ippAddString(anfrage, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "job-hold-until", nullptr, "indefinite");
+    Ipp antwort(cupsDoRequest(CUPS_HTTP_DEFAULT, anfrage, "/jobs/"));
+    return cupsLastError();
+}
+
 TEST(CupsDruckweg, AuftragDerUngedrucktAusDerWarteschlangeVerschwindetIstEinFehler) {
     ORDAVIN_BRAUCHT_CUPS();
     struct Fall {
@@ -325,6 +336,16 @@ TEST(CupsDruckweg, AuftragDerUngedrucktAusDerWarteschlangeVerschwindetIstEinFehl
          "einen anderen Drucker wählen und noch einmal drucken."},
         {"verworfen",
          [](const std::string&, int job) { ASSERT_LE(Verwerfen(job), IPP_STATUS_OK_CONFLICTING); },
+         "“ wurde aus der Druckerwarteschlange gelöscht – das Rezept wurde nicht gedruckt. Bitte die "
+         "Druckerwarteschlange prüfen und noch einmal drucken."},
+        // Held in a queue that runs, then purged: it was never printed.
+        {"gehalten",
+         [](const std::string& drucker, int job) {
+             ASSERT_LE(Zurueckhalten(job), IPP_STATUS_OK_CONFLICTING);
+             ASSERT_LE(Verwalten(IPP_OP_RESUME_PRINTER, drucker), IPP_STATUS_OK_CONFLICTING);
+             ASSERT_EQ(Jobzustand(drucker, Titel("gehalten"), "pending-held"), "pending-held");
+             ASSERT_LE(Verwerfen(job), IPP_STATUS_OK_CONFLICTING);
+         },
          "“ wurde aus der Druckerwarteschlange gelöscht – das Rezept wurde nicht gedruckt. Bitte die "
          "Druckerwarteschlange prüfen und noch einmal drucken."},
         {"abgebrochen",
