@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <system_error>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace Velmora::Core {
@@ -45,14 +45,18 @@ std::optional<std::string> FileDescriptor::ReadAtMost(std::size_t limit) const {
 }
 
 std::optional<std::string> ReadSmallFile(const char* path, std::size_t limit) {
-    const FileDescriptor fd(::open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    return ReadSmallFileAt(AT_FDCWD, path, limit);
+}
+
+std::optional<std::string> ReadSmallFileAt(int folder, const char* name, std::size_t limit) {
+    const FileDescriptor fd(::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (fd.Get() < 0)
-        throw std::system_error(errno, std::generic_category(), path);
+        throw std::system_error(errno, std::generic_category(), name);
     struct stat info {};
     if (::fstat(fd.Get(), &info) != 0)
-        throw std::system_error(errno, std::generic_category(), path);
+        throw std::system_error(errno, std::generic_category(), name);
     if (!S_ISREG(info.st_mode))
-        throw std::system_error(EINVAL, std::generic_category(), path);
+        throw std::system_error(EINVAL, std::generic_category(), name);
     return fd.ReadAtMost(limit);
 }
 

@@ -40,4 +40,7 @@ private:
 /// than the limit is read. Throws std::system_error when it cannot be opened or is no regular file.
 std::optional<std::string> ReadSmallFile(const char* path, std::size_t limit);
 
+/// The same for the file `name` inside the open folder `folder`.
+std::optional<std::string> ReadSmallFileAt(int folder, const char* name, std::size_t limit);
+
 } // namespace Velmora::Core

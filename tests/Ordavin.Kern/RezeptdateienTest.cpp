@@ -3,10 +3,13 @@
 #include <Ordavin.Kern/Dokumente/RezeptText.h>
 #include <Ordavin.Kern/Dokumente/Rezeptdateien.h>
 #include <Velmora.Core/Text.h>
+#include <array>
+#include <barrier>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <sys/stat.h>
+#include <thread>
 
 using namespace Ordavin::Kern::Modell;
 using Ordavin::Kern::Dokumente::PdfAblageFehler;
@@ -263,4 +266,132 @@ TEST(Rezeptdateien, AblegenInEinenUnbrauchbarenOrdnerNenntDenOrdnerUndDenGrundAu
         }
     }
     EXPECT_EQ(Lesen(datei), "x");
+}
+
+TEST(Rezeptdateien, GleichzeitigAbgelegtePdfsVonNamensvetternBleibenJedesUnterSeinemNamen) {
+    TemporaererOrdner ordner;
+    // Two patients of one name, saved in the same second on two workstations, each saved twice.
+    auto erster = MitPatient("Muster", "Max");
+    erster.Id = "65a1b2c3d4e5f60718293a4b";
+    auto zweiter = erster;
+    zweiter.Id = "65a1b2c3d4e5f60718293a4c";
+    const std::array<Rezept, 2> rezepte{erster, zweiter};
+    constexpr int Runden = 200;
+    struct Ablage {
+        std::filesystem::path erst, wieder;
+        std::string fehler;
+    };
+    std::vector<std::array<Ablage, 2>> ablagen(Runden);
+    std::barrier start(2);
+    const auto ablegen = [&](std::size_t wer) {
+        auto r = rezepte[wer];
+        for (int runde = 0; runde < Runden; ++runde) {
+            r.Uhrzeit = Velmora::Core::TimeOfDay(runde / 3600, runde / 60 % 60, runde % 60);
+            auto& ablage = ablagen[runde][wer];
+            // Both filings of a round begin together, so that they really meet in the folder.
+            start.arrive_and_wait();
+            try {
+                ablage.erst =
+                    Rezeptdateien::Ablegen(r, Pdf(r, "erst " + std::to_string(runde)), ordner.Pfad());
+                ablage.wieder =
+                    Rezeptdateien::Ablegen(r, Pdf(r, "wieder " + std::to_string(runde)), ordner.Pfad());
+            } catch (const std::exception& fehler) {
+                ablage.fehler = fehler.what();
+            }
+        }
+    };
+    {
+        std::jthread a(ablegen, 0);
+        std::jthread b(ablegen, 1);
+    }
+    int falsch = 0;
+    for (int runde = 0; runde < Runden; ++runde) {
+        for (std::size_t wer = 0; wer < 2; ++wer) {
+            const auto& ablage = ablagen[runde][wer];
+            const auto erwartet = Text(Pdf(rezepte[wer], "wieder " + std::to_string(runde)));
+            const bool richtig =
+                ablage.fehler.empty() && ablage.wieder == ablage.erst &&
+                std::filesystem::is_regular_file(std::filesystem::symlink_status(ablage.wieder)) &&
+                Lesen(ablage.wieder) == erwartet;
+            if (!richtig && ++falsch <= 5)
+                ADD_FAILURE() << "Runde " << runde << ", Rezept " << wer << ": " << ablage.fehler << " erst "
+                              << ablage.erst << ", wieder " << ablage.wieder << " enthält „"
+                              << Lesen(ablage.wieder) << "“";
+        }
+        EXPECT_NE(ablagen[runde][0].erst, ablagen[runde][1].erst) << "Runde " << runde;
+    }
+    EXPECT_EQ(falsch, 0) << "von " << 2 * Runden << " Ablagen";
+    // Nothing lost and no temporary file left: one PDF per prescription and round.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(ordner.Pfad()),
+                            std::filesystem::directory_iterator()),
+              2 * Runden);
+}
+
+TEST(Rezeptdateien, AblegenNimmtKeineLiegengebliebeneTemporaereDatei) {
+    TemporaererOrdner ordner;
+    auto r = MitPatient("Muster", "Max");
+    r.Id = "65a1b2c3d4e5f60718293a4b";
+    const auto name = Rezeptdateien::Ablagename(r);
+    // Left by a crash: the fixed temporary name of earlier versions and one of a random name.
+    const std::vector<std::string> reste{name + ".neu", name + ".0123456789abcdef.neu"};
+    for (const auto& rest : reste)
+        std::ofstream(ordner.Pfad() / rest) << "Rest";
+
+    const auto pfad = Rezeptdateien::Ablegen(r, Pdf(r, "1"), ordner.Pfad());
+    EXPECT_EQ(pfad, ordner.Pfad() / name);
+    EXPECT_EQ(Lesen(pfad), Text(Pdf(r, "1")));
+    for (const auto& rest : reste)
+        EXPECT_EQ(Lesen(ordner.Pfad() / rest), "Rest") << rest;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(ordner.Pfad()),
+                            std::filesystem::directory_iterator()),
+              3);
+}
+
+TEST(Rezeptdateien, AblegenSchreibtNieDurchEinenGelegtenLink) {
+    TemporaererOrdner ordner;
+    auto r = MitPatient("Muster", "Max");
+    r.Id = "65a1b2c3d4e5f60718293a4b";
+    const auto name = Rezeptdateien::Ablagename(r);
+    const auto zweiterName = name.substr(0, name.size() - 4) + " (2).pdf";
+    // The link's target even carries this prescription's mark, as its own earlier copy would.
+    const auto fremd = ordner.Pfad() / "fremd.pdf";
+    const auto fremdInhalt = Text(Pdf(r, "fremd"));
+    std::ofstream(fremd) << fremdInhalt;
+    struct Fall {
+        std::string art, linkname, linkziel, ablagename;
+    };
+    const std::vector<Fall> faelle{
+        {"Link unter dem alten temporären Namen", name + ".neu", fremd.string(), name},
+        {"Link ins Leere unter dem alten temporären Namen", name + ".neu",
+         (ordner.Pfad() / "neu-angelegt").string(), name},
+        {"Link unter dem Ablagenamen", name, fremd.string(), zweiterName},
+        {"Link ins Leere unter dem Ablagenamen", name, (ordner.Pfad() / "neu-angelegt").string(),
+         zweiterName},
+    };
+    for (std::size_t i = 0; i < faelle.size(); ++i) {
+        const auto& fall = faelle[i];
+        SCOPED_TRACE(fall.art);
+        const auto ablage = ordner.Pfad() / ("ablage" + std::to_string(i));
+        std::filesystem::create_directory(ablage);
+        std::filesystem::create_symlink(fall.linkziel, ablage / fall.linkname);
+
+        const auto pfad = Rezeptdateien::Ablegen(r, Pdf(r, "neu"), ablage);
+        EXPECT_EQ(pfad, ablage / fall.ablagename);
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(pfad)));
+        EXPECT_EQ(Lesen(pfad), Text(Pdf(r, "neu")));
+        EXPECT_TRUE(std::filesystem::is_symlink(ablage / fall.linkname));
+        EXPECT_EQ(std::filesystem::read_symlink(ablage / fall.linkname), fall.linkziel);
+        EXPECT_EQ(Lesen(fremd), fremdInhalt);
+        EXPECT_FALSE(std::filesystem::exists(ordner.Pfad() / "neu-angelegt"));
+        EXPECT_EQ(
+            std::distance(std::filesystem::directory_iterator(ablage), std::filesystem::directory_iterator()),
+            2);
+    }
+
+    // The folder the practice set may itself be a link, to a mounted share for example: that one is followed.
+    std::filesystem::create_directory(ordner.Pfad() / "freigabe");
+    std::filesystem::create_directory_symlink(ordner.Pfad() / "freigabe", ordner.Pfad() / "pdf");
+    EXPECT_EQ(Rezeptdateien::Ablegen(r, Pdf(r, "geteilt"), ordner.Pfad() / "pdf"),
+              ordner.Pfad() / "pdf" / name);
+    EXPECT_EQ(Lesen(ordner.Pfad() / "freigabe" / name), Text(Pdf(r, "geteilt")));
 }

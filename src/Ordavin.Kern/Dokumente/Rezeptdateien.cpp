@@ -3,13 +3,15 @@
 #include "RezeptText.h"
 
 #include <Ordavin.Kern/Plattform/Systemfehler.h>
-#include <Velmora.Core/AtomicFile.h>
 #include <Velmora.Core/FileDescriptor.h>
 #include <Velmora.Core/GermanFormat.h>
+#include <Velmora.Core/TemporaryFileAt.h>
 #include <Velmora.Core/Text.h>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <exception>
+#include <fcntl.h>
 #include <system_error>
 #include <vector>
 
@@ -76,7 +78,8 @@ std::string Signatur(const Modell::Rezept& rezept, const std::optional<Modell::B
                                            "). Bitte den PDF-Ordner unter Verwaltung › Praxis prüfen."));
 }
 
-/// Room in a file name for the numbering suffix (" (9999)") and the temporary ending (".neu").
+/// Room in a file name for the numbering suffix (" (9999)") and the temporary ending (".neu"); the random
+/// part of a temporary name takes its room from the name itself.
 constexpr std::size_t NummerUndEndung = 7 + 4;
 
 /// The highest numbering suffix tried before filing gives up.
@@ -85,13 +88,14 @@ constexpr int HoechsteNummer = 9999;
 /// A file larger than any prescription PDF is none of this program's.
 constexpr std::size_t GroesstesPdf = 256 * 1024 * 1024;
 
-/// Whether the file at `pfad` is a PDF that carries `kennung`; a file that cannot be read is not.
-bool TraegtKennung(const std::filesystem::path& pfad, const std::optional<std::string>& kennung) {
+/// Whether the file `name` in the open folder is a PDF that carries `kennung`; a file that cannot be
+/// read is not.
+bool TraegtKennung(int ordner, const std::string& name, const std::optional<std::string>& kennung) {
     if (!kennung)
         return false;
     // Opened without following a link or waiting on a pipe that someone put under the name.
     try {
-        const auto inhalt = Velmora::Core::ReadSmallFile(pfad.c_str(), GroesstesPdf);
+        const auto inhalt = Velmora::Core::ReadSmallFileAt(ordner, name.c_str(), GroesstesPdf);
         return inhalt && inhalt->find(*kennung) != std::string::npos;
     } catch (const std::system_error&) {
         return false;
@@ -103,6 +107,25 @@ std::string Nummeriert(const std::string& name, int nummer) {
     if (nummer < 2)
         return name;
     return name.substr(0, name.size() - 4) + " (" + std::to_string(nummer) + ").pdf";
+}
+
+/// Gives the written PDF the first numbered name that nothing has yet or that this prescription's own
+/// earlier PDF has; none when every number is taken.
+std::optional<std::string> NameNehmen(Velmora::Core::TemporaryFileAt& neu, int ordner,
+                                      const std::string& name, const std::optional<std::string>& kennung) {
+    for (int nummer = 1; nummer <= HoechsteNummer; ++nummer) {
+        const std::string kandidat = Nummeriert(name, nummer);
+        if (neu.ClaimName(kandidat))
+            return kandidat;
+        // Taken: this prescription's own earlier PDF gives way; another prescription's PDF of the same
+        // name (a namesake saved in the same second, taken-over prescriptions of one day) stays, and
+        // the next number is tried.
+        if (TraegtKennung(ordner, kandidat, kennung)) {
+            neu.ReplaceName(kandidat);
+            return kandidat;
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -205,32 +228,33 @@ std::filesystem::path Rezeptdateien::Ablegen(const Modell::Rezept& rezept, std::
                                              const std::filesystem::path& ordner) {
     const std::string name = Ablagename(rezept);
     const auto kennung = PdfKennung(rezept);
-    std::filesystem::path ziel = ordner / name;
+    std::optional<std::string> abgelegt;
     try {
         std::filesystem::create_directories(ordner);
-        // Another prescription's PDF of the same name (a namesake saved in the same second, taken-over
-        // prescriptions of one day) stays; the next free number is taken instead.
-        for (int nummer = 1;; ++nummer) {
-            ziel = ordner / Nummeriert(name, nummer);
-            if (!std::filesystem::exists(std::filesystem::symlink_status(ziel)) ||
-                TraegtKennung(ziel, kennung))
-                break;
-            if (nummer == HoechsteNummer)
-                throw std::filesystem::filesystem_error("", ziel,
-                                                        std::make_error_code(std::errc::file_exists));
+        // The practice's folder may itself be a link (to a mounted share, say) and is followed once
+        // here; every step after that happens inside the folder it leads to.
+        const Velmora::Core::FileDescriptor ort(::open(ordner.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (ort.Get() < 0)
+            throw std::system_error(errno, std::generic_category(), ordner.string());
+        // Each filing writes a temporary file of its own, so that two filings of namesakes in the same
+        // second never write into one file, and a file left by a crash is never taken up.
+        Velmora::Core::TemporaryFileAt neu(ort.Get(), name, ".neu", 0644);
+        neu.Write(std::string_view(reinterpret_cast<const char*>(pdf.data()), pdf.size()));
+        try {
+            abgelegt = NameNehmen(neu, ort.Get(), name, kennung);
+        } catch (const std::system_error&) {
+            // The whole PDF stays beside the names it could not take, for the practice to rescue.
+            neu.Keep();
+            throw;
         }
-        // A ".neu" file left by a failed rename stays; the next filing of the same name replaces it.
-        Velmora::Core::WriteFileVia(ziel.string() + ".neu", ziel,
-                                    std::string_view(reinterpret_cast<const char*>(pdf.data()), pdf.size()),
-                                    0644, Velmora::Core::FailedRename::KeepTemporary);
-    } catch (const Velmora::Core::AtomicFileError& fehler) {
-        AblageScheitert(ordner, fehler.Code());
+        if (!abgelegt)
+            throw std::system_error(std::make_error_code(std::errc::file_exists));
     } catch (const std::filesystem::filesystem_error& fehler) {
         AblageScheitert(ordner, fehler.code());
     } catch (const std::system_error& fehler) {
         AblageScheitert(ordner, fehler.code());
     }
-    return ziel;
+    return ordner / *abgelegt;
 }
 
 } // namespace Ordavin::Kern::Dokumente

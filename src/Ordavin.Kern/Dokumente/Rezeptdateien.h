@@ -47,10 +47,11 @@ public:
     /// The text with every character that a file name may not hold turned into a blank, runs of blanks
     /// made one, and blanks and full stops removed at both ends.
     static std::string Sauber(std::string_view text);
-    /// Writes the PDF under `Ablagename` into `ordner` (made when missing) through a temporary file with
-    /// ".neu" appended, so an existing file is replaced only by a whole new one. A file of that name
-    /// that is not this prescription's own earlier PDF (see `PdfKennung`) is never replaced: the name
-    /// then gets " (2)", " (3)" … before ".pdf". Returns the full path.
+    /// Writes the PDF under `Ablagename` into `ordner` (made when missing) through a temporary file of
+    /// its own (the name, a random part and ".neu"), which then takes the name in one step, so an
+    /// existing file is replaced only by a whole new one. A file of that name that is not this
+    /// prescription's own earlier PDF (see `PdfKennung`) is never replaced: the name then gets " (2)",
+    /// " (3)" … before ".pdf". Returns the full path.
     /// Throws PdfAblageFehler when the folder or the file cannot be written.
     static std::filesystem::path Ablegen(const Modell::Rezept& rezept, std::span<const std::uint8_t> pdf,
                                          const std::filesystem::path& ordner);
