@@ -9,6 +9,7 @@
 #include <Ordavin.Kern/Sicherheit/Geheimnisschutz.h>
 #include <QtConcurrent/QtConcurrentRun>
 #include <Velmora.Core/Cancellation.h>
+#include <Velmora.Core/RecordMerge.h>
 #include <Velmora.Core/Text.h>
 #include <cstdlib>
 #include <stdexcept>
@@ -61,6 +62,15 @@ Arbeitsumgebung::Arbeitsumgebung(Einstellungen_t einstellungen,
         throw std::invalid_argument("valueFactory");
     if (!schutz_)
         throw std::invalid_argument("schutz");
+    // Settings handed in stand for the file as it is now; only a later save by another process is
+    // taken over. The default file's version is set by `Erstellen`, which reads it.
+    if (einstellungsdatei_) {
+        try {
+            dateistand_ = ArbeitsplatzSpeicher::Stand(einstellungsdatei_);
+        } catch (const std::system_error&) {
+            // Then the first look at the file reads it.
+        }
+    }
 }
 
 Arbeitsumgebung::~Arbeitsumgebung() = default;
@@ -68,10 +78,10 @@ Arbeitsumgebung::~Arbeitsumgebung() = default;
 std::shared_ptr<Arbeitsumgebung> Arbeitsumgebung::Erstellen() {
     std::shared_ptr<const Kern::Sicherheit::IGeheimnisschutz> schutz =
         Kern::Sicherheit::Geheimnisschutz::FuerDiesenBenutzer();
-    Einstellungen_t einstellungen;
+    ArbeitsplatzSpeicher::Gelesen gelesen;
     std::optional<std::string> einstellungsfehler;
     try {
-        einstellungen = ArbeitsplatzSpeicher::Laden();
+        gelesen = ArbeitsplatzSpeicher::Lesen();
     } catch (const std::system_error& fehler) {
         // A call of the practice system must still open a window that says what is wrong.
         einstellungsfehler = Lesefehler(fehler);
@@ -82,8 +92,9 @@ std::shared_ptr<Arbeitsumgebung> Arbeitsumgebung::Erstellen() {
         optionen.Aktualisierung = Kern::Bibliothek::AktualisierungAusDemBau();
         return std::make_shared<Kern::Bibliothek::WikiBibliothek>(std::move(optionen));
     };
-    auto umgebung =
-        std::make_shared<Arbeitsumgebung>(std::move(einstellungen), std::move(schutz), std::move(fabrik));
+    auto umgebung = std::make_shared<Arbeitsumgebung>(gelesen.Einstellungen.value_or(Einstellungen_t{}),
+                                                      std::move(schutz), std::move(fabrik));
+    umgebung->dateistand_ = gelesen.Stand;
     umgebung->einstellungsfehler_ = std::move(einstellungsfehler);
     umgebung->TestregalbauerSetzen([](const std::filesystem::path& ordner, int release) {
         return std::filesystem::path(Kern::Diagnose::Testregal::Bauen(ordner.string(), release));
@@ -132,11 +143,17 @@ std::shared_ptr<Kern::Druck::IDruckweg> Arbeitsumgebung::Druckweg() {
     return druckweg_;
 }
 
-std::optional<std::string> Arbeitsumgebung::Praxisschluessel() const {
-    const auto einstellungen = einstellungen_.load();
-    if (!einstellungen->PraxisschluesselGeschuetzt)
+std::optional<std::string> Arbeitsumgebung::Praxisschluessel() {
+    // Another process of this workstation (a GDT call's editor, a second administration window) may
+    // have made the key since this one read the file; sending needs that key, not none.
+    EinstellungenNeuLesen();
+    return Schluessel(*einstellungen_.load());
+}
+
+std::optional<std::string> Arbeitsumgebung::Schluessel(const Einstellungen_t& einstellungen) const {
+    if (!einstellungen.PraxisschluesselGeschuetzt)
         return std::nullopt;
-    return schutz_->Oeffnen(*einstellungen->PraxisschluesselGeschuetzt);
+    return schutz_->Oeffnen(*einstellungen.PraxisschluesselGeschuetzt);
 }
 
 std::filesystem::path Arbeitsumgebung::Arbeitsordner() {
@@ -144,9 +161,54 @@ std::filesystem::path Arbeitsumgebung::Arbeitsordner() {
     return arbeitsordner_;
 }
 
-void Arbeitsumgebung::EinstellungenUebernehmen(const Einstellungen_t& neu) {
+Arbeitsumgebung::Einstellungen_t
+Arbeitsumgebung::EinstellungenAendern(const std::function<void(Einstellungen_t&)>& aenderung) {
+    std::lock_guard datei(dateisperre_);
     // The file is written before anything changes here: a failed save leaves the program as it was.
-    ArbeitsplatzSpeicher::Speichern(neu, einstellungsdatei_);
+    const auto geschrieben = ArbeitsplatzSpeicher::Aendern(
+        [&](const std::optional<Einstellungen_t>& jetzt) {
+            auto neu = jetzt ? *jetzt : *einstellungen_.load();
+            aenderung(neu);
+            return neu;
+        },
+        einstellungsdatei_);
+    Festhalten(*geschrieben.Einstellungen);
+    dateistand_ = geschrieben.Stand;
+    return *geschrieben.Einstellungen;
+}
+
+Arbeitsumgebung::Einstellungen_t Arbeitsumgebung::EinstellungenUebernehmen(const Einstellungen_t& basis,
+                                                                           const Einstellungen_t& neu) {
+    return EinstellungenAendern(
+        [&](Einstellungen_t& jetzt) { jetzt = Velmora::Core::MergeChanges(basis, neu, jetzt); });
+}
+
+Arbeitsumgebung::Einstellungen_t Arbeitsumgebung::EinstellungenUebernehmen(const Einstellungen_t& neu) {
+    return EinstellungenUebernehmen(Einstellungen(), neu);
+}
+
+void Arbeitsumgebung::EinstellungenNeuLesen() {
+    std::lock_guard datei(dateisperre_);
+    std::optional<Kern::Einstellungen::Dateistand> stand;
+    try {
+        stand = ArbeitsplatzSpeicher::Stand(einstellungsdatei_);
+    } catch (const std::system_error&) {
+        return;
+    }
+    if (stand == dateistand_)
+        return;
+    try {
+        const auto gelesen = ArbeitsplatzSpeicher::Lesen(einstellungsdatei_);
+        if (gelesen.Einstellungen)
+            Festhalten(*gelesen.Einstellungen);
+        dateistand_ = gelesen.Stand;
+    } catch (const std::system_error&) {
+        // Kept as held until the file changes again; the next save replaces it.
+        dateistand_ = stand;
+    }
+}
+
+void Arbeitsumgebung::Festhalten(const Einstellungen_t& neu) {
     std::shared_ptr<Kern::Datenbank::Datenbank> veraltet;
     {
         std::lock_guard sperre(sperre_);
@@ -161,9 +223,8 @@ void Arbeitsumgebung::EinstellungenUebernehmen(const Einstellungen_t& neu) {
 }
 
 void Arbeitsumgebung::SchluesselMerken(const std::string& schluessel) {
-    auto kopie = Einstellungen();
-    kopie.PraxisschluesselGeschuetzt = schutz_->Schuetzen(schluessel);
-    EinstellungenUebernehmen(kopie);
+    const auto geschuetzt = schutz_->Schuetzen(schluessel);
+    EinstellungenAendern([&](Einstellungen_t& e) { e.PraxisschluesselGeschuetzt = geschuetzt; });
 }
 
 std::string Arbeitsumgebung::PraxisschluesselSicherstellen(std::stop_token stop) {
@@ -201,7 +262,9 @@ void Arbeitsumgebung::PraxisschluesselErsetzen(std::stop_token stop) {
 }
 
 std::optional<Kern::Einstellungen::Einrichtungscode>
-Arbeitsumgebung::EinrichtungscodeErstellen(bool mitPraxisschluessel) const {
+Arbeitsumgebung::EinrichtungscodeErstellen(bool mitPraxisschluessel) {
+    // The code hands on the key and the access as the file holds them now.
+    EinstellungenNeuLesen();
     const auto einstellungen = einstellungen_.load();
     if (!einstellungen->Datenbank)
         return std::nullopt;
@@ -219,7 +282,7 @@ Arbeitsumgebung::EinrichtungscodeErstellen(bool mitPraxisschluessel) const {
     code.Benutzer = zugang.Benutzer;
     code.Kennwort = std::move(kennwort);
     if (mitPraxisschluessel)
-        code.Praxisschluessel = Praxisschluessel();
+        code.Praxisschluessel = Schluessel(*einstellungen);
     return code;
 }
 

@@ -6,6 +6,7 @@
 #include <Ordavin.Kern/Datenbank/Datenbank.h>
 #include <Ordavin.Kern/Druck/Druckweg.h>
 #include <Ordavin.Kern/Einstellungen/ArbeitsplatzEinstellungen.h>
+#include <Ordavin.Kern/Einstellungen/ArbeitsplatzSpeicher.h>
 #include <Ordavin.Kern/Einstellungen/Einrichtungscode.h>
 #include <Ordavin.Kern/Mail/MailVersand.h>
 #include <Ordavin.Kern/Sicherheit/IGeheimnisschutz.h>
@@ -66,7 +67,9 @@ public:
     /// it was read (or there was none).
     const std::optional<std::string>& Einstellungsfehler() const { return einstellungsfehler_; }
 
-    /// The current settings, a copy: they are replaced as a whole, never changed in place.
+    /// The current settings, a copy: they are replaced as a whole, never changed in place. They are
+    /// those of the file as this process last read or wrote it; `EinstellungenNeuLesen` takes over
+    /// what another process saved since.
     Einstellungen_t Einstellungen() const;
     const Kern::Sicherheit::IGeheimnisschutz& Schutz() const { return *schutz_; }
 
@@ -84,16 +87,32 @@ public:
     /// read and at most once. A failure to create it reaches the caller; the next read tries again.
     std::shared_ptr<Kern::Druck::IDruckweg> Druckweg();
 
-    /// The practice key kept for this workstation, opened anew at every read; none when no key is
-    /// stored or it does not open for this user.
-    std::optional<std::string> Praxisschluessel() const;
+    /// The practice key kept for this workstation, read from the settings file as it is now (another
+    /// process may have made or replaced it) and opened anew at every read; none when no key is stored
+    /// or it does not open for this user.
+    std::optional<std::string> Praxisschluessel();
 
     /// The workstation folder, worked out on first read.
     std::filesystem::path Arbeitsordner();
 
-    /// Saves the settings and makes them current; a changed database access closes the open database
-    /// so that the next read opens the new one. A failed save changes nothing and reaches the caller.
-    void EinstellungenUebernehmen(const Einstellungen_t& neu);
+    /// Changes the settings file as it is now, exclusive across the processes of this workstation, and
+    /// makes the result current: `aenderung` receives the settings of the file (those held here when
+    /// there is no file, or one that cannot be read) and changes only what its writer sets, so that
+    /// nothing another process wrote meanwhile is lost. A changed database access closes the open
+    /// database so that the next read opens the new one. A failed save changes nothing and reaches the
+    /// caller. Returns the settings now current. `aenderung` runs while the file is locked and must not
+    /// call back into this work environment's file operations.
+    Einstellungen_t EinstellungenAendern(const std::function<void(Einstellungen_t&)>& aenderung);
+    /// Writes what `neu` changes against `basis`, the settings its writer started from (a page filled
+    /// its form from them), over the file as it is now: every member that `neu` leaves as in `basis`
+    /// keeps what the file holds, whoever wrote it. Otherwise as `EinstellungenAendern`.
+    Einstellungen_t EinstellungenUebernehmen(const Einstellungen_t& basis, const Einstellungen_t& neu);
+    /// The same against the settings held now, for a caller that has just taken its copy of them.
+    Einstellungen_t EinstellungenUebernehmen(const Einstellungen_t& neu);
+    /// Takes over the settings file when another process saved it since this one last read or wrote
+    /// it; called where a page shows what the file holds. A missing or broken file, or one that cannot
+    /// be read now, leaves the settings held here as they are.
+    void EinstellungenNeuLesen();
 
     /// The practice key in force; a key this call created for the practice is kept for this
     /// workstation. Throws PraxisschluesselFehler without database access and when the keys do not fit.
@@ -106,8 +125,7 @@ public:
 
     /// The setup code of this workstation's access, with or without the practice key; none without
     /// access and when the stored password does not open here.
-    std::optional<Kern::Einstellungen::Einrichtungscode>
-    EinrichtungscodeErstellen(bool mitPraxisschluessel) const;
+    std::optional<Kern::Einstellungen::Einrichtungscode> EinrichtungscodeErstellen(bool mitPraxisschluessel);
 
     /// The library's background start on the thread pool, begun by the first call; every later call
     /// receives the same future, also a failed one. Called on the UI thread.
@@ -129,7 +147,7 @@ public:
     AltKonfigurationsquelle AltKonfigurationLesen = &Kern::Altdaten::AltKonfiguration::Lesen;
 
     /// A new mail sender bound to the practice key as it is stored at this moment.
-    Kern::Mail::MailVersand Versand() const { return VersandErstellen(Praxisschluessel()); }
+    Kern::Mail::MailVersand Versand() { return VersandErstellen(Praxisschluessel()); }
     /// How `Versand` makes its sender: by default with the system's certificate authorities and the
     /// sender's own time limit; tests put in their own.
     Versandfabrik VersandErstellen = [](std::optional<std::string> schluessel) {
@@ -146,8 +164,16 @@ public:
 
 private:
     void SchluesselMerken(const std::string& schluessel);
+    /// Makes `neu` current; a changed database access lets the next read open the new one.
+    void Festhalten(const Einstellungen_t& neu);
+    std::optional<std::string> Schluessel(const Einstellungen_t& einstellungen) const;
 
     mutable std::mutex sperre_;
+    /// Serialises this process's reading and writing of the settings file, so that the settings held
+    /// and the version of the file they stand for change together.
+    std::mutex dateisperre_;
+    /// The version of the settings file that the settings held stand for; none when there was no file.
+    std::optional<Kern::Einstellungen::Dateistand> dateistand_;
     std::atomic<std::shared_ptr<const Einstellungen_t>> einstellungen_;
     std::shared_ptr<const Kern::Sicherheit::IGeheimnisschutz> schutz_;
     Bibliotheksfabrik bibliothekErstellen_;

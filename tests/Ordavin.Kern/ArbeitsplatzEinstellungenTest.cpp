@@ -5,15 +5,19 @@
 #include <Ordavin.Kern/Einstellungen/ArbeitsplatzSpeicher.h>
 #include <Ordavin.Kern/Plattform/Rechnername.h>
 #include <Ordavin.Kern/Sicherheit/DpapiSchutz.h>
-
-#include <gtest/gtest.h>
-
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <set>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 using Ordavin::Kern::Einstellungen::ArbeitsplatzEinstellungen;
 using Ordavin::Kern::Einstellungen::ArbeitsplatzJson;
@@ -397,6 +401,125 @@ TEST_F(ArbeitsplatzSpeicherTest, AFileThatCannotBeReadReachesTheCaller) {
     EXPECT_THROW(ArbeitsplatzSpeicher::Laden(), fs::filesystem_error);
     EXPECT_TRUE(fs::is_directory(Datei()));
     EXPECT_EQ(Dateinamen(ordner_.Pfad()), std::set<std::string>{"arbeitsplatz.json"});
+}
+
+TEST_F(ArbeitsplatzSpeicherTest, AChangeStartsFromTheFileAsItIsNowAndWritesOnlyWhatItChanges) {
+    auto anderer = Voll();
+    anderer.Arbeitsplatzname = "von einem anderen Prozess";
+    const struct {
+        const char* name;
+        std::function<void()> anlegen;
+        std::optional<ArbeitsplatzEinstellungen> gesehen;
+    } faelle[] = {
+        {"keine Datei", [] {}, std::nullopt},
+        {"eine kaputte Datei", [&] { Schreiben(Datei(), "{\"Arbeitsplatz"); }, std::nullopt},
+        {"ein Ordner an ihrer Stelle", [&] { fs::create_directories(Datei() / "x"); }, std::nullopt},
+        {"die Datei eines anderen Schreibers", [&] { ArbeitsplatzSpeicher::Speichern(anderer); }, anderer},
+    };
+    for (const auto& fall : faelle) {
+        SCOPED_TRACE(fall.name);
+        fs::remove_all(Datei());
+        fall.anlegen();
+        std::optional<ArbeitsplatzEinstellungen> gesehen = ArbeitsplatzEinstellungen{};
+        try {
+            ArbeitsplatzSpeicher::Aendern([&](const std::optional<ArbeitsplatzEinstellungen>& jetzt) {
+                gesehen = jetzt;
+                auto neu = jetzt.value_or(ArbeitsplatzEinstellungen{});
+                neu.Drucker = "Rezeptdrucker";
+                return neu;
+            });
+        } catch (const std::exception&) {
+            // Only a folder in the file's place cannot be replaced.
+            EXPECT_TRUE(fs::is_directory(Datei()));
+        }
+        EXPECT_EQ(gesehen, fall.gesehen);
+        if (fs::is_directory(Datei()))
+            continue;
+        auto erwartet = fall.gesehen.value_or(ArbeitsplatzEinstellungen{});
+        erwartet.Drucker = "Rezeptdrucker";
+        EXPECT_EQ(ArbeitsplatzSpeicher::Laden(), erwartet);
+    }
+
+    // A change that changes nothing leaves the file as it is.
+    const auto vorher = ArbeitsplatzSpeicher::Stand();
+    ASSERT_TRUE(vorher);
+    const auto gleich = ArbeitsplatzSpeicher::Aendern([](const auto& jetzt) { return *jetzt; });
+    EXPECT_EQ(gleich.Stand, vorher);
+    EXPECT_EQ(ArbeitsplatzSpeicher::Stand(), vorher);
+    const auto anders = ArbeitsplatzSpeicher::Aendern([](const auto& jetzt) {
+        auto neu = *jetzt;
+        neu.Druckfach = "Fach 2";
+        return neu;
+    });
+    EXPECT_NE(anders.Stand, vorher);
+    EXPECT_EQ(anders.Stand, ArbeitsplatzSpeicher::Stand());
+    EXPECT_EQ(anders.Einstellungen, ArbeitsplatzSpeicher::Laden());
+}
+
+TEST_F(ArbeitsplatzSpeicherTest, ChangesOfSeveralProcessesAtOnceAreAllKept) {
+    // Each process adds its letter to the name, again and again, all starting at the same moment; a
+    // change made from a file that another process has replaced meanwhile would lose a letter.
+    constexpr int Prozesse = 4;
+    constexpr int Aenderungen = 25;
+    int start[2];
+    ASSERT_EQ(::pipe(start), 0);
+    std::vector<pid_t> kinder;
+    for (int i = 0; i < Prozesse; ++i) {
+        const pid_t kind = ::fork();
+        ASSERT_GE(kind, 0);
+        if (kind == 0) {
+            ::close(start[1]);
+            char egal;
+            // Returns at the end of the pipe, when the parent lets all go at once.
+            while (::read(start[0], &egal, 1) < 0 && errno == EINTR) {
+            }
+            try {
+                for (int n = 0; n < Aenderungen; ++n)
+                    ArbeitsplatzSpeicher::Aendern([i](const std::optional<ArbeitsplatzEinstellungen>& jetzt) {
+                        auto neu = jetzt.value_or(ArbeitsplatzEinstellungen{});
+                        neu.Arbeitsplatzname = neu.Arbeitsplatzname.value_or("") + static_cast<char>('a' + i);
+                        return neu;
+                    });
+            } catch (...) {
+                std::_Exit(1);
+            }
+            std::_Exit(0);
+        }
+        kinder.push_back(kind);
+    }
+    ::close(start[0]);
+    ::close(start[1]);
+    for (const auto kind : kinder) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(kind, &status, 0), kind);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    const auto name = ArbeitsplatzSpeicher::Laden().Arbeitsplatzname.value_or("");
+    ASSERT_EQ(name.size(), std::size_t{Prozesse * Aenderungen}) << name;
+    for (int i = 0; i < Prozesse; ++i)
+        EXPECT_EQ(std::count(name.begin(), name.end(), static_cast<char>('a' + i)), Aenderungen) << name;
+    // The lock file stays for the next writer; nothing else is left beside the settings.
+    EXPECT_EQ(Dateinamen(ordner_.Pfad()),
+              (std::set<std::string>{"arbeitsplatz.json", "arbeitsplatz.json.sperre"}));
+}
+
+TEST_F(ArbeitsplatzSpeicherTest, AChangeNeverLocksThroughALinkInTheLockFilesPlace) {
+    const auto ziel = ordner_.Pfad() / "anderswo";
+    fs::create_symlink(ziel, ordner_.Pfad() / "arbeitsplatz.json.sperre");
+    bool geaendert = false;
+    try {
+        ArbeitsplatzSpeicher::Aendern([&](const auto& jetzt) {
+            geaendert = true;
+            return jetzt.value_or(ArbeitsplatzEinstellungen{});
+        });
+        FAIL() << "keine Ausnahme";
+    } catch (const fs::filesystem_error& fehler) {
+        EXPECT_EQ(fehler.code(), std::errc::too_many_symbolic_link_levels);
+        EXPECT_EQ(fehler.path1(), ordner_.Pfad() / "arbeitsplatz.json.sperre");
+    }
+    EXPECT_FALSE(geaendert);
+    EXPECT_FALSE(fs::exists(ziel));
+    EXPECT_FALSE(fs::exists(Datei()));
 }
 
 TEST(ArbeitsplatzSpeicherUmzug, TakesTheSettingsAndTheLibraryOverOnlyIntoAFolderWithoutSettings) {

@@ -166,6 +166,98 @@ TEST(Arbeitsumgebung, EinFehlgeschlagenesSpeichernLaesstAllesWieEsWar) {
     EXPECT_EQ(blockiert.Datenbank(), vorher);
 }
 
+TEST(Arbeitsumgebung, JederSchreiberAendertNurSeinenTeilUndBehaeltWasEinAndererProzessSchrieb) {
+    auto start = MitZugang(Zugang("db.praxis.lan", 27017));
+    start.Arbeitsplatzname = "Empfang";
+    struct Fall {
+        const char* name;
+        std::function<void(Arbeitsumgebung&)> schreiben;
+        std::function<void(ArbeitsplatzEinstellungen&)> erwartet;
+    };
+    const std::vector<Fall> faelle{
+        {"Drucker und Fach",
+         [](Arbeitsumgebung& u) {
+             u.EinstellungenAendern([](ArbeitsplatzEinstellungen& e) {
+                 e.Drucker = "Rezeptdrucker";
+                 e.Druckfach = "Fach 2";
+             });
+         },
+         [](ArbeitsplatzEinstellungen& e) {
+             e.Drucker = "Rezeptdrucker";
+             e.Druckfach = "Fach 2";
+         }},
+        {"was eine Seite gegen ihren Stand änderte",
+         [&](Arbeitsumgebung& u) {
+             auto neu = start;
+             neu.Arbeitsplatzname = "Labor";
+             u.EinstellungenUebernehmen(start, neu);
+         },
+         [](ArbeitsplatzEinstellungen& e) { e.Arbeitsplatzname = "Labor"; }},
+        {"eine eben genommene Kopie",
+         [](Arbeitsumgebung& u) {
+             auto neu = u.Einstellungen();
+             neu.Gdt.GdtId = "TCM";
+             u.EinstellungenUebernehmen(neu);
+         },
+         [](ArbeitsplatzEinstellungen& e) { e.Gdt.GdtId = "TCM"; }},
+        {"nichts geändert", [&](Arbeitsumgebung& u) { u.EinstellungenUebernehmen(start, start); },
+         [](ArbeitsplatzEinstellungen&) {}},
+    };
+    for (const auto& fall : faelle) {
+        SCOPED_TRACE(fall.name);
+        Probeumgebung probe(start);
+        ArbeitsplatzSpeicher::Speichern(start, probe.datei);
+        // The other process makes the practice key while this one still holds the settings without it.
+        const auto anderer = ZweiterProzess(probe.datei);
+        anderer->EinstellungenAendern(
+            [](ArbeitsplatzEinstellungen& e) { e.PraxisschluesselGeschuetzt = "probe:schluessel"; });
+        ASSERT_EQ(probe.umgebung->Einstellungen().PraxisschluesselGeschuetzt, std::nullopt);
+
+        fall.schreiben(*probe.umgebung);
+
+        auto erwartet = start;
+        erwartet.PraxisschluesselGeschuetzt = "probe:schluessel";
+        fall.erwartet(erwartet);
+        EXPECT_EQ(ArbeitsplatzSpeicher::Laden(probe.datei), erwartet);
+        EXPECT_EQ(probe.umgebung->Einstellungen(), erwartet);
+        EXPECT_EQ(probe.umgebung->Praxisschluessel(), "schluessel");
+        // The other process learns of this change the same way.
+        EXPECT_EQ(anderer->Praxisschluessel(), "schluessel");
+        anderer->EinstellungenNeuLesen();
+        EXPECT_EQ(anderer->Einstellungen(), erwartet);
+    }
+}
+
+TEST(Arbeitsumgebung, EinSchluesselDenEinAndererProzessAnlegteGiltHierBeimNaechstenGebrauch) {
+    const auto start = MitZugang(Zugang("db.praxis.lan", 27017));
+    Probeumgebung probe(start);
+    ArbeitsplatzSpeicher::Speichern(start, probe.datei);
+    std::vector<std::optional<std::string>> versandschluessel;
+    probe.umgebung->VersandErstellen = [&](std::optional<std::string> schluessel) {
+        versandschluessel.push_back(schluessel);
+        return Kern::Mail::MailVersand(std::move(schluessel));
+    };
+    EXPECT_EQ(probe.umgebung->Praxisschluessel(), std::nullopt);
+
+    ZweiterProzess(probe.datei)->EinstellungenAendern([](ArbeitsplatzEinstellungen& e) {
+        e.PraxisschluesselGeschuetzt = "probe:schluessel";
+    });
+
+    (void)probe.umgebung->Versand();
+    EXPECT_EQ(versandschluessel, (std::vector<std::optional<std::string>>{"schluessel"}));
+    const auto code = probe.umgebung->EinrichtungscodeErstellen(true);
+    ASSERT_TRUE(code);
+    EXPECT_EQ(code->Praxisschluessel, "schluessel");
+    EXPECT_EQ(probe.umgebung->Praxisschluessel(), "schluessel");
+
+    // Without a file (or with a broken one) there is nothing newer to go by: the settings held stay.
+    std::filesystem::remove(probe.datei);
+    EXPECT_EQ(probe.umgebung->Praxisschluessel(), "schluessel");
+    std::ofstream(probe.datei) << "{kaputt";
+    EXPECT_EQ(probe.umgebung->Praxisschluessel(), "schluessel");
+    EXPECT_TRUE(probe.umgebung->Einstellungen().IstEingerichtet());
+}
+
 TEST(Arbeitsumgebung, EinUngueltigerServerScheitertBeimOeffnenUndWirdBeimNaechstenLesenWiederVersucht) {
     Probeumgebung probe(MitZugang(Zugang("kein host!", 27017)));
     EXPECT_THROW(probe.umgebung->Datenbank(), std::invalid_argument);

@@ -352,6 +352,61 @@ TEST(EinrichtungViewModel, SpeichernSchreibtDieEinstellungenWieDasFormularSieHae
     }
 }
 
+TEST(EinrichtungViewModel, SpeichernSchreibtNurWasDieSeiteAendertUeberDieDateiWieSieJetztIst) {
+    auto zugang = Zugang("db.praxis.lan", 27017);
+    zugang.Benutzer = "praxis";
+    zugang.KennwortGeschuetzt = "probe:alt";
+    auto start = MitZugang(zugang);
+    start.Arbeitsplatzname = "Empfang";
+    // What another process of this workstation wrote while the page stood open.
+    auto anderer = start;
+    anderer.PraxisschluesselGeschuetzt = "probe:schluessel";
+    anderer.Drucker = "Rezeptdrucker";
+    anderer.Gdt.Importdatei = "/srv/gdt/PVS2TCM.gdt";
+    anderer.Arbeitsplatzname = "Labor";
+
+    struct Fall {
+        const char* name;
+        std::function<void(EinrichtungViewModel&)> eingeben;
+        std::function<void(ArbeitsplatzEinstellungen&)> erwartet;
+    };
+    const std::vector<Fall> faelle = {
+        {"nichts geändert", [](auto&) {}, [](auto&) {}},
+        {"ein Feld der Seite gewinnt, auch gegen den anderen",
+         [](auto& vm) {
+             vm.setArbeitsplatzname(QStringLiteral("Anmeldung"));
+             vm.setGdtId(QStringLiteral("TCM"));
+         },
+         [](auto& e) {
+             e.Arbeitsplatzname = "Anmeldung";
+             e.Gdt.GdtId = "TCM";
+         }},
+        {"ein anderer Server behält das gespeicherte Kennwort", [](auto& vm) { vm.setServer("neu.lan"); },
+         [](auto& e) { e.Datenbank->Server = "neu.lan"; }},
+    };
+    for (const auto& fall : faelle) {
+        SCOPED_TRACE(fall.name);
+        // The first setup, so that no reload of the key state reaches for these made-up servers.
+        Seite seite(start, true);
+        ArbeitsplatzSpeicher::Speichern(start, seite.probe.datei);
+        ZweiterProzess(seite.probe.datei)->EinstellungenAendern([&](auto& e) { e = anderer; });
+        fall.eingeben(*seite.vm);
+        seite.vm->speichernCommand()->execute();
+        ASSERT_FALSE(seite.vm->hatFehler()) << seite.vm->fehler().toStdString();
+        auto erwartet = anderer;
+        fall.erwartet(erwartet);
+        EXPECT_EQ(seite.Gespeichert(), erwartet);
+        EXPECT_EQ(seite.probe.umgebung->Einstellungen(), erwartet);
+        // The form shows the file as saved and starts from it: a second save changes nothing.
+        EXPECT_EQ(seite.vm->importdatei(), QStringLiteral("/srv/gdt/PVS2TCM.gdt"));
+        EXPECT_EQ(seite.vm->arbeitsplatzname(), Q(*erwartet.Arbeitsplatzname));
+        ZweiterProzess(seite.probe.datei)->EinstellungenAendern([](auto& e) { e.Drucker = "Labordrucker"; });
+        seite.vm->speichernCommand()->execute();
+        erwartet.Drucker = "Labordrucker";
+        EXPECT_EQ(seite.Gespeichert(), erwartet);
+    }
+}
+
 TEST(EinrichtungViewModel, ImErstenStartMeldetSpeichernEinmalUndOhneErfolgstext) {
     Seite seite({}, true);
     QSignalSpy gespeichert(seite.vm.get(), &EinrichtungViewModel::gespeichert);
@@ -785,6 +840,36 @@ TEST(EinrichtungViewModel, EinCodeVonArbeitsplatzAVerbindetArbeitsplatzBMitDerse
     EXPECT_EQ(b.vm->Schluesselstand(), PraxisschluesselStand::Passt);
     Abwarten(b.vm->Aktivieren());
     EXPECT_EQ(b.vm->Schluesselstand(), PraxisschluesselStand::Passt);
+}
+
+TEST(EinrichtungViewModel, EineOffeneSeiteBehaeltUndZeigtDenSchluesselDenEinAndererProzessAnlegte) {
+    Praxisdatenbank praxis;
+    ORDAVIN_BRAUCHT_ADMIN_ANMELDUNG(praxis.angaben);
+    const auto start = MitZugang(praxis.Zugang());
+    Seite seite(start);
+    ArbeitsplatzSpeicher::Speichern(start, seite.probe.datei);
+    auto& vm = *seite.vm;
+    Abwarten(vm.Aktivieren());
+    EXPECT_EQ(vm.Schluesselstand(), PraxisschluesselStand::NochKeiner);
+
+    // The editor of a GDT call stores a practitioner's mail password: that makes the practice key.
+    const auto editor = ZweiterProzess(seite.probe.datei);
+    const auto schluessel = editor->PraxisschluesselSicherstellen({});
+    ASSERT_EQ(seite.Gespeichert().PraxisschluesselGeschuetzt, "probe:" + schluessel);
+
+    // Shown again, the page reads the key state from the file as it is now.
+    Abwarten(vm.Aktivieren());
+    EXPECT_EQ(vm.Schluesselstand(), PraxisschluesselStand::Passt);
+    EXPECT_FALSE(vm.schluesselProblem());
+
+    // Saved with nothing changed, the key stays, and this window sends with it.
+    vm.speichernCommand()->execute();
+    ASSERT_FALSE(vm.hatFehler()) << vm.fehler().toStdString();
+    EXPECT_EQ(seite.Gespeichert().PraxisschluesselGeschuetzt, "probe:" + schluessel);
+    EXPECT_EQ(seite.probe.umgebung->Praxisschluessel(), schluessel);
+    EXPECT_EQ(seite.probe.umgebung->PraxisschluesselSicherstellen({}), schluessel);
+    Abwarten(vm.Aktivieren());
+    EXPECT_EQ(vm.Schluesselstand(), PraxisschluesselStand::Passt);
 }
 
 TEST(EinrichtungViewModel, EinAndererSchluesselWirdGemeldetUndNeuAnlegenErsetztIhn) {

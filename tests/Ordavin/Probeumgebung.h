@@ -102,6 +102,16 @@ struct Probeumgebung {
     }
 };
 
+/// Another process of the same workstation (the editor of a GDT call beside the administration
+/// window): a work environment of its own over the same settings file, started from what the file holds.
+inline std::shared_ptr<Arbeitsumgebung>
+ZweiterProzess(const std::filesystem::path& datei,
+               std::shared_ptr<Kern::Datenbank::Datenbank> datenbank = nullptr) {
+    return std::make_shared<Arbeitsumgebung>(
+        Kern::Einstellungen::ArbeitsplatzSpeicher::Laden(datei), std::make_shared<Probeschutz>(),
+        [] { return std::make_shared<Probebibliothek>(); }, std::move(datenbank), datei);
+}
+
 inline Kern::Einstellungen::DatenbankZugang Zugang(const std::string& server, int port) {
     Kern::Einstellungen::DatenbankZugang zugang;
     zugang.Server = server;

@@ -4,13 +4,14 @@
 
 #include <Ordavin.Kern/Plattform/BekannteOrdner.h>
 #include <Velmora.Core/AtomicFile.h>
+#include <Velmora.Core/FileLock.h>
 #include <Velmora.Core/Text.h>
-
 #include <cerrno>
 #include <chrono>
 #include <ctime>
 #include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -82,6 +83,22 @@ void Beiseitelegen(const fs::path& datei) {
     fs::rename(datei, ziel, ignoriert);
 }
 
+// None where nothing is, also below a plain file where a folder should be (as `fs::exists` sees it).
+std::optional<Dateistand> StandVon(const fs::path& datei, std::error_code& fehler) {
+    fehler.clear();
+    struct stat info {};
+    if (::stat(datei.c_str(), &info) != 0) {
+        if (errno != ENOENT && errno != ENOTDIR)
+            fehler = std::error_code(errno, std::generic_category());
+        return std::nullopt;
+    }
+    const auto ns = [](const timespec& zeit) {
+        return static_cast<std::int64_t>(zeit.tv_sec) * 1'000'000'000 + zeit.tv_nsec;
+    };
+    return Dateistand{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+                      static_cast<std::int64_t>(info.st_size), ns(info.st_mtim), ns(info.st_ctim)};
+}
+
 } // namespace
 
 fs::path ArbeitsplatzSpeicher::Ordner() {
@@ -97,16 +114,58 @@ fs::path ArbeitsplatzSpeicher::Ordner() {
 }
 
 ArbeitsplatzEinstellungen ArbeitsplatzSpeicher::Laden(const std::optional<fs::path>& datei) {
+    return Lesen(datei).Einstellungen.value_or(ArbeitsplatzEinstellungen{});
+}
+
+ArbeitsplatzSpeicher::Gelesen ArbeitsplatzSpeicher::Lesen(const std::optional<fs::path>& datei) {
     const auto pfad = Einstellungsdatei(datei);
-    if (!fs::exists(pfad))
-        return {};
+    Gelesen gelesen;
+    gelesen.Stand = Stand(pfad);
+    if (!gelesen.Stand)
+        return gelesen;
     const auto text = AlsText(DateiLesen(pfad));
     try {
-        return ArbeitsplatzJson::Lesen(text);
+        gelesen.Einstellungen = ArbeitsplatzJson::Lesen(text);
     } catch (const JsonFormFehler&) {
         Beiseitelegen(pfad);
-        return {};
     }
+    return gelesen;
+}
+
+std::optional<Dateistand> ArbeitsplatzSpeicher::Stand(const std::optional<fs::path>& datei) {
+    const auto pfad = Einstellungsdatei(datei);
+    std::error_code fehler;
+    auto stand = StandVon(pfad, fehler);
+    if (fehler)
+        throw fs::filesystem_error("Die Einstellungen des Arbeitsplatzes lassen sich nicht lesen", pfad,
+                                   fehler);
+    return stand;
+}
+
+ArbeitsplatzSpeicher::Gelesen ArbeitsplatzSpeicher::Aendern(
+    const std::function<ArbeitsplatzEinstellungen(const std::optional<ArbeitsplatzEinstellungen>&)>&
+        aenderung,
+    const std::optional<fs::path>& datei) {
+    const auto pfad = fs::absolute(Einstellungsdatei(datei));
+    fs::create_directories(pfad.parent_path());
+    auto sperrdatei = pfad;
+    sperrdatei += Sperrendung;
+    const Velmora::Core::ExclusiveFileLock sperre(sperrdatei);
+    Gelesen jetzt;
+    try {
+        jetzt = Lesen(pfad);
+    } catch (const fs::filesystem_error&) {
+        // A file this user cannot read is replaced by the change, as the start's message promises.
+    }
+    Gelesen geschrieben;
+    geschrieben.Einstellungen = aenderung(jetzt.Einstellungen);
+    if (geschrieben.Einstellungen == jetzt.Einstellungen)
+        return jetzt;
+    Speichern(*geschrieben.Einstellungen, pfad);
+    // Taken while no other writer can move in; when it cannot be taken, the file is merely read again.
+    std::error_code egal;
+    geschrieben.Stand = StandVon(pfad, egal);
+    return geschrieben;
 }
 
 void ArbeitsplatzSpeicher::Speichern(const ArbeitsplatzEinstellungen& einstellungen,

@@ -171,7 +171,6 @@ struct DatenbankrechnerViewModel::Lauf {
             fs::remove(*auftrag.Quellpfad, egal);
         }
         Schritt(QStringLiteral("Dieser Arbeitsplatz wird verbunden …"));
-        auto einstellungen = umgebung->Einstellungen();
         Kern::Einstellungen::DatenbankZugang zugang;
         zugang.Server = ergebnis.Rechner.value_or(rechnername);
         zugang.Port = ergebnis.Port;
@@ -179,8 +178,7 @@ struct DatenbankrechnerViewModel::Lauf {
         if (ergebnis.Kennwort)
             zugang.KennwortGeschuetzt = umgebung->Schutz().Schuetzen(*ergebnis.Kennwort);
         zugang.Datenbankname = "ordavin";
-        einstellungen.Datenbank = zugang;
-        umgebung->EinstellungenUebernehmen(einstellungen);
+        umgebung->EinstellungenAendern([&](auto& einstellungen) { einstellungen.Datenbank = zugang; });
 
         const auto datenbank = umgebung->Datenbank();
         const auto meldung = datenbank ? datenbank->PruefenUndEinrichten({})

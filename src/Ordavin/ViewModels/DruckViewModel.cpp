@@ -529,13 +529,12 @@ void DruckViewModel::mitVorbereitetemRezept(std::shared_ptr<QPromise<void>> ende
 }
 
 void DruckViewModel::merken(const std::string& drucker, const std::optional<std::string>& fach) {
-    auto einstellungen = m_umgebung->Einstellungen();
-    if (einstellungen.Drucker == drucker && einstellungen.Druckfach == fach)
-        return;
-    einstellungen.Drucker = drucker;
-    einstellungen.Druckfach = fach;
     try {
-        m_umgebung->EinstellungenUebernehmen(einstellungen);
+        // Only the printer and its tray: the rest of the file stays as other windows left it.
+        m_umgebung->EinstellungenAendern([&](auto& einstellungen) {
+            einstellungen.Drucker = drucker;
+            einstellungen.Druckfach = fach;
+        });
     } catch (const Velmora::Core::AtomicFileError&) {
         // The print went out; a workstation that cannot keep its settings simply asks again next time.
     } catch (const std::system_error&) {

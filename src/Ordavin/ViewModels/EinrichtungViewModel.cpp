@@ -186,21 +186,7 @@ EinrichtungViewModel::EinrichtungViewModel(std::shared_ptr<Arbeitsumgebung> umge
 
     m_zeichensatz = Zeichensaetze().at(1);
     m_arbeitsplatzVorschlag = Q(Kern::Plattform::Rechnername());
-    DatenbankFelderLaden();
-    const auto einstellungen = m_umgebung->Einstellungen();
-    const auto& gdt = einstellungen.Gdt;
-    m_importdatei = Q(gdt.Importdatei.value_or(std::string()));
-    m_exportdatei = Q(gdt.Exportdatei.value_or(std::string()));
-    for (const auto& eintrag : Zeichensaetze()) {
-        if (eintrag.Wert == gdt.Zeichensatz) {
-            m_zeichensatz = eintrag;
-            break;
-        }
-    }
-    m_importdateiLoeschen = gdt.ImportdateiLoeschen;
-    m_gdtId = Q(gdt.GdtId);
-    m_arbeitsplatzname = Q(einstellungen.Arbeitsplatzname.value_or(std::string()));
-    m_istVerbunden = einstellungen.Datenbank.has_value();
+    FormularLaden(m_umgebung->Einstellungen());
     GdtVomVorgaengerUebernehmen();
 }
 
@@ -305,8 +291,61 @@ QString EinrichtungViewModel::schluesselTitel() const {
                : QStringLiteral("Diesem Arbeitsplatz fehlt der Praxisschlüssel");
 }
 
+void EinrichtungViewModel::FormularLaden(
+    const Kern::Einstellungen::ArbeitsplatzEinstellungen& einstellungen) {
+    m_basis = einstellungen;
+    DatenbankFelderSetzen(einstellungen.Datenbank);
+    const auto& gdt = einstellungen.Gdt;
+    setImportdatei(Q(gdt.Importdatei.value_or(std::string())));
+    setExportdatei(Q(gdt.Exportdatei.value_or(std::string())));
+    // A set the form does not offer shows as the default, as in a new form.
+    auto zeichensatz = Zeichensaetze().at(1);
+    for (const auto& eintrag : Zeichensaetze()) {
+        if (eintrag.Wert == gdt.Zeichensatz)
+            zeichensatz = eintrag;
+    }
+    setZeichensatz(zeichensatz);
+    setImportdateiLoeschen(gdt.ImportdateiLoeschen);
+    setGdtId(Q(gdt.GdtId));
+    setArbeitsplatzname(Q(einstellungen.Arbeitsplatzname.value_or(std::string())));
+    setIstVerbunden(einstellungen.Datenbank.has_value());
+}
+
+Kern::Einstellungen::ArbeitsplatzEinstellungen
+EinrichtungViewModel::FormularUeber(const Kern::Einstellungen::ArbeitsplatzEinstellungen& basis) const {
+    auto neu = basis;
+    const auto& schutz = m_umgebung->Schutz();
+    // Without a server the form holds no access; saving asks for one first.
+    if (const auto server = Leer(m_server)) {
+        Kern::Einstellungen::DatenbankZugang zugang;
+        zugang.Server = *server;
+        zugang.Port = Portnummer(m_port);
+        zugang.Benutzer = Leer(m_benutzer);
+        zugang.KennwortGeschuetzt =
+            !m_kennwort.isEmpty() ? std::optional(schutz.Schuetzen(m_kennwort.toStdString()))
+                                  : (basis.Datenbank ? basis.Datenbank->KennwortGeschuetzt : std::nullopt);
+        zugang.Datenbankname = Leer(m_datenbankname).value_or("ordavin");
+        neu.Datenbank = zugang;
+    }
+    neu.Arbeitsplatzname = Leer(m_arbeitsplatzname);
+    if (m_uebernommenerSchluessel)
+        neu.PraxisschluesselGeschuetzt = schutz.Schuetzen(*m_uebernommenerSchluessel);
+    neu.Gdt.Importdatei = Leer(m_importdatei);
+    neu.Gdt.Exportdatei = Leer(m_exportdatei);
+    neu.Gdt.Zeichensatz = m_zeichensatz.Wert;
+    neu.Gdt.ImportdateiLoeschen = m_importdateiLoeschen;
+    neu.Gdt.GdtId = Leer(m_gdtId).value_or("KAVIRON");
+    return neu;
+}
+
 void EinrichtungViewModel::DatenbankFelderLaden() {
-    const auto zugang = m_umgebung->Einstellungen().Datenbank;
+    // The access was saved by another way (the database-machine dialog): it is the form's new start.
+    m_basis.Datenbank = m_umgebung->Einstellungen().Datenbank;
+    DatenbankFelderSetzen(m_basis.Datenbank);
+}
+
+void EinrichtungViewModel::DatenbankFelderSetzen(
+    const std::optional<Kern::Einstellungen::DatenbankZugang>& zugang) {
     setServer(zugang ? Q(zugang->Server) : QString());
     SetPort(zugang ? std::optional<double>(zugang->Port) : std::optional<double>(StandardPort));
     // No stored user is no login: the field stays blank, as the access is stored.
@@ -337,7 +376,7 @@ void EinrichtungViewModel::GdtVomVorgaengerUebernehmen() {
 }
 
 std::optional<std::string> EinrichtungViewModel::GespeichertesKennwort() const {
-    const auto zugang = m_umgebung->Einstellungen().Datenbank;
+    const auto& zugang = m_basis.Datenbank;
     if (!zugang || !zugang->KennwortGeschuetzt)
         return std::nullopt;
     return m_umgebung->Schutz().Oeffnen(*zugang->KennwortGeschuetzt);
@@ -476,30 +515,13 @@ void EinrichtungViewModel::Speichern() {
 }
 
 void EinrichtungViewModel::SpeichernOhneFrage(bool ungeprueft) {
-    const auto server = Leer(m_server);
-    if (!server)
+    if (!Leer(m_server))
         return;
-    auto neu = m_umgebung->Einstellungen();
-    const auto& schutz = m_umgebung->Schutz();
-    Kern::Einstellungen::DatenbankZugang zugang;
-    zugang.Server = *server;
-    zugang.Port = Portnummer(m_port);
-    zugang.Benutzer = Leer(m_benutzer);
-    zugang.KennwortGeschuetzt = !m_kennwort.isEmpty()
-                                    ? std::optional(schutz.Schuetzen(m_kennwort.toStdString()))
-                                    : (neu.Datenbank ? neu.Datenbank->KennwortGeschuetzt : std::nullopt);
-    zugang.Datenbankname = Leer(m_datenbankname).value_or("ordavin");
-    neu.Arbeitsplatzname = Leer(m_arbeitsplatzname);
-    neu.Datenbank = zugang;
-    if (m_uebernommenerSchluessel)
-        neu.PraxisschluesselGeschuetzt = schutz.Schuetzen(*m_uebernommenerSchluessel);
-    neu.Gdt.Importdatei = Leer(m_importdatei);
-    neu.Gdt.Exportdatei = Leer(m_exportdatei);
-    neu.Gdt.Zeichensatz = m_zeichensatz.Wert;
-    neu.Gdt.ImportdateiLoeschen = m_importdateiLoeschen;
-    neu.Gdt.GdtId = Leer(m_gdtId).value_or("KAVIRON");
+    Kern::Einstellungen::ArbeitsplatzEinstellungen geschrieben;
     try {
-        m_umgebung->EinstellungenUebernehmen(neu);
+        // Only what the form changes goes over the file as it is now: since the form was filled,
+        // another process of this workstation may have written the practice key, a printer or more.
+        geschrieben = m_umgebung->EinstellungenUebernehmen(m_basis, FormularUeber(m_basis));
     } catch (const std::exception& fehler) {
         // Nothing of the save happens without the file: the form keeps what was typed.
         setFehler(QStringLiteral("Die Einstellungen ließen sich nicht speichern (") + Fehlertext(fehler) +
@@ -507,9 +529,8 @@ void EinrichtungViewModel::SpeichernOhneFrage(bool ungeprueft) {
         return;
     }
     m_uebernommenerSchluessel.reset();
-    setKennwort(QString());
-    setKennwortGespeichert(zugang.KennwortGeschuetzt.has_value());
-    setIstVerbunden(true);
+    // The form shows the file as saved, with what other processes wrote, and starts from it anew.
+    FormularLaden(geschrieben);
     setErfolg(m_ersterStart ? std::nullopt
               : ungeprueft
                   ? std::optional(QStringLiteral("Die Einstellungen sind gespeichert. Die Verbindung zur "
@@ -880,6 +901,8 @@ QFuture<void> EinrichtungViewModel::Zurueckspielen() {
 QFuture<void> EinrichtungViewModel::Aktivieren() {
     QFuture<void> lauf;
     try {
+        // The key state comes from the file as it is now: another process may have made the key.
+        m_umgebung->EinstellungenNeuLesen();
         lauf = SchluesselstandLaden()
                    .then(Rueckweg(),
                          [this, seite = QPointer<EinrichtungViewModel>(this)] {

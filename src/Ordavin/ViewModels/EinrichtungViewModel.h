@@ -6,6 +6,7 @@
 #include "ViewModel.h"
 
 #include <Ordavin.Kern/Datenbank/Verbindungsangaben.h>
+#include <Ordavin.Kern/Einstellungen/ArbeitsplatzEinstellungen.h>
 #include <Ordavin.Kern/Gdt/GdtZeichensatz.h>
 #include <Ordavin.Kern/Sicherheit/PraxisschluesselAbgleich.h>
 #include <Ordavin.Kern/Sicherung/Sicherungsstand.h>
@@ -265,7 +266,8 @@ public:
     /// dropped at its end, and the page keeps what it showed.
     QFuture<void> Aktivieren() override;
 
-    /// The fields of the database access as stored (the password field empty).
+    /// The fields of the database access as the work environment holds it now (the password field
+    /// empty); saving then changes the access only where the form differs from it.
     void DatenbankFelderLaden();
     /// The connection data of the form for a check; none, with the reason in the check's result, while
     /// no server is entered.
@@ -385,6 +387,12 @@ private:
         setzen(m_sichertGerade, wert, &EinrichtungViewModel::sichertGeradeChanged);
     }
 
+    /// Fills the form from the settings; saving later writes only what the form changes against them.
+    void FormularLaden(const Kern::Einstellungen::ArbeitsplatzEinstellungen& einstellungen);
+    /// The settings `basis` with what the form holds.
+    Kern::Einstellungen::ArbeitsplatzEinstellungen
+    FormularUeber(const Kern::Einstellungen::ArbeitsplatzEinstellungen& basis) const;
+    void DatenbankFelderSetzen(const std::optional<Kern::Einstellungen::DatenbankZugang>& zugang);
     void GdtVomVorgaengerUebernehmen();
     QFuture<void> Waehlen(const QString& titel, const QString& feld, const QString& vorgabe,
                           void (EinrichtungViewModel::*setzer)(const QString&));
@@ -399,6 +407,8 @@ private:
     std::shared_ptr<Arbeitsumgebung> m_umgebung;
     Dialoge::IDialoge& m_dialoge;
     const bool m_ersterStart;
+    /// The settings the form was filled from.
+    Kern::Einstellungen::ArbeitsplatzEinstellungen m_basis;
 
     QString m_server;
     std::optional<double> m_port;
