@@ -214,7 +214,9 @@ TEST_F(SelbsttestOhneDatenbank, DerCupsPdfDruckerDesSpoolersDrucktDenAuftragZuEn
     cupsSetServer(nullptr);
     const auto text = Selbsttest::DruckenPruefen({});
     EXPECT_EQ(Gestalt(text), "# Drucker, # Formate; über CUPS gedruckt (# Bytes)") << text;
-    EXPECT_EQ(Ordavin::Test::Jobattribute(*pdf, "Ordavin Selbsttest")["job-state"], "completed");
+    // The self-test of another test process may print under the same title into the same queue at the
+    // same time; the newest job of that title is then its job, which completes too.
+    EXPECT_EQ(Ordavin::Test::Jobzustand(*pdf, "Ordavin Selbsttest", "completed"), "completed");
     EXPECT_TRUE(Uebrig().empty());
 
     // A paused queue takes the job but never prints it: the check fails and leaves no job behind.
