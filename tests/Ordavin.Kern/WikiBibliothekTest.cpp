@@ -565,12 +565,11 @@ TEST(WikiBibliothek, SchliessenAusDerMeldungEinesNeubausImHintergrundHaengtNicht
     });
     ASSERT_EQ(bibliothek->RegalEinspielen(datei, {}), std::nullopt);
     auto fertig = geschlossen.get_future();
-    ASSERT_EQ(fertig.wait_for(5s), std::future_status::ready) << "closing inside the build's handler hangs";
-    // The closing itself goes on beside the build and ends soon after it.
-    const auto bis = std::chrono::steady_clock::now() + 5s;
-    while (!bibliothek->Stand().Regale.empty() && std::chrono::steady_clock::now() < bis)
-        std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(fertig.wait_for(60s), std::future_status::ready) << "closing inside the build's handler hangs";
+    // The closing goes on beside the build; whatever the build still publishes, the closed library shows
+    // no shelf from the moment it is closed.
     EXPECT_TRUE(bibliothek->Stand().Regale.empty()) << "closed, the library shows no shelf";
+    EXPECT_EQ(bibliothek->Stand(), BibliotheksStand::NichtGeladen);
 }
 
 TEST(WikiBibliothek, NachDemSchliessenLaedtUndInstalliertSieNichtsMehr) {

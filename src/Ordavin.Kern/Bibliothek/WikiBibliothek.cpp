@@ -108,6 +108,9 @@ void WikiBibliothek::Dispose() {
 }
 
 BibliotheksStand WikiBibliothek::Stand() const {
+    // Closed, the library shows nothing, whatever a rebuild still running at the close leaves behind.
+    if (zustand_->Entsorgt.load())
+        return BibliotheksStand::NichtGeladen;
     const auto& bibliothek = *dienste_->Library();
     if (!bibliothek.IsLoaded())
         return BibliotheksStand::NichtGeladen;
@@ -286,8 +289,22 @@ std::optional<std::string> WikiBibliothek::RegalEinspielen(const std::filesystem
     try {
         Velmora::Core::ThrowIfStopRequested(stopp.Token());
         dienste_->Store()->InstallLocalFile(datei, stopp.Token());
+    } catch (const std::exception& fehler) {
+        if (stop.stop_requested())
+            throw;
+        return std::string(EinspielenFehlgeschlagen) + fehler.what();
+    }
+    // The shelf is installed from here on. A close of the library meanwhile ends the reload, and the next
+    // start loads the shelf: the install itself succeeded.
+    try {
         dienste_->Library()->Reload(stopp.Token());
         return std::nullopt;
+    } catch (const Velmora::Core::OperationCanceled& abbruch) {
+        if (stop.stop_requested())
+            throw;
+        if (zustand_->Entsorgt.load())
+            return std::nullopt;
+        return std::string(EinspielenFehlgeschlagen) + abbruch.what();
     } catch (const std::exception& fehler) {
         if (stop.stop_requested())
             throw;
