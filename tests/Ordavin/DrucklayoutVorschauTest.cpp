@@ -466,6 +466,22 @@ TEST(DrucklayoutVorschau, LoadingTakesThePracticeDataAndChoosesTheSamplePractiti
     }
 }
 
+TEST(DrucklayoutVorschau, AnEditPlannedBeforeTheLoadDrawsNothingOfItsOwn) {
+    ORDAVIN_BRAUCHT_MONGO();
+    Ordavin::Test::TestDatenbank test;
+    auto db = std::make_shared<Kern::Datenbank::Datenbank>(test.Angaben());
+    Probeumgebung probe({}, db);
+    Vorschaudesigner d(MitKopf(Datei("designer-beispiel.json")), probe.umgebung);
+    // The planned drawing is due at once, long before the practice's data are read.
+    d.vm.VerzoegerungSetzen(0ms);
+    d.vm.setFormatIndex(1);
+    ASSERT_TRUE(d.laden());
+    ASSERT_TRUE(d.fertig());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(d.probe->anzahl(), 1) << "the load draws once, with the edit and the practice's data";
+    EXPECT_EQ(d.probe->lauf(1).vorlage.Format(), Papierformat::A4);
+}
+
 // ---- clipboard ------------------------------------------------------------------------------------------
 
 const QString KopiertEnde =

@@ -130,7 +130,8 @@ DrucklayoutViewModel::DrucklayoutViewModel(std::shared_ptr<Arbeitsumgebung> umge
     m_vorschauTimer->setSingleShot(true);
     m_vorschauTimer->setInterval(250);
     connect(m_vorschauTimer, &QTimer::timeout, this, [this] {
-        if (m_vorschauanfragen == m_geplanteAnfrage)
+        // While the practice's data loads, the load draws once it has them.
+        if (m_vorschauanfragen == m_geplanteAnfrage && !m_laedtPraxis)
             Vorschau();
     });
     {
@@ -523,7 +524,12 @@ QFuture<void> DrucklayoutViewModel::laden() {
     ende->start();
     // Without the practice's data the designer still shows its structure and a preview: a database
     // that cannot be opened counts as none.
+    // An edit planned before or during the load would draw without the practice's data, and then the
+    // load once more: the load's own drawing takes it in.
+    m_laedtPraxis = true;
     const auto erstesBild = [this, ende] {
+        m_laedtPraxis = false;
+        m_vorschauTimer->stop();
         StrukturAufbauen();
         danach(this, Vorschau(), [ende](QFuture<void>) { ende->finish(); });
     };

@@ -554,6 +554,7 @@ private:
     std::int64_t m_vorschauanfragen = 0;
     /// The request the timer stands for.
     std::int64_t m_geplanteAnfrage = 0;
+    bool m_laedtPraxis = false;
     QTimer* m_vorschauTimer;
     Darstellung m_darstellung;
     Ablage m_ablage;
