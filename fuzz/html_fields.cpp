@@ -71,9 +71,13 @@ std::size_t Count(std::string_view text, std::string_view what) {
 std::string TagName(const GumboElement& element) {
     if (element.tag != GUMBO_TAG_UNKNOWN)
         return gumbo_normalized_tagname(element.tag);
+    // The original text of an unknown element is its whole tag, attributes and values included (and, after
+    // a stray "</>", that too): its name is the text up to the first blank or slash.
     auto original = element.original_tag;
     gumbo_tag_from_original_text(&original);
-    return Velmora::Core::Text::AsciiLower(std::string_view(original.data, original.length));
+    std::string_view name(original.data, original.length);
+    const auto ende = name.find_first_of(" \t\n\f\r/", name.empty() ? 0 : 1);
+    return Velmora::Core::Text::AsciiLower(name.substr(0, ende));
 }
 
 /// Attributes whose value a browser follows or loads as an address; only there does a "javascript:"
