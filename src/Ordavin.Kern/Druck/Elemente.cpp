@@ -380,6 +380,24 @@ void Tabelle::Zeilenname(std::string name) {
     namen_.back() = std::move(name);
 }
 
+void Tabelle::MitNaechsterZeile() {
+    if (zeilen_.empty())
+        return;
+    mitNaechster_.resize(zeilen_.size());
+    mitNaechster_.back() = true;
+}
+
+bool Tabelle::WartetAufNaechste(std::size_t zeile, double hoehe, double rest,
+                                const std::vector<double>& breiten, const Umgebung& u) const {
+    if (zeile >= mitNaechster_.size() || !mitNaechster_[zeile] || zeile + 1 >= zeilen_.size())
+        return false;
+    if (Zeilenmass(zeile + 1, breiten, rest - hoehe, u, true).Art != Passt::Nichts)
+        return false;
+    // On a page of their own both must fit, or the row would wait for ever.
+    return u.Seitenraum > 0 &&
+           Zeilenmass(zeile + 1, breiten, u.Seitenraum - hoehe, u, true).Art != Passt::Nichts;
+}
+
 Mass Tabelle::Zeilenmass(std::size_t zeile, const std::vector<double>& breiten, double hoehe,
                          const Umgebung& u, bool teilen) const {
     const bool begonnen = zeile == naechste_ && !erledigt_.empty();
@@ -419,6 +437,13 @@ Mass Tabelle::Messen(QSizeF raum, const Umgebung& u) const {
         Mass m = Zeilenmass(z, breiten, rest, u, z == naechste_);
         if (m.Art == Passt::Nichts && z != naechste_ && ZuHochFuerEineSeite(z, breiten, u))
             m = Zeilenmass(z, breiten, rest, u, true);
+        if (m.Art == Passt::Ganz && !(z == naechste_ && !erledigt_.empty()) &&
+            WartetAufNaechste(z, m.Hoehe, rest, breiten, u)) {
+            if (z == naechste_)
+                return {Passt::Nichts};
+            ergebnis.Art = Passt::Teil;
+            break;
+        }
         if (m.Art == Passt::Nichts) {
             if (z == naechste_)
                 return m;
@@ -443,6 +468,9 @@ void Tabelle::Zeichnen(Seitenbild& bild, QRectF ort, const Umgebung& u) {
         if (m.Art == Passt::Nichts && !erste && ZuHochFuerEineSeite(naechste_, breiten, u))
             m = Zeilenmass(naechste_, breiten, rest, u, true);
         if (m.Art == Passt::Nichts)
+            break;
+        if (m.Art == Passt::Ganz && !erste && erledigt_.empty() &&
+            WartetAufNaechste(naechste_, m.Hoehe, rest, breiten, u))
             break;
         auto& zellen = zeilen_[naechste_];
         if (erledigt_.empty())

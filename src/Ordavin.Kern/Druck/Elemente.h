@@ -178,6 +178,9 @@ public:
     Behaelter& Zelle(int spanne = 1);
     /// Names the last row for messages about a piece that fits on no page ("Position 3").
     void Zeilenname(std::string name);
+    /// Keeps the last row on the page of the row that follows it, or of that row's first part: a heading
+    /// never stands alone at the foot of a page.
+    void MitNaechsterZeile();
     Mass Messen(QSizeF raum, const Umgebung& u) const override;
     void Zeichnen(Seitenbild& bild, QRectF ort, const Umgebung& u) override;
 
@@ -193,9 +196,15 @@ private:
                     bool teilen) const;
     /// Whether a row that is not begun fits whole on no page.
     bool ZuHochFuerEineSeite(std::size_t zeile, const std::vector<double>& breiten, const Umgebung& u) const;
+    /// Whether row `zeile`, which fits with `hoehe` of its room, must wait for the next page because it
+    /// keeps with the next row and no part of that row fits in `rest` below it, while both would fit on a
+    /// page of their own.
+    bool WartetAufNaechste(std::size_t zeile, double hoehe, double rest, const std::vector<double>& breiten,
+                           const Umgebung& u) const;
     std::vector<std::pair<bool, double>> spalten_; // relative?, weight or width
     std::vector<std::vector<Zellort>> zeilen_;
     std::vector<std::string> namen_;
+    std::vector<bool> mitNaechster_;
     int frei_ = 0; // next free column of the last row
     std::size_t naechste_ = 0;
     /// The cells of row `naechste_` already drawn to their end; empty while the row is not begun.

@@ -300,6 +300,7 @@ void RezeptDokument::Daten::Tabelle(Behaelter& ziel) const {
                 tabelle.Zelle(3)
                     .Setze<Abstand>(0, Mm(erste ? 0 : 2), 0, Mm(0.5))
                     .Innen.Setze<Text>(Q(name), Schnitt({}, 600, true));
+                tabelle.MitNaechsterZeile();
             } else if (!erste) {
                 tabelle.Zelle(3).Setze<Groesse>().Hoehe = Mm(2);
             }

@@ -96,6 +96,43 @@ TEST(Seitenlayout, InhaltDerAufKeineSeitePasstIstEinDruckFehler) {
     }
 }
 
+TEST(Seitenlayout, EineUeberschriftszeileStehtNieAlleinAmFussEinerSeite) {
+    // However many rows come before it, the heading goes with the first row after it.
+    bool umgebrochen = false;
+    for (int vorher = 20; vorher <= 34; ++vorher) {
+        SCOPED_TRACE(vorher);
+        const Dokument dokument([&](Seitenvorlage& v) {
+            v.BreiteMm = 105;
+            v.HoeheMm = 148;
+            v.RandObenMm = v.RandUntenMm = v.RandLinksMm = v.RandRechtsMm = 10;
+            v.Stil = Grundstil();
+            v.Kopf.Setze<Text>(QStringLiteral("Praxis Kopfzeile"));
+            SeitennummerFuss(v.Fuss);
+            auto& t = v.Inhalt.Setze<Tabelle>();
+            t.RelativeSpalte();
+            for (int i = 1; i <= vorher; ++i)
+                t.Zelle().Setze<Text>(QStringLiteral("Position %1").arg(i));
+            t.Zelle().Setze<Abstand>(0, Mm(2), 0, Mm(0.5)).Innen.Setze<Text>(QStringLiteral("Rezepturkopf"));
+            t.MitNaechsterZeile();
+            for (int i = 1; i <= 3; ++i)
+                t.Zelle().Setze<Text>(QStringLiteral("Bestandteil %1").arg(i));
+        });
+        const auto text = QString::fromStdString(DruckTest::Poppler("pdftotext", dokument.Pdf()));
+        const auto seiten = text.split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+        for (const auto& seite : seiten) {
+            QStringList zeilen;
+            for (const auto& zeile : seite.split(QLatin1Char('\n')))
+                if (!zeile.trimmed().isEmpty() && !zeile.startsWith(QStringLiteral("Seite ")))
+                    zeilen << zeile.trimmed();
+            ASSERT_FALSE(zeilen.isEmpty());
+            EXPECT_NE(zeilen.back(), QStringLiteral("Rezepturkopf")) << seite.toStdString();
+        }
+        umgebrochen =
+            umgebrochen || (seiten.size() > 1 && seiten[1].contains(QStringLiteral("Rezepturkopf")));
+    }
+    EXPECT_TRUE(umgebrochen) << "in one of the cases the heading had to go to the next page";
+}
+
 TEST(Seitenlayout, ZuHoheTabellenzeileWirdZwischenIhrenTextzeilenGeteilt) {
     // One cell of many lines next to a short one, between two rows that fit: the long cell goes on over
     // the next pages, the short one stays on the first part, and the rows keep their order.
