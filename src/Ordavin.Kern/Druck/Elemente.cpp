@@ -208,7 +208,7 @@ Mass Text::Messen(QSizeF raum, const Umgebung& u) const {
 void Text::Zeichnen(Seitenbild& bild, QRectF ort, const Umgebung& u) {
     const auto gesetzt = Setzen(Spannen, ort.width(), u);
     const Gesetzt& g = *gesetzt;
-    bild.Text(g.Layout->text());
+    bild.Text(g.Text);
     const int anzahl = g.Layout->lineCount();
     double hoehe = 0;
     int i = ersteZeile_;

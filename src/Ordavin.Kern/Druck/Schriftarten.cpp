@@ -213,6 +213,25 @@ QStringList Schriftarten::FehlendeZeichen(const QString& text) {
     return fehlend;
 }
 
+QString Schriftarten::MitErsatzzeichen(const QString& text) {
+    static const QChar marke = Abgedeckt(U'\u25A1') ? QChar(0x25A1) : QChar(u'?');
+    QString ergebnis = text;
+    for (qsizetype i = 0; i < ergebnis.size(); ++i) {
+        const bool paar =
+            ergebnis[i].isHighSurrogate() && i + 1 < ergebnis.size() && ergebnis[i + 1].isLowSurrogate();
+        const char32_t zeichen =
+            paar ? QChar::surrogateToUcs4(ergebnis[i], ergebnis[i + 1]) : ergebnis[i].unicode();
+        if (!Unsichtbar(zeichen) && !Abgedeckt(zeichen)) {
+            ergebnis[i] = marke;
+            if (paar)
+                ergebnis[i + 1] = QChar(0x200B);
+        }
+        if (paar)
+            ++i;
+    }
+    return ergebnis;
+}
+
 QStringList Schriftarten::FehlendeFamilien() {
     struct Erwartet {
         const char* Name;

@@ -42,6 +42,10 @@ public:
     /// The characters of `text` that no installed font has, each once, in the order of their first
     /// appearance; blanks, line breaks and other invisible characters are never missing.
     static QStringList FehlendeZeichen(const QString& text);
+    /// `text` with each character that no installed font has replaced by a visible mark ("□", or "?"
+    /// where no font has that either), so that on paper nothing vanishes unseen. Keeps every index: a
+    /// character of two UTF-16 units becomes the mark and a zero-width space.
+    static QString MitErsatzzeichen(const QString& text);
     /// The families the layouts' font table maps to and the Chinese and emoji fonts, with the Debian
     /// package that brings each, for those not installed: "Carlito (fonts-crosextra-carlito)".
     static QStringList FehlendeFamilien();

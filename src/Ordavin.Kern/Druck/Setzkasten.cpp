@@ -1,5 +1,7 @@
 #include "Setzkasten.h"
 
+#include "Schriftarten.h"
+
 #include <QHash>
 #include <QTextLayout>
 #include <algorithm>
@@ -67,7 +69,7 @@ std::shared_ptr<const Gesetzt> Setzkasten::Setzen(const std::vector<Text::Spanne
         const int ende = i + 1 < k.Teile.size() ? k.Teile[i + 1].first : static_cast<int>(k.Text.size());
         formate.append({anfang, ende - anfang, Schrift(k.Teile[i].second).Format});
     }
-    QString text = k.Text;
+    QString text = Schriftarten::MitErsatzzeichen(k.Text);
     text.replace(QLatin1Char('\n'), QChar::LineSeparator);
     auto layout = std::make_shared<QTextLayout>(text, Schrift(u.Stil).Schrift, Messgeraet());
     QTextOption option;
@@ -77,6 +79,7 @@ std::shared_ptr<const Gesetzt> Setzkasten::Setzen(const std::vector<Text::Spanne
     layout->setFormats(formate);
     layout->setCacheEnabled(true);
     auto g = std::make_shared<Gesetzt>();
+    g->Text = k.Text;
     const double faktor = u.Stil.Zeilenhoehe.value_or(1.0);
     double y = 0;
     layout->beginLayout();

@@ -16,6 +16,8 @@ namespace Ordavin::Kern::Druck {
 /// A text laid out in lines at one width.
 struct Gesetzt {
     std::shared_ptr<const QTextLayout> Layout;
+    /// The text as given; the layout's own has a mark in place of each character no font has.
+    QString Text;
     std::vector<double> Oben;  // top of each line
     std::vector<double> Hoehe; // height taken by each line
 };

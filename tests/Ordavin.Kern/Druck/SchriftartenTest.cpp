@@ -1,3 +1,5 @@
+#include "DruckHilfen.h"
+
 #include <Ordavin.Kern/Druck/PdfEinrichtung.h>
 #include <Ordavin.Kern/Druck/RezeptDokument.h>
 #include <Ordavin.Kern/Druck/Schriftarten.h>
@@ -102,6 +104,23 @@ TEST(Schriftarten, MitDenSchriftenDerTestumgebungFehltKeinZeichen) {
               QStringList{QStringLiteral("\U0010FFFD")});
 }
 
+TEST(Schriftarten, EinZeichenDasKeineSchriftHatStehtAlsSichtbaresErsatzzeichenImPdf) {
+    PdfEinrichtung::Einrichten();
+    auto rezept = ChinesischesRezept();
+    rezept.Positionen.front().Name = "Gan Cao \U0010FFFD Ende";
+    const auto dokument = RezeptDokument(rezept).Dokument();
+    // Named for the dialogs and the log, and drawn as a mark in its place on the page.
+    EXPECT_EQ(dokument.FehlendeZeichen(), QStringList{QStringLiteral("\U0010FFFD")});
+    const auto text = QString::fromStdString(DruckTest::Poppler("pdftotext", dokument.Pdf()));
+    EXPECT_TRUE(text.contains(QStringLiteral("Gan Cao \u25A1\u200B Ende")) ||
+                text.contains(QStringLiteral("Gan Cao \u25A1 Ende")))
+        << text.toStdString();
+    // An index of the text stays where it was: the mark and a zero-width space stand for the pair.
+    EXPECT_EQ(Schriftarten::MitErsatzzeichen(QStringLiteral("a\U0010FFFDb")),
+              QStringLiteral("a\u25A1\u200Bb"));
+    EXPECT_EQ(Schriftarten::MitErsatzzeichen(QStringLiteral("ä 当 \n")), QStringLiteral("ä 当 \n"));
+}
+
 // Runs in a process of its own whose fontconfig knows DejaVu alone (see the test below).
 TEST(Schriftarten, DISABLED_NurDejaVu) {
     PdfEinrichtung::Einrichten();
@@ -109,6 +128,8 @@ TEST(Schriftarten, DISABLED_NurDejaVu) {
     // The PDF is still made; the characters no font has are named, each once, in the order drawn.
     const QByteArray pdf = dokument.Pdf();
     EXPECT_TRUE(pdf.startsWith("%PDF-"));
+    // Each of them stands on the page as a visible mark.
+    EXPECT_TRUE(QString::fromStdString(DruckTest::Poppler("pdftotext", pdf)).contains(QChar(0x25A1)));
     // The content is drawn before the footer with the patient's name, "小明 王".
     EXPECT_EQ(
         dokument.FehlendeZeichen(),
