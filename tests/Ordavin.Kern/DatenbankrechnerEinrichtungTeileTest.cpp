@@ -1,6 +1,7 @@
 #include "Einrichtungsprobe.h"
 
 #include <Ordavin.Kern/Datenbankrechner/Protokollende.h>
+#include <Ordavin.Kern/Datenbankrechner/Vorzustand.h>
 #include <gtest/gtest.h>
 #include <regex>
 #include <set>
@@ -224,4 +225,78 @@ TEST(DatenbankrechnerEinrichtung, TheBackupProgramIsCopiedWithTheFilesOfItsInsta
     const auto allein = einrichtung.SicherungsprogrammKopieren(m.Programm);
     EXPECT_EQ(Dateitext(allein), Dateitext(m.Programm));
     EXPECT_FALSE(fs::exists(ordner / "lib"));
+}
+
+TEST(Dateistand, PutsBackWhatStoodThereAndNeverWritesThroughALink) {
+    using Art = Dateistand::Dateiart;
+    TemporaererOrdner ordner;
+    const auto ort = ordner.Pfad() / "units" / "ordavin.service";
+    const auto ziel = ordner.Pfad() / "ziel";
+    const std::string bytes("[Unit]\r\n\0x\n", 11);
+    struct Fall {
+        std::string Name;
+        /// What stands at the place before the set-up.
+        std::function<void()> Vorher;
+        Art Erwartet;
+        /// What the set-up puts there.
+        std::function<void()> Aendern;
+        std::function<void()> Pruefen;
+    };
+    const auto datei = [&](const std::string& text, unsigned modus) {
+        return [&, text, modus] {
+            Dateischreiben(ort, text);
+            fs::permissions(ort, static_cast<fs::perms>(modus));
+        };
+    };
+    const auto modus = [](const fs::path& pfad) {
+        struct stat angaben {};
+        EXPECT_EQ(::lstat(pfad.c_str(), &angaben), 0) << pfad;
+        return angaben.st_mode & 07777;
+    };
+    const std::vector<Fall> faelle = {
+        {"a file with its bytes and mode", datei(bytes, 0640), Art::Datei, datei("neu", 0600),
+         [&] {
+             EXPECT_EQ(Dateitext(ort), bytes);
+             EXPECT_EQ(modus(ort), 0640u);
+             EXPECT_FALSE(fs::exists(ort.string() + ".zurueck"));
+         }},
+        {"a file whose place became a link: the link goes, its target stays", datei(bytes, 0644), Art::Datei,
+         [&] {
+             Dateischreiben(ziel, "fremd");
+             fs::remove(ort);
+             fs::create_symlink(ziel, ort);
+         },
+         [&] {
+             EXPECT_FALSE(fs::is_symlink(ort));
+             EXPECT_EQ(Dateitext(ort), bytes);
+             EXPECT_EQ(Dateitext(ziel), "fremd");
+         }},
+        {"a link as a link",
+         [&] {
+             fs::create_directories(ort.parent_path());
+             fs::create_symlink("/lib/systemd/system/ordavin.service", ort);
+         },
+         Art::Verweis, datei("neu", 0644),
+         [&] { EXPECT_EQ(fs::read_symlink(ort), "/lib/systemd/system/ordavin.service"); }},
+        {"nothing: the file of the set-up goes", [&] { fs::create_directories(ort.parent_path()); },
+         Art::Fehlt, datei("neu", 0644), [&] { EXPECT_FALSE(fs::exists(fs::symlink_status(ort))); }},
+        {"nothing, not even the folder", [] {}, Art::Fehlt, [] {},
+         [&] { EXPECT_FALSE(fs::exists(ort.parent_path())); }},
+        {"nothing, and a folder in its place now stays", [&] { fs::create_directories(ort.parent_path()); },
+         Art::Fehlt, [&] { Dateischreiben(ort / "drin", "x"); },
+         [&] { EXPECT_EQ(Dateitext(ort / "drin"), "x"); }},
+        {"a folder is left alone", [&] { Dateischreiben(ort / "drin", "x"); }, Art::Anderes,
+         [&] { Dateischreiben(ort / "drin", "y"); }, [&] { EXPECT_EQ(Dateitext(ort / "drin"), "y"); }},
+    };
+    for (const auto& fall : faelle) {
+        SCOPED_TRACE(fall.Name);
+        fs::remove_all(ort.parent_path());
+        fs::remove(ziel);
+        fall.Vorher();
+        const auto stand = Dateistand::Lesen(ort);
+        EXPECT_EQ(stand.Art, fall.Erwartet);
+        fall.Aendern();
+        stand.Zurueckstellen(ort);
+        fall.Pruefen();
+    }
 }

@@ -7,6 +7,7 @@
 #include <Ordavin.Kern/Plattform/Rechnername.h>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <sys/stat.h>
@@ -253,9 +254,25 @@ void Durchspielen(const Fall& fall, const std::optional<std::int32_t>& serverpor
         fall.Pruefen(m, ergebnis);
 }
 
-// The run fails at "systemctl daemon-reload" of step 4: far enough to see the first steps.
+// The run fails at "systemctl daemon-reload" of step 4: far enough to see the first steps. The failed run
+// takes back what it wrote, so the configuration and the firewall ruleset of that moment are kept beside
+// the machine ("….gesehen"); the reload that puts the units back goes through.
 void BisZumDienst(Probemaschine& m) {
     m.Befehle.Antworten["systemctl daemon-reload"] = {"kaputt", 1};
+    m.Befehle.Wirkungen["systemctl daemon-reload"] = [&m, erster = true]() mutable {
+        if (!erster) {
+            m.Befehle.Antworten.erase("systemctl daemon-reload");
+            return;
+        }
+        erster = false;
+        for (const auto& datei : {fs::path(m.Orte.Konfiguration()), fs::path(m.Orte.Firewalldatei())})
+            fs::copy_file(datei, m.Ordner.Pfad() / (datei.filename().string() + ".gesehen"),
+                          fs::copy_options::overwrite_existing);
+    };
+}
+
+std::string Gesehen(const Probemaschine& m, const std::string& name) {
+    return Dateitext(m.Ordner.Pfad() / (name + ".gesehen"));
 }
 
 const std::vector<std::string> BisDienst = {"Ordner anlegen", "Datenbankprogramm übernehmen",
@@ -281,7 +298,8 @@ TEST(DatenbankrechnerEinrichtung, EdgeCasesBeforeTheServerRuns) {
          },
          DienstFehler, BisDienst,
          [](Probemaschine& m, const DatenbankrechnerErgebnis&) {
-             EXPECT_NE(Dateitext(m.Orte.Konfiguration()).find("  port: 1024\r\n"), std::string::npos);
+             EXPECT_NE(Gesehen(m, "mongod.cfg").find("  port: 1024\r\n"), std::string::npos);
+             EXPECT_FALSE(fs::exists(m.Orte.Konfiguration())) << "a failed first run leaves none";
          }},
         {"port 65535 passes the check",
          [](Probemaschine& m, DatenbankrechnerAuftrag& a) {
@@ -290,7 +308,8 @@ TEST(DatenbankrechnerEinrichtung, EdgeCasesBeforeTheServerRuns) {
          },
          DienstFehler, BisDienst,
          [](Probemaschine& m, const DatenbankrechnerErgebnis&) {
-             EXPECT_NE(Dateitext(m.Orte.Konfiguration()).find("  port: 65535\r\n"), std::string::npos);
+             EXPECT_NE(Gesehen(m, "mongod.cfg").find("  port: 65535\r\n"), std::string::npos);
+             EXPECT_FALSE(fs::exists(m.Orte.Konfiguration())) << "a failed first run leaves none";
          }},
         {"with a service the service is stopped first and refreshed",
          [](Probemaschine& m, DatenbankrechnerAuftrag&) {
@@ -305,7 +324,14 @@ TEST(DatenbankrechnerEinrichtung, EdgeCasesBeforeTheServerRuns) {
              const auto& z = m.Befehle.Zeilen;
              const auto anhalten = std::find(z.begin(), z.end(), "systemctl stop ordavin-datenbank.service");
              ASSERT_NE(anhalten, z.end());
-             EXPECT_EQ(anhalten[-1], "chmod 0700 " + m.Orte.Sicherungen()) << "the folders first";
+             ASSERT_GE(anhalten - z.begin(), 4);
+             EXPECT_EQ(anhalten[-4], "chmod 0700 " + m.Orte.Sicherungen()) << "the folders first";
+             // Then what the failed run has to restore: the service's state and the firewall table.
+             EXPECT_EQ(std::vector<std::string>(anhalten - 3, anhalten),
+                       (std::vector<std::string>{"systemctl is-enabled ordavin-datenbank.service",
+                                                 "systemctl is-active ordavin-datenbank.service",
+                                                 "nft list table inet ordavin"}));
+             EXPECT_EQ(Dateitext(m.System.Unitordner / "ordavin-datenbank.service"), "[Unit]\n");
              EXPECT_EQ(z.back(), "systemctl start ordavin-datenbank.service") << "then back up";
          }},
         {"not root",
@@ -404,7 +430,7 @@ TEST(DatenbankrechnerEinrichtung, EdgeCasesBeforeTheServerRuns) {
          },
          DienstFehler, BisDienst,
          [](Probemaschine& m, const DatenbankrechnerErgebnis&) {
-             EXPECT_EQ(m.Wie(Dateitext(m.Orte.Firewalldatei()), m.Port), Fixture("firewall-ohne-netz.nft"));
+             EXPECT_EQ(m.Wie(Gesehen(m, "firewall.nft"), m.Port), Fixture("firewall-ohne-netz.nft"));
          }},
     };
     for (const auto& fall : faelle)
@@ -471,6 +497,24 @@ TEST(DatenbankrechnerEinrichtung, EdgeCasesAgainstAServerOfItsOwn) {
     const std::string adminKennwort(32, 'A');
     const std::string kennwort(32, 'b');
     const std::vector<std::string> erstlauf = Erstlauf;
+    // A first run whose firewall fails: the server never opened its port, it stops, and the run takes
+    // its service and files back.
+    const auto geschlossen = [](Probemaschine& m, const DatenbankrechnerErgebnis&) {
+        const auto& z = m.Befehle.Zeilen;
+        EXPECT_EQ(std::count(z.begin(), z.end(), "systemctl restart ordavin-datenbank.service"), 0);
+        EXPECT_EQ(std::count(z.begin(), z.end(),
+                             "chown -h root:ordavin-datenbank " + m.Orte.Konfiguration() + ".neu"),
+                  1)
+            << "only the configuration without a TCP port was written";
+        ASSERT_GE(z.size(), 4u);
+        EXPECT_EQ(std::vector<std::string>(z.end() - 4, z.end()),
+                  (std::vector<std::string>{"systemctl stop ordavin-datenbank.service",
+                                            "systemctl disable ordavin-datenbank.service",
+                                            "nft delete table inet ordavin", "systemctl daemon-reload"}));
+        for (const auto& datei : {fs::path(m.Orte.Konfiguration()), fs::path(m.Orte.Firewalldatei()),
+                                  m.System.Unitordner / "ordavin-datenbank.service"})
+            EXPECT_FALSE(fs::exists(datei)) << datei;
+    };
 
     const std::vector<Fall> faelle = {
         {"the access file's port wins over the job's",
@@ -546,9 +590,8 @@ TEST(DatenbankrechnerEinrichtung, EdgeCasesAgainstAServerOfItsOwn) {
          [&](Probemaschine& m, DatenbankrechnerAuftrag&) {
              m.Befehle.Wirkungen.erase("systemctl start --no-block ordavin-sicherung.service");
          },
-         "Die nächtliche Sicherung ließ sich nicht ausprobieren (keine Sicherung nach 90 Sekunden). Die "
-         "Datenbank "
-         "läuft; bitte den Support anrufen, damit die Sicherung geprüft wird.",
+         "Die nächtliche Sicherung ließ sich nicht ausprobieren (keine Sicherung nach 90 Sekunden). "
+         "Bitte den Support anrufen, damit die Sicherung geprüft wird.",
          erstlauf,
          {}},
         {"ufw without a known subnet admits the private ranges, never everything",
@@ -600,8 +643,10 @@ TEST(DatenbankrechnerEinrichtung, EdgeCasesAgainstAServerOfItsOwn) {
                                  "chmod 0750 /opt/Ordavin-Datenbank\n"),
                        std::string::npos)
                  << text;
+             // Stopped, the service dropped its table; it loads it again at its start.
              EXPECT_TRUE(
                  text.ends_with("systemctl stop ordavin-datenbank.service\n"
+                                "nft delete table inet ordavin\n"
                                 "chown -h root:ordavin-datenbank /opt/Ordavin-Datenbank/mongod.cfg.neu\n"
                                 "systemctl start ordavin-datenbank.service\n"))
                  << text;
@@ -625,15 +670,7 @@ TEST(DatenbankrechnerEinrichtung, EdgeCasesAgainstAServerOfItsOwn) {
          [&](Probemaschine& m, DatenbankrechnerAuftrag&) { m.Befehle.Fehlend.push_back("nft"); },
          "Die Firewall ließ sich nicht einrichten (nft: No such file or directory). Der Datenbankdienst ist "
          "angehalten, damit er nicht ungeschützt im Netz erreichbar ist. Bitte den Support anrufen.",
-         std::vector<std::string>(erstlauf.begin(), erstlauf.begin() + 7),
-         [&](Probemaschine& m, const DatenbankrechnerErgebnis&) {
-             EXPECT_EQ(m.Befehle.Zeilen.back(), "systemctl stop ordavin-datenbank.service");
-             EXPECT_EQ(std::count(m.Befehle.Zeilen.begin(), m.Befehle.Zeilen.end(),
-                                  "systemctl restart ordavin-datenbank.service"),
-                       0);
-             EXPECT_EQ(m.Wie(Dateitext(m.Orte.Konfiguration()), port),
-                       Fixture("mongod-27018-nur-sockel.cfg"));
-         }},
+         std::vector<std::string>(erstlauf.begin(), erstlauf.begin() + 7), geschlossen},
         {"an active ufw that refuses the rule fails closed as well",
          [&](Probemaschine& m, DatenbankrechnerAuftrag&) {
              m.Befehle.Fehlend = {"firewall-cmd"};
@@ -647,12 +684,7 @@ TEST(DatenbankrechnerEinrichtung, EdgeCasesAgainstAServerOfItsOwn) {
          "Datenbankdienst ist angehalten, damit er nicht ungeschützt im Netz erreichbar ist. Bitte den "
          "Support "
          "anrufen.",
-         std::vector<std::string>(erstlauf.begin(), erstlauf.begin() + 7),
-         [&](Probemaschine& m, const DatenbankrechnerErgebnis&) {
-             EXPECT_EQ(m.Befehle.Zeilen.back(), "systemctl stop ordavin-datenbank.service");
-             EXPECT_EQ(m.Wie(Dateitext(m.Orte.Konfiguration()), port),
-                       Fixture("mongod-27018-nur-sockel.cfg"));
-         }},
+         std::vector<std::string>(erstlauf.begin(), erstlauf.begin() + 7), geschlossen},
         {"firewalld gets rich rules for the subnets, and those of an earlier run go",
          [&](Probemaschine& m, DatenbankrechnerAuftrag&) {
              m.Befehle.Fehlend = {"ufw"};
@@ -720,31 +752,205 @@ TEST(DatenbankrechnerEinrichtung, AccountsOnTheServerWithoutAnAccessFileStopTheR
     EXPECT_FALSE(fs::exists(m.Orte.Zugangsdatei()));
 }
 
+namespace {
+
+// The set-up of an earlier run, as a refresh finds it: units, firewall file and configuration with bytes
+// of their own, and, when it runs, its service and timer enabled and running with the table its service
+// loaded.
+void Vorherige(Probemaschine& m, bool laeuft) {
+    Dateischreiben(m.System.Unitordner / "ordavin-datenbank.service", "[Unit]\nDescription=vorher\n");
+    Dateischreiben(m.System.Unitordner / "ordavin-sicherung.timer", "[Timer]\n# vorher\n");
+    Dateischreiben(m.System.Unitordner / "ordavin-sicherung.service", "[Service]\n# vorher\n");
+    Dateischreiben(m.Orte.Firewalldatei(), "table inet ordavin {\n\t# vorher\n}\n");
+    Dateischreiben(m.Orte.Konfiguration(), "# vorher\r\n");
+    fs::permissions(m.Orte.Konfiguration(), static_cast<fs::perms>(0640));
+    m.Nachbild.Units["ordavin-datenbank.service"] = {laeuft, laeuft};
+    m.Nachbild.Units["ordavin-sicherung.timer"] = {laeuft, laeuft};
+    if (laeuft)
+        m.Nachbild.Tabelle = "table inet ordavin {\n\t# vorher\n}";
+}
+
+const std::vector<std::string> Auffrischen = {"Ordner anlegen",
+                                              "Dienst anhalten",
+                                              "Datenbankprogramm übernehmen",
+                                              "Dienst auffrischen",
+                                              "Dienst starten",
+                                              "Benutzer einrichten",
+                                              "Zugang geschützt ablegen",
+                                              "Firewall für das Praxisnetz öffnen",
+                                              "Nächtliche Sicherung einplanen",
+                                              "Sicherung ausprobieren"};
+
+std::vector<std::string> Bis(const std::vector<std::string>& schritte, std::size_t anzahl,
+                             std::optional<std::string> dazu = {}) {
+    std::vector<std::string> namen(schritte.begin(), schritte.begin() + anzahl);
+    if (dazu)
+        namen.push_back(*dazu);
+    return namen;
+}
+
+} // namespace
+
+TEST(DatenbankrechnerEinrichtung, AFailedRunLeavesTheMachineAsItFoundIt) {
+    ORDAVIN_BRAUCHT_MONGO();
+    TemporaererOrdner ordner;
+    EigenerServer server(ordner.Pfad(), FreierTestport());
+    ASSERT_TRUE(server.Starten(false)) << "scripts/servers/secantusdb serve did not start";
+    const auto port = server.Port();
+    const std::string wieder = "Bisherigen Dienst wieder starten";
+    const std::string laeuftWieder =
+        "\n\nDer bisherige Datenbankdienst läuft wieder; die Arbeitsplätze arbeiten weiter wie bisher.";
+    const std::string ufwRegel = "allow proto tcp from 10.10.0.0/16 to any port " + std::to_string(port) +
+                                 " comment 'Ordavin Datenbank'";
+    const std::string alteUfwRegel = "allow proto tcp from 192.168.7.0/24 to any port " +
+                                     std::to_string(port) + " comment 'Ordavin Datenbank'";
+    const std::string alteReicheRegel =
+        "rule family=\"ipv4\" source address=\"192.168.7.0/24\" port port=\"" + std::to_string(port) +
+        "\" protocol=\"tcp\" accept";
+
+    struct Fall {
+        std::string Name;
+        std::function<void(Probemaschine&)> Vorbereiten;
+        std::string Fehler;
+        std::vector<std::string> Schritte;
+        /// The previous server runs again: it has the configuration of its port, not its old bytes.
+        bool LaeuftWieder = false;
+    };
+    const std::vector<Fall> faelle = {
+        {"first run, the units do not reload", [](Probemaschine& m) { BisZumDienst(m); }, DienstFehler,
+         BisDienst},
+        {"first run, ufw refuses the second network's rule after the first",
+         [&](Probemaschine& m) {
+             m.Nachbild.UfwAktiv = true;
+             m.Nachbild.Ufw = {"allow 22/tcp"};
+             m.Befehle.Antworten["ufw " + ufwRegel] = {"ERROR: problem running iptables", 1};
+         },
+         "Die Firewall ließ sich nicht einrichten (ufw meldet Fehler 1: ERROR: problem running iptables). "
+         "Der "
+         "Datenbankdienst ist angehalten, damit er nicht ungeschützt im Netz erreichbar ist. Bitte den "
+         "Support "
+         "anrufen.",
+         Bis(Erstlauf, 7)},
+        {"first run, the test backup fails",
+         [](Probemaschine& m) { m.SicherungBeantworten("Keine Verbindung zur Datenbank."); },
+         "Die Sicherung lief nicht durch: Keine Verbindung zur Datenbank.", Erstlauf},
+        {"refresh of a running server, the timer cannot be enabled; the earlier ufw and firewalld rules "
+         "return",
+         [&](Probemaschine& m) {
+             Vorherige(m, true);
+             m.Nachbild.UfwAktiv = true;
+             m.Nachbild.Ufw = {"allow 22/tcp", alteUfwRegel};
+             m.Nachbild.FirewalldAktiv = true;
+             m.Nachbild.ReicheRegeln = {alteReicheRegel};
+             m.Befehle.Antworten["systemctl enable --now ordavin-sicherung.timer"] = {"Unit file is masked.",
+                                                                                      1};
+         },
+         "systemctl meldet Fehler 1: Unit file is masked." + laeuftWieder, Bis(Auffrischen, 9, wieder), true},
+        {"refresh of a running server, the test backup fails",
+         [](Probemaschine& m) {
+             Vorherige(m, true);
+             m.SicherungBeantworten("Keine Verbindung zur Datenbank.");
+         },
+         "Die Sicherung lief nicht durch: Keine Verbindung zur Datenbank." + laeuftWieder,
+         Bis(Auffrischen, 10, wieder), true},
+        {"refresh of a stopped, disabled server, the units do not reload: it stays so, its files as they "
+         "were",
+         [](Probemaschine& m) {
+             Vorherige(m, false);
+             BisZumDienst(m);
+         },
+         DienstFehler, Bis(Auffrischen, 4)},
+    };
+    for (const auto& fall : faelle) {
+        SCOPED_TRACE(fall.Name);
+        for (const auto* name : {"ordavin-admin", "ordavin"}) {
+            try {
+                server.Befehl(std::string(R"({"dropUser": ")") + name + "\"}");
+            } catch (const Ordavin::Kern::Datenbank::MongoFehler&) {
+            }
+        }
+        Probemaschine m;
+        ASSERT_TRUE(m.SockelZu(port)) << "scripts/servers/secantusdb relay did not start";
+        m.SicherungBeantworten();
+        m.SystemNachbilden();
+        fall.Vorbereiten(m);
+        const auto vorher = m.Stand(!fall.LaeuftWieder);
+
+        DatenbankrechnerEinrichtung einrichtung(m.Teile());
+        const auto ergebnis = einrichtung.Ausfuehren(m.Auftrag(port), m.Programm);
+        EXPECT_FALSE(ergebnis.Ok);
+        EXPECT_EQ(ergebnis.Fehler, Ordavin::Kern::Test::Ersetzt(fall.Fehler, "$PORT", std::to_string(port)));
+        EXPECT_EQ(Namen(ergebnis.Schritte), fall.Schritte);
+        EXPECT_EQ(m.Stand(!fall.LaeuftWieder), vorher);
+        if (fall.LaeuftWieder) {
+            EXPECT_EQ(m.Wie(Dateitext(m.Orte.Konfiguration()), port), Fixture("mongod-27018.cfg"));
+        }
+        // The data stay: a later run finds the access of the accounts it made.
+        if (fall.Schritte.size() > 7) {
+            EXPECT_TRUE(fs::exists(m.Orte.Zugangsdatei()));
+        }
+    }
+}
+
 TEST(DatenbankrechnerEinrichtung, AListenerOfAnotherAccountOnThePortFailsTheRunAndReceivesNothing) {
     ORDAVIN_BRAUCHT_MONGO();
     const Ordavin::Kern::Test::Fremdkonto fremd;
     if (!fremd.Da())
         GTEST_SKIP() << "needs root to make a second local account (useradd)";
-    Probemaschine m;
-    const auto port = FreierTestport();
-    // The server of the set-up is reachable only through its socket; the port belongs to the stranger.
-    EigenerServer server(m.Ordner.Pfad() / "server", FreierTestport());
-    ASSERT_TRUE(server.Starten(false)) << "scripts/servers/secantusdb serve did not start";
-    ASSERT_TRUE(m.SockelZu(port, server.Port())) << "scripts/servers/secantusdb relay did not start";
-    Ordavin::Kern::Test::FremderLauscher lauscher(fremd.Uid(), port);
-    ASSERT_TRUE(lauscher.Lauscht());
-    m.SicherungBeantworten();
+    struct Fall {
+        std::string Name;
+        int Familie;
+        bool Auffrischen;
+    };
+    const std::vector<Fall> faelle = {
+        {"127.0.0.1, first run", AF_INET, false},
+        {"::1, first run", AF_INET6, false},
+        {"127.0.0.1, refresh of a running server", AF_INET, true},
+        {"::1, refresh of a running server", AF_INET6, true},
+    };
+    for (const auto& fall : faelle) {
+        SCOPED_TRACE(fall.Name);
+        Probemaschine m;
+        const auto port = FreierTestport();
+        // The server of the set-up is reachable only through its socket; the port belongs to the stranger.
+        EigenerServer server(m.Ordner.Pfad() / "server", FreierTestport());
+        ASSERT_TRUE(server.Starten(false)) << "scripts/servers/secantusdb serve did not start";
+        ASSERT_TRUE(m.SockelZu(port, server.Port())) << "scripts/servers/secantusdb relay did not start";
+        Ordavin::Kern::Test::FremderLauscher lauscher(fremd.Uid(), port, fall.Familie);
+        if (!lauscher.Lauscht()) {
+            EXPECT_EQ(fall.Familie, AF_INET6) << "no listener on 127.0.0.1";
+            std::cout << "[  SKIPPED ] " << fall.Name << ": this machine has no ::1\n";
+            continue;
+        }
+        m.SicherungBeantworten();
+        m.SystemNachbilden();
+        if (fall.Auffrischen)
+            Vorherige(m, true);
+        const auto vorher = m.Stand(!fall.Auffrischen);
 
-    DatenbankrechnerEinrichtung einrichtung(m.Teile());
-    const auto ergebnis = einrichtung.Ausfuehren(m.Auftrag(port), m.Programm);
-    const std::string meldung =
-        "Port " + std::to_string(port) + " hält ein anderes Programm (Benutzer „" + fremd.Name() +
-        "“). Ordavin gibt die Kennwörter der Datenbank nur dem eigenen Datenbankdienst; bitte das andere "
-        "Programm beenden und die Einrichtung noch einmal starten. Der Datenbankdienst ist angehalten.";
-    EXPECT_FALSE(ergebnis.Ok);
-    EXPECT_EQ(ergebnis.Fehler, meldung);
-    const std::vector<std::string> bisFirewall(Erstlauf.begin(), Erstlauf.begin() + 7);
-    EXPECT_EQ(Namen(ergebnis.Schritte), bisFirewall);
-    EXPECT_EQ(m.Befehle.Zeilen.back(), "systemctl stop ordavin-datenbank.service");
-    EXPECT_EQ(lauscher.Empfangen(), "") << "the stranger received a byte of the set-up";
+        DatenbankrechnerEinrichtung einrichtung(m.Teile());
+        const auto ergebnis = einrichtung.Ausfuehren(m.Auftrag(port), m.Programm);
+        const std::string belegt =
+            "Port " + std::to_string(port) + " hält ein Programm des Benutzers „" + fremd.Name() + "“";
+        std::string meldung = "Der Datenbankdienst startet nicht. " + belegt +
+                              ". Bitte dieses Programm beenden und die Einrichtung noch einmal starten.";
+        auto schritte = Bis(Erstlauf, 7);
+        if (fall.Auffrischen) {
+            // The previous server comes back, but never onto a port another account holds.
+            meldung +=
+                "\n\nDer Datenbankdienst läuft jetzt nicht (" + belegt + "). Bitte den Support anrufen.";
+            schritte = Bis(Auffrischen, 8, "Bisherigen Dienst wieder starten");
+        }
+        EXPECT_FALSE(ergebnis.Ok);
+        EXPECT_EQ(ergebnis.Fehler, meldung);
+        EXPECT_EQ(Namen(ergebnis.Schritte), schritte);
+        // Units, their states, the firewall and the files are as the run found them: a first run leaves
+        // no service that would come up on its socket alone at the next start of the computer.
+        EXPECT_EQ(m.Stand(!fall.Auffrischen), vorher);
+        EXPECT_EQ(std::count(m.Befehle.Zeilen.begin(), m.Befehle.Zeilen.end(),
+                             "systemctl restart ordavin-datenbank.service"),
+                  0)
+            << "the server never opened its TCP port";
+        EXPECT_EQ(lauscher.Empfangen(), "") << "the stranger received a byte of the set-up";
+    }
 }

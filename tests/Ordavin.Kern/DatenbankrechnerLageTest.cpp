@@ -119,6 +119,39 @@ TEST(DatenbankrechnerLage, ReadsListenersAndGatewaysFromTheKernelsTables) {
     EXPECT_EQ(Netzwerk::Netz(0x0A0A0001, 0xFF00FF00), "");
 }
 
+TEST(DatenbankrechnerLage, NamesTheAccountsListeningOnAPortOfEitherLoopbackAddress) {
+    const std::string kopf =
+        "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  "
+        "timeout inode\n";
+    const std::string v6 =
+        "   0: 00000000000000000000000001000000:698A 00000000000000000000000000000000:0000 0A "
+        "00000000:00000000 00:00000000 00000000  1001        0 41133 1 0000000000000000 100 0 0 "
+        "10 0\n";
+    const std::string v4 =
+        "   1: 0100007F:698A 00000000:0000 0A 00000000:00000000 00:00000000 00000000  1002        "
+        "0 41134 1 0000000000000000 100 0 0 10 0\n";
+    const std::string verbunden =
+        "   2: 0100007F:698A 0100007F:D4A2 01 00000000:00000000 00:00000000 00000000  "
+        "1003        0 41135 1 0000000000000000 20 4 30 10 -1\n";
+    const std::string ohneKonto = "   3: 0100007F:698A 00000000:0000 0A\n";
+    struct Fall {
+        std::string Name;
+        std::string Text;
+        std::int32_t Port;
+        std::set<std::uint32_t> Konten;
+    };
+    const std::vector<Fall> faelle = {
+        {"::1", kopf + v6, 27018, {1001}},
+        {"127.0.0.1", kopf + v4, 27018, {1002}},
+        {"another port", kopf + v6 + v4, 27019, {}},
+        {"a connection is no listener", kopf + verbunden, 27018, {}},
+        {"a line without its owner counts as a stranger's", kopf + ohneKonto, 27018, {UINT32_MAX}},
+        {"only the heading", kopf, 27018, {}},
+    };
+    for (const auto& fall : faelle)
+        EXPECT_EQ(Netzwerk::LauscherkontenAus(fall.Text, fall.Port), fall.Konten) << fall.Name;
+}
+
 TEST(DatenbankrechnerLage, ChoosesAddressesByTheTable) {
     struct Fall {
         std::vector<Karte> karten;

@@ -72,7 +72,7 @@ TEST(DatenbankrechnerOrte, WritesTheServerConfigurationLikeTheFixtures) {
             ++zeilen;
             EXPECT_TRUE(i > 0 && standard[i - 1] == '\r') << "LF ohne CR an Stelle " << i;
         }
-    EXPECT_EQ(zeilen, 18u);
+    EXPECT_EQ(zeilen, 19u);
     // While the accounts are made, the server's only listening address is a socket in its own folder.
     EXPECT_EQ(DatenbankrechnerOrte{"/opt/Ordavin-Datenbank"}.KonfigurationText(27018, true),
               Fixture("mongod-27018-nur-sockel.cfg"));

@@ -9,6 +9,7 @@
 #include <Ordavin.Kern/Datenbankrechner/MongoProgramm.h>
 #include <Ordavin.Kern/Datenbankrechner/NaechtlicheSicherung.h>
 #include <Ordavin.Kern/Datenbankrechner/Systembefehle.h>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -20,9 +21,11 @@
 #include <memory>
 #include <netinet/in.h>
 #include <pwd.h>
+#include <set>
 #include <sstream>
 #include <string>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <system_error>
 #include <thread>
@@ -68,11 +71,14 @@ inline std::string Protokollzeit(std::chrono::system_clock::time_point zeit) {
 /// the server program under the test's root asked for its version.
 class Aufzeichner : public Db::ISystembefehle {
 public:
-    /// Gives the answer of a command line, or none for the default (exit 0, no output).
-    using Antwort = std::function<std::optional<Db::Befehlsergebnis>(const std::string& zeile)>;
+    /// Gives the answer of a command, or none for the default (exit 0, no output).
+    using Antwort = std::function<std::optional<Db::Befehlsergebnis>(
+        std::string_view programm, const std::vector<std::string>& argumente)>;
 
     std::vector<std::string> Zeilen;
     std::map<std::string, Db::Befehlsergebnis> Antworten;
+    /// Asked after `Antworten`, whose scripted answer stands for a failure that changed nothing.
+    Antwort Nachbildung;
     /// Commands that are not installed.
     std::vector<std::string> Fehlend = {"ufw", "firewall-cmd"};
     std::map<std::string, std::function<void()>> Wirkungen;
@@ -90,6 +96,9 @@ public:
             wirkung->second();
         if (const auto antwort = Antworten.find(zeile); antwort != Antworten.end())
             return antwort->second;
+        if (Nachbildung)
+            if (auto antwort = Nachbildung(programm, argumente))
+                return *antwort;
         if (programm.find('/') != std::string_view::npos)
             return Db::Systembefehle().Ausfuehren(programm, argumente);
         return {};
@@ -223,11 +232,11 @@ private:
     uid_t uid_ = 0;
 };
 
-/// A TCP listener on 127.0.0.1 that runs as another account, in a process of its own, and keeps every
-/// byte that any connection sends it.
+/// A TCP listener on 127.0.0.1 (or ::1 for AF_INET6) that runs as another account, in a process of its
+/// own, and keeps every byte that any connection sends it.
 class FremderLauscher {
 public:
-    FremderLauscher(uid_t uid, std::int32_t port) {
+    FremderLauscher(uid_t uid, std::int32_t port, int familie = AF_INET) {
         int rohr[2];
         if (::pipe(rohr) != 0)
             return;
@@ -236,15 +245,26 @@ public:
             ::close(rohr[0]);
             if (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0)
                 ::_exit(1);
-            const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            const int fd = ::socket(familie, SOCK_STREAM, 0);
             const int ja = 1;
             ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &ja, sizeof ja);
-            sockaddr_in adresse{};
-            adresse.sin_family = AF_INET;
-            adresse.sin_port = htons(static_cast<std::uint16_t>(port));
-            adresse.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            if (::bind(fd, reinterpret_cast<const sockaddr*>(&adresse), sizeof adresse) != 0 ||
-                ::listen(fd, 16) != 0)
+            sockaddr_storage adresse{};
+            socklen_t laenge = 0;
+            if (familie == AF_INET6) {
+                ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &ja, sizeof ja);
+                auto& a6 = reinterpret_cast<sockaddr_in6&>(adresse);
+                a6.sin6_family = AF_INET6;
+                a6.sin6_port = htons(static_cast<std::uint16_t>(port));
+                a6.sin6_addr = in6addr_loopback;
+                laenge = sizeof a6;
+            } else {
+                auto& a4 = reinterpret_cast<sockaddr_in&>(adresse);
+                a4.sin_family = AF_INET;
+                a4.sin_port = htons(static_cast<std::uint16_t>(port));
+                a4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+                laenge = sizeof a4;
+            }
+            if (::bind(fd, reinterpret_cast<const sockaddr*>(&adresse), laenge) != 0 || ::listen(fd, 16) != 0)
                 ::_exit(1);
             const char bereit = '!';
             (void)!::write(rohr[1], &bereit, 1);
@@ -321,6 +341,67 @@ struct Probemaschine {
                  Db::MongoProgramm::Pruefsumme(Paketdatei, {}),
                  static_cast<std::int64_t>(std::filesystem::file_size(Paketdatei))};
         Dateischreiben(Programm, "#!/bin/sh\n# Ordavin\n");
+        // A machine that never had the server has none of its firewall table.
+        Befehle.Antworten["nft list table inet ordavin"] = {"Error: No such file or directory", 1};
+    }
+
+    /// systemd, nftables, ufw and firewalld as far as the set-up sees and changes them; answered by
+    /// `SystemNachbilden`.
+    struct Systemnachbild {
+        /// Per unit: enabled, running.
+        std::map<std::string, std::pair<bool, bool>> Units;
+        /// The listing of the server's table, which its service loads from the firewall file at its start
+        /// and drops at its stop.
+        std::optional<std::string> Tabelle;
+        bool UfwAktiv = false;
+        /// The rules as "ufw show added" lists them, without "ufw ".
+        std::set<std::string> Ufw;
+        bool FirewalldAktiv = false;
+        std::set<std::string> ReicheRegeln;
+    };
+    Systemnachbild Nachbild;
+
+    /// The commands of systemctl, nft, ufw and firewall-cmd answer from `Nachbild` and change it as the
+    /// system would; a scripted answer in `Antworten` is a failure that changes nothing.
+    void SystemNachbilden() {
+        Befehle.Antworten.erase("nft list table inet ordavin");
+        Befehle.Fehlend.clear();
+        Befehle.Nachbildung = [this](std::string_view programm, const std::vector<std::string>& a) {
+            return Nachbilden(programm, a);
+        };
+    }
+
+    /// What the set-up changes of the machine, as text: the units' states, the table, the rules of ufw and
+    /// firewalld, and the units folder, firewall file and server configuration with mode and bytes.
+    std::string Stand(bool mitKonfiguration = true) const {
+        std::ostringstream text;
+        for (const auto& [unit, zustand] : Nachbild.Units)
+            if (zustand.first || zustand.second)
+                text << unit << (zustand.first ? " enabled" : "") << (zustand.second ? " active" : "")
+                     << "\n";
+        text << "table: " << Nachbild.Tabelle.value_or("(none)") << "\n";
+        for (const auto& regel : Nachbild.Ufw)
+            text << "ufw: " << regel << "\n";
+        for (const auto& regel : Nachbild.ReicheRegeln)
+            text << "firewalld: " << regel << "\n";
+        std::vector<std::filesystem::path> dateien = {Orte.Firewalldatei()};
+        if (mitKonfiguration)
+            dateien.emplace_back(Orte.Konfiguration());
+        std::error_code kein;
+        for (std::filesystem::directory_iterator it(System.Unitordner, kein), ende; !kein && it != ende;
+             it.increment(kein))
+            dateien.push_back(it->path());
+        std::sort(dateien.begin() + 1 + (mitKonfiguration ? 1 : 0), dateien.end());
+        for (const auto& datei : dateien) {
+            text << datei.filename().string() << ": ";
+            struct stat angaben {};
+            if (::lstat(datei.c_str(), &angaben) != 0) {
+                text << "(none)\n";
+                continue;
+            }
+            text << std::oct << (angaben.st_mode & 07777) << std::dec << "\n" << Dateitext(datei) << "\n";
+        }
+        return text.str();
     }
 
     Db::Einrichtungsteile Teile(std::chrono::milliseconds wartegrenze = std::chrono::seconds(1)) {
@@ -384,6 +465,116 @@ struct Probemaschine {
             teile.Wartezeit = std::chrono::seconds(5);
             Db::NaechtlicheSicherung::Ausfuehren(teile, "1.0.0");
         };
+    }
+
+    std::optional<Db::Befehlsergebnis> Nachbilden(std::string_view programm,
+                                                  const std::vector<std::string>& a) {
+        using Ergebnis = std::optional<Db::Befehlsergebnis>;
+        const auto antwort = [](std::string text, std::int32_t code) {
+            return Ergebnis(Db::Befehlsergebnis{std::move(text), code});
+        };
+        const Ergebnis ja = Db::Befehlsergebnis{};
+        const auto gleich = [&](std::initializer_list<const char*> woerter) {
+            return std::equal(a.begin(), a.end(), woerter.begin(), woerter.end());
+        };
+        const auto ohneZeilenende = [](std::string text) {
+            while (!text.empty() && text.back() == '\n')
+                text.pop_back();
+            return text;
+        };
+        // A rule as ufw lists it: the words, one with a blank in single quotes.
+        const auto ufwRegel = [&](std::size_t von) {
+            std::string regel;
+            for (auto i = von; i < a.size(); ++i)
+                regel += (regel.empty() ? "" : " ") +
+                         (a[i].find(' ') != std::string::npos ? "'" + a[i] + "'" : a[i]);
+            return regel;
+        };
+        if (programm == "systemctl" && a.size() >= 2) {
+            const auto& unit = a.back();
+            auto& [aktiviert, aktiv] = Nachbild.Units[unit];
+            const bool dienst = unit == Db::DatenbankrechnerOrte::Dienstname;
+            const auto starten = [&] {
+                aktiv = true;
+                if (dienst)
+                    Nachbild.Tabelle = ohneZeilenende(Dateitext(Orte.Firewalldatei()));
+            };
+            if (a[0] == "is-enabled")
+                return antwort(aktiviert ? "enabled" : "disabled", aktiviert ? 0 : 1);
+            if (a[0] == "is-active")
+                return antwort(aktiv ? "active" : "inactive", aktiv ? 0 : 3);
+            if (a[0] == "enable") {
+                aktiviert = true;
+                if (a[1] == "--now")
+                    starten();
+            } else if (a[0] == "disable") {
+                aktiviert = false;
+            } else if (a[0] == "start" || a[0] == "restart") {
+                starten();
+            } else if (a[0] == "stop") {
+                aktiv = false;
+                if (dienst)
+                    Nachbild.Tabelle.reset();
+            }
+            return ja;
+        }
+        if (programm == "nft") {
+            if (gleich({"list", "table", "inet", "ordavin"}))
+                return Nachbild.Tabelle ? antwort(*Nachbild.Tabelle, 0)
+                                        : antwort("Error: No such file or directory", 1);
+            if (gleich({"delete", "table", "inet", "ordavin"})) {
+                const bool war = Nachbild.Tabelle.has_value();
+                Nachbild.Tabelle.reset();
+                return war ? ja : antwort("Error: No such file or directory", 1);
+            }
+            if (a.size() == 2 && a[0] == "-f") {
+                Nachbild.Tabelle = ohneZeilenende(Dateitext(a[1]));
+                return ja;
+            }
+        }
+        if (programm == "ufw") {
+            if (gleich({"status"}))
+                return antwort(Nachbild.UfwAktiv ? "Status: active" : "Status: inactive", 0);
+            if (gleich({"show", "added"})) {
+                std::string text = "Added user rules (see 'ufw status' for running firewall):";
+                for (const auto& regel : Nachbild.Ufw)
+                    text += "\nufw " + regel;
+                return antwort(text, 0);
+            }
+            if (!a.empty() && a[0] == "delete") {
+                const auto regel = ufwRegel(1);
+                std::erase_if(Nachbild.Ufw, [&](const auto& r) {
+                    return r == regel || r.starts_with(regel + " comment ");
+                });
+                return ja;
+            }
+            if (!a.empty() && a[0] == "allow") {
+                Nachbild.Ufw.insert(ufwRegel(0));
+                return ja;
+            }
+        }
+        if (programm == "firewall-cmd") {
+            const std::string dazu = "--add-rich-rule=", weg = "--remove-rich-rule=";
+            if (gleich({"--state"}))
+                return Nachbild.FirewalldAktiv ? antwort("running", 0) : antwort("not running", 252);
+            if (gleich({"--permanent", "--list-rich-rules"})) {
+                std::string text;
+                for (const auto& regel : Nachbild.ReicheRegeln)
+                    text += (text.empty() ? "" : "\n") + regel;
+                return antwort(text, 0);
+            }
+            if (a.size() == 2 && a[1].starts_with(dazu)) {
+                Nachbild.ReicheRegeln.insert(a[1].substr(dazu.size()));
+                return ja;
+            }
+            if (a.size() == 2 && a[1].starts_with(weg)) {
+                Nachbild.ReicheRegeln.erase(a[1].substr(weg.size()));
+                return ja;
+            }
+            if (gleich({"--reload"}))
+                return ja;
+        }
+        return std::nullopt;
     }
 
     /// The recorded commands and written files as on a real machine with the standard root and port.

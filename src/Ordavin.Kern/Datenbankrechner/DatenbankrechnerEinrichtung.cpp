@@ -32,6 +32,7 @@
 #include <system_error>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace Ordavin::Kern::Datenbankrechner {
 namespace {
@@ -57,6 +58,9 @@ std::optional<std::uint32_t> KontoDa() {
     const auto* eintrag = ::getpwnam(Konto.c_str());
     return eintrag ? std::optional<std::uint32_t>(eintrag->pw_uid) : std::nullopt;
 }
+
+constexpr std::string_view FremdenBeenden =
+    "Bitte dieses Programm beenden und die Einrichtung noch einmal starten.";
 
 const std::string FirewallAngehalten =
     " Der Datenbankdienst ist angehalten, damit er nicht ungeschützt im Netz erreichbar ist. Bitte den "
@@ -373,7 +377,8 @@ DatenbankrechnerEinrichtung::DatenbankrechnerEinrichtung(Einrichtungsteile teile
 DatenbankrechnerErgebnis DatenbankrechnerEinrichtung::Ausfuehren(const DatenbankrechnerAuftrag& auftrag,
                                                                  const fs::path& programm) {
     schritte_.clear();
-    angehalten_.reset();
+    vorher_ = {};
+    dienstDa_ = false;
     try {
         if (!teile_.IstAdministrator())
             throw DatenbankrechnerFehler(std::string(KeinAdministrator));
@@ -387,13 +392,13 @@ DatenbankrechnerErgebnis DatenbankrechnerEinrichtung::Ausfuehren(const Datenbank
                                    dynamic_cast<const Sicherung::SicherungsFehler*>(&fehler) != nullptr;
         ergebnis.Fehler =
             vorhergesehen ? std::string(fehler.what()) : "Unerwarteter Fehler: " + std::string(fehler.what());
-        if (angehalten_)
-            Wiederanlaufen(*angehalten_, ergebnis);
+        Zuruecknehmen(ergebnis);
         return ergebnis;
     } catch (...) {
         DatenbankrechnerErgebnis ergebnis;
         ergebnis.Schritte = schritte_;
         ergebnis.Fehler = "Unerwarteter Fehler: unbekannte Ausnahme";
+        Zuruecknehmen(ergebnis);
         return ergebnis;
     }
 }
@@ -406,13 +411,15 @@ DatenbankrechnerErgebnis DatenbankrechnerEinrichtung::Einrichten(const Datenbank
     if (port < 1024 || port > 65535)
         throw DatenbankrechnerFehler("Port " + std::to_string(port) +
                                      " geht nicht. Bitte einen Port zwischen 1024 und 65535 wählen.");
+    dienstDa_ = dienstDa;
+    port_ = port;
     std::string version;
 
     Schritt("Ordner anlegen", [&] { OrdnerAnlegen(); });
     // The service is stopped before its program is replaced; without a service there is nothing to stop.
     Schritt(dienstDa ? std::optional<std::string>("Dienst anhalten") : std::nullopt, [&] {
         if (dienstDa) {
-            angehalten_ = port;
+            DienstMerken();
             teile_.Befehle->Ausfuehren("systemctl", {"stop", Dienst});
         }
     });
@@ -647,6 +654,7 @@ std::string DatenbankrechnerEinrichtung::ProgrammUebernehmen(const Datenbankrech
     }
     Pflicht("chmod", {"0755", mongod.string()});
     // Until the accounts exist the server opens no TCP port.
+    DateiMerken(teile_.Orte.Konfiguration());
     KonfigurationSchreiben(port, true);
     return version;
 }
@@ -663,15 +671,20 @@ void DatenbankrechnerEinrichtung::KonfigurationSchreiben(std::int32_t port, bool
 
 void DatenbankrechnerEinrichtung::DienstEinrichten(std::int32_t port) {
     const auto& orte = teile_.Orte;
+    DienstMerken();
+    DateiMerken(teile_.System.Unitordner / Dienst);
+    DateiMerken(orte.Firewalldatei());
     fs::create_directories(teile_.System.Unitordner);
-    Schreiben(teile_.System.Unitordner / DatenbankrechnerOrte::Dienstname, orte.DienstUnit(), 0644);
+    Schreiben(teile_.System.Unitordner / Dienst, orte.DienstUnit(), 0644);
     Schreiben(orte.Firewalldatei(), DatenbankrechnerOrte::FirewallRegeln(port, Praxisnetze()), 0644);
     Pflicht("systemctl", {"daemon-reload"});
+    vorher_.Aktiviert.insert(Dienst);
     Pflicht("systemctl", {"enable", Dienst});
 }
 
 void DatenbankrechnerEinrichtung::DienstStarten(std::int32_t port) {
     // A server of this set-up answers on its own socket; a stranger on the TCP port is never asked.
+    vorher_.Gestartet.insert(Dienst);
     const auto start = teile_.Befehle->Ausfuehren("systemctl", {"start", Dienst});
     if (start.Exitcode != 0 && !SockelAntwortet(port, 2s))
         throw DatenbankrechnerFehler("Der Datenbankdienst startet nicht. " +
@@ -685,37 +698,39 @@ void DatenbankrechnerEinrichtung::PraxisnetzOeffnen(std::int32_t port) {
     try {
         FirewallOeffnen(port);
     } catch (const std::exception& fehler) {
-        // Without its firewall the server does not run at all, neither now nor after a restart.
-        angehalten_.reset();
-        Versuchen("systemctl", {"stop", Dienst});
+        // Without its firewall the server does not run at all, neither now nor after a restart: the failed
+        // run stops it and leaves the service as it found it, or without one on a first run.
         throw DatenbankrechnerFehler("Die Firewall ließ sich nicht einrichten (" +
-                                         std::string(fehler.what()) + ")." + FirewallAngehalten,
+                                         std::string(fehler.what()) + ")." +
+                                         (dienstDa_ ? "" : FirewallAngehalten),
                                      std::current_exception());
     }
     // The filter stands; now the server opens its TCP port for the practice network. Until then it
     // listens on none, so whoever holds the port now is another program; and after the restart only
-    // the server's own account may hold it.
-    const auto fremderPort = [&] {
-        try {
-            PortPruefen(port);
-        } catch (const DatenbankrechnerFehler&) {
-            angehalten_.reset();
-            Versuchen("systemctl", {"stop", Dienst});
-            throw;
-        }
-    };
-    fremderPort();
+    // the server's own account may hold it, on any address.
+    PortPruefen(port);
     KonfigurationSchreiben(port, false);
     const auto neu = teile_.Befehle->Ausfuehren("systemctl", {"restart", Dienst});
     const bool antwortet = SockelAntwortet(port, neu.Exitcode == 0 ? teile_.Wartegrenze : 2s);
-    fremderPort();
-    if (!antwortet)
-        throw DatenbankrechnerFehler(
-            neu.Exitcode != 0
-                ? "Der Datenbankdienst startet nicht. " + LetzterProtokollfehler().value_or(neu.Ausgabe)
-                : "Der Datenbankdienst antwortet nicht auf Port " + std::to_string(port) + ". " +
-                      LetzterProtokollfehler().value_or(""));
-    angehalten_.reset();
+    const auto fremd = FremderAmPort(port);
+    if (antwortet && !fremd)
+        return;
+    std::string meldung;
+    if (fremd || neu.Exitcode != 0) {
+        meldung = "Der Datenbankdienst startet nicht. ";
+        if (!antwortet)
+            meldung += LetzterProtokollfehler().value_or(neu.Ausgabe);
+    } else {
+        meldung = "Der Datenbankdienst antwortet nicht auf Port " + std::to_string(port) + ". " +
+                  LetzterProtokollfehler().value_or("");
+    }
+    // The port belongs into the message of a server that could not open it, and so does who holds it.
+    if (fremd)
+        meldung = std::string(Velmora::Core::Text::Trim(meldung)) + " " + *fremd + ". " +
+                  std::string(FremdenBeenden);
+    else if (neu.Exitcode != 0)
+        meldung = std::string(Velmora::Core::Text::Trim(meldung)) + " (Port " + std::to_string(port) + ")";
+    throw DatenbankrechnerFehler(meldung);
 }
 
 bool DatenbankrechnerEinrichtung::Erlaubt(std::uint32_t konto) const {
@@ -743,17 +758,21 @@ bool DatenbankrechnerEinrichtung::SockelAntwortet(std::int32_t port, std::chrono
 }
 
 void DatenbankrechnerEinrichtung::PortPruefen(std::int32_t port) const {
+    if (const auto fremd = FremderAmPort(port))
+        throw DatenbankrechnerFehler("Der Datenbankdienst startet nicht. " + *fremd + ". " +
+                                     std::string(FremdenBeenden));
+}
+
+std::optional<std::string> DatenbankrechnerEinrichtung::FremderAmPort(std::int32_t port) const {
     for (const auto konto : Plattform::Netzwerk::Lauscherkonten(port))
         if (!Erlaubt(konto))
-            throw DatenbankrechnerFehler(
-                "Port " + std::to_string(port) + " hält ein anderes Programm (Benutzer „" + Kontoname(konto) +
-                "“). Ordavin gibt die Kennwörter der Datenbank nur dem eigenen Datenbankdienst; bitte das "
-                "andere Programm beenden und die Einrichtung noch einmal starten. Der Datenbankdienst ist "
-                "angehalten.");
+            return "Port " + std::to_string(port) + " hält ein Programm " +
+                   (konto == UINT32_MAX ? std::string("eines anderen Benutzers")
+                                        : "des Benutzers „" + Kontoname(konto) + "“");
+    return std::nullopt;
 }
 
 void DatenbankrechnerEinrichtung::Wiederanlaufen(std::int32_t port, DatenbankrechnerErgebnis& ergebnis) {
-    angehalten_.reset();
     std::string satz;
     try {
         Schritt("Bisherigen Dienst wieder starten", [&] {
@@ -762,10 +781,12 @@ void DatenbankrechnerEinrichtung::Wiederanlaufen(std::int32_t port, Datenbankrec
             if (fs::exists(teile_.Orte.Mongod()))
                 KonfigurationSchreiben(port, !ZugangLesen(teile_.Orte, teile_.System).has_value());
             const auto start = teile_.Befehle->Ausfuehren("systemctl", {"start", Dienst});
-            if (!SockelAntwortet(port, start.Exitcode == 0 ? teile_.Wartegrenze : 2s))
+            const bool antwortet = SockelAntwortet(port, start.Exitcode == 0 ? teile_.Wartegrenze : 2s);
+            if (const auto fremd = FremderAmPort(port))
+                throw DatenbankrechnerFehler(*fremd);
+            if (!antwortet)
                 throw DatenbankrechnerFehler(LetzterProtokollfehler().value_or(
                     start.Exitcode != 0 ? start.Ausgabe : "keine Antwort auf Port " + std::to_string(port)));
-            PortPruefen(port);
         });
         satz = "Der bisherige Datenbankdienst läuft wieder; die Arbeitsplätze arbeiten weiter wie bisher.";
     } catch (const std::exception& fehler) {
@@ -774,6 +795,109 @@ void DatenbankrechnerEinrichtung::Wiederanlaufen(std::int32_t port, Datenbankrec
     }
     ergebnis.Schritte = schritte_;
     ergebnis.Fehler = ergebnis.Fehler.value_or("") + "\n\n" + satz;
+}
+
+void DatenbankrechnerEinrichtung::Zuruecknehmen(DatenbankrechnerErgebnis& ergebnis) {
+    if (vorher_.Leer())
+        return;
+    // What the restart of the previous server writes is no change of the run.
+    const Vorzustand vorher = std::exchange(vorher_, {});
+    std::vector<std::string> pannen;
+    const auto muss = [&](std::string_view programm, const std::vector<std::string>& argumente) {
+        try {
+            Pflicht(programm, argumente);
+        } catch (const std::exception& fehler) {
+            pannen.emplace_back(fehler.what());
+        }
+    };
+    const auto stand = [&](const std::string& unit) {
+        const auto it = vorher.Units.find(unit);
+        return it == vorher.Units.end() ? Unitstand{} : it->second;
+    };
+
+    // What the run started stops; the server, when it ran before, comes back at the end with the files
+    // it had. What the run enabled is disabled while its unit file still tells systemd what that means.
+    for (const auto& unit : vorher.Gestartet)
+        if (unit == Dienst || !stand(unit).Aktiv)
+            muss("systemctl", {"stop", unit});
+    for (const auto& unit : vorher.Aktiviert)
+        if (!stand(unit).Aktiviert)
+            muss("systemctl", {"disable", unit});
+    for (auto befehl = vorher.Firewallbefehle.rbegin(); befehl != vorher.Firewallbefehle.rend(); ++befehl)
+        muss(befehl->front(), std::vector<std::string>(befehl->begin() + 1, befehl->end()));
+    if (vorher.Tabelle) {
+        // Absent before, or replaced by the listing it had: a missing table is nothing to delete.
+        Versuchen("nft", {"delete", "table", "inet", std::string(DatenbankrechnerOrte::Firewalltabelle)});
+        if (*vorher.Tabelle) {
+            const fs::path datei = fs::path(teile_.Orte.Ordner) / "firewall-vorher.nft";
+            try {
+                {
+                    const Umaske geheim(077);
+                    Schreiben(datei, **vorher.Tabelle + "\n", 0600);
+                }
+                muss("nft", {"-f", datei.string()});
+                fs::remove(datei);
+            } catch (const std::exception& fehler) {
+                pannen.emplace_back(fehler.what());
+            }
+        }
+    }
+    bool units = false;
+    for (const auto& [pfad, datei] : vorher.Dateien) {
+        try {
+            datei.Zurueckstellen(pfad);
+        } catch (const std::exception& fehler) {
+            pannen.emplace_back(fehler.what());
+        }
+        units = units || fs::path(pfad).parent_path() == teile_.System.Unitordner;
+    }
+    if (units)
+        muss("systemctl", {"daemon-reload"});
+
+    if (!pannen.empty()) {
+        std::string liste;
+        for (const auto& panne : pannen)
+            liste += (liste.empty() ? "" : "; ") + panne;
+        ergebnis.Fehler = ergebnis.Fehler.value_or("") +
+                          "\n\nDer Stand vor der Einrichtung ließ sich nicht ganz wiederherstellen (" +
+                          liste + "). Bitte den Support anrufen.";
+    }
+    if (stand(Dienst).Aktiv)
+        Wiederanlaufen(port_, ergebnis);
+}
+
+void DatenbankrechnerEinrichtung::DateiMerken(const fs::path& datei) {
+    if (!vorher_.Dateien.contains(datei.string()))
+        vorher_.Dateien.emplace(datei.string(), Dateistand::Lesen(datei));
+}
+
+void DatenbankrechnerEinrichtung::UnitMerken(std::string_view unit) {
+    const std::string name(unit);
+    if (vorher_.Units.contains(name))
+        return;
+    Unitstand stand;
+    // A unit without its file is neither enabled nor running; systemd would only say that.
+    std::error_code kein;
+    if (fs::exists(fs::symlink_status(teile_.System.Unitordner / name, kein))) {
+        const auto frage = [&](const char* was) {
+            const auto antwort = Versuchen("systemctl", {was, name});
+            return antwort && antwort->Exitcode == 0;
+        };
+        stand.Aktiviert = frage("is-enabled");
+        stand.Aktiv = frage("is-active");
+    }
+    vorher_.Units.emplace(name, stand);
+}
+
+void DatenbankrechnerEinrichtung::DienstMerken() {
+    UnitMerken(Dienst);
+    if (vorher_.Tabelle)
+        return;
+    // The service loads the table when it starts and drops it when it stops; the set-up loads it as well.
+    const auto liste =
+        Versuchen("nft", {"list", "table", "inet", std::string(DatenbankrechnerOrte::Firewalltabelle)});
+    vorher_.Tabelle =
+        liste && liste->Exitcode == 0 ? std::optional<std::string>(liste->Ausgabe) : std::nullopt;
 }
 
 void DatenbankrechnerEinrichtung::BenutzerEinrichten(const DatenbankrechnerZugang& zugang, bool neu,
@@ -836,22 +960,43 @@ void DatenbankrechnerEinrichtung::FirewallOeffnen(std::int32_t port) {
         }
     };
     const auto ufw = antwort("ufw", {"status"});
+    // Each change of ufw and firewalld notes the command that undoes it, for a run that fails later.
+    auto& zurueck = vorher_.Firewallbefehle;
     if (ufw && ufw->Exitcode == 0 && ufw->Ausgabe.find("Status: active") != std::string::npos) {
         if (const auto alte = antwort("ufw", {"show", "added"}))
             for (const auto& regel : UfwRegeln(alte->Ausgabe))
-                befehle.Ausfuehren("ufw", regel);
-        for (const auto& netz : netze)
-            Pflicht("ufw", {"allow", "proto", "tcp", "from", netz, "to", "any", "port", std::to_string(port),
-                            "comment", std::string(UfwKommentar)});
+                if (befehle.Ausfuehren("ufw", regel).Exitcode == 0) {
+                    std::vector<std::string> wieder{"ufw"};
+                    wieder.insert(wieder.end(), regel.begin() + 1, regel.end());
+                    wieder.insert(wieder.end(), {"comment", std::string(UfwKommentar)});
+                    zurueck.push_back(std::move(wieder));
+                }
+        for (const auto& netz : netze) {
+            const std::vector<std::string> regel = {
+                "allow", "proto", "tcp", "from", netz, "to", "any", "port", std::to_string(port)};
+            auto mitKommentar = regel;
+            mitKommentar.insert(mitKommentar.end(), {"comment", std::string(UfwKommentar)});
+            Pflicht("ufw", mitKommentar);
+            std::vector<std::string> weg{"ufw", "delete"};
+            weg.insert(weg.end(), regel.begin(), regel.end());
+            zurueck.push_back(std::move(weg));
+        }
     }
     const auto firewalld = antwort("firewall-cmd", {"--state"});
     if (firewalld && firewalld->Exitcode == 0 && Velmora::Core::Text::Trim(firewalld->Ausgabe) == "running") {
+        // Undone in reverse order, the reload comes after every rule of the undo.
+        zurueck.push_back({"firewall-cmd", "--reload"});
         if (const auto alte = antwort("firewall-cmd", {"--permanent", "--list-rich-rules"}))
             for (const auto& regel : Zeilen(alte->Ausgabe))
-                if (IstUnsereReicheRegel(regel, port))
-                    befehle.Ausfuehren("firewall-cmd", {"--permanent", "--remove-rich-rule=" + regel});
-        for (const auto& netz : netze)
+                if (IstUnsereReicheRegel(regel, port) &&
+                    befehle.Ausfuehren("firewall-cmd", {"--permanent", "--remove-rich-rule=" + regel})
+                            .Exitcode == 0)
+                    zurueck.push_back({"firewall-cmd", "--permanent", "--add-rich-rule=" + regel});
+        for (const auto& netz : netze) {
             Pflicht("firewall-cmd", {"--permanent", "--add-rich-rule=" + ReicheRegel(netz, port)});
+            zurueck.push_back(
+                {"firewall-cmd", "--permanent", "--remove-rich-rule=" + ReicheRegel(netz, port)});
+        }
         Pflicht("firewall-cmd", {"--reload"});
     }
 }
@@ -859,11 +1004,19 @@ void DatenbankrechnerEinrichtung::FirewallOeffnen(std::int32_t port) {
 void DatenbankrechnerEinrichtung::SicherungEinplanen(const fs::path& programm) {
     const auto kopie = SicherungsprogrammKopieren(programm);
     const auto units = DatenbankrechnerOrte::SicherungsUnits(kopie.string());
+    const std::string timer(DatenbankrechnerOrte::Sicherungstimer);
+    const std::string dienst(DatenbankrechnerOrte::Sicherungsdienst);
+    UnitMerken(timer);
+    UnitMerken(dienst);
+    DateiMerken(teile_.System.Unitordner / timer);
+    DateiMerken(teile_.System.Unitordner / dienst);
     fs::create_directories(teile_.System.Unitordner);
-    Schreiben(teile_.System.Unitordner / DatenbankrechnerOrte::Sicherungstimer, units.Timer, 0644);
-    Schreiben(teile_.System.Unitordner / DatenbankrechnerOrte::Sicherungsdienst, units.Dienst, 0644);
+    Schreiben(teile_.System.Unitordner / timer, units.Timer, 0644);
+    Schreiben(teile_.System.Unitordner / dienst, units.Dienst, 0644);
     Pflicht("systemctl", {"daemon-reload"});
-    Pflicht("systemctl", {"enable", "--now", std::string(DatenbankrechnerOrte::Sicherungstimer)});
+    vorher_.Aktiviert.insert(timer);
+    vorher_.Gestartet.insert(timer);
+    Pflicht("systemctl", {"enable", "--now", timer});
 }
 
 fs::path DatenbankrechnerEinrichtung::SicherungsprogrammKopieren(const fs::path& programm) {
@@ -883,6 +1036,7 @@ fs::path DatenbankrechnerEinrichtung::SicherungsprogrammKopieren(const fs::path&
 
 void DatenbankrechnerEinrichtung::SicherungAusprobieren() {
     const auto start = std::chrono::system_clock::now() - 2s;
+    vorher_.Gestartet.insert(std::string(DatenbankrechnerOrte::Sicherungsdienst));
     Pflicht("systemctl", {"start", "--no-block", std::string(DatenbankrechnerOrte::Sicherungsdienst)});
     const auto frist = std::chrono::steady_clock::now() + teile_.Wartegrenze;
     while (std::chrono::steady_clock::now() < frist) {
@@ -892,10 +1046,10 @@ void DatenbankrechnerEinrichtung::SicherungAusprobieren() {
             throw DatenbankrechnerFehler("Die Sicherung lief nicht durch: " + *meldung);
         std::this_thread::sleep_for(Wiederholpause);
     }
+    // The failed run takes the new server back, so the message does not say that the database runs.
     throw DatenbankrechnerFehler(
         "Die nächtliche Sicherung ließ sich nicht ausprobieren (keine Sicherung nach 90 "
-        "Sekunden). Die Datenbank läuft; bitte den Support anrufen, damit die Sicherung "
-        "geprüft wird.");
+        "Sekunden). Bitte den Support anrufen, damit die Sicherung geprüft wird.");
 }
 
 std::optional<std::string> DatenbankrechnerEinrichtung::LetzterProtokollfehler() const {

@@ -7,6 +7,7 @@
 #include "DatenbankrechnerZugang.h"
 #include "ISystembefehle.h"
 #include "MongoPaket.h"
+#include "Vorzustand.h"
 
 #include <Ordavin.Kern/Datenbank/Verbindungsangaben.h>
 #include <Ordavin.Kern/Plattform/Datenschutz.h>
@@ -61,7 +62,10 @@ class DatenbankrechnerEinrichtung {
 public:
     explicit DatenbankrechnerEinrichtung(Einrichtungsteile teile);
 
-    /// The job's run; failures end in a result with `Ok` false, the steps so far and the message.
+    /// The job's run; failures end in a result with `Ok` false, the steps so far and the message. A failed
+    /// set-up first puts back what it changed of the system's set-up (the units with their enabled and
+    /// running states, the server's configuration, the firewall file, table and rules) and starts a server
+    /// that ran before again; folders, programs, accounts and the access file stay for the next run.
     DatenbankrechnerErgebnis Ausfuehren(const DatenbankrechnerAuftrag& auftrag,
                                         const std::filesystem::path& programm);
     /// The set-up itself; throws on the first failing step.
@@ -124,7 +128,8 @@ public:
     /// connection (the kernel's peer credentials). Tries every 500 ms, at least once.
     bool SockelAntwortet(std::int32_t port, std::chrono::milliseconds spanne) const;
     /// Throws DatenbankrechnerFehler when a program of another account than root or the server's listens
-    /// on the TCP port, or nothing does.
+    /// on the TCP port of an IPv4 or IPv6 address: "Der Datenbankdienst startet nicht. " and the port
+    /// with that account. Returns when nothing or only the server listens there.
     void PortPruefen(std::int32_t port) const;
     /// The text after "FEHLER " in the backup log's last line when that line's time is at or after
     /// `start`; none otherwise.
@@ -146,7 +151,14 @@ private:
     void PraxisnetzOeffnen(std::int32_t port);
     void KonfigurationSchreiben(std::int32_t port, bool nurSockel);
     void Wiederanlaufen(std::int32_t port, DatenbankrechnerErgebnis& ergebnis);
+    void Zuruecknehmen(DatenbankrechnerErgebnis& ergebnis);
+    void DateiMerken(const std::filesystem::path& datei);
+    void UnitMerken(std::string_view unit);
+    void DienstMerken();
     bool Erlaubt(std::uint32_t konto) const;
+    /// "Port <port> hält ein Programm des Benutzers „<name>“" when the kernel's tables name a listener of
+    /// another account than root or the server's on the port, on any address; none otherwise.
+    std::optional<std::string> FremderAmPort(std::int32_t port) const;
     void SicherungEinplanen(const std::filesystem::path& programm);
     void DienstEntfernen();
     void FirewallSchliessen();
@@ -159,9 +171,11 @@ private:
 
     Einrichtungsteile teile_;
     std::vector<DatenbankrechnerSchritt> schritte_;
-    /// The port of a refresh whose service this run stopped and has not yet brought back with its port
-    /// open; a failure then starts the previous server again.
-    std::optional<std::int32_t> angehalten_;
+    /// What this run changed of the system's set-up, as it stood before; a failure puts it back.
+    Vorzustand vorher_;
+    /// The port of the run and whether its service existed before it.
+    std::int32_t port_ = 0;
+    bool dienstDa_ = false;
 };
 
 } // namespace Ordavin::Kern::Datenbankrechner

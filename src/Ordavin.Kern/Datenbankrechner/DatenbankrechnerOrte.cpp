@@ -122,10 +122,15 @@ std::string DatenbankrechnerOrte::KonfigurationText(std::int32_t port, bool nurS
     // the server alone, and here systemd runs it as a service. Every run of the set-up speaks to the
     // server through its Unix socket in a folder of its own; while the accounts are made, a socket path
     // is the only listening address, so that no other program of this computer reaches the server
-    // before its first account exists.
-    const std::string netz = nurSockel ? "  bindIp: " + Yaml(Verbinden(Sockelordner(), "einrichtung.sock"))
-                                       : std::string("  bindIpAll: true");
-    const std::string zeilen[] = {
+    // before its first account exists. With its TCP port open, the server takes the port on every IPv4
+    // and every IPv6 address ("ipv6" adds "::" to "0.0.0.0"): no other account can then sit on ::1 with
+    // the same port and receive what a client of "localhost" sends, and when one already sits there, the
+    // server does not start.
+    const auto netz =
+        nurSockel
+            ? std::vector<std::string>{"  bindIp: " + Yaml(Verbinden(Sockelordner(), "einrichtung.sock"))}
+            : std::vector<std::string>{"  bindIpAll: true", "  ipv6: true"};
+    const std::vector<std::string> anfang = {
         "# Ordavin Datenbank - angelegt vom Assistenten \"Diesen Rechner zur Datenbank machen\".",
         "# Bitte nicht von Hand aendern: Ein neuer Lauf des Assistenten schreibt sie neu.",
         "systemLog:",
@@ -137,17 +142,15 @@ std::string DatenbankrechnerOrte::KonfigurationText(std::int32_t port, bool nurS
         "  dbPath: " + Yaml(Daten()),
         "net:",
         "  port: " + std::to_string(port),
-        netz,
-        "  unixDomainSocket:",
-        "    enabled: true",
-        "    pathPrefix: " + Yaml(Sockelordner()),
-        "    filePermissions: 0700",
-        "security:",
-        "  authorization: enabled",
+    };
+    const std::vector<std::string> ende = {
+        "  unixDomainSocket:",       "    enabled: true", "    pathPrefix: " + Yaml(Sockelordner()),
+        "    filePermissions: 0700", "security:",         "  authorization: enabled",
     };
     std::string text;
-    for (const auto& zeile : zeilen)
-        text += zeile + "\r\n";
+    for (const auto* teil : {&anfang, &netz, &ende})
+        for (const auto& zeile : *teil)
+            text += zeile + "\r\n";
     return text;
 }
 

@@ -59,8 +59,9 @@ struct DatenbankrechnerOrte {
     /// The server's Unix socket for the port, as the server names it in `Sockelordner`.
     std::string Sockel(std::int32_t port) const;
 
-    /// The text of "mongod.cfg" for the port, CR LF line ends. `nurSockel`: the server listens only on
-    /// its Unix sockets and opens no TCP port, for the time in which the set-up makes the accounts.
+    /// The text of "mongod.cfg" for the port, CR LF line ends: the server listens on its Unix socket and
+    /// on the port of every IPv4 and IPv6 address. `nurSockel`: it listens only on its Unix sockets and
+    /// opens no TCP port, for the time in which the set-up makes the accounts.
     std::string KonfigurationText(std::int32_t port, bool nurSockel = false) const;
     /// The server's command line as the service unit's ExecStart value.
     std::string Dienstbefehl() const;
