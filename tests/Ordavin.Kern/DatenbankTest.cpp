@@ -1,9 +1,9 @@
 #include "TestDatenbank.h"
 
 #include <Ordavin.Kern/Datenbank/Datenbank.h>
-#include <mongoc/mongoc.h>
-
+#include <future>
 #include <gtest/gtest.h>
+#include <mongoc/mongoc.h>
 
 using namespace Ordavin::Kern::Datenbank;
 using Ordavin::Test::TestDatenbank;
@@ -37,6 +37,8 @@ TEST(Verbindungsangaben, ClientEinstellungen) {
     EXPECT_TRUE(mongoc_uri_get_option_as_bool(uri.get(), MONGOC_URI_DIRECTCONNECTION, false));
     EXPECT_EQ(mongoc_uri_get_option_as_int32(uri.get(), MONGOC_URI_SERVERSELECTIONTIMEOUTMS, 0), 5000);
     EXPECT_EQ(mongoc_uri_get_option_as_int32(uri.get(), MONGOC_URI_CONNECTTIMEOUTMS, 0), 5000);
+    EXPECT_EQ(mongoc_uri_get_option_as_int32(uri.get(), MONGOC_URI_SOCKETTIMEOUTMS, 0), 10000)
+        << "a missing answer ends the wait after ten seconds, not after the library's five minutes";
 
     auto nurKennwort = standard;
     nurKennwort.Kennwort = "geheim";
@@ -205,6 +207,59 @@ TEST(Datenbank, JederFehlerDesClientsHatEinenDeutschenSatz) {
         const MongoFehler fehler(fall.domaene, fall.code, "No suitable servers found: expired");
         EXPECT_EQ(fehler.Satz(), fall.satz);
     }
+}
+
+TEST(Datenbank, NurEinFehlerNachDemAbschickenLaesstOffenObGeschriebenWurde) {
+    struct Fall {
+        const char* name;
+        std::uint32_t domaene;
+        std::uint32_t code;
+        bool ungewiss;
+    };
+    for (const auto& fall : std::vector<Fall>{
+             {"Verbindung abgebrochen oder Antwortzeit abgelaufen", MONGOC_ERROR_STREAM,
+              MONGOC_ERROR_STREAM_SOCKET, true},
+             {"unlesbare Antwort", MONGOC_ERROR_PROTOCOL, MONGOC_ERROR_PROTOCOL_INVALID_REPLY, true},
+             {"kein Server gefunden", MONGOC_ERROR_SERVER_SELECTION, MONGOC_ERROR_SERVER_SELECTION_FAILURE,
+              false},
+             {"Verbindung abgewiesen", MONGOC_ERROR_STREAM, MONGOC_ERROR_STREAM_CONNECT, false},
+             {"Verbindung nicht aufgebaut", MONGOC_ERROR_STREAM, MONGOC_ERROR_STREAM_NOT_ESTABLISHED, false},
+             {"Rechnername unbekannt", MONGOC_ERROR_STREAM, MONGOC_ERROR_STREAM_NAME_RESOLUTION, false},
+             {"Anmeldung abgelehnt", MONGOC_ERROR_CLIENT, MONGOC_ERROR_CLIENT_AUTHENTICATE, false},
+             {"doppelter Schlüssel", MONGOC_ERROR_SERVER, 11000, false},
+         }) {
+        SCOPED_TRACE(fall.name);
+        EXPECT_EQ(MongoFehler(fall.domaene, fall.code, "Failed to send \"insert\" command").AusgangUngewiss(),
+                  fall.ungewiss);
+    }
+}
+
+// The relay hands the index build to the server and holds every answer: the first request outlasts the
+// connection's answer time, the set-up asks again through a client that waits longer, and the build's
+// answer (let go once that second request is there) ends the set-up.
+TEST(Datenbank, EinIndexbauDerLaengerDauertAlsEineAntwortWirdAbgewartet) {
+    ORDAVIN_BRAUCHT_MONGO();
+    using Ordavin::Test::MongoRelais;
+    using namespace std::chrono_literals;
+    TestDatenbank test;
+    MongoRelais relais(test.Angaben().Server, test.Angaben().Port);
+    const Datenbank db(test.AngabenUeber(relais));
+    EXPECT_EQ(db.Verbindung().Antwortzeit(), Verbindungsangaben::Antwortzeit);
+
+    relais.Eingreifen("createIndexes", MongoRelais::Eingriff::AntwortHalten);
+    auto lauf = std::async(std::launch::async, [&] { db.Einrichten({}); });
+    const struct Freigabe {
+        MongoRelais& relais;
+        ~Freigabe() { relais.Freigeben(); }
+    } freigabe{relais};
+    ASSERT_TRUE(relais.WartenAufEingriffe(2, 60s)) << "no second request for the index build";
+    EXPECT_EQ(relais.Zugestellt("createIndexes"), 2);
+    relais.Freigeben();
+    ASSERT_EQ(lauf.wait_for(30s), std::future_status::ready);
+    EXPECT_NO_THROW(lauf.get());
+    EXPECT_EQ(IndexNamen(*test, "rezepte"),
+              (std::vector<std::string>{"_id_", "altversion", "gdt_kennung", "patient_datum"}));
+    EXPECT_EQ(IndexNamen(*test, "versand"), (std::vector<std::string>{"_id_", "rezept_zeit"}));
 }
 
 TEST(Datenbank, EinBenutzerOhneKennwortBekommtEinenDeutschenSatz) {

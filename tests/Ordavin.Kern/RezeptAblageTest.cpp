@@ -1,14 +1,15 @@
 #include "TestDatenbank.h"
 
 #include <Ordavin.Kern/Datenbank/Abbildung.h>
-
+#include <functional>
+#include <future>
 #include <gtest/gtest.h>
-
 #include <thread>
 
 using namespace Ordavin::Kern::Datenbank;
 using namespace Ordavin::Kern::Modell;
 using namespace std::chrono;
+using namespace std::chrono_literals;
 using Ordavin::Test::TestDatenbank;
 
 namespace {
@@ -82,6 +83,173 @@ TEST(RezeptAblage, SpeichernMitVersionszaehler) {
     auto alt = Neues(Eva, 2020y / January / 2d, {8, 0, 0});
     alt.Angelegt = sys_days(2020y / January / 2d);
     EXPECT_EQ(ablage.Speichern(alt, std::nullopt, {}).Angelegt, sys_days(2020y / January / 2d));
+}
+
+// A new prescription's id is chosen before its first attempt; a record under it comes from an earlier
+// attempt whose answer never came.
+TEST(RezeptAblage, EinNeuesRezeptUnterSchonVergebenerIdZaehltNurMitGleichemInhaltAlsGespeichert) {
+    ORDAVIN_BRAUCHT_MONGO_FAEHIGKEIT(VersionedReplace);
+    ORDAVIN_BRAUCHT_MONGO_FAEHIGKEIT(DuplicateKey11000);
+    enum class Erwartet { DasFruehere, Ersetzt, Konflikt };
+    struct Fall {
+        const char* name;
+        std::function<void(const RezeptAblage&, const Rezept& frueher)> danach;
+        std::optional<std::string> hinweis;
+        Erwartet erwartet;
+    };
+    const std::vector<Fall> faelle{
+        {"gleicher Inhalt", [](const RezeptAblage&, const Rezept&) {}, std::nullopt, Erwartet::DasFruehere},
+        {"inzwischen anders eingegeben", [](const RezeptAblage&, const Rezept&) {}, "abends",
+         Erwartet::Ersetzt},
+        {"schon durch einen Versuch mit dem neuen Inhalt ersetzt",
+         [](const RezeptAblage& ablage, const Rezept& frueher) {
+             auto ersetzend = frueher;
+             ersetzend.Id.reset();
+             ersetzend.Einnahmehinweis = "abends";
+             ablage.SpeichernNeu(ersetzend, *frueher.Id, "Empfang", {});
+         },
+         "abends", Erwartet::DasFruehere},
+        {"anderswo geändert",
+         [](const RezeptAblage& ablage, const Rezept& frueher) {
+             auto anderswo = frueher;
+             anderswo.Einnahmehinweis = "Kalt";
+             ablage.Speichern(anderswo, "Labor", {});
+         },
+         std::nullopt, Erwartet::Konflikt},
+        {"in den Papierkorb gelegt",
+         [](const RezeptAblage& ablage, const Rezept& frueher) { ablage.InPapierkorb(*frueher.Id, {}); },
+         std::nullopt, Erwartet::Konflikt},
+    };
+    for (const auto& fall : faelle) {
+        SCOPED_TRACE(fall.name);
+        TestDatenbank db;
+        const auto& ablage = db->Rezepte();
+        const auto id = RezeptAblage::NeueId();
+        const auto neu = Neues(Eva, 2026y / December / 16d, {9, 30, 0});
+        const auto frueher = ablage.SpeichernNeu(neu, id, "Empfang", {});
+        ASSERT_EQ(frueher.Id, id);
+        EXPECT_EQ(frueher.Stand, 1);
+        fall.danach(ablage, frueher);
+        const auto vorher = ablage.Laden(id, {});
+
+        auto nochmal = neu;
+        nochmal.Einnahmehinweis = fall.hinweis;
+        switch (fall.erwartet) {
+        case Erwartet::DasFruehere:
+            EXPECT_EQ(ablage.SpeichernNeu(nochmal, id, "Empfang", {}), vorher);
+            EXPECT_EQ(ablage.Laden(id, {}), vorher);
+            break;
+        case Erwartet::Ersetzt: {
+            const auto ersetzt = ablage.SpeichernNeu(nochmal, id, "Empfang", {});
+            EXPECT_EQ(ersetzt.Stand, 2);
+            EXPECT_EQ(ersetzt.Einnahmehinweis, "abends");
+            EXPECT_EQ(ersetzt.Angelegt, vorher->Angelegt) << "created when the first attempt arrived";
+            const auto geladen = ablage.Laden(id, {});
+            EXPECT_EQ(geladen->Stand, 2);
+            EXPECT_EQ(geladen->Einnahmehinweis, "abends");
+            break;
+        }
+        case Erwartet::Konflikt:
+            EXPECT_THROW(ablage.SpeichernNeu(nochmal, id, "Empfang", {}), GleichzeitigGeaendertFehler);
+            EXPECT_EQ(ablage.Laden(id, {}), vorher);
+            break;
+        }
+        EXPECT_EQ(ablage.FuerPatient(Eva.Schluessel(), 10, {}).size() + ablage.Papierkorb({}).size(), 1u);
+    }
+}
+
+// The relay between the store and the server lets the request through and breaks the connection before
+// its answer comes, or breaks it before the request gets there: the store cannot tell which, says so,
+// and the same save made again stores the prescription exactly once.
+TEST(RezeptAblage, OhneAntwortIstOffenObGespeichertWurdeUndNochmalSpeichernSpeichertEinmal) {
+    ORDAVIN_BRAUCHT_MONGO_FAEHIGKEIT(VersionedReplace);
+    ORDAVIN_BRAUCHT_MONGO_FAEHIGKEIT(DuplicateKey11000);
+    using Ordavin::Test::MongoRelais;
+    struct Fall {
+        const char* name;
+        MongoRelais::Eingriff eingriff;
+        bool aenderung;
+    };
+    for (const auto& fall : std::vector<Fall>{
+             {"neu, angekommen", MongoRelais::Eingriff::NachDerAnfrageTrennen, false},
+             {"neu, nicht angekommen", MongoRelais::Eingriff::VorDerAnfrageTrennen, false},
+             {"Änderung, angekommen", MongoRelais::Eingriff::NachDerAnfrageTrennen, true},
+             {"Änderung, nicht angekommen", MongoRelais::Eingriff::VorDerAnfrageTrennen, true},
+         }) {
+        SCOPED_TRACE(fall.name);
+        TestDatenbank test;
+        MongoRelais relais(test.Angaben().Server, test.Angaben().Port);
+        const Datenbank db(test.AngabenUeber(relais));
+        const auto& ablage = db.Rezepte();
+        auto rezept = Neues(Eva, 2026y / December / 16d, {9, 30, 0});
+        const auto id = RezeptAblage::NeueId();
+        if (fall.aenderung)
+            rezept = ablage.SpeichernNeu(rezept, id, "Empfang", {});
+        rezept.Einnahmehinweis = "abends";
+        const auto speichern = [&] {
+            return fall.aenderung ? ablage.Speichern(rezept, "Empfang", {})
+                                  : ablage.SpeichernNeu(rezept, id, "Empfang", {});
+        };
+        const int stand = fall.aenderung ? 2 : 1;
+        const bool angekommen = fall.eingriff == MongoRelais::Eingriff::NachDerAnfrageTrennen;
+
+        relais.Eingreifen(fall.aenderung ? "update" : "insert", fall.eingriff);
+        try {
+            speichern();
+            ADD_FAILURE() << "stored without an answer";
+        } catch (const UngewissGespeichertFehler& ungewiss) {
+            EXPECT_TRUE(std::string_view(ungewiss.what())
+                            .starts_with("Ob das Rezept gespeichert wurde, ist nicht sicher"))
+                << ungewiss.what();
+        }
+        EXPECT_GE(relais.Eingriffe(), 1);
+        const auto zwischendurch = test->Rezepte().Laden(id, {});
+        EXPECT_EQ(zwischendurch.has_value(), angekommen || fall.aenderung);
+        if (zwischendurch) {
+            EXPECT_EQ(zwischendurch->Stand, angekommen ? stand : 1);
+        }
+
+        relais.Freigeben();
+        const auto gespeichert = speichern();
+        EXPECT_EQ(gespeichert.Id, id);
+        EXPECT_EQ(gespeichert.Stand, stand);
+        EXPECT_EQ(gespeichert.Einnahmehinweis, "abends");
+        const auto alle = test->Rezepte().FuerPatient(Eva.Schluessel(), 10, {});
+        ASSERT_EQ(alle.size(), 1u) << "stored once";
+        EXPECT_EQ(alle.front().Stand, stand);
+        EXPECT_EQ(alle.front().Einnahmehinweis, "abends");
+    }
+}
+
+// With the program's own client settings: the relay hands the insert to the server and holds every answer.
+TEST(RezeptAblage, EinSpeichernOhneAntwortEndetNachDerAntwortzeitDesClients) {
+    ORDAVIN_BRAUCHT_MONGO_FAEHIGKEIT(DuplicateKey11000);
+    using Ordavin::Test::MongoRelais;
+    TestDatenbank test;
+    MongoRelais relais(test.Angaben().Server, test.Angaben().Port);
+    const Datenbank db(test.AngabenUeber(relais));
+    EXPECT_EQ(db.Verbindung().Antwortzeit(), Verbindungsangaben::Antwortzeit);
+    const auto rezept = Neues(Eva, 2026y / December / 16d, {9, 30, 0});
+    const auto id = RezeptAblage::NeueId();
+
+    relais.Eingreifen("insert", MongoRelais::Eingriff::AntwortHalten);
+    auto lauf =
+        std::async(std::launch::async, [&] { return db.Rezepte().SpeichernNeu(rezept, id, "Empfang", {}); });
+    // Should the client wait longer than the test, the held answer goes on, so that the save can end.
+    const struct Freigabe {
+        MongoRelais& relais;
+        ~Freigabe() { relais.Freigeben(); }
+    } freigabe{relais};
+    ASSERT_TRUE(relais.WartenAufEingriffe(1, 30s)) << "the insert reached the server";
+    // The client library tries a write once more after a time-out: twice the answer time and a new
+    // connection, within about half a minute; its own default would wait five minutes for each.
+    ASSERT_EQ(lauf.wait_for(45s), std::future_status::ready) << "still waiting for the answer";
+    EXPECT_THROW(lauf.get(), UngewissGespeichertFehler);
+
+    relais.Freigeben();
+    const auto gespeichert = db.Rezepte().SpeichernNeu(rezept, id, "Empfang", {});
+    EXPECT_EQ(gespeichert.Stand, 1);
+    EXPECT_EQ(test->Rezepte().FuerPatient(Eva.Schluessel(), 10, {}).size(), 1u);
 }
 
 TEST(RezeptAblage, ZwanzigGleichzeitigeNeueRezepte) {

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "MongoRelais.h"
 #include "MongoTestServer.h"
 
 #include <Ordavin.Kern/Datenbank/Datenbank.h>
-
 #include <atomic>
 #include <string>
 #include <string_view>
@@ -44,6 +44,13 @@ public:
     Kern::Datenbank::Datenbank& operator*() { return *db_; }
     Kern::Datenbank::Datenbank* operator->() { return db_.get(); }
     const Kern::Datenbank::Verbindungsangaben& Angaben() const { return angaben_; }
+    /// The same database reached through a relay in front of the test server.
+    Kern::Datenbank::Verbindungsangaben AngabenUeber(const MongoRelais& relais) const {
+        auto angaben = angaben_;
+        angaben.Server = "127.0.0.1";
+        angaben.Port = relais.Port();
+        return angaben;
+    }
     /// Makes the collection refuse the documents the filter does not match; false when the server cannot.
     bool Pruefregel(const std::string& sammlung, std::string_view filter) {
         try {

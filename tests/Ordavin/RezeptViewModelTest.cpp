@@ -1195,6 +1195,45 @@ TEST(RezeptViewModel, EinAnderswoGeaendertesRezeptBleibtMitDenEingabenStehen) {
     EXPECT_EQ(editor.geschlossen, 0);
 }
 
+// The relay lets the insert reach the server and breaks the connection before its answer comes.
+TEST(RezeptViewModel,
+     OhneBestaetigungSagtDerEditorDassEsOffenIstUndDasNaechsteSpeichernLegtKeinZweitesRezeptAn) {
+    ORDAVIN_BRAUCHT_MONGO_FAEHIGKEIT(DuplicateKey11000);
+    using Ordavin::Test::MongoRelais;
+    Ordavin::Test::TestDatenbank test;
+    MongoRelais relais(test.Angaben().Server, test.Angaben().Port);
+    Editor editor(false, true, std::make_shared<Kern::Datenbank::Datenbank>(test.AngabenUeber(relais)));
+    const auto pdfOrdner = editor.ordner.Pfad() / "pdf";
+    Praxis(*editor.db, pdfOrdner.string());
+    auto& vm = Geschrieben(editor);
+
+    relais.Eingreifen("insert", MongoRelais::Eingriff::NachDerAnfrageTrennen);
+    EXPECT_EQ(Sichern(vm), std::nullopt);
+    EXPECT_EQ(Meldungen(editor.dialoge),
+              std::vector<std::string>{"Melden: Speichern nicht bestätigt: " +
+                                       std::string(Kern::Datenbank::UngewissGespeichertFehler().what())});
+    EXPECT_TRUE(vm.geaendert()) << "the user can save again";
+    EXPECT_FALSE(vm.Rezept().Id);
+    EXPECT_FALSE(vm.speichert());
+    EXPECT_EQ(editor.geschlossen, 0);
+    EXPECT_FALSE(std::filesystem::exists(editor.Antwortdatei()));
+    EXPECT_TRUE(Dateien(pdfOrdner).empty());
+    ASSERT_EQ(test->Rezepte().FuerPatient(Erika().Schluessel(), 10, {}).size(), 1u) << "the insert arrived";
+
+    relais.Freigeben();
+    editor.dialoge.aufrufe.clear();
+    Ausfuehren(vm.SpeichernCommand());
+    EXPECT_TRUE(editor.dialoge.aufrufe.empty()) << testing::PrintToString(Meldungen(editor.dialoge));
+    EXPECT_EQ(editor.geschlossen, 1);
+    const auto rezepte = test->Rezepte().FuerPatient(Erika().Schluessel(), 10, {});
+    ASSERT_EQ(rezepte.size(), 1u) << "stored once";
+    EXPECT_EQ(vm.Rezept().Id, rezepte.front().Id);
+    EXPECT_EQ(rezepte.front().Stand, 1);
+    EXPECT_FALSE(vm.geaendert());
+    EXPECT_EQ(Dateien(pdfOrdner).size(), 1u);
+    EXPECT_NE(Lesen(editor.Antwortdatei()).find("80006310\r\n"), std::string::npos);
+}
+
 TEST(RezeptViewModel, PdfUndRueckmeldungScheiternOhneDasGespeicherteRezeptZuVerlieren) {
     ORDAVIN_BRAUCHT_MONGO();
     struct Fall {

@@ -113,9 +113,23 @@ BsonDokument Datenbank::SchemaAenderung(Velmora::Core::Instant jetzt) {
     return aenderung;
 }
 
+void Datenbank::IndizesAnlegen(const std::string& sammlung, const BsonDokument& indizes,
+                               std::stop_token stop) const {
+    try {
+        Sammlung(sammlung).IndizesAnlegen(indizes, stop);
+    } catch (const MongoFehler& fehler) {
+        if (!fehler.AusgangUngewiss())
+            throw;
+        // The server goes on building when the answer time runs out; the same request through a client
+        // that waits longer waits for that build to end, and answers at once when it has.
+        const auto geduldig = verbindung_->MitAntwortzeit(IndexAntwortzeit);
+        MongoSammlung(*geduldig, datenbankname_, sammlung).IndizesAnlegen(indizes, stop);
+    }
+}
+
 void Datenbank::Einrichten(std::stop_token stop) const {
-    Sammlung("rezepte").IndizesAnlegen(RezeptIndizes(), stop);
-    Sammlung("versand").IndizesAnlegen(VersandIndizes(), stop);
+    IndizesAnlegen("rezepte", RezeptIndizes(), stop);
+    IndizesAnlegen("versand", VersandIndizes(), stop);
     const auto jetzt = std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
     Sammlung("einstellungen").Aktualisieren(SchemaFilter(), SchemaAenderung(jetzt), true, stop);
 }

@@ -7,9 +7,8 @@
 #include "Verbindungsangaben.h"
 
 #include <Ordavin.Kern/Modell/Behandler.h>
-
 #include <Ordavin.Kern/Sicherheit/PraxisschluesselAblage.h>
-
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -30,6 +29,11 @@ public:
     /// application. Throws std::invalid_argument for a malformed string.
     static std::unique_ptr<MongoVerbindung> Client(const std::string& verbindungstext);
 
+    /// How long the set-up waits for an index build that outlasts a connection's usual answer time: a
+    /// build over a collection that was just refilled (a restore) keeps its request waiting until it
+    /// ends. The client library's own five minutes.
+    static constexpr std::chrono::milliseconds IndexAntwortzeit{std::chrono::minutes(5)};
+
     const MongoVerbindung& Verbindung() const { return *verbindung_; }
     const std::string& Db() const { return datenbankname_; }
     MongoSammlung Sammlung(std::string name) const { return MongoSammlung(*verbindung_, datenbankname_, std::move(name)); }
@@ -49,7 +53,8 @@ public:
     /// for the usual failures (login, rights, no server, other database errors), nothing when ready.
     std::optional<std::string> PruefenUndEinrichten(std::stop_token stop) const;
 
-    /// Creates the indexes and writes the schema document; every failure reaches the caller.
+    /// Creates the indexes and writes the schema document; every failure reaches the caller. An index
+    /// build that outlasts the usual answer time is waited for up to `IndexAntwortzeit`.
     void Einrichten(std::stop_token stop) const;
 
     /// The sentence shown for a failure of the database client.
@@ -62,6 +67,8 @@ public:
     static BsonDokument SchemaAenderung(Velmora::Core::Instant jetzt);
 
 private:
+    void IndizesAnlegen(const std::string& sammlung, const BsonDokument& indizes, std::stop_token stop) const;
+
     std::unique_ptr<MongoVerbindung> verbindung_;
     std::string datenbankname_;
     RezeptAblage rezepte_;

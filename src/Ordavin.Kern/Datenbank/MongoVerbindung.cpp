@@ -1,5 +1,6 @@
 #include "MongoVerbindung.h"
 
+#include "Verbindungsangaben.h"
 #include "Warnung.h"
 
 #include <Velmora.Core/Cancellation.h>
@@ -103,6 +104,19 @@ std::string MongoVerbindung::Host() const {
 
 std::uint16_t MongoVerbindung::Port() const {
     return mongoc_uri_get_hosts(uri_)->port;
+}
+
+std::chrono::milliseconds MongoVerbindung::Antwortzeit() const {
+    return std::chrono::milliseconds(
+        mongoc_uri_get_option_as_int32(uri_, MONGOC_URI_SOCKETTIMEOUTMS, MONGOC_DEFAULT_SOCKETTIMEOUTMS));
+}
+
+std::unique_ptr<MongoVerbindung>
+MongoVerbindung::MitAntwortzeit(std::chrono::milliseconds antwortzeit) const {
+    const MongoUri uri(mongoc_uri_copy(uri_));
+    mongoc_uri_set_option_as_int32(uri.get(), MONGOC_URI_SOCKETTIMEOUTMS,
+                                   static_cast<std::int32_t>(antwortzeit.count()));
+    return std::make_unique<MongoVerbindung>(uri.get());
 }
 
 MongoVerbindung::Sitzung::Sitzung(mongoc_client_pool_t* pool)

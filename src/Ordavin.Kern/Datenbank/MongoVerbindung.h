@@ -3,6 +3,7 @@
 #include "BsonDokument.h"
 #include "MongoFehler.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -31,6 +32,12 @@ public:
     /// The host and port of the one server this client talks to.
     std::string Host() const;
     std::uint16_t Port() const;
+    /// How long its connections wait for the server's answer to one request.
+    std::chrono::milliseconds Antwortzeit() const;
+    /// A client of its own to the same server with the same settings, whose connections wait
+    /// `antwortzeit` for each answer: for the work that may keep the server busy longer than one answer
+    /// usually takes.
+    std::unique_ptr<MongoVerbindung> MitAntwortzeit(std::chrono::milliseconds antwortzeit) const;
 
     /// A connection borrowed from the pool, given back when this ends.
     class Sitzung {

@@ -5,6 +5,8 @@
 
 #include <Velmora.Core/Record.h>
 #include <Velmora.Core/Text.h>
+#include <exception>
+#include <stdexcept>
 
 namespace Ordavin::Kern::Datenbank {
 namespace {
@@ -72,35 +74,110 @@ std::optional<year_month_day> AlsDatum(std::string_view wort) {
     return datum;
 }
 
+bool DoppelterSchluessel(const MongoFehler& fehler) {
+    const auto domaene = fehler.Domaene();
+    return fehler.Code() == 11000 && (domaene == MONGOC_ERROR_SERVER || domaene == MONGOC_ERROR_COLLECTION ||
+                                      domaene == MONGOC_ERROR_QUERY);
+}
+
+/// Whether the stored record holds what `versuch` would store, its change time aside: every attempt
+/// takes that anew. Both sides are compared as the store reads them back.
+bool GleicherInhalt(const Modell::Rezept& gespeichert, Modell::Rezept versuch) {
+    versuch.Geaendert = gespeichert.Geaendert;
+    return Abbildung::RezeptAusBson(*Abbildung::ZuBson(versuch).get()) == gespeichert;
+}
+
+/// Runs a write; a failure after which its outcome is not known becomes UngewissGespeichertFehler, with
+/// the client's own failure nested in it.
+template <typename Schreiben> Modell::Rezept Bestaetigt(Schreiben schreiben) {
+    try {
+        return schreiben();
+    } catch (const MongoFehler& fehler) {
+        if (!fehler.AusgangUngewiss())
+            throw;
+        std::throw_with_nested(UngewissGespeichertFehler());
+    }
+}
+
 } // namespace
 
 BsonDokument RezeptAblage::NichtGeloescht() { return BsonDokument::AusJson(R"({"geloescht": {"$exists": false}})"); }
 
 BsonDokument RezeptAblage::DeutscheKollation() { return BsonDokument::AusJson(R"({"locale": "de", "strength": 2})"); }
 
+std::string RezeptAblage::NeueId() {
+    return NeueObjectId();
+}
+
 Modell::Rezept RezeptAblage::Speichern(const Modell::Rezept& rezept, const std::optional<std::string>& arbeitsplatz,
                                        std::stop_token stop) const {
-    const auto jetzt = Velmora::Core::UtcNow();
-    auto kopie = rezept;
-    kopie.Geaendert = jetzt;
-    if (arbeitsplatz)
-        kopie.Arbeitsplatz = arbeitsplatz;
-    if (!rezept.Id) {
-        kopie.Id = NeueObjectId();
+    if (!rezept.Id)
+        return SpeichernNeu(rezept, NeueId(), arbeitsplatz, stop);
+    return Bestaetigt([&] {
+        auto kopie = rezept;
+        kopie.Geaendert = Velmora::Core::UtcNow();
+        if (arbeitsplatz)
+            kopie.Arbeitsplatz = arbeitsplatz;
+        kopie.Stand = rezept.Stand + 1;
+        // The version condition and the replacement are one atomic operation on the server: a conflict is a
+        // replacement that matched nothing, never something read back afterwards.
+        auto filter = IdFilter(*rezept.Id);
+        BSON_APPEND_INT32(filter.get(), "stand", rezept.Stand);
+        if (sammlung_.Ersetzen(filter, Abbildung::ZuBson(kopie), false, stop) != 0)
+            return kopie;
+        // Only this very change, sent before without an answer, may have taken the next version already.
+        const auto gespeichert = Laden(*rezept.Id, stop);
+        if (gespeichert && gespeichert->Stand == kopie.Stand && GleicherInhalt(*gespeichert, kopie))
+            return *gespeichert;
+        throw GleichzeitigGeaendertFehler();
+    });
+}
+
+Modell::Rezept RezeptAblage::SpeichernNeu(const Modell::Rezept& rezept, const std::string& id,
+                                          const std::optional<std::string>& arbeitsplatz,
+                                          std::stop_token stop) const {
+    if (rezept.Id)
+        throw std::invalid_argument("Ein schon gespeichertes Rezept ist nicht neu.");
+    return Bestaetigt([&] {
+        const auto jetzt = Velmora::Core::UtcNow();
+        auto kopie = rezept;
+        kopie.Id = id;
+        kopie.Geaendert = jetzt;
+        if (arbeitsplatz)
+            kopie.Arbeitsplatz = arbeitsplatz;
         if (kopie.Angelegt == Velmora::Core::ZeroInstant)
             kopie.Angelegt = jetzt;
         kopie.Stand = 1;
-        sammlung_.Einfuegen(Abbildung::ZuBson(kopie), stop);
+        std::optional<MongoFehler> vergeben;
+        try {
+            sammlung_.Einfuegen(Abbildung::ZuBson(kopie), stop);
+            return kopie;
+        } catch (const MongoFehler& fehler) {
+            if (!DoppelterSchluessel(fehler))
+                throw;
+            vergeben = fehler;
+        }
+        // The id was chosen for this prescription alone, so the record that holds it is an earlier attempt.
+        const auto frueher = Laden(id, stop);
+        if (!frueher)
+            throw *vergeben;
+        // Each attempt takes its times anew; the first that arrived set them. An attempt that replaced an
+        // earlier one, its answer lost too, left the same content at the next version.
+        if (rezept.Angelegt == Velmora::Core::ZeroInstant)
+            kopie.Angelegt = frueher->Angelegt;
+        auto gleich = kopie;
+        gleich.Stand = frueher->Stand;
+        if (GleicherInhalt(*frueher, gleich))
+            return *frueher;
+        if (frueher->Stand != 1)
+            throw GleichzeitigGeaendertFehler();
+        kopie.Stand = 2;
+        auto filter = IdFilter(id);
+        BSON_APPEND_INT32(filter.get(), "stand", 1);
+        if (sammlung_.Ersetzen(filter, Abbildung::ZuBson(kopie), false, stop) == 0)
+            throw GleichzeitigGeaendertFehler();
         return kopie;
-    }
-    kopie.Stand = rezept.Stand + 1;
-    // The version condition and the replacement are one atomic operation on the server: a conflict is a
-    // replacement that matched nothing, never something read back afterwards.
-    auto filter = IdFilter(*rezept.Id);
-    BSON_APPEND_INT32(filter.get(), "stand", rezept.Stand);
-    if (sammlung_.Ersetzen(filter, Abbildung::ZuBson(kopie), false, stop) == 0)
-        throw GleichzeitigGeaendertFehler();
-    return kopie;
+    });
 }
 
 std::optional<Modell::Rezept> RezeptAblage::Laden(const std::string& id, std::stop_token stop) const {

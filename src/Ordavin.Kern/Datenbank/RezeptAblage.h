@@ -36,6 +36,20 @@ public:
                              "Bitte das Rezept neu öffnen und die Änderung dann noch einmal machen.") {}
 };
 
+/// The request to store went out, but the database never confirmed it: the prescription may be stored or
+/// not. Saving it again looks first, so nothing is stored twice: a new prescription under the id chosen
+/// for it before its first attempt, a change under the `Stand` it presents.
+class UngewissGespeichertFehler : public std::runtime_error {
+public:
+    UngewissGespeichertFehler()
+        : std::runtime_error(
+              "Ob das Rezept gespeichert wurde, ist nicht sicher: Die Verbindung zur Datenbank ist "
+              "abgebrochen, oder die Datenbank hat zu lange nicht geantwortet, bevor sie das Speichern "
+              "bestätigen konnte. Bitte noch einmal speichern, sobald die Datenbank wieder erreichbar ist. "
+              "Dabei wird zuerst nachgesehen, ob das Rezept schon angekommen ist, damit es nicht doppelt "
+              "gespeichert wird.") {}
+};
+
 /// The practice's prescriptions in "rezepte", saved with optimistic concurrency on `Stand`.
 class RezeptAblage {
 public:
@@ -43,11 +57,23 @@ public:
 
     const MongoSammlung& Sammlung() const { return sammlung_; }
 
-    /// The prescription as stored: a new one gets its id and `Stand` 1; a change must present the
-    /// current `Stand` and gets the next one. Throws GleichzeitigGeaendertFehler on a conflict; nothing
-    /// is written then.
+    /// The id for a prescription that was never stored, 24 lower-case hexadecimal digits. Chosen once
+    /// before the first attempt to store it, so that every attempt names the same record.
+    static std::string NeueId();
+
+    /// The prescription as stored: a new one (no `Id`) gets a new id and `Stand` 1; a change must present
+    /// the current `Stand` and gets the next one. Throws GleichzeitigGeaendertFehler on a conflict;
+    /// nothing is written then. When the database's answer never came, throws
+    /// UngewissGespeichertFehler; saving the same change again then counts it as stored when it arrived.
     Modell::Rezept Speichern(const Modell::Rezept& rezept, const std::optional<std::string>& arbeitsplatz,
                              std::stop_token stop) const;
+    /// Stores a prescription that was never stored (`rezept` has no `Id`) under the id chosen for it with
+    /// NeueId(), with `Stand` 1. A record that holds that id already comes from an earlier attempt whose
+    /// answer never came: with the same content (change time and `Stand` aside) it is the answer; with
+    /// other content and still at `Stand` 1 this attempt replaces it as its next version; anything else
+    /// throws GleichzeitigGeaendertFehler. Throws UngewissGespeichertFehler when the answer never came.
+    Modell::Rezept SpeichernNeu(const Modell::Rezept& rezept, const std::string& id,
+                                const std::optional<std::string>& arbeitsplatz, std::stop_token stop) const;
     /// Also finds a prescription in the recycle bin.
     std::optional<Modell::Rezept> Laden(const std::string& id, std::stop_token stop) const;
     /// Inserts a whole batch unchanged in one unordered bulk insert.

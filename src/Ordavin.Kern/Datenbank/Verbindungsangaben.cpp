@@ -55,6 +55,8 @@ MongoUri Verbindungsangaben::Einstellungen() const {
     mongoc_uri_set_option_as_bool(uri.get(), MONGOC_URI_DIRECTCONNECTION, true);
     mongoc_uri_set_option_as_int32(uri.get(), MONGOC_URI_SERVERSELECTIONTIMEOUTMS, 5000);
     mongoc_uri_set_option_as_int32(uri.get(), MONGOC_URI_CONNECTTIMEOUTMS, 5000);
+    mongoc_uri_set_option_as_int32(uri.get(), MONGOC_URI_SOCKETTIMEOUTMS,
+                                   static_cast<std::int32_t>(Antwortzeit.count()));
     if (Benutzer && !Benutzer->empty()) {
         mongoc_uri_set_username(uri.get(), Benutzer->c_str());
         mongoc_uri_set_password(uri.get(), Kennwort.value_or("").c_str());

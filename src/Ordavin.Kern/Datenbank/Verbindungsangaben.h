@@ -1,11 +1,10 @@
 #pragma once
 
 #include <Velmora.Core/Record.h>
-
-#include <mongoc/mongoc.h>
-
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mongoc/mongoc.h>
 #include <optional>
 #include <string>
 
@@ -30,10 +29,16 @@ struct Verbindungsangaben {
 
     bool operator==(const Verbindungsangaben&) const = default;
 
-    /// The client settings: one server, direct connection, application name, 5-second time-outs, and a
-    /// credential only with a user. Every value goes in through the URI setters, never by pasting text
-    /// into a connection string, so no user, password or host text can add options. Throws
-    /// std::invalid_argument when `Server` is no valid host name or `Port` no valid port.
+    /// How long a connection waits for the server's answer to one request. A write that meets it is tried
+    /// once more by the client library, so a save that gets no answer ends after about twice this plus the
+    /// connect time-out: within half a minute, not after the library's own five minutes.
+    static constexpr std::chrono::milliseconds Antwortzeit{10000};
+
+    /// The client settings: one server, direct connection, application name, 5-second time-outs for
+    /// finding the server and connecting, `Antwortzeit` for each answer, and a credential only with a
+    /// user. Every value goes in through the URI setters, never by pasting text into a connection string,
+    /// so no user, password or host text can add options. Throws std::invalid_argument when `Server` is
+    /// no valid host name or `Port` no valid port.
     MongoUri Einstellungen() const;
 };
 

@@ -18,28 +18,48 @@ namespace {
 
 using Plattform::Fehlermeldung;
 
+/// Why storing failed, in German: the database client's own words are English and technical.
+std::string Grund(const std::exception_ptr& fehler) {
+    try {
+        std::rethrow_exception(fehler);
+    } catch (const Datenbank::MongoFehler& datenbank) {
+        return datenbank.Satz();
+    } catch (...) {
+        return Fehlermeldung(fehler);
+    }
+}
+
 } // namespace
 
 RezeptSicherung::RezeptSicherung(std::shared_ptr<const Datenbank::Datenbank> db, Modell::Rezept rezept,
                                  std::optional<Modell::Behandler> behandler,
                                  Modell::PraxisEinstellungen praxis, std::optional<std::string> arbeitsplatz,
-                                 std::optional<Antwortziel> antwort)
+                                 std::optional<Antwortziel> antwort, std::optional<std::string> neueId)
     : m_db(std::move(db)), m_rezept(std::move(rezept)), m_behandler(std::move(behandler)),
-      m_praxis(std::move(praxis)), m_arbeitsplatz(std::move(arbeitsplatz)), m_antwort(std::move(antwort)) {}
+      m_praxis(std::move(praxis)), m_arbeitsplatz(std::move(arbeitsplatz)), m_antwort(std::move(antwort)),
+      m_neueId(std::move(neueId)) {}
 
 Sicherungsergebnis RezeptSicherung::Sichern() const {
     Sicherungsergebnis ergebnis;
     try {
         if (!m_db)
             throw std::runtime_error("Keine Datenbank");
-        ergebnis.Gespeichert = m_db->Rezepte().Speichern(m_rezept, m_arbeitsplatz, {});
+        const auto& ablage = m_db->Rezepte();
+        ergebnis.Gespeichert = m_neueId && !m_rezept.Id
+                                   ? ablage.SpeichernNeu(m_rezept, *m_neueId, m_arbeitsplatz, {})
+                                   : ablage.Speichern(m_rezept, m_arbeitsplatz, {});
     } catch (const Datenbank::GleichzeitigGeaendertFehler& anderswo) {
         ergebnis.Konflikt = true;
         ergebnis.Speicherfehler = anderswo.what();
         return ergebnis;
+    } catch (const Datenbank::UngewissGespeichertFehler& ungewiss) {
+        // Filing a PDF or answering the practice system for a record that may not exist would tell
+        // something untrue; the next save does both once the record is certain.
+        ergebnis.Ungewiss = true;
+        ergebnis.Speicherfehler = ungewiss.what();
+        return ergebnis;
     } catch (...) {
-        ergebnis.Speicherfehler = "Das Rezept ließ sich nicht speichern (" +
-                                  Fehlermeldung(std::current_exception()) +
+        ergebnis.Speicherfehler = "Das Rezept ließ sich nicht speichern (" + Grund(std::current_exception()) +
                                   "). Bitte prüfen, ob die Datenbank der Praxis erreichbar ist, und noch "
                                   "einmal speichern.";
         return ergebnis;

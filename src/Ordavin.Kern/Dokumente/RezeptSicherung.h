@@ -23,6 +23,9 @@ struct Sicherungsergebnis {
     std::optional<std::string> Speicherfehler;
     /// Whether storing failed because another workstation changed or deleted the record meanwhile.
     bool Konflikt = false;
+    /// Whether the request to store went out but the database never confirmed it: the record may be
+    /// stored or not (`Speicherfehler` says so), and saving again finds out. Nothing is filed or answered.
+    bool Ungewiss = false;
     /// The path of the filed PDF; none without a PDF folder or when filing failed.
     std::optional<std::string> Pdf;
     /// Why the PDF was not filed ("Das Rezept ist gespeichert. …"), for the box "PDF nicht abgelegt".
@@ -50,10 +53,13 @@ struct Antwortziel {
 class RezeptSicherung {
 public:
     /// `arbeitsplatz` is the workstation name stored with the record; `antwort` none when no answer is
-    /// expected.
+    /// expected. `neueId` is the id chosen once for a record that was never stored
+    /// (RezeptAblage::NeueId), kept by the caller across attempts so that a save after one without answer
+    /// finds the record that may have arrived instead of storing a second one.
     RezeptSicherung(std::shared_ptr<const Datenbank::Datenbank> db, Modell::Rezept rezept,
                     std::optional<Modell::Behandler> behandler, Modell::PraxisEinstellungen praxis,
-                    std::optional<std::string> arbeitsplatz, std::optional<Antwortziel> antwort);
+                    std::optional<std::string> arbeitsplatz, std::optional<Antwortziel> antwort,
+                    std::optional<std::string> neueId = std::nullopt);
 
     /// Runs every step and says what happened; never throws. It takes no stop token: a save that has
     /// begun is not broken off, or the practice system would wait for an answer that never comes.
@@ -69,6 +75,7 @@ private:
     Modell::PraxisEinstellungen m_praxis;
     std::optional<std::string> m_arbeitsplatz;
     std::optional<Antwortziel> m_antwort;
+    std::optional<std::string> m_neueId;
 };
 
 } // namespace Ordavin::Kern::Dokumente

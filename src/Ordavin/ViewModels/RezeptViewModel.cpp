@@ -1402,9 +1402,11 @@ QFuture<std::optional<Modell::Rezept>> RezeptViewModel::SichernAsync() {
     std::optional<Kern::Dokumente::Antwortziel> antwort;
     if (m_antwortErwartet)
         antwort = Kern::Dokumente::Antwortziel{m_auftrag, m_umgebung->Einstellungen().Gdt};
-    const Kern::Dokumente::RezeptSicherung sicherung(m_datenbank, Zusammenbauen(), m_ausgewaehlterBehandler,
-                                                     m_einstellungen, m_umgebung->Einstellungen().Name(),
-                                                     std::move(antwort));
+    if (!m_rezept.Id && !m_neueId)
+        m_neueId = Kern::Datenbank::RezeptAblage::NeueId();
+    const Kern::Dokumente::RezeptSicherung sicherung(
+        m_datenbank, Zusammenbauen(), m_ausgewaehlterBehandler, m_einstellungen,
+        m_umgebung->Einstellungen().Name(), std::move(antwort), m_rezept.Id ? std::nullopt : m_neueId);
     SetSpeichert(true);
     m_aenderungenBeimSpeichern = m_aenderungen;
     auto versprechen = std::make_shared<QPromise<Ergebnis>>();
@@ -1427,8 +1429,11 @@ QFuture<std::optional<Modell::Rezept>> RezeptViewModel::SichernAsync() {
                 SetGeaendert(false);
         }
         std::vector<std::pair<QString, QString>> meldungen;
+        // Without the database's answer the record may be stored: the box must not say it is not.
         if (ergebnis.Speicherfehler)
-            meldungen.emplace_back(QStringLiteral("Rezept nicht gespeichert"), Q(*ergebnis.Speicherfehler));
+            meldungen.emplace_back(ergebnis.Ungewiss ? QStringLiteral("Speichern nicht bestätigt")
+                                                     : QStringLiteral("Rezept nicht gespeichert"),
+                                   Q(*ergebnis.Speicherfehler));
         if (ergebnis.Pdffehler)
             meldungen.emplace_back(QStringLiteral("PDF nicht abgelegt"), Q(*ergebnis.Pdffehler));
         if (ergebnis.Antworthinweis)

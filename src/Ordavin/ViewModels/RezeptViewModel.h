@@ -457,6 +457,9 @@ private:
     std::function<void()> m_schliessen;
     Kern::Modell::PraxisEinstellungen m_einstellungen;
     Kern::Modell::Rezept m_rezept;
+    /// The id chosen for the prescription while it has none, kept across attempts to save it: a save after
+    /// one that got no answer finds the record that may have arrived instead of storing a second one.
+    std::optional<std::string> m_neueId;
     std::vector<Kern::Modell::RezepturVerweis> m_rezepturen;
     std::optional<Kern::Modell::Rezept> m_vorlage;
     bool m_antwortErwartet;

@@ -1,6 +1,7 @@
 #include "../TemporaererOrdner.h"
 #include "../TestDatenbank.h"
 
+#include <FreierPort.h>
 #include <Ordavin.Kern/Datenbank/RezeptAblage.h>
 #include <Ordavin.Kern/Dokumente/RezeptSicherung.h>
 #include <Ordavin.Kern/Dokumente/Rezeptdateien.h>
@@ -157,4 +158,71 @@ TEST(RezeptSicherung, EinAnderswoGeaendertesRezeptWirdNichtGespeichertAbgelegtOd
     EXPECT_FALSE(std::filesystem::exists(pdfOrdner));
     EXPECT_FALSE(std::filesystem::exists(ordner.Pfad() / "TCM2PVS.gdt"));
     EXPECT_EQ(db->Rezepte().Laden(*erstes.Id, {})->Einnahmehinweis, "Kalt");
+}
+
+// The relay lets the insert reach the server and breaks the connection before its answer comes.
+TEST(RezeptSicherung, OhneBestaetigungLegtSieNichtsAbAntwortetNichtUndSpeichertBeimNaechstenMalEinmal) {
+    ORDAVIN_BRAUCHT_MONGO_FAEHIGKEIT(DuplicateKey11000);
+    using Ordavin::Test::MongoRelais;
+    Ordavin::Test::TestDatenbank test;
+    MongoRelais relais(test.Angaben().Server, test.Angaben().Port);
+    const auto db = std::make_shared<Datenbank::Datenbank>(test.AngabenUeber(relais));
+    Ordavin::Kern::Test::TemporaererOrdner ordner;
+    const auto antwortdatei = ordner.Pfad() / "TCM2PVS.gdt";
+    Einstellungen::GdtEinstellungen gdt;
+    gdt.Exportdatei = antwortdatei.string();
+    const auto pdfOrdner = ordner.Pfad() / "pdf";
+    const auto id = Datenbank::RezeptAblage::NeueId();
+    const auto sichern = [&] {
+        return RezeptSicherung(db, Neues(), std::nullopt, Praxis(pdfOrdner.string()), "Behandlung 2",
+                               Antwortziel{Auftrag(), gdt}, id)
+            .Sichern();
+    };
+
+    relais.Eingreifen("insert", MongoRelais::Eingriff::NachDerAnfrageTrennen);
+    const auto offen = sichern();
+    EXPECT_FALSE(offen.Gespeichert);
+    EXPECT_TRUE(offen.Ungewiss);
+    EXPECT_FALSE(offen.Konflikt);
+    EXPECT_EQ(offen.Speicherfehler, std::string(Datenbank::UngewissGespeichertFehler().what()));
+    EXPECT_FALSE(offen.Pdf);
+    EXPECT_FALSE(offen.Beantwortet);
+    EXPECT_FALSE(std::filesystem::exists(pdfOrdner));
+    EXPECT_FALSE(std::filesystem::exists(antwortdatei));
+    ASSERT_TRUE(test->Rezepte().Laden(id, {})) << "the insert arrived";
+
+    relais.Freigeben();
+    const auto gespeichert = sichern();
+    ASSERT_TRUE(gespeichert.Gespeichert) << gespeichert.Speicherfehler.value_or("");
+    EXPECT_FALSE(gespeichert.Ungewiss);
+    EXPECT_EQ(gespeichert.Gespeichert->Id, id);
+    EXPECT_EQ(gespeichert.Gespeichert->Stand, 1);
+    EXPECT_EQ(test->Rezepte().FuerPatient(Auftrag().Patient.Schluessel(), 10, {}).size(), 1u);
+    ASSERT_TRUE(gespeichert.Pdf);
+    EXPECT_TRUE(Lesen(*gespeichert.Pdf).starts_with("%PDF-"));
+    EXPECT_TRUE(gespeichert.Beantwortet);
+    EXPECT_NE(Lesen(antwortdatei).find("80006310\r\n"), std::string::npos);
+}
+
+TEST(RezeptSicherung, OhneErreichbareDatenbankSagtSieAufDeutschDassNichtsGespeichertWurde) {
+    Datenbank::Verbindungsangaben angaben;
+    angaben.Server = "127.0.0.1";
+    angaben.Port = Ordavin::Test::FreierPort();
+    const auto db = std::make_shared<Datenbank::Datenbank>(angaben);
+    Ordavin::Kern::Test::TemporaererOrdner ordner;
+    const auto antwortdatei = ordner.Pfad() / "TCM2PVS.gdt";
+    Einstellungen::GdtEinstellungen gdt;
+    gdt.Exportdatei = antwortdatei.string();
+
+    const auto ergebnis = RezeptSicherung(db, Neues(), std::nullopt, Praxis(std::nullopt), "Behandlung 2",
+                                          Antwortziel{Auftrag(), gdt}, Datenbank::RezeptAblage::NeueId())
+                              .Sichern();
+    EXPECT_FALSE(ergebnis.Gespeichert);
+    EXPECT_FALSE(ergebnis.Ungewiss) << "no server was found: nothing went out";
+    EXPECT_EQ(
+        ergebnis.Speicherfehler,
+        "Das Rezept ließ sich nicht speichern (Die Datenbank ist nicht erreichbar. Läuft der Datenbankdienst "
+        "auf dem Praxisrechner, und ist der Rechner im Netz erreichbar?). Bitte prüfen, ob die Datenbank der "
+        "Praxis erreichbar ist, und noch einmal speichern.");
+    EXPECT_FALSE(std::filesystem::exists(antwortdatei));
 }
