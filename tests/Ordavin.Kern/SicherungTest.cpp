@@ -7,11 +7,14 @@
 #include <Velmora.Core/Cancellation.h>
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <zip.h>
 
 using namespace Ordavin::Kern::Sicherung;
@@ -969,4 +972,319 @@ TEST(Sicherungsstand, LiestGespeicherteFormen) {
                   BsonDokument::AusJson(R"({"_id": "sicherung", "dokumente": {"$numberInt": "2147483647"}})"),
                   true, {});
     EXPECT_EQ(Datensicherung::StandLesen(db, {})->Dokumente, 2147483647);
+}
+
+namespace {
+
+// A message whose digits (times, dates) are all 9: the start of a run is not known to the minute beforehand.
+std::string Ziffernlos(std::string text) {
+    std::replace_if(
+        text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }, '9');
+    return text;
+}
+
+std::string Laeuft() {
+    return Ziffernlos(
+        "Es läuft bereits eine Wiederherstellung (begonnen am 05.03.2026 um 14:05 Uhr auf „" +
+        Ordavin::Kern::Plattform::Rechnername() +
+        "“). Bitte warten, bis sie fertig ist. Ist das Programm dort abgebrochen, wird sie zwei "
+        "Minuten später beim nächsten Öffnen der Einstellungen oder beim nächsten Zurückspielen zu "
+        "Ende geführt oder zurückgenommen.");
+}
+
+std::string Abgebrochen(std::string_view ausgang) {
+    return Ziffernlos("Eine abgebrochene Wiederherstellung (begonnen am 05.03.2026 um 14:05 Uhr auf „" +
+                      Ordavin::Kern::Plattform::Rechnername() + "“) " + std::string(ausgang));
+}
+
+const std::string Zurueckgenommen = "ist zurückgenommen: Die Daten sind wieder auf dem Stand davor.";
+const std::string Vollendet =
+    "ist zu Ende geführt: Die Daten sind jetzt auf dem Stand der zurückgespielten Sicherung.";
+
+// Live: a, b and nur-alt; the archive: a, b and nur-neu, one document each. Restoring it sets three
+// collections aside and moves three in.
+struct Tausch {
+    std::map<std::string, std::vector<std::string>> Vorher;
+    std::map<std::string, std::vector<std::string>> Nachher;
+    fs::path Archiv;
+};
+
+Tausch TauschVorbereiten(const MongoDatenbank& db, const fs::path& ordner, std::string_view neu = "neu") {
+    for (const auto& name : db.Sammlungsnamen({}))
+        db.Sammlung(name).Verwerfen({});
+    for (const char* sammlung : {"a", "b", "nur-alt"})
+        Einfuegen(db, sammlung, R"({"_id": 1, "stand": "alt"})");
+    db.Sammlung("a").IndizesAnlegen(BsonDokument::AusJson(R"([{"key": {"stand": 1}, "name": "stand_1"}])"),
+                                    {});
+    Tausch tausch;
+    tausch.Vorher = Stand(db);
+    const auto dokument = Bytes(BsonDokument::AusJson(R"({"_id": 1, "stand": ")" + std::string(neu) + "\"}"));
+    tausch.Archiv = ordner / (std::string(neu) + ".zip");
+    ZipBauen(tausch.Archiv, {{"a.bson", dokument},
+                             {"b.bson", dokument},
+                             {"nur-neu.bson", dokument},
+                             {"sicherung.json", MitSammlungen(R"("a": 1, "b": 1, "nur-neu": 1)")}});
+    tausch.Nachher = {{"a", {dokument}}, {"b", {dokument}}, {"nur-neu", {dokument}}};
+    return tausch;
+}
+
+bool HatIndex(const MongoDatenbank& db, const std::string& sammlung, const std::string& index) {
+    const auto antwort = db.Verbindung().Befehl(
+        db.Name(), BsonDokument::AusJson(R"({"listIndexes": ")" + sammlung + R"("})"), {});
+    return antwort.AlsJson().find("\"" + index + "\"") != std::string::npos;
+}
+
+std::string Feld(const BsonDokument& befehl, const char* name) {
+    bson_iter_t it;
+    if (!bson_iter_init_find(&it, befehl.get(), name) || !BSON_ITER_HOLDS_UTF8(&it))
+        return {};
+    const std::string voll = bson_iter_utf8(&it, nullptr);
+    return voll.substr(voll.find('.') + 1);
+}
+
+// What a renameCollection command does: set a live collection aside, move a filled one in, or put a
+// set-aside one back.
+enum class Umbenennung { Beiseite, Einsetzung, Zurueck };
+
+Umbenennung Art(const BsonDokument& befehl) {
+    const auto quelle = Feld(befehl, "renameCollection");
+    if (!quelle.starts_with("ordavin-zurueckspielen-"))
+        return Umbenennung::Beiseite;
+    return quelle.find("-alt-") == std::string::npos ? Umbenennung::Einsetzung : Umbenennung::Zurueck;
+}
+
+} // namespace
+
+// One restore at a time for all workstations: while one runs, a second one and the settings page's look for a
+// broken one are refused with the lock's message and change nothing; the running one ends with the archive's
+// state and drops no collection of another run.
+TEST(Datensicherung, EineZweiteWiederherstellungWirdAbgewiesenUndDieErsteRaeumtNurIhreEigenenSammlungenWeg) {
+    ORDAVIN_BRAUCHT_MONGO();
+    struct Fall {
+        const char* Name;
+        const char* Befehl;
+        int Nummer;
+    };
+    const Fall faelle[] = {
+        {"während sie füllt", "insert", 1},
+        {"während sie beiseitelegt", "renameCollection", 2},
+        {"während sie einsetzt", "renameCollection", 5},
+    };
+    TemporaererOrdner ordner;
+    for (const auto& fall : faelle) {
+        SCOPED_TRACE(fall.Name);
+        TestDatenbank test;
+        const auto name = test->Db();
+        const MongoDatenbank andere(test->Verbindung(), name);
+        const auto tausch = TauschVorbereiten(andere, ordner.Pfad());
+        // A collection of another run, left by an older program: no lock names it.
+        const std::string fremd = "ordavin-zurueckspielen-0123456789abcdef01234567-0";
+        Einfuegen(andere, fremd, R"({"_id": 1})");
+        const auto zweites = ordner.Pfad() / "zweites.zip";
+        ZipBauen(zweites, {{"a.bson", Bytes(BsonDokument::AusJson(R"({"_id": 2})"))},
+                           {"sicherung.json", MitSammlungen(R"("a": 1)")}});
+
+        int gesehen = 0;
+        std::vector<std::string> meldungen;
+        BeobachteterClient client(test, name, [&](std::string_view befehl, const BsonDokument&) {
+            if (befehl != fall.Befehl || ++gesehen != fall.Nummer)
+                return;
+            meldungen.push_back(
+                Fehlertext([&] { Datensicherung::Zurueckspielen(andere, zweites, nullptr, {}); }));
+            meldungen.push_back(
+                Fehlertext([&] { Datensicherung::UnterbrochenesZurueckspielenBeenden(andere, {}); }));
+        });
+        Datensicherung::Zurueckspielen(client.db, tausch.Archiv, nullptr, {});
+
+        ASSERT_EQ(meldungen.size(), 2u);
+        for (const auto& meldung : meldungen)
+            EXPECT_EQ(Ziffernlos(meldung), Laeuft());
+        auto erwartet = tausch.Nachher;
+        erwartet[fremd] = {Bytes(BsonDokument::AusJson(R"({"_id": 1})"))};
+        EXPECT_EQ(Stand(andere), erwartet)
+            << "the first restore's archive, the other run's collection, no lock";
+        EXPECT_EQ(Datensicherung::UnterbrochenesZurueckspielenBeenden(andere, {}), std::nullopt);
+    }
+}
+
+// The rename phase is reversible: the live collections are set aside first and the archive's moved in after;
+// a failure anywhere in between puts every set-aside one back and leaves nothing of the run.
+TEST(Datensicherung, EinFehlerZwischenZweiUmbenennungenLaesstAlleSammlungenWieSieWaren) {
+    ORDAVIN_BRAUCHT_MONGO();
+    enum class Stoerung { QuelleVerschwindet, Abbruch };
+    struct Fall {
+        const char* Name;
+        Umbenennung Bei;
+        int Nummer;
+        Stoerung Wie;
+    };
+    // a, b and nur-alt are set aside, then a, b and nur-neu moved in.
+    const Fall faelle[] = {
+        {"die Quelle der zweiten Einsetzung verschwindet", Umbenennung::Einsetzung, 2,
+         Stoerung::QuelleVerschwindet},
+        {"nach der ersten Beiseitelegung", Umbenennung::Beiseite, 1, Stoerung::Abbruch},
+        {"nach der letzten Beiseitelegung", Umbenennung::Beiseite, 3, Stoerung::Abbruch},
+        {"nach der ersten Einsetzung", Umbenennung::Einsetzung, 1, Stoerung::Abbruch},
+        {"nach der zweiten Einsetzung", Umbenennung::Einsetzung, 2, Stoerung::Abbruch},
+    };
+    TemporaererOrdner ordner;
+    TestDatenbank test;
+    const auto name = test->Db();
+    const MongoDatenbank andere(test->Verbindung(), name);
+    for (const auto& fall : faelle) {
+        SCOPED_TRACE(fall.Name);
+        const auto tausch = TauschVorbereiten(andere, ordner.Pfad());
+        std::stop_source stopp;
+        int gesehen = 0;
+        // A client of its own per case: commands can be watched only before its first connection.
+        BeobachteterClient client(test, name, [&](std::string_view befehl, const BsonDokument& inhalt) {
+            if (befehl != "renameCollection" || Art(inhalt) != fall.Bei || ++gesehen != fall.Nummer)
+                return;
+            // From a second client, as a lost connection or another program would.
+            if (fall.Wie == Stoerung::QuelleVerschwindet)
+                andere.Sammlung(Feld(inhalt, "renameCollection")).Verwerfen({});
+            else
+                stopp.request_stop();
+        });
+        try {
+            Datensicherung::Zurueckspielen(client.db, tausch.Archiv, nullptr, stopp.get_token());
+            ADD_FAILURE() << "the restore went through";
+        } catch (const Ordavin::Kern::Datenbank::MongoFehler& fehler) {
+            EXPECT_EQ(fall.Wie, Stoerung::QuelleVerschwindet);
+            EXPECT_EQ(fehler.Code(), 26u) << "the server's namespace not found: " << fehler.what();
+        } catch (const Velmora::Core::OperationCanceled&) {
+            EXPECT_EQ(fall.Wie, Stoerung::Abbruch);
+        }
+        EXPECT_EQ(Stand(andere), tausch.Vorher) << "all three as before, no lock, no collection of the run";
+        EXPECT_TRUE(HatIndex(andere, "a", "stand_1")) << "moved back, not made anew";
+    }
+    const auto tausch = TauschVorbereiten(andere, ordner.Pfad());
+    Datensicherung::Zurueckspielen(andere, tausch.Archiv, nullptr, {});
+    EXPECT_EQ(Stand(andere), tausch.Nachher);
+}
+
+namespace {
+
+// Runs a restore in a program of its own that is killed when the restore starts the n-th command of that
+// name; true when it died by that signal.
+bool GetoetetBei(const MongoDatenbank& db, const fs::path& archiv, const std::string& befehl, int n) {
+    const std::string programm = ORDAVIN_ZURUECKSPIELEN_ABBRECHEN;
+    std::vector<std::string> teile = {
+        programm, Ordavin::Test::MongoUri().value(), db.Name(), archiv.string(), befehl, std::to_string(n)};
+    std::vector<char*> argumente;
+    for (auto& teil : teile)
+        argumente.push_back(teil.data());
+    argumente.push_back(nullptr);
+    pid_t kind = 0;
+    if (::posix_spawn(&kind, programm.c_str(), nullptr, nullptr, argumente.data(), environ) != 0)
+        return false;
+    int status = 0;
+    if (::waitpid(kind, &status, 0) != kind)
+        return false;
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+// Makes the lock of a killed run look as it will two minutes later: its last sign of life long past.
+void LebenszeichenAltern(const MongoDatenbank& db) {
+    db.Sammlung("ordavin-zurueckspielen")
+        .Aktualisieren(
+            BsonDokument::AusJson(R"({"_id": "sperre"})"),
+            BsonDokument::AusJson(R"({"$set": {"lebenszeichen": {"$date": "2000-01-01T00:00:00Z"}}})"), false,
+            {});
+}
+
+} // namespace
+
+// A restore whose program is killed leaves its lock as the marker of its run. While the lock is young, the
+// settings page reports a running restore; once it is older than two minutes, the page undoes the run, or
+// finishes it when every new collection had taken its place, and says which; the next restore does the same
+// before its own.
+TEST(Datensicherung, EineGetoeteteWiederherstellungWirdBeimNaechstenStartZuEndeGefuehrtOderZurueckgenommen) {
+    ORDAVIN_BRAUCHT_MONGO();
+    enum class Danach { Seite, Wiederherstellung };
+    struct Fall {
+        const char* Name;
+        const char* Befehl;
+        int Nummer;
+        bool Vollendet;
+        Danach Weiter;
+    };
+    // Renames 1 to 3 set a, b and nur-alt aside, 4 to 6 move a, b and nur-neu in; the first drop is of a
+    // set-aside collection, after the last rename.
+    const Fall faelle[] = {
+        {"beim Füllen", "insert", 2, false, Danach::Seite},
+        {"nach der ersten Beiseitelegung", "renameCollection", 2, false, Danach::Seite},
+        {"nach allen Beiseitelegungen", "renameCollection", 4, false, Danach::Seite},
+        {"nach zwei Einsetzungen", "renameCollection", 6, false, Danach::Seite},
+        {"nach allen Umbenennungen", "drop", 1, true, Danach::Seite},
+        {"nach einer Einsetzung, dann die nächste Wiederherstellung", "renameCollection", 5, false,
+         Danach::Wiederherstellung},
+    };
+    TemporaererOrdner ordner;
+    TestDatenbank test;
+    const MongoDatenbank db(test->Verbindung(), test->Db());
+    for (const auto& fall : faelle) {
+        SCOPED_TRACE(fall.Name);
+        const auto anderes = TauschVorbereiten(db, ordner.Pfad(), "anderes");
+        const auto tausch = TauschVorbereiten(db, ordner.Pfad());
+        ASSERT_TRUE(GetoetetBei(db, tausch.Archiv, fall.Befehl, fall.Nummer));
+        EXPECT_NE(Stand(db), tausch.Vorher) << "the run stopped halfway";
+
+        EXPECT_EQ(
+            Ziffernlos(Fehlertext([&] { Datensicherung::UnterbrochenesZurueckspielenBeenden(db, {}); })),
+            Laeuft())
+            << "a lock two minutes young may still have a living holder";
+        LebenszeichenAltern(db);
+
+        if (fall.Weiter == Danach::Seite) {
+            const auto bericht = Datensicherung::UnterbrochenesZurueckspielenBeenden(db, {});
+            ASSERT_TRUE(bericht);
+            EXPECT_EQ(Ziffernlos(*bericht), Abgebrochen(fall.Vollendet ? Vollendet : Zurueckgenommen));
+            EXPECT_EQ(Stand(db), fall.Vollendet ? tausch.Nachher : tausch.Vorher);
+            if (!fall.Vollendet) {
+                EXPECT_TRUE(HatIndex(db, "a", "stand_1")) << "moved back, not made anew";
+            }
+            EXPECT_EQ(Datensicherung::UnterbrochenesZurueckspielenBeenden(db, {}), std::nullopt);
+        } else {
+            Datensicherung::Zurueckspielen(db, anderes.Archiv, nullptr, {});
+            EXPECT_EQ(Stand(db), anderes.Nachher) << "the other archive, nothing of the killed run";
+        }
+    }
+}
+
+// The lock and the collections of a restore are no practice data: a backup leaves them out, and a restore
+// takes none from an archive, so that no stale lock bars the next restore.
+TEST(Datensicherung, SperreUndSammlungenEinerWiederherstellungSindNichtInDerSicherung) {
+    ORDAVIN_BRAUCHT_MONGO();
+    TestDatenbank test;
+    const MongoDatenbank db(test->Verbindung(), test->Db());
+    Einfuegen(db, "rezepte", R"({"_id": 1})");
+    Einfuegen(db, "ordavin-zurueckspielen", R"({"_id": "x"})");
+    Einfuegen(db, "ordavin-zurueckspielen-0123456789abcdef01234567-alt-0", R"({"_id": 1})");
+    Einfuegen(db, "ordavin-zurueckspielenx", R"({"_id": 1})");
+    TemporaererOrdner ordner;
+    const auto inhalt = Datensicherung::Sichern(db, ordner.Pfad() / "s.zip", std::nullopt, std::nullopt, {});
+    EXPECT_EQ(inhalt.Sammlungen, (SammlungsZaehlung{{"ordavin-zurueckspielenx", 1}, {"rezepte", 1}}));
+    EXPECT_EQ(ZipLesen(ordner.Pfad() / "s.zip").size(), 3u);
+
+    // An archive that holds a lock whose holder looks alive for ever, and a run's collection.
+    for (const auto& name : db.Sammlungsnamen({}))
+        db.Sammlung(name).Verwerfen({});
+    const auto doc = [](std::string_view json) { return Bytes(BsonDokument::AusJson(json)); };
+    const auto archiv = ordner.Pfad() / "mit-sperre.zip";
+    ZipBauen(archiv,
+             {{"ordavin-zurueckspielen.bson",
+               doc(R"({"_id": "sperre", "inhaber": "x", "lauf": "x", "schritt": "fuellen", )"
+                   R"("lebenszeichen": {"$date": "2999-01-01T00:00:00Z"}})")},
+              {"ordavin-zurueckspielen-0123456789abcdef01234567-0.bson", doc(R"({"_id": 1})")},
+              {"rezepte.bson", doc(R"({"_id": 1})")},
+              {"sicherung.json", MitSammlungen(R"("ordavin-zurueckspielen": 1, )"
+                                               R"("ordavin-zurueckspielen-0123456789abcdef01234567-0": 1, )"
+                                               R"("rezepte": 1)")}});
+    Datensicherung::Zurueckspielen(db, archiv, nullptr, {});
+    const std::map<std::string, std::vector<std::string>> nurRezepte = {{"rezepte", {doc(R"({"_id": 1})")}}};
+    EXPECT_EQ(Stand(db), nurRezepte);
+    EXPECT_EQ(Datensicherung::UnterbrochenesZurueckspielenBeenden(db, {}), std::nullopt);
+    Datensicherung::Zurueckspielen(db, archiv, nullptr, {});
+    EXPECT_EQ(Stand(db), nurRezepte);
 }

@@ -1249,6 +1249,126 @@ TEST(EinrichtungViewModel, EinFehlgeschlagenesZurueckspielenNenntDenOrdnerDerSic
     EXPECT_NE(rezepte[0].AlsJson().find("r0"), std::string::npos) << rezepte[0].AlsJson();
 }
 
+// A message whose digits are all 9: the local time of a start depends on the machine's time zone.
+QString Ziffernlos(QString text) {
+    for (auto& zeichen : text)
+        if (zeichen.isDigit())
+            zeichen = QLatin1Char('9');
+    return text;
+}
+
+// What a restore whose program was killed on workstation "Empfang-PC" leaves: "rezepte" and "behandler" set
+// aside, the archive's "rezepte" filled but not yet moved in, and the lock that records it. Its holder's last
+// sign of life is long past, or, while it may still be alive, in the future.
+void AbgebrocheneWiederherstellung(const MongoDatenbank& db, bool lebt) {
+    const std::string lauf = "ordavin-zurueckspielen-65e6f0a1b2c3d4e5f6a7b8c9-";
+    db.Sammlung(lauf + "alt-0").Einfuegen(BsonDokument::AusJson(R"({"_id": "r1", "patient": "Alt"})"), {});
+    db.Sammlung(lauf + "alt-1").Einfuegen(BsonDokument::AusJson(R"({"_id": "b1", "name": "Dr. Li"})"), {});
+    db.Sammlung(lauf + "0").Einfuegen(BsonDokument::AusJson(R"({"_id": "r9", "patient": "Neu"})"), {});
+    db.Sammlung("ordavin-zurueckspielen")
+        .Einfuegen(BsonDokument::AusJson(
+                       R"({"_id": "sperre", "inhaber": "x", "rechner": "Empfang-PC", )"
+                       R"("lauf": "65e6f0a1b2c3d4e5f6a7b8c9", "schritt": "einsetzen", )"
+                       R"("beiseite": [{"von": "rezepte", "nach": ")" +
+                       lauf + R"(alt-0"}, {"von": "behandler", "nach": ")" + lauf +
+                       R"(alt-1"}], "neu": [{"von": ")" + lauf +
+                       R"(0", "nach": "rezepte"}], )"
+                       R"("seit": {"$date": "2026-03-05T13:05:00Z"}, "lebenszeichen": {"$date": ")" +
+                       (lebt ? "2999-01-01T00:00:00Z" : "2026-03-05T13:06:00Z") + R"("}})"),
+                   {});
+}
+
+std::map<std::string, std::vector<std::string>> Sammlungen(const MongoDatenbank& db) {
+    std::map<std::string, std::vector<std::string>> stand;
+    for (const auto& name : db.Sammlungsnamen({}))
+        if (!name.starts_with("system."))
+            stand[name] = Inhalt(db, name);
+    return stand;
+}
+
+// On opening, the page finishes or undoes a restore whose program was killed and says so; a restore that may
+// still be running is reported and left alone, and a restore started here meanwhile refuses before it saves
+// anything. A restore started after a broken one tells of both.
+TEST(EinrichtungViewModel, EineAbgebrocheneWiederherstellungWirdBeimOeffnenZurueckgenommenUndGemeldet) {
+    const QString laeuft = Ziffernlos(QStringLiteral(
+        "Es läuft bereits eine Wiederherstellung (begonnen am 05.03.2026 um 14:05 Uhr auf „Empfang-PC“). "
+        "Bitte "
+        "warten, bis sie fertig ist. Ist das Programm dort abgebrochen, wird sie zwei Minuten später beim "
+        "nächsten Öffnen der Einstellungen oder beim nächsten Zurückspielen zu Ende geführt oder "
+        "zurückgenommen."));
+    const QString zurueckgenommen = Ziffernlos(QStringLiteral(
+        "Eine abgebrochene Wiederherstellung (begonnen am 05.03.2026 um 14:05 Uhr auf „Empfang-PC“) ist "
+        "zurückgenommen: Die Daten sind wieder auf dem Stand davor."));
+    struct Fall {
+        const char* name;
+        bool lebt;
+        bool zurueckspielen;
+    };
+    const Fall faelle[] = {
+        {"beim Öffnen, abgebrochen", false, false},
+        {"beim Öffnen, vielleicht noch laufend", true, false},
+        {"beim Zurückspielen, vielleicht noch laufend", true, true},
+        {"beim Zurückspielen, abgebrochen", false, true},
+    };
+    for (const auto& fall : faelle) {
+        SCOPED_TRACE(fall.name);
+        Praxisdatenbank praxis;
+        ORDAVIN_BRAUCHT_ADMIN_ANMELDUNG(praxis.angaben);
+        const auto mongo = praxis.Mongo();
+        const Kern::Test::TemporaererOrdner ablage;
+        const auto archiv = ablage.Pfad() / "sicherung.zip";
+        mongo.Sammlung("rezepte").Einfuegen(BsonDokument::AusJson(R"({"_id": "r5", "patient": "Gesichert"})"),
+                                            {});
+        const auto inhalt = Datensicherung::Sichern(mongo, archiv, std::nullopt, std::nullopt, {});
+        mongo.Sammlung("rezepte").Verwerfen({});
+        AbgebrocheneWiederherstellung(mongo, fall.lebt);
+        const auto halb = Sammlungen(mongo);
+
+        Seite seite(MitZugang(praxis.Zugang()));
+        auto& vm = *seite.vm;
+        if (fall.zurueckspielen) {
+            seite.dialoge.antwortJa = true;
+            seite.dialoge.pfade = {Q(archiv.string())};
+            Ausfuehren(vm.zurueckspielenCommand());
+        } else {
+            Abwarten(vm.Aktivieren());
+        }
+        EXPECT_FALSE(vm.sichertGerade());
+        const auto sicherungen = seite.probe.umgebung->Arbeitsordner() / "Sicherungen";
+        if (fall.lebt) {
+            EXPECT_EQ(Ziffernlos(vm.sicherungMeldung()), laeuft);
+            EXPECT_FALSE(vm.sicherungMeldungOk());
+            EXPECT_EQ(Sammlungen(mongo), halb) << "left to the restore that may still run";
+            EXPECT_FALSE(fs::exists(sicherungen)) << "nothing saved before a restore that cannot run";
+        } else if (!fall.zurueckspielen) {
+            EXPECT_EQ(Ziffernlos(vm.sicherungMeldung()), zurueckgenommen);
+            EXPECT_FALSE(vm.sicherungMeldungOk());
+            EXPECT_EQ(Inhalt(mongo, "rezepte"),
+                      std::vector<std::string>{R"({ "_id" : "r1", "patient" : "Alt" })"});
+            EXPECT_EQ(Inhalt(mongo, "behandler"),
+                      std::vector<std::string>{R"({ "_id" : "b1", "name" : "Dr. Li" })"});
+            for (const auto& [name, dokumente] : Sammlungen(mongo))
+                EXPECT_FALSE(name.starts_with("ordavin-zurueckspielen")) << name;
+        } else {
+            EXPECT_TRUE(Ziffernlos(vm.sicherungMeldung())
+                            .startsWith(zurueckgenommen + QStringLiteral(" Zurückgespielt: der Stand vom ") +
+                                        Ziffernlos(EinrichtungViewModel::Anzeige(inhalt.Zeit))))
+                << vm.sicherungMeldung().toStdString();
+            EXPECT_TRUE(vm.sicherungMeldungOk());
+            EXPECT_EQ(Inhalt(mongo, "rezepte"),
+                      std::vector<std::string>{R"({ "_id" : "r5", "patient" : "Gesichert" })"});
+            EXPECT_TRUE(Inhalt(mongo, "behandler").empty());
+            std::vector<fs::path> vorher;
+            for (const auto& eintrag : fs::directory_iterator(sicherungen))
+                vorher.push_back(eintrag.path());
+            ASSERT_EQ(vorher.size(), 1u);
+            EXPECT_EQ(Datensicherung::Lesen(vorher[0]).Sammlungen,
+                      (Kern::Sicherung::SammlungsZaehlung{{"behandler", 1}, {"rezepte", 1}}))
+                << "the safety backup holds the state before the broken restore, not its half";
+        }
+    }
+}
+
 TEST(EinrichtungViewModel, EineSicherungVonHandWaehrendDesZurueckspielensTutNichts) {
     Praxisdatenbank praxis;
     ORDAVIN_BRAUCHT_ADMIN_ANMELDUNG(praxis.angaben);

@@ -1,7 +1,9 @@
 #include "Datensicherung.h"
 
 #include "SicherungsFehler.h"
+#include "Zurueckspielsperre.h"
 
+#include <Ordavin.Kern/Plattform/Fehlerwort.h>
 #include <Ordavin.Kern/Plattform/Rechnername.h>
 #include <Velmora.Core/Cancellation.h>
 #include <Velmora.Core/Record.h>
@@ -449,7 +451,9 @@ void ArchivSchreiben(const MongoDatenbank& datenbank, const fs::path& teil, Schr
     }
 
     auto namen = datenbank.Sammlungsnamen(stand.stop);
-    std::erase_if(namen, [](const std::string& n) { return n.starts_with("system."); });
+    // The lock and the collections of a restore are its own, no practice data.
+    std::erase_if(
+        namen, [](const std::string& n) { return n.starts_with("system.") || IstZurueckspielsammlung(n); });
     std::sort(namen.begin(), namen.end(), Ordinal{});
     stand.sammlungen = namen.size();
     vorleser.emplace(datenbank, namen, stand.stop);
@@ -709,14 +713,95 @@ void EintragPruefen(zip_t* archiv, const Sammlungseintrag& e, std::stop_token st
     }
 }
 
-void StilleVerwerfen(const MongoDatenbank& datenbank, const std::vector<std::string>& sammlungen) {
-    for (const auto& name : sammlungen) {
-        try {
-            datenbank.Sammlung(name).Verwerfen({});
-        } catch (...) {
-            // The old data stand; a temporary collection left behind goes with the next restore.
+void AlleVerwerfen(const MongoDatenbank& datenbank, const std::vector<std::string>& sammlungen) {
+    for (const auto& name : sammlungen)
+        datenbank.Sammlung(name).Verwerfen({});
+}
+
+// A failure in the words the user reads: the database's in German, any other by its German name.
+std::string Ursache(const std::exception_ptr& fehler) {
+    try {
+        std::rethrow_exception(fehler);
+    } catch (const Datenbank::MongoFehler& e) {
+        return e.Satz();
+    } catch (const std::exception& e) {
+        return Plattform::Fehlerwort(e);
+    } catch (...) {
+        return Plattform::Fehlermeldung(fehler);
+    }
+}
+
+[[noreturn]] void MitUrsache(const std::exception_ptr& ursache, const std::string& meldung) {
+    try {
+        std::rethrow_exception(ursache);
+    } catch (...) {
+        std::throw_with_nested(SicherungsFehler(meldung));
+    }
+}
+
+std::string Laeuft(const Zurueckspielsperre::Vorgefunden& vorgefunden) {
+    return "Es läuft bereits eine Wiederherstellung" + Herkunft(vorgefunden) +
+           ". Bitte warten, bis sie fertig ist. Ist das Programm dort abgebrochen, wird sie zwei Minuten "
+           "später beim nächsten Öffnen der Einstellungen oder beim nächsten Zurückspielen zu Ende "
+           "geführt oder zurückgenommen.";
+}
+
+// Finishes the run of a dead holder when every filled collection had taken its place, else undoes it, and
+// says which.
+std::string UnterbrochenenLaufBeenden(const MongoDatenbank& datenbank, Zurueckspielsperre& sperre,
+                                      const Zurueckspielsperre::Vorgefunden& vorgefunden) {
+    auto lauf = vorgefunden.Lauf;
+    const auto anfang = "Eine abgebrochene Wiederherstellung" + Herkunft(vorgefunden);
+    if (lauf.Schritt == Zurueckspielschritt::Einsetzen && AllesEingesetzt(datenbank, lauf)) {
+        Abschliessen(datenbank, lauf);
+        return anfang +
+               " ist zu Ende geführt: Die Daten sind jetzt auf dem Stand der zurückgespielten Sicherung.";
+    }
+    // Recorded first: were this undo cut short, the next one must not mistake its half for a finished run.
+    if (lauf.Schritt != Zurueckspielschritt::Fuellen) {
+        lauf.Schritt = Zurueckspielschritt::Zuruecknehmen;
+        sperre.Schritt(lauf);
+    }
+    Zuruecknehmen(datenbank, lauf);
+    return anfang + " ist zurückgenommen: Die Daten sind wieder auf dem Stand davor.";
+}
+
+// The lock for a new run (`neu`), or without one only to finish or undo a run found dead; the report of that
+// goes to `bericht`. A living run's lock refuses.
+std::unique_ptr<Zurueckspielsperre> Sperren(const MongoDatenbank& datenbank, const Zurueckspiellauf* neu,
+                                            std::optional<std::string>& bericht, std::stop_token stop) {
+    std::optional<Zurueckspielsperre::Vorgefunden> zuletzt;
+    // Each miss means another workstation changed the lock in between; the next look shows how.
+    for (int versuch = 0; versuch < 5; ++versuch) {
+        zuletzt = Zurueckspielsperre::Lesen(datenbank, stop);
+        if (!zuletzt) {
+            if (!neu)
+                return nullptr;
+            if (auto sperre = Zurueckspielsperre::Anlegen(datenbank, *neu, stop))
+                return sperre;
+            continue;
+        }
+        if (zuletzt->Lebt)
+            break;
+        if (auto sperre = Zurueckspielsperre::Uebernehmen(datenbank, *zuletzt, stop)) {
+            try {
+                bericht = UnterbrochenenLaufBeenden(datenbank, *sperre, *zuletzt);
+            } catch (const SicherungsFehler&) {
+                throw;
+            } catch (...) {
+                MitUrsache(std::current_exception(),
+                           "Eine abgebrochene Wiederherstellung" + Herkunft(*zuletzt) +
+                               " ließ sich noch nicht zu Ende führen oder zurücknehmen (" +
+                               Ursache(std::current_exception()) +
+                               "). Ordavin versucht es beim nächsten Öffnen der Einstellungen wieder; bis "
+                               "dahin bitte an keinem Arbeitsplatz mit Ordavin arbeiten.");
+            }
+            if (neu)
+                sperre->Schritt(*neu);
+            return sperre;
         }
     }
+    throw SicherungsFehler(Laeuft(zuletzt.value_or(Zurueckspielsperre::Vorgefunden{})));
 }
 
 } // namespace
@@ -737,17 +822,21 @@ SicherungsInhalt Datensicherung::Zurueckspielen(const MongoDatenbank& datenbank,
     } catch (const ZipFehler&) {
         std::throw_with_nested(SicherungsFehler(NichtLesbar));
     }
+    // A lock or a restore's collection in an archive is no practice data; restored, a lock would bar every
+    // later restore.
+    std::erase_if(eintraege, [](const Sammlungseintrag& e) { return IstZurueckspielsammlung(e.Sammlung); });
 
-    // All or nothing: the archive's collections are filled under temporary names beside the old ones,
-    // and only when every one is complete do they take the old ones' places.
-    const auto praefix = "ordavin-zurueckspielen-" + Datenbank::NeueObjectId() + "-";
+    Zurueckspiellauf lauf{Datenbank::NeueObjectId(), Zurueckspielschritt::Fuellen, {}, {}};
+    std::optional<std::string> bericht;
+    const auto sperre = Sperren(datenbank, &lauf, bericht, stop);
+
+    // All or nothing: the archive's collections are filled under the run's names beside the old ones.
     std::vector<std::string> temporaer;
-    std::vector<std::pair<std::string, std::string>> fertig;
     try {
         const auto gesamt = std::max<std::size_t>(1, eintraege.size());
         std::size_t erledigt = 0;
         for (const auto& e : eintraege) {
-            const auto name = praefix + std::to_string(erledigt);
+            const auto name = lauf.Gefuellt(erledigt);
             const auto sammlung = datenbank.Sammlung(name);
             const auto eintrag = EintragOeffnen(archiv.get(), e.Index);
             auto dokumente = Dokumente(EintragsQuelle(eintrag.get()));
@@ -770,40 +859,85 @@ SicherungsInhalt Datensicherung::Zurueckspielen(const MongoDatenbank& datenbank,
             einfuegen();
             // An entry without documents leaves no collection of its name.
             if (!temporaer.empty() && temporaer.back() == name)
-                fertig.emplace_back(name, e.Sammlung);
+                lauf.Neu.push_back({name, e.Sammlung});
             ++erledigt;
             if (fortschritt)
                 fortschritt(static_cast<int>(erledigt * 100 / gesamt));
         }
     } catch (...) {
-        StilleVerwerfen(datenbank, temporaer);
+        try {
+            AlleVerwerfen(datenbank, temporaer);
+            sperre->Freigeben();
+        } catch (...) {
+            // The old data stand; the lock keeps the run's record, and whoever finds it drops the rest.
+        }
         throw;
     }
 
-    std::set<std::string, Ordinal> zurueckgespielt;
+    // Reversible: every live collection is set aside under the run's name, then the filled ones take their
+    // places. Until the last has, a failure puts the set-aside ones back; they go only at the very end.
     try {
-        for (const auto& [name, ziel] : fertig) {
-            BsonDokument befehl;
-            const auto voll = [&](const std::string& n) { return datenbank.Name() + "." + n; };
-            BSON_APPEND_UTF8(befehl.get(), "renameCollection", voll(name).c_str());
-            BSON_APPEND_UTF8(befehl.get(), "to", voll(ziel).c_str());
-            BSON_APPEND_BOOL(befehl.get(), "dropTarget", true);
-            datenbank.Verbindung().Befehl("admin", befehl, {});
-            zurueckgespielt.insert(ziel);
+        for (const auto& name : datenbank.Sammlungsnamen(stop))
+            if (!name.starts_with("system.") && !IstZurueckspielsammlung(name))
+                lauf.Beiseite.push_back({name, lauf.Abgelegt(lauf.Beiseite.size())});
+        lauf.Schritt = Zurueckspielschritt::Beiseite;
+        sperre->Schritt(lauf);
+        const auto weiter = [&] {
+            Velmora::Core::ThrowIfStopRequested(stop);
+            sperre->Gehalten();
+        };
+        for (const auto& umzug : lauf.Beiseite) {
+            weiter();
+            Umbenennen(datenbank, umzug, false);
+        }
+        lauf.Schritt = Zurueckspielschritt::Einsetzen;
+        sperre->Schritt(lauf);
+        for (const auto& umzug : lauf.Neu) {
+            weiter();
+            Umbenennen(datenbank, umzug, true);
         }
     } catch (...) {
-        std::vector<std::string> rest;
-        for (const auto& [name, ziel] : fertig)
-            if (!zurueckgespielt.contains(ziel))
-                rest.push_back(name);
-        StilleVerwerfen(datenbank, rest);
+        const auto ursache = std::current_exception();
+        // A lock taken over is the other workstation's to finish or undo.
+        sperre->Gehalten();
+        try {
+            // Before the list of the live collections is recorded, nothing has moved.
+            if (lauf.Schritt != Zurueckspielschritt::Fuellen) {
+                lauf.Schritt = Zurueckspielschritt::Zuruecknehmen;
+                sperre->Schritt(lauf);
+            }
+            Zuruecknehmen(datenbank, lauf);
+            sperre->Freigeben();
+        } catch (...) {
+            MitUrsache(
+                ursache,
+                "Das Zurückspielen brach ab (" + Ursache(ursache) +
+                    "), und der vorherige Stand ließ sich nicht sofort wiederherstellen. Beim nächsten "
+                    "Öffnen der Einstellungen führt Ordavin die Wiederherstellung zu Ende oder nimmt sie "
+                    "zurück; bis dahin bitte an keinem Arbeitsplatz mit Ordavin arbeiten.");
+        }
         throw;
     }
-    // What the archive does not hold goes, leftovers of an earlier broken restore included.
-    for (const auto& name : datenbank.Sammlungsnamen({}))
-        if (!name.starts_with("system.") && !zurueckgespielt.contains(name))
-            datenbank.Sammlung(name).Verwerfen({});
+
+    try {
+        Abschliessen(datenbank, lauf);
+        sperre->Freigeben();
+    } catch (...) {
+        const auto ursache = std::current_exception();
+        MitUrsache(ursache, "Die Sicherung ist zurückgespielt, aber die alten Daten ließen sich nicht "
+                            "entfernen (" +
+                                Ursache(ursache) +
+                                "). Das holt Ordavin beim nächsten Öffnen der Einstellungen nach.");
+    }
     return inhalt;
+}
+
+std::optional<std::string>
+Datensicherung::UnterbrochenesZurueckspielenBeenden(const MongoDatenbank& datenbank, std::stop_token stop) {
+    std::optional<std::string> bericht;
+    if (const auto sperre = Sperren(datenbank, nullptr, bericht, stop))
+        sperre->Freigeben();
+    return bericht;
 }
 
 std::vector<std::string> Datensicherung::Aufraeumen(const fs::path& ordner, std::size_t behalten,

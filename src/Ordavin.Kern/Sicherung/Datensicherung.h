@@ -55,10 +55,17 @@ public:
     /// The checked manifest of a backup file.
     static SicherungsInhalt Lesen(const std::filesystem::path& datei);
 
-    /// Replaces every collection of the database with the archive's, after checking the whole archive.
+    /// Replaces every collection of the database with the archive's, after checking the whole archive: all
+    /// or nothing, one restore at a time for all workstations. Throws SicherungsFehler while another runs;
+    /// finishes or undoes first one whose program died.
     static SicherungsInhalt Zurueckspielen(const Datenbank::MongoDatenbank& datenbank,
                                            const std::filesystem::path& datei,
                                            const std::function<void(int)>& fortschritt, std::stop_token stop);
+
+    /// Finishes or undoes a restore whose program died halfway, and says in German what was done; none when
+    /// no restore was left behind. Throws SicherungsFehler while another restore runs.
+    static std::optional<std::string>
+    UnterbrochenesZurueckspielenBeenden(const Datenbank::MongoDatenbank& datenbank, std::stop_token stop);
 
     /// Deletes all but the `behalten` newest "<praefix>-*.zip" files of the folder; returns their names.
     static std::vector<std::string> Aufraeumen(const std::filesystem::path& ordner, std::size_t behalten,

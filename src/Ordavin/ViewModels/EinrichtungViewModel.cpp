@@ -748,6 +748,47 @@ QFuture<void> EinrichtungViewModel::SicherungsstandLaden() {
         });
 }
 
+QFuture<void> EinrichtungViewModel::UnterbrochenesZurueckspielenBeenden() {
+    if (m_ersterStart || !m_istVerbunden || m_sichertGerade)
+        return Fertig();
+    return QtConcurrent::run([umgebung = m_umgebung] {
+               std::optional<std::string> bericht;
+               const auto datenbank = umgebung->Datenbank();
+               if (!datenbank)
+                   return bericht;
+               bericht = Datensicherung::UnterbrochenesZurueckspielenBeenden(
+                   MongoDatenbank(datenbank->Verbindung(), datenbank->Db()), {});
+               if (bericht) {
+                   // Collections that a finished restore brought have none of the program's indexes yet.
+                   try {
+                       datenbank->Einrichten({});
+                   } catch (...) {
+                       // The next check of the connection sets them up.
+                   }
+               }
+               return bericht;
+           })
+        .then(Rueckweg(),
+              [this, seite = QPointer<EinrichtungViewModel>(this)](QFuture<std::optional<std::string>> lauf) {
+                  if (!seite)
+                      throw SeiteGeschlossen();
+                  try {
+                      Ausgang(lauf);
+                  } catch (const SicherungsFehler& fehler) {
+                      setSicherungMeldungOk(false);
+                      setSicherungMeldung(QString::fromUtf8(fehler.what()));
+                      return;
+                  } catch (...) {
+                      // Without a connection the state of the backup says so next.
+                      return;
+                  }
+                  if (const auto bericht = lauf.result()) {
+                      setSicherungMeldungOk(false);
+                      setSicherungMeldung(Q(*bericht));
+                  }
+              });
+}
+
 std::string EinrichtungViewModel::Rechnername() const {
     return m_umgebung->Einstellungen().Name();
 }
@@ -844,7 +885,18 @@ QFuture<void> EinrichtungViewModel::Zurueckspielen() {
                                 const auto db = [datenbank] {
                                     return MongoDatenbank(datenbank->Verbindung(), datenbank->Db());
                                 };
-                                return QtConcurrent::run([db, ordner, vorher, rechner = Rechnername()] {
+                                // What became of a restore that a killed program left halfway, told
+                                // before whatever this one ends with.
+                                const auto bericht = std::make_shared<std::optional<std::string>>();
+                                const auto mitBericht = [bericht](const QString& meldung) {
+                                    return *bericht ? Q(**bericht) + QStringLiteral(" ") + meldung : meldung;
+                                };
+                                return QtConcurrent::run([db, ordner, vorher, rechner = Rechnername(),
+                                                          bericht] {
+                                           // Finished or undone before the current state is saved, so that
+                                           // the safety backup holds no half of it.
+                                           *bericht =
+                                               Datensicherung::UnterbrochenesZurueckspielenBeenden(db(), {});
                                            SicherungsordnerAnlegen(ordner);
                                            Datensicherung::Sichern(db(), vorher, Programminfo::Version(),
                                                                    rechner, {});
@@ -863,18 +915,19 @@ QFuture<void> EinrichtungViewModel::Zurueckspielen() {
                                           })
                                     .unwrap()
                                     .then(Rueckweg(),
-                                          [this, seite = QPointer<EinrichtungViewModel>(this), zeit, vorher] {
+                                          [this, seite = QPointer<EinrichtungViewModel>(this), zeit, vorher,
+                                           mitBericht] {
                                               if (!seite)
                                                   throw SeiteGeschlossen();
-                                              setSicherungMeldung(
+                                              setSicherungMeldung(mitBericht(
                                                   QStringLiteral("Zurückgespielt: der Stand vom ") + zeit +
                                                   QStringLiteral(". Der vorherige Stand liegt in „") +
-                                                  Q(vorher.string()) + QStringLiteral("“."));
+                                                  Q(vorher.string()) + QStringLiteral("“.")));
                                               return SicherungsstandLaden();
                                           })
                                     .unwrap()
                                     .then(Rueckweg(), [this, seite = QPointer<EinrichtungViewModel>(this),
-                                                       ordner](QFuture<void> lauf) {
+                                                       ordner, mitBericht](QFuture<void> lauf) {
                                         if (!seite)
                                             throw SeiteGeschlossen();
                                         setSichertGerade(false);
@@ -882,14 +935,14 @@ QFuture<void> EinrichtungViewModel::Zurueckspielen() {
                                             Ausgang(lauf);
                                         } catch (const SicherungsFehler& fehler) {
                                             setSicherungMeldungOk(false);
-                                            setSicherungMeldung(QString::fromUtf8(fehler.what()));
+                                            setSicherungMeldung(mitBericht(QString::fromUtf8(fehler.what())));
                                         } catch (const std::exception& fehler) {
                                             setSicherungMeldungOk(false);
-                                            setSicherungMeldung(
+                                            setSicherungMeldung(mitBericht(
                                                 QStringLiteral("Das Zurückspielen ging nicht (") +
                                                 Fehlertext(fehler) +
                                                 QStringLiteral("). Der vorherige Stand liegt unter „") +
-                                                Q(ordner.string()) + QStringLiteral("“."));
+                                                Q(ordner.string()) + QStringLiteral("“.")));
                                         }
                                     });
                             })
@@ -904,6 +957,13 @@ QFuture<void> EinrichtungViewModel::Aktivieren() {
         // The key state comes from the file as it is now: another process may have made the key.
         m_umgebung->EinstellungenNeuLesen();
         lauf = SchluesselstandLaden()
+                   .then(Rueckweg(),
+                         [this, seite = QPointer<EinrichtungViewModel>(this)] {
+                             if (!seite)
+                                 throw SeiteGeschlossen();
+                             return UnterbrochenesZurueckspielenBeenden();
+                         })
+                   .unwrap()
                    .then(Rueckweg(),
                          [this, seite = QPointer<EinrichtungViewModel>(this)] {
                              if (!seite)

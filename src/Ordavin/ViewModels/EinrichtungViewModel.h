@@ -290,6 +290,8 @@ public:
     /// Fails when the state cannot be read; the caller decides what that means.
     QFuture<void> SchluesselstandLaden();
     QFuture<void> SicherungsstandLaden();
+    /// Finishes or undoes a restore that a killed program left halfway, and says so in `SicherungMeldung`.
+    QFuture<void> UnterbrochenesZurueckspielenBeenden();
     QFuture<void> JetztSichern();
     QFuture<void> Zurueckspielen();
     /// Opens the database-machine dialog; after a finished run the page shows the new access as
