@@ -8,6 +8,7 @@
 #include <Ordavin.Kern/Gdt/GdtAblauf.h>
 #include <Ordavin.Kern/Plattform/Fehlerwort.h>
 #include <QByteArray>
+#include <QDebug>
 #include <Velmora.Core/Text.h>
 #include <cstdint>
 #include <span>
@@ -83,6 +84,13 @@ void RezeptSicherung::PdfAblegen(Sicherungsergebnis& ergebnis) const {
         const std::span bytes(reinterpret_cast<const std::uint8_t*>(pdf.constData()),
                               static_cast<std::size_t>(pdf.size()));
         ergebnis.Pdf = Rezeptdateien::Ablegen(*ergebnis.Gespeichert, bytes, *ordner).string();
+        // The save shows no box for it: the editor closes. The trace output keeps what stands as a mark.
+        if (const auto fehlend = dokument.Dokument().FehlendeZeichen(); !fehlend.isEmpty())
+            qWarning().noquote() << QStringLiteral(
+                                        "Im PDF „%1“ stehen Zeichen, die keine installierte Schrift "
+                                        "hat, als Ersatzzeichen: %2")
+                                        .arg(QString::fromStdString(*ergebnis.Pdf),
+                                             fehlend.join(QLatin1Char(' ')));
         return;
     } catch (const PdfAblageFehler& ablage) {
         grund = ablage.what();

@@ -5,7 +5,10 @@
 #include <Ordavin.Kern/Datenbank/RezeptAblage.h>
 #include <Ordavin.Kern/Dokumente/RezeptSicherung.h>
 #include <Ordavin.Kern/Dokumente/Rezeptdateien.h>
+#include <QString>
+#include <QtGlobal>
 #include <Velmora.Core/Dezimal.h>
+#include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -129,6 +132,38 @@ TEST(RezeptSicherung, SpeichertLegtAbUndAntwortetAuchWennEinSchrittScheitert) {
             EXPECT_FALSE(std::filesystem::exists(antwortdatei));
         }
     }
+}
+
+namespace {
+
+std::vector<QString> protokoll;
+
+void Mitschreiben(QtMsgType, const QMessageLogContext&, const QString& text) {
+    protokoll.push_back(text);
+}
+
+} // namespace
+
+TEST(RezeptSicherung, ZeichenOhneSchriftNenntDasProtokollFuerDasAbgelegtePdf) {
+    ORDAVIN_BRAUCHT_MONGO();
+    Ordavin::Test::TestDatenbank test;
+    const auto db = std::make_shared<Datenbank::Datenbank>(test.Angaben());
+    Ordavin::Kern::Test::TemporaererOrdner ordner;
+    auto rezept = Neues();
+    rezept.Positionen.front().Name = "Gan Cao \U0010FFFD";
+    const RezeptSicherung sicherung(db, rezept, std::nullopt, Praxis((ordner.Pfad() / "pdf").string()), "B2",
+                                    std::nullopt);
+    protokoll.clear();
+    const auto vorher = qInstallMessageHandler(Mitschreiben);
+    const auto ergebnis = sicherung.Sichern();
+    qInstallMessageHandler(vorher);
+    ASSERT_TRUE(ergebnis.Pdf);
+    EXPECT_FALSE(ergebnis.Pdffehler) << "the save adds no box for it";
+    const auto gefunden = std::find_if(protokoll.begin(), protokoll.end(), [](const QString& zeile) {
+        return zeile.contains(QStringLiteral("Ersatzzeichen")) &&
+               zeile.contains(QStringLiteral("\U0010FFFD"));
+    });
+    EXPECT_NE(gefunden, protokoll.end());
 }
 
 TEST(RezeptSicherung, EinAnderswoGeaendertesRezeptWirdNichtGespeichertAbgelegtOderBeantwortet) {
