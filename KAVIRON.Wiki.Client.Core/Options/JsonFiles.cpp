@@ -3,9 +3,9 @@
 #include <Velmora.Core/AtomicFile.h>
 #include <Velmora.Core/Cancellation.h>
 #include <Velmora.Core/FileDescriptor.h>
+#include <Velmora.Core/RandomHex.h>
 #include <cerrno>
 #include <fcntl.h>
-#include <random>
 #include <system_error>
 #include <unistd.h>
 
@@ -14,12 +14,7 @@ namespace KAVIRON::Wiki::Client::Core::Options {
 namespace fs = std::filesystem;
 
 fs::path JsonFiles::TemporaryPath(const fs::path& path) {
-    static constexpr char Hex[] = "0123456789abcdef";
-    thread_local std::mt19937 random{std::random_device{}()};
-    std::string suffix;
-    for (int i = 0; i < 8; ++i)
-        suffix += Hex[random() % 16];
-    return path.parent_path() / ("." + path.filename().string() + "." + suffix + ".tmp");
+    return path.parent_path() / ("." + path.filename().string() + "." + Velmora::Core::RandomHex(4) + ".tmp");
 }
 
 std::optional<std::string> JsonFiles::ReadText(const fs::path& path, const std::stop_token& stop) {
