@@ -56,6 +56,10 @@ TemporaryFileAt::~TemporaryFileAt() {
 
 void TemporaryFileAt::Write(std::string_view content) {
     file_.WriteAll(content);
+    Close();
+}
+
+void TemporaryFileAt::Close() {
     if (::fsync(file_.Get()) != 0)
         Fail(errno, name_);
     if (::close(file_.Release()) != 0)

@@ -49,14 +49,14 @@ std::optional<std::string> JsonFiles::ReadTextAt(int folder, const std::string& 
 void JsonFiles::WriteTextAt(int folder, const std::string& name, const fs::path& shown, std::string_view text,
                             const std::stop_token& stop) {
     Velmora::Core::ThrowIfStopRequested(stop);
-    Velmora::Core::WriteFileAt(folder, TemporaryPath(name).string(), name, shown, text);
+    Velmora::Core::WriteFileAt(folder, name, shown, text, Velmora::Core::TemporaryName::Hidden());
 }
 
 void JsonFiles::WriteText(const fs::path& path, std::string_view text, const std::stop_token& stop) {
     Velmora::Core::ThrowIfStopRequested(stop);
     const auto full = fs::absolute(path);
     fs::create_directories(full.parent_path());
-    Velmora::Core::WriteFileVia(TemporaryPath(full), full, text);
+    Velmora::Core::WriteFileAtomically(full, text, Velmora::Core::TemporaryName::Hidden());
 }
 
 } // namespace KAVIRON::Wiki::Client::Core::Options
