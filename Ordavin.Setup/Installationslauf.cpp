@@ -1,7 +1,7 @@
 #include "Installationslauf.h"
 
 #include <Velmora.Core/FileDescriptor.h>
-#include <Velmora.Selbstupdate/Paket/Links.h>
+#include <Velmora.Core/RandomHex.h>
 #include <Velmora.Selbstupdate/Paket/PackageErrors.h>
 #include <Velmora.Selbstupdate/Paket/ProcessStart.h>
 #include <cerrno>
@@ -58,7 +58,7 @@ void Schreiben(int fd, const fs::path& datei, std::span<const std::byte> inhalt)
 } // namespace
 
 std::string ZufaelligerDateiname() {
-    return "Ordavin-Setup-" + Paket::RandomHex(16);
+    return "Ordavin-Setup-" + Velmora::Core::RandomHex(16);
 }
 
 fs::path Temporaerordner() {

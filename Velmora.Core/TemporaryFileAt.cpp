@@ -1,10 +1,10 @@
 #include "TemporaryFileAt.h"
 
+#include "RandomHex.h"
 #include "Text.h"
 
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -22,26 +22,6 @@ constexpr int Tries = 16;
     throw std::system_error(number, std::generic_category(), what);
 }
 
-std::string RandomHex() {
-    unsigned char bytes[RandomBytes];
-    std::size_t filled = 0;
-    while (filled < sizeof bytes) {
-        const auto n = ::getrandom(bytes + filled, sizeof bytes - filled, 0);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            Fail(errno, "getrandom");
-        filled += static_cast<std::size_t>(n);
-    }
-    static constexpr char Digits[] = "0123456789abcdef";
-    std::string hex;
-    for (const unsigned char b : bytes) {
-        hex += Digits[b >> 4];
-        hex += Digits[b & 15];
-    }
-    return hex;
-}
-
 bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
@@ -53,7 +33,7 @@ TemporaryFileAt::TemporaryFileAt(int folder, std::string_view base, std::string_
     const std::size_t fixed = 1 + 2 * RandomBytes + suffix.size();
     const auto stem = Text::CutUtf8Bytes(base, fixed < LongestName ? LongestName - fixed : 0);
     for (int attempt = 0;; ++attempt) {
-        name_ = std::string(stem) + "." + RandomHex() + std::string(suffix);
+        name_ = std::string(stem) + "." + RandomHex(RandomBytes) + std::string(suffix);
         file_ = FileDescriptor(::openat(folder_, name_.c_str(),
                                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode & 07777));
         if (file_.Get() >= 0)
@@ -76,6 +56,10 @@ TemporaryFileAt::~TemporaryFileAt() {
 
 void TemporaryFileAt::Write(std::string_view content) {
     file_.WriteAll(content);
+    Close();
+}
+
+void TemporaryFileAt::Close() {
     if (::fsync(file_.Get()) != 0)
         Fail(errno, name_);
     if (::close(file_.Release()) != 0)

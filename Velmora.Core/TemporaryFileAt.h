@@ -28,6 +28,12 @@ public:
     /// Writes all of `content`, flushes it to disk and closes the file. Throws std::system_error.
     void Write(std::string_view content);
 
+    /// The open file, for a writer that fills it in parts or sets more than its bytes; `Close` ends that.
+    const FileDescriptor& File() const { return file_; }
+
+    /// Flushes what was written to disk and closes the file. Throws std::system_error.
+    void Close();
+
     /// Gives the written file the name `target` when nothing in the folder has that name (no file,
     /// link or folder): true. When the name is taken it stays untouched and the result is false; the
     /// temporary file then waits for another name. Throws std::system_error.

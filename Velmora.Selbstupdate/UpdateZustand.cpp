@@ -12,7 +12,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <limits>
-#include <openssl/rand.h>
 #include <stdexcept>
 #include <system_error>
 #include <unistd.h>
@@ -74,19 +73,6 @@ std::optional<Velmora::Core::Instant> Zeit(const JsonValue& objekt, std::string_
     if (!zeit)
         Formfehler(name);
     return zeit;
-}
-
-std::string ZufallsHex() {
-    unsigned char bytes[16];
-    if (RAND_bytes(bytes, sizeof bytes) != 1)
-        throw std::runtime_error("Kein Zufall verfügbar.");
-    static constexpr char Ziffern[] = "0123456789abcdef";
-    std::string hex;
-    for (const auto b : bytes) {
-        hex += Ziffern[b >> 4];
-        hex += Ziffern[b & 0x0F];
-    }
-    return hex;
 }
 
 void Melden(const Protokoll& melde, ProtokollEbene ebene, const std::string& text,
@@ -154,19 +140,13 @@ UpdateZustand UpdateZustand::Laden(std::string_view ordner, const Protokoll& mel
 
 void UpdateZustand::Speichern(std::string_view ordner, const Protokoll& melde) const {
     const auto pfad = Pfad(ordner);
-    std::string temporaer;
     try {
-        temporaer = pfad + "." + ZufallsHex() + ".tmp";
         if (!ordner.empty())
             fs::create_directories(fs::path(ordner));
-        Velmora::Core::WriteFileVia(temporaer, pfad, Json());
+        Velmora::Core::WriteFileAtomically(pfad, Json());
     } catch (...) {
         Melden(melde, ProtokollEbene::Warnung, "Zustand des Selbst-Updates (" + pfad + ") nicht gespeichert",
                std::current_exception());
-        if (!temporaer.empty()) {
-            std::error_code ignoriert;
-            fs::remove(temporaer, ignoriert);
-        }
     }
 }
 

@@ -3,9 +3,9 @@
 #include <Velmora.Core/AtomicFile.h>
 #include <Velmora.Core/Cancellation.h>
 #include <Velmora.Core/FileDescriptor.h>
+#include <Velmora.Core/RandomHex.h>
 #include <cerrno>
 #include <fcntl.h>
-#include <random>
 #include <system_error>
 #include <unistd.h>
 
@@ -14,12 +14,7 @@ namespace KAVIRON::Wiki::Client::Core::Options {
 namespace fs = std::filesystem;
 
 fs::path JsonFiles::TemporaryPath(const fs::path& path) {
-    static constexpr char Hex[] = "0123456789abcdef";
-    thread_local std::mt19937 random{std::random_device{}()};
-    std::string suffix;
-    for (int i = 0; i < 8; ++i)
-        suffix += Hex[random() % 16];
-    return path.parent_path() / ("." + path.filename().string() + "." + suffix + ".tmp");
+    return path.parent_path() / ("." + path.filename().string() + "." + Velmora::Core::RandomHex(4) + ".tmp");
 }
 
 std::optional<std::string> JsonFiles::ReadText(const fs::path& path, const std::stop_token& stop) {
@@ -54,14 +49,14 @@ std::optional<std::string> JsonFiles::ReadTextAt(int folder, const std::string& 
 void JsonFiles::WriteTextAt(int folder, const std::string& name, const fs::path& shown, std::string_view text,
                             const std::stop_token& stop) {
     Velmora::Core::ThrowIfStopRequested(stop);
-    Velmora::Core::WriteFileAt(folder, TemporaryPath(name).string(), name, shown, text);
+    Velmora::Core::WriteFileAt(folder, name, shown, text, Velmora::Core::TemporaryName::Hidden());
 }
 
 void JsonFiles::WriteText(const fs::path& path, std::string_view text, const std::stop_token& stop) {
     Velmora::Core::ThrowIfStopRequested(stop);
     const auto full = fs::absolute(path);
     fs::create_directories(full.parent_path());
-    Velmora::Core::WriteFileVia(TemporaryPath(full), full, text);
+    Velmora::Core::WriteFileAtomically(full, text, Velmora::Core::TemporaryName::Hidden());
 }
 
 } // namespace KAVIRON::Wiki::Client::Core::Options

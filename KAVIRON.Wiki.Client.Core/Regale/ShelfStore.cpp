@@ -8,6 +8,7 @@
 #include <KAVIRON.Wiki.Client.Core/Search/WikiSearchPrefixTable.h>
 #include <Velmora.Core/AtomicFile.h>
 #include <Velmora.Core/FolderAt.h>
+#include <Velmora.Core/TemporaryFileAt.h>
 #include <Velmora.Selbstupdate/Paket/Sha256.h>
 #include <algorithm>
 #include <cerrno>
@@ -83,40 +84,49 @@ bool Unchanged(const struct ::stat& a, const struct ::stat& b) {
            a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
-// A copy of the open file `from` under a temporary name in `folder`, renamed to `name`, so that the
-// name never shows a partial file, also when another process copies to the same name at the same time.
-// The copy keeps the file's own times, which the quarantine's retention goes by.
+// A copy of the open file `from` under a temporary name of its own in `folder`, renamed to `name`, so
+// that the name never shows a partial file, also when another process copies to the same name at the
+// same time; a temporary file that a crash left behind never stands in the way. The copy keeps the
+// file's own times, which the quarantine's retention goes by.
 void CopyInto(int from, int folder, const std::string& name, const fs::path& shown) {
-    const auto temporary = Options::JsonFiles::TemporaryPath(name).string();
     struct ::stat source {};
     if (::fstat(from, &source) != 0)
         Fail("Die Datei ließ sich nicht lesen", shown);
-    const FileDescriptor out(
-        ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
-    if (out.Get() < 0)
-        Fail("Die Datei ließ sich nicht anlegen", shown);
+    std::optional<Velmora::Core::TemporaryFileAt> out;
     try {
-        std::vector<char> buffer(1 << 16);
-        off_t position = 0;
-        for (;;) {
-            const auto n = ::pread(from, buffer.data(), buffer.size(), position);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                Fail("Die Datei ließ sich nicht lesen", shown);
-            if (n == 0)
-                break;
-            out.WriteAll(std::span<const char>(buffer.data(), static_cast<std::size_t>(n)));
-            position += n;
+        out.emplace(folder, "." + name, ".tmp", 0644);
+    } catch (const std::system_error& error) {
+        Fail("Die Datei ließ sich nicht anlegen", shown, error.code().value());
+    }
+    std::vector<char> buffer(1 << 16);
+    off_t position = 0;
+    for (;;) {
+        const auto n = ::pread(from, buffer.data(), buffer.size(), position);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            Fail("Die Datei ließ sich nicht lesen", shown);
+        if (n == 0)
+            break;
+        try {
+            out->File().WriteAll(std::span<const char>(buffer.data(), static_cast<std::size_t>(n)));
+        } catch (const std::system_error& error) {
+            Fail("Die Datei ließ sich nicht sichern", shown, error.code().value());
         }
-        const struct ::timespec times[2] = {source.st_atim, source.st_mtim};
-        if (::fchmod(out.Get(), 0644) != 0 || ::futimens(out.Get(), times) != 0 || ::fsync(out.Get()) != 0)
-            Fail("Die Datei ließ sich nicht sichern", shown);
-        if (::renameat(folder, temporary.c_str(), folder, name.c_str()) != 0)
-            Fail("Die Datei ließ sich nicht ablegen", shown);
-    } catch (...) {
-        ::unlinkat(folder, temporary.c_str(), 0);
-        throw;
+        position += n;
+    }
+    const struct ::timespec times[2] = {source.st_atim, source.st_mtim};
+    if (::futimens(out->File().Get(), times) != 0)
+        Fail("Die Datei ließ sich nicht sichern", shown);
+    try {
+        out->Close();
+    } catch (const std::system_error& error) {
+        Fail("Die Datei ließ sich nicht sichern", shown, error.code().value());
+    }
+    try {
+        out->ReplaceName(name);
+    } catch (const std::system_error& error) {
+        Fail("Die Datei ließ sich nicht ablegen", shown, error.code().value());
     }
 }
 
@@ -448,9 +458,8 @@ fs::path ShelfStore::Quarantine(const fs::path& path, std::string_view code, std
                           QuarantineStamp(clock_->JetztUtc()) + std::string(Extension);
         const auto target = folder / name;
         MoveReplacing(source.Get(), path.filename().string(), quarantine.Get(), name, target);
-        Velmora::Core::WriteFileAt(quarantine.Get(),
-                                   Options::JsonFiles::TemporaryPath(name + ".txt").string(), name + ".txt",
-                                   folder / (name + ".txt"), reason);
+        Velmora::Core::WriteFileAt(quarantine.Get(), name + ".txt", folder / (name + ".txt"), reason,
+                                   Velmora::Core::TemporaryName::Hidden());
 
         std::vector<std::pair<struct ::timespec, std::string>> kept;
         for (const auto& entry : Velmora::Core::FolderEntries(quarantine.Get())) {

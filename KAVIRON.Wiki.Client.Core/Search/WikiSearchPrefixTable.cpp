@@ -16,7 +16,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <map>
-#include <random>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -335,12 +334,10 @@ WikiSearchPrefixTable::Open(const std::filesystem::path& shelfPath, SearchEngine
         return table;
     auto table = Build(shelfPath, engine, stop);
     try {
-        // A temporary name of this process and call: another process that makes the same table at the
-        // same moment writes its own and renames it over the same target.
-        std::random_device random;
-        const auto temporary = ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(random());
+        // Another process that makes the same table at the same moment writes a temporary file of its own
+        // and renames it over the same target.
         Velmora::Core::WriteFileAtomically(FileOf(shelfPath), Serialize(shelfPath, engine, table->lists_),
-                                           temporary, 0600);
+                                           ".tmp", 0600);
     } catch (const std::exception&) {
         // A folder that takes no file leaves the table in memory; the next open makes it again.
     }

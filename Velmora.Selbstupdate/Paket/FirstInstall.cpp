@@ -11,6 +11,7 @@
 #include <Velmora.Core/AtomicFile.h>
 #include <Velmora.Core/FileDescriptor.h>
 #include <Velmora.Core/FolderAt.h>
+#include <Velmora.Core/RandomHex.h>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -88,7 +89,8 @@ void PlaceFolder(const fs::path& fresh, const fs::path& target) {
     if (errno != EINVAL && errno != ENOSYS)
         SystemFailure("Ordner nicht austauschbar", target);
     // A file system without the exchange: the old folder steps aside first.
-    const auto aside = target.parent_path() / ("." + target.filename().string() + ".alt-" + RandomHex(8));
+    const auto aside =
+        target.parent_path() / ("." + target.filename().string() + ".alt-" + Core::RandomHex(8));
     std::error_code error;
     fs::rename(target, aside, error);
     if (error && error != std::errc::no_such_file_or_directory)
@@ -254,13 +256,13 @@ int FirstInstall(const FirstInstallRequest& request, const FirstInstallLog& log)
         // root neither runs nor grants anything there: the new version is put together in a folder
         // beside it that only root can enter, and moves in only when it is complete.
         fs::create_directories(root);
-        staging = root.parent_path() / ("." + root.filename().string() + ".neu-" + RandomHex(8));
+        staging = root.parent_path() / ("." + root.filename().string() + ".neu-" + Core::RandomHex(8));
         MakePrivateFolder(staging);
         const auto staged = staging / version;
         Unpack(package.Get(), staged, request.Program);
 
         const auto& rootCopy = request.RootCopy;
-        copy = rootCopy.parent_path() / ("." + rootCopy.filename().string() + ".neu-" + RandomHex(8));
+        copy = rootCopy.parent_path() / ("." + rootCopy.filename().string() + ".neu-" + Core::RandomHex(8));
         Unpack(package.Get(), copy, request.Program);
         OwnerOnlyWrites(copy);
 

@@ -1,38 +1,14 @@
 #include "Links.h"
 
+#include <Velmora.Core/RandomHex.h>
 #include <cerrno>
 #include <fcntl.h>
-#include <stdexcept>
-#include <sys/random.h>
 #include <system_error>
 #include <unistd.h>
-#include <vector>
 
 namespace Velmora::Selbstupdate::Paket {
 
 namespace fs = std::filesystem;
-
-std::string RandomHex(std::size_t bytes) {
-    std::vector<unsigned char> random(bytes);
-    std::size_t filled = 0;
-    while (filled < bytes) {
-        const auto n = ::getrandom(random.data() + filled, bytes - filled, 0);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            throw std::system_error(errno, std::generic_category(), "Zufallszahlen nicht verfügbar");
-        }
-        filled += static_cast<std::size_t>(n);
-    }
-    static constexpr char Digits[] = "0123456789abcdef";
-    std::string hex;
-    hex.reserve(2 * bytes);
-    for (const auto byte : random) {
-        hex += Digits[byte >> 4];
-        hex += Digits[byte & 0x0f];
-    }
-    return hex;
-}
 
 std::string LinkTarget(const fs::path& link) {
     std::error_code error;
@@ -41,7 +17,8 @@ std::string LinkTarget(const fs::path& link) {
 }
 
 void SwitchLink(const fs::path& link, const std::string& target) {
-    const auto temporary = link.parent_path() / ("." + link.filename().string() + ".neu-" + RandomHex(8));
+    const auto temporary =
+        link.parent_path() / ("." + link.filename().string() + ".neu-" + Core::RandomHex(8));
     if (::symlink(target.c_str(), temporary.c_str()) != 0)
         throw fs::filesystem_error("Verweis nicht anlegbar", temporary,
                                    std::error_code(errno, std::generic_category()));

@@ -7,9 +7,6 @@
 // them.
 namespace Velmora::Selbstupdate::Paket {
 
-/// `bytes` random bytes from the kernel as lower-case hex digits (twice as many).
-std::string RandomHex(std::size_t bytes);
-
 /// Where the link points; empty when it is no link or does not exist.
 std::string LinkTarget(const std::filesystem::path& link);
 

@@ -2,15 +2,18 @@
 
 #include "PackageErrors.h"
 
+#include <Velmora.Core/FileDescriptor.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <system_error>
@@ -101,16 +104,35 @@ bool HasEnded(pid_t pid) {
     return afterName && afterName[1] == ' ' && (afterName[2] == 'Z' || afterName[2] == 'X');
 }
 
+// The log may lie in a folder that others of the program's group write: it is opened here, never through
+// a link nor waiting on a pipe put in its place, and only a plain file with no other name is written.
+Core::FileDescriptor OpenLog(const std::filesystem::path& path, const std::filesystem::path& program) {
+    Core::FileDescriptor log(
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644));
+    struct stat opened {};
+    int error = log.Get() < 0 || ::fstat(log.Get(), &opened) != 0 ? errno : 0;
+    if (error == 0 && (!S_ISREG(opened.st_mode) || opened.st_nlink != 1))
+        error = EEXIST;
+    if (error != 0)
+        throw ProcessStartError(program.string() + " ließ sich nicht starten (" + path.string() + ": " +
+                                    std::strerror(error) + ").",
+                                std::error_code(error, std::generic_category()));
+    return log;
+}
+
 } // namespace
 
 pid_t StartProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                    const ProcessOptions& options) {
     SpawnActions actions;
     posix_spawn_file_actions_addopen(actions.Get(), 0, "/dev/null", O_RDONLY, 0);
-    const std::string output = options.Output.empty() ? std::string("/dev/null") : options.Output.string();
-    if (!options.InheritOutput) {
-        posix_spawn_file_actions_addopen(actions.Get(), 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND,
-                                         0644);
+    std::optional<Core::FileDescriptor> log;
+    if (!options.InheritOutput && options.Output.empty()) {
+        posix_spawn_file_actions_addopen(actions.Get(), 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_adddup2(actions.Get(), 1, 2);
+    } else if (!options.InheritOutput) {
+        log.emplace(OpenLog(options.Output, program));
+        posix_spawn_file_actions_adddup2(actions.Get(), log->Get(), 1);
         posix_spawn_file_actions_adddup2(actions.Get(), 1, 2);
     }
     posix_spawn_file_actions_addclosefrom_np(actions.Get(), 3);

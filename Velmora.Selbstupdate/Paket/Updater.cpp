@@ -6,6 +6,7 @@
 #include "Sha256.h"
 #include "ZipExtractor.h"
 
+#include <Velmora.Core/RandomHex.h>
 #include <cerrno>
 #include <charconv>
 #include <fcntl.h>
@@ -175,7 +176,7 @@ int ApplyUpdate(const ApplyRequest& request, const UpdaterLog& log) {
     const auto versionText = request.Version.ToString();
     const auto previous = LinkTarget(root / "current");
     const auto final = root / versionText;
-    const auto temporary = root / ("." + versionText + ".neu-" + RandomHex(8));
+    const auto temporary = root / ("." + versionText + ".neu-" + Core::RandomHex(8));
     bool folderPlaced = false;
     try {
         if (previous == versionText)

@@ -1,5 +1,7 @@
 #include "ShelfStoreTestSupport.h"
 
+#include <Fremdkonto.h>
+#include <Gelegtes.h>
 #include <KAVIRON.Wiki.Client.Core/Options/ClientJsonContext.h>
 #include <KAVIRON.Wiki.Client.Core/Regale/RegalException.h>
 #include <KAVIRON.Wiki.Client.Core/Regale/RegalReader.h>
@@ -8,6 +10,7 @@
 #include <barrier>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <semaphore>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -127,6 +130,50 @@ TEST_F(StoreFixture, InstallKeepsOneReleasePerCodeSortedByCodeAndAFileAtItsPlace
 
     // A fresh store reads what the first one wrote.
     EXPECT_EQ(MakeStore()->GetInstalled(), store->GetInstalled());
+}
+
+TEST_F(StoreFixture, InstallingAsAnOrdinaryAccountNeverWritesThroughWhatOthersPutInTheStore) {
+    using Ordavin::Test::Gelegtes;
+    const Ordavin::Test::GewoehnlichesKonto account;
+    if (!account.Da())
+        GTEST_SKIP() << "needs root to make a second local account (useradd)";
+    auto store = MakeStore();
+    const fs::path outside = folder.File("draussen");
+    fs::create_directories(outside);
+    struct Case {
+        std::string code;
+        fs::path picked;
+        std::optional<Gelegtes> planted;
+    };
+    std::vector<Case> cases;
+    for (const auto art : Gelegtes::Arten)
+        for (const bool atShelf : {false, true}) {
+            auto& c = cases.emplace_back();
+            c.code = std::string("regal-") + static_cast<char>('a' + cases.size());
+            const auto name = c.code + "-1.regal";
+            // The copy of the user's pick in the downloads, and the shelf's own place.
+            const auto where =
+                atShelf ? shelves / c.code / name : store->DownloadDirectory() / (name + ".import");
+            fs::create_directories(where.parent_path());
+            c.planted.emplace(art, where, outside);
+            c.picked = UserFile(c.code, 1);
+        }
+    account.Uebergeben(fs::path(folder.File("x")).parent_path());
+
+    {
+        const Ordavin::Test::GewoehnlichesKonto::Rechte rights(account);
+        for (const auto& c : cases)
+            EXPECT_NO_THROW(store->InstallLocalFile(c.picked)) << c.code;
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_TRUE(c.planted->DraussenUnberuehrt());
+        const auto shelf = shelves / c.code / (c.code + "-1.regal");
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(shelf)));
+        EXPECT_EQ(RegalReader::Sha256(shelf.string()), RegalReader::Sha256(c.picked.string()));
+    }
+    EXPECT_EQ(Releases(store->GetInstalled()).size(), cases.size());
+    EXPECT_TRUE(RegalTests::FilesBelow(store->DownloadDirectory()).empty());
 }
 
 TEST_F(StoreFixture, ReadingTheIndexKeepsTheHighestValidReleaseOfEachCodeAndRewritesNothing) {

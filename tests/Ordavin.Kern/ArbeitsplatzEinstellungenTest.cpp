@@ -1,5 +1,7 @@
 #include "TemporaererOrdner.h"
 
+#include <Fremdkonto.h>
+#include <Gelegtes.h>
 #include <Ordavin.Kern/Einstellungen/ArbeitsplatzEinstellungen.h>
 #include <Ordavin.Kern/Einstellungen/ArbeitsplatzJson.h>
 #include <Ordavin.Kern/Einstellungen/ArbeitsplatzSpeicher.h>
@@ -14,6 +16,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -335,6 +338,42 @@ TEST_F(ArbeitsplatzSpeicherTest, AFailedMoveKeepsTheNeuFileNextToTheUnchangedSet
     ArbeitsplatzSpeicher::Speichern(ArbeitsplatzEinstellungen{});
     EXPECT_EQ(ArbeitsplatzSpeicher::Laden(), ArbeitsplatzEinstellungen{});
     EXPECT_EQ(Dateinamen(ordner_.Pfad()), std::set<std::string>{"arbeitsplatz.json"});
+}
+
+TEST_F(ArbeitsplatzSpeicherTest, SavingAsAnOrdinaryAccountNeverWritesThroughWhatLiesAtTheNeuName) {
+    using Ordavin::Test::Gelegtes;
+    const Ordavin::Test::GewoehnlichesKonto konto;
+    if (!konto.Da())
+        GTEST_SKIP() << "needs root to make a second local account (useradd)";
+    const auto draussen = ordner_.Pfad() / "draussen";
+    fs::create_directory(draussen);
+    struct Fall {
+        fs::path datei;
+        std::optional<Gelegtes> gelegt;
+    };
+    std::vector<Fall> faelle;
+    for (const auto art : Gelegtes::Arten) {
+        auto& fall = faelle.emplace_back();
+        fall.datei = ordner_.Pfad() / ("platz" + std::to_string(faelle.size())) / "arbeitsplatz.json";
+        fs::create_directories(fall.datei.parent_path());
+        fall.gelegt.emplace(art, fs::path(fall.datei.string() + ".neu"), draussen);
+    }
+    konto.Uebergeben(ordner_.Pfad());
+
+    {
+        const Ordavin::Test::GewoehnlichesKonto::Rechte rechte(konto);
+        for (const auto& fall : faelle)
+            EXPECT_NO_THROW(ArbeitsplatzSpeicher::Speichern(Voll(), fall.datei));
+    }
+    for (const auto& fall : faelle) {
+        SCOPED_TRACE(fall.datei.parent_path().filename().string());
+        EXPECT_TRUE(fall.gelegt->DraussenUnberuehrt());
+        EXPECT_EQ(Lesen(fall.datei), ArbeitsplatzJson::Schreiben(Voll()));
+        EXPECT_EQ(fs::symlink_status(fall.datei).permissions(),
+                  fs::perms::owner_read | fs::perms::owner_write);
+        // A saved file clears the name a failed move would have left its ".neu" file under.
+        EXPECT_EQ(Dateinamen(fall.datei.parent_path()), std::set<std::string>{"arbeitsplatz.json"});
+    }
 }
 
 TEST_F(ArbeitsplatzSpeicherTest, SetsABrokenFileAsideUnderItsNameWithTimeStampAndLoadsTheDefaults) {

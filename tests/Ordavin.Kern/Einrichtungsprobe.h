@@ -3,6 +3,7 @@
 #include "Mongopaketbau.h"
 #include "TemporaererOrdner.h"
 
+#include <Fremdkonto.h>
 #include <Ordavin.Kern/Datenbank/BsonDokument.h>
 #include <Ordavin.Kern/Datenbank/MongoVerbindung.h>
 #include <Ordavin.Kern/Datenbankrechner/DatenbankrechnerEinrichtung.h>
@@ -203,34 +204,7 @@ private:
     bool gestartet_ = false;
 };
 
-/// A local system account of the test's own, made with useradd and removed again with userdel; only
-/// root can make one.
-class Fremdkonto {
-public:
-    Fremdkonto() {
-        const std::string name = "ordtest" + std::to_string(::getpid() % 100000);
-        const std::string befehl =
-            "useradd --system --no-create-home --shell /usr/sbin/nologin " + name + " >/dev/null 2>&1";
-        if (::geteuid() != 0 || std::system(befehl.c_str()) != 0)
-            return;
-        name_ = name;
-        if (const auto* eintrag = ::getpwnam(name.c_str()))
-            uid_ = eintrag->pw_uid;
-    }
-    Fremdkonto(const Fremdkonto&) = delete;
-    Fremdkonto& operator=(const Fremdkonto&) = delete;
-    ~Fremdkonto() {
-        if (!name_.empty())
-            std::system(("userdel " + name_ + " >/dev/null 2>&1").c_str());
-    }
-    bool Da() const { return uid_ != 0; }
-    const std::string& Name() const { return name_; }
-    uid_t Uid() const { return uid_; }
-
-private:
-    std::string name_;
-    uid_t uid_ = 0;
-};
+using Ordavin::Test::Fremdkonto;
 
 /// A TCP listener on 127.0.0.1 (or ::1 for AF_INET6) that runs as another account, in a process of its
 /// own, and keeps every byte that any connection sends it.

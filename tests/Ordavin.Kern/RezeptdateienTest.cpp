@@ -1,5 +1,7 @@
 #include "TemporaererOrdner.h"
 
+#include <Fremdkonto.h>
+#include <Gelegtes.h>
 #include <Ordavin.Kern/Dokumente/RezeptText.h>
 #include <Ordavin.Kern/Dokumente/Rezeptdateien.h>
 #include <Velmora.Core/Text.h>
@@ -7,6 +9,7 @@
 #include <barrier>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sstream>
 #include <sys/stat.h>
 #include <thread>
@@ -394,4 +397,46 @@ TEST(Rezeptdateien, AblegenSchreibtNieDurchEinenGelegtenLink) {
     EXPECT_EQ(Rezeptdateien::Ablegen(r, Pdf(r, "geteilt"), ordner.Pfad() / "pdf"),
               ordner.Pfad() / "pdf" / name);
     EXPECT_EQ(Lesen(ordner.Pfad() / "freigabe" / name), Text(Pdf(r, "geteilt")));
+}
+
+TEST(Rezeptdateien, AblegenAlsGewoehnlichesKontoSchreibtNieDurchWasAndereInDenOrdnerLegten) {
+    using Ordavin::Test::Gelegtes;
+    const Ordavin::Test::GewoehnlichesKonto konto;
+    if (!konto.Da())
+        GTEST_SKIP() << "needs root to make a second local account (useradd)";
+    TemporaererOrdner ordner;
+    auto r = MitPatient("Muster", "Max");
+    r.Id = "65a1b2c3d4e5f60718293a4b";
+    const auto name = Rezeptdateien::Ablagename(r);
+    const auto draussen = ordner.Pfad() / "draussen";
+    std::filesystem::create_directory(draussen);
+    struct Fall {
+        std::filesystem::path ablage;
+        std::optional<Gelegtes> gelegt;
+    };
+    std::vector<Fall> faelle;
+    for (const auto art : Gelegtes::Arten)
+        for (const auto& an : {name + ".neu", name}) {
+            auto& fall = faelle.emplace_back();
+            fall.ablage = ordner.Pfad() / ("praxis" + std::to_string(faelle.size()));
+            std::filesystem::create_directory(fall.ablage);
+            fall.gelegt.emplace(art, fall.ablage / an, draussen);
+        }
+    konto.Uebergeben(ordner.Pfad());
+
+    std::vector<std::filesystem::path> pfade;
+    {
+        const Ordavin::Test::GewoehnlichesKonto::Rechte rechte(konto);
+        for (const auto& fall : faelle)
+            pfade.push_back(Rezeptdateien::Ablegen(r, Pdf(r, "neu"), fall.ablage));
+    }
+    for (std::size_t i = 0; i < faelle.size(); ++i) {
+        SCOPED_TRACE(faelle[i].ablage.filename().string());
+        EXPECT_TRUE(faelle[i].gelegt->DraussenUnberuehrt());
+        // Nothing of another's is this prescription's earlier PDF: it stays, and the PDF takes a name of its
+        // own.
+        EXPECT_TRUE(faelle[i].gelegt->Liegt());
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(pfade[i])));
+        EXPECT_EQ(Lesen(pfade[i]), Text(Pdf(r, "neu")));
+    }
 }

@@ -1,6 +1,7 @@
 #include "TemporaererOrdner.h"
 #include "TestDatenbank.h"
 
+#include <Gelegtes.h>
 #include <Ordavin.Kern/Plattform/Rechnername.h>
 #include <Ordavin.Kern/Sicherung/Datensicherung.h>
 #include <Ordavin.Kern/Sicherung/SicherungsFehler.h>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
 #include <spawn.h>
 #include <sstream>
 #include <sys/stat.h>
@@ -433,7 +435,7 @@ TEST(Datensicherung, ErsetztDasZielErstWennDasNeueArchivFertigIst) {
     const auto teil = fs::path(ziel).concat(".teil");
     Schreiben(ziel, "altes Archiv");
 
-    // Cancelled while the second collection is read: libzip is then writing its own temporary file.
+    // Cancelled while the second collection is read: libzip is then writing the part file.
     std::stop_source stopp;
     std::atomic<int> abfragen{0};
     BeobachteterClient client(test, name, [&](std::string_view befehl, const BsonDokument&) {
@@ -447,17 +449,48 @@ TEST(Datensicherung, ErsetztDasZielErstWennDasNeueArchivFertigIst) {
     std::vector<std::string> dateien;
     for (const auto& e : fs::directory_iterator(ordner.Pfad()))
         dateien.push_back(e.path().filename().string());
-    EXPECT_EQ(dateien, std::vector<std::string>{ziel.filename().string()})
-        << "neither .teil nor libzip's file";
+    EXPECT_EQ(dateien, std::vector<std::string>{ziel.filename().string()}) << "no part file left";
 
-    // A leftover of an earlier run, readable by all, is overwritten; the archive is the owner's alone.
+    // A leftover of an earlier run, readable by all, is never taken up; the archive is the owner's alone.
     Schreiben(teil, "Rest eines abgebrochenen Laufs");
     fs::permissions(teil, fs::perms(0644));
     const auto inhalt = Datensicherung::Sichern(client.db, ziel, std::nullopt, std::nullopt, {});
     EXPECT_EQ(inhalt.Dokumente(), 3);
-    EXPECT_FALSE(fs::exists(teil));
+    EXPECT_EQ(Datei(teil), "Rest eines abgebrochenen Laufs");
+    EXPECT_EQ(Rechte(teil), 0644u);
     EXPECT_EQ(Rechte(ziel), 0600u);
     EXPECT_EQ(Datensicherung::Lesen(ziel), inhalt);
+}
+
+TEST(Datensicherung, SichernSchreibtNieDurchWasAndereInDenSicherungsordnerLegten) {
+    ORDAVIN_BRAUCHT_MONGO();
+    using Ordavin::Test::Gelegtes;
+    TestDatenbank test;
+    const MongoDatenbank db(test->Verbindung(), test->Db());
+    Einfuegen(db, "rezepte", R"({"_id": 1})");
+    TemporaererOrdner ordner;
+    const auto draussen = ordner.Pfad() / "draussen";
+    fs::create_directory(draussen);
+    // The nightly run is root's: whatever lies at the part file's old name of the folder, root writes
+    // neither through it nor into it.
+    std::vector<std::pair<fs::path, std::optional<Gelegtes>>> faelle;
+    for (const auto art : Gelegtes::Arten) {
+        const auto ziel =
+            ordner.Pfad() / ("sicherung" + std::to_string(faelle.size())) / "ordavin-2026-03-05-023000.zip";
+        fs::create_directory(ziel.parent_path());
+        faelle.emplace_back(
+            ziel, std::optional<Gelegtes>(std::in_place, art, fs::path(ziel).concat(".teil"), draussen));
+    }
+    for (const auto& [ziel, gelegt] : faelle) {
+        SCOPED_TRACE(ziel.parent_path().filename().string());
+        const auto inhalt = Datensicherung::Sichern(db, ziel, std::nullopt, std::nullopt, {});
+        EXPECT_EQ(inhalt.Dokumente(), 1);
+        EXPECT_TRUE(gelegt->DraussenUnberuehrt());
+        EXPECT_TRUE(gelegt->Liegt());
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(ziel)));
+        EXPECT_EQ(Rechte(ziel), 0600u);
+        EXPECT_EQ(std::distance(fs::directory_iterator(ziel.parent_path()), fs::directory_iterator()), 2);
+    }
 }
 
 // The documents are read on another thread, ahead of the compressor and in blocks of about 1 MiB: an entry

@@ -1,7 +1,10 @@
 #include "TestHttpServer.h"
 #include "Testhilfen.h"
 
+#include <Fremdkonto.h>
+#include <Gelegtes.h>
 #include <Velmora.Selbstupdate/GepruefterFeed.h>
+#include <Velmora.Selbstupdate/Paket/HttpDownloader.h>
 #include <Velmora.Selbstupdate/Paket/Installation.h>
 #include <Velmora.Selbstupdate/Paket/PackageErrors.h>
 #include <Velmora.Selbstupdate/Paket/ProcessStart.h>
@@ -10,7 +13,9 @@
 #include <Velmora.Selbstupdate/Paket/Updater.h>
 #include <Velmora.Selbstupdate/Paket/ZipExtractor.h>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -258,6 +263,76 @@ TEST(Installation, IsFoundFromTheProgramFileInAVersionFolderBesideTheLinkCurrent
     EXPECT_FALSE(Installation::Find(wurzel / "01.2.0" / "prog")) << "only a folder under its normalised name";
     EXPECT_FALSE(Installation::Find(ordner.Pfad() / "build" / "prog"));
     EXPECT_FALSE(Installation::Find("relativ/1.2.0/prog"));
+}
+
+TEST(Paketordner, WhatOthersOfTheGroupPutThereIsNeverWrittenThrough) {
+    using Ordavin::Test::Gelegtes;
+    const Ordavin::Test::GewoehnlichesKonto konto;
+    if (!konto.Da())
+        GTEST_SKIP() << "needs root to make a second local account (useradd)";
+    TestHttpServer server;
+    server.Setze("/p.zip", "PK-Paket");
+    Testordner ordner;
+    const auto draussen = ordner.Pfad() / "draussen";
+    fs::create_directory(draussen);
+    // The packages folder is the program's group's: another member may have put a link, or a second
+    // name of a file of the writer's own, where the download's part or the updater's log goes.
+    const struct {
+        const char* name;
+        const char* datei;
+        std::function<void(const fs::path&)> schreiben;
+    } schreiber[] = {
+        {"Teil des Downloads", "p.zip.partial",
+         [&](const fs::path& datei) {
+             HttpDownloader().DownloadFile(server.Basis() + "p.zip", datei, {}, std::chrono::seconds(20));
+         }},
+        {"Protokoll des Updaters", "aktualisieren.log",
+         [](const fs::path& datei) {
+             ProcessOptions optionen;
+             optionen.Output = datei;
+             RunProcess("/bin/echo", {"Protokollzeile"}, std::chrono::seconds(20), optionen);
+         }},
+    };
+    struct Fall {
+        std::string name;
+        fs::path datei;
+        std::function<void(const fs::path&)> schreiben;
+        std::optional<Gelegtes> gelegt;
+    };
+    std::vector<Fall> faelle;
+    for (const auto& s : schreiber) {
+        for (const auto art : {Gelegtes::Art::LinkAufDatei, Gelegtes::Art::LinkInsLeere}) {
+            auto& fall = faelle.emplace_back();
+            fall.name = std::string(s.name) + ", " + Gelegtes::Name(art);
+            fall.datei = ordner.Pfad() / ("packages" + std::to_string(faelle.size())) / s.datei;
+            fall.schreiben = s.schreiben;
+            fs::create_directory(fall.datei.parent_path());
+            fall.gelegt.emplace(art, fall.datei, draussen);
+        }
+        auto& hart = faelle.emplace_back();
+        hart.name = std::string(s.name) + ", zweiter Name einer eigenen Datei";
+        hart.datei = ordner.Pfad() / ("packages" + std::to_string(faelle.size())) / s.datei;
+        hart.schreiben = s.schreiben;
+        fs::create_directory(hart.datei.parent_path());
+        DateiSchreiben(draussen / ("hart" + std::to_string(faelle.size())), "eigen", 0600);
+        fs::create_hard_link(draussen / ("hart" + std::to_string(faelle.size())), hart.datei);
+    }
+    konto.Uebergeben(ordner.Pfad());
+
+    {
+        const Ordavin::Test::GewoehnlichesKonto::Rechte rechte(konto);
+        for (const auto& fall : faelle)
+            EXPECT_ANY_THROW(fall.schreiben(fall.datei)) << fall.name;
+    }
+    for (std::size_t i = 0; i < faelle.size(); ++i) {
+        SCOPED_TRACE(faelle[i].name);
+        if (faelle[i].gelegt) {
+            EXPECT_TRUE(faelle[i].gelegt->DraussenUnberuehrt());
+            EXPECT_TRUE(faelle[i].gelegt->Liegt());
+        } else {
+            EXPECT_EQ(DateiLesen(draussen / ("hart" + std::to_string(i + 1))), "eigen");
+        }
+    }
 }
 
 TEST(Updater, InstallsTheVerifiedPackageBesideTheOldVersionSwitchesTheLinkAndRestarts) {

@@ -4,7 +4,6 @@
 #include <Velmora.Core/Record.h>
 #include <Velmora.Core/Text.h>
 
-#include <openssl/rand.h>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -58,19 +57,6 @@ std::optional<icu::UnicodeString> Ersatz(char16_t c) {
     default:
         return std::nullopt;
     }
-}
-
-std::string NeueKennung() {
-    unsigned char zufall[16];
-    if (RAND_bytes(zufall, sizeof zufall) != 1)
-        throw std::runtime_error("Kein Zufall für den Namen der temporären Datei");
-    std::string hex;
-    char buffer[8];
-    for (const auto b : zufall) {
-        std::snprintf(buffer, sizeof buffer, "%02x", b);
-        hex += buffer;
-    }
-    return hex;
 }
 
 } // namespace
@@ -256,8 +242,7 @@ void GdtSchreiber::Speichern(const std::filesystem::path& pfad, std::string_view
     const auto voll = std::filesystem::absolute(pfad);
     const auto ordner = voll.has_parent_path() ? voll.parent_path() : std::filesystem::path(".");
     std::filesystem::create_directories(ordner);
-    const auto temporaer = ordner / ("." + voll.filename().string() + "." + NeueKennung() + ".tmp");
-    Velmora::Core::WriteFileVia(temporaer, voll, bytes);
+    Velmora::Core::WriteFileAtomically(voll, bytes, Velmora::Core::TemporaryName::Hidden());
 }
 
 } // namespace Ordavin::Kern::Gdt

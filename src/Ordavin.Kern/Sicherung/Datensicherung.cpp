@@ -1,12 +1,15 @@
 #include "Datensicherung.h"
 
+#include "ArchivInDatei.h"
 #include "SicherungsFehler.h"
 #include "Zurueckspielsperre.h"
 
 #include <Ordavin.Kern/Plattform/Fehlerwort.h>
 #include <Ordavin.Kern/Plattform/Rechnername.h>
 #include <Velmora.Core/Cancellation.h>
+#include <Velmora.Core/FileDescriptor.h>
 #include <Velmora.Core/Record.h>
+#include <Velmora.Core/TemporaryFileAt.h>
 #include <Velmora.Core/Time.h>
 #include <algorithm>
 #include <cerrno>
@@ -126,26 +129,15 @@ void OrdnerAnlegen(const fs::path& ordner) {
         Systemfehler("Ordner nicht anlegbar", ordner);
 }
 
-// The temporary file, created fresh and for the owner only; libzip's own temporary file takes its mode.
-void TeilAnlegen(const fs::path& teil) {
-    const int fd = ::open(teil.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0600);
-    if (fd < 0)
-        Systemfehler("Sicherung nicht anlegbar", teil);
-    // A leftover of an earlier run may carry other rights; the new archive is the owner's alone.
-    const bool ok = ::fchmod(fd, 0600) == 0;
-    ::close(fd);
-    if (!ok)
-        Systemfehler("Sicherung nicht anlegbar", teil);
-}
-
-void AufPlatteBringen(const fs::path& pfad) {
-    const int fd = ::open(pfad.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        Systemfehler("Sicherung nicht lesbar", pfad);
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    if (!ok)
-        Systemfehler("Sicherung nicht auf die Platte gebracht", pfad);
+// The part file beside the archive, made anew under a name of its own that nobody can name ahead and for
+// the owner only: the nightly run is root's, and whatever lies in the folder, a link or the leftover of an
+// earlier run, is never written through nor taken up.
+Velmora::Core::TemporaryFileAt TeilAnlegen(int ordner, const fs::path& ziel) {
+    try {
+        return Velmora::Core::TemporaryFileAt(ordner, ziel.filename().string(), ".teil", 0600);
+    } catch (const std::system_error& fehler) {
+        throw fs::filesystem_error("Sicherung nicht anlegbar", ziel, fehler.code());
+    }
 }
 
 // What the sources of one archive share: the counts, and the first failure inside a callback, which
@@ -435,20 +427,20 @@ void EintragHinzufuegen(zip_t* archiv, const std::string& name, Quelle& quelle) 
         throw ZipFehler(ZipText(zip_get_error(archiv)));
 }
 
-void ArchivSchreiben(const MongoDatenbank& datenbank, const fs::path& teil, Schreibstand& stand) {
+void ArchivSchreiben(const MongoDatenbank& datenbank, int teil, const fs::path& ziel, Schreibstand& stand) {
     // The reader outlives the sources, and they outlive the archive: libzip calls them until it has closed
     // or discarded it.
     std::optional<Vorleser> vorleser;
     std::vector<std::unique_ptr<Quelle>> quellen;
-    int code = 0;
-    Archiv archiv(zip_open(teil.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code));
+    zip_error_t fehler;
+    zip_error_init(&fehler);
+    Archiv archiv(NeuesArchivIn(teil, &fehler));
     if (!archiv) {
-        zip_error_t fehler;
-        zip_error_init_with_code(&fehler, code);
         const auto text = ZipText(&fehler);
         zip_error_fini(&fehler);
-        throw ZipFehler(teil.string() + ": " + text);
+        throw ZipFehler(ziel.string() + ": " + text);
     }
+    zip_error_fini(&fehler);
 
     auto namen = datenbank.Sammlungsnamen(stand.stop);
     // The lock and the collections of a restore are its own, no practice data.
@@ -467,11 +459,11 @@ void ArchivSchreiben(const MongoDatenbank& datenbank, const fs::path& teil, Schr
 
     if (zip_close(archiv.get()) != 0) {
         const auto text = ZipText(zip_get_error(archiv.get()));
-        // zip_discard removes libzip's temporary file and frees the sources before they go.
+        // zip_discard frees the sources before they go.
         archiv.reset();
         if (stand.fehler)
             std::rethrow_exception(stand.fehler);
-        throw ZipFehler(teil.string() + ": " + text);
+        throw ZipFehler(ziel.string() + ": " + text);
     }
     archiv.release();
 }
@@ -630,18 +622,20 @@ SicherungsInhalt Datensicherung::Sichern(const MongoDatenbank& datenbank, const 
                                          const std::optional<std::string>& rechner, std::stop_token stop) {
     const auto absolut = fs::absolute(ziel);
     OrdnerAnlegen(absolut.parent_path());
-    auto teil = absolut;
-    teil += ".teil";
+    // The folder as named, links on the way included; inside it every step goes through this handle.
+    const Velmora::Core::FileDescriptor ordner(
+        ::open(absolut.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (ordner.Get() < 0)
+        Systemfehler("Ordner nicht lesbar", absolut.parent_path());
     Schreibstand stand{&datenbank, stop, {}, 0, nullptr, &version, &rechner};
+    // Goes with every failure, and the target stays as it was.
+    auto teil = TeilAnlegen(ordner.Get(), absolut);
+    ArchivSchreiben(datenbank, teil.File().Get(), absolut, stand);
     try {
-        TeilAnlegen(teil);
-        ArchivSchreiben(datenbank, teil, stand);
-        AufPlatteBringen(teil);
-        fs::rename(teil, absolut);
-    } catch (...) {
-        std::error_code ignoriert;
-        fs::remove(teil, ignoriert);
-        throw;
+        teil.Close();
+        teil.ReplaceName(absolut.filename().string());
+    } catch (const std::system_error& fehler) {
+        throw fs::filesystem_error("Sicherung nicht ablegbar", absolut, fehler.code());
     }
     return Lesen(absolut);
 }

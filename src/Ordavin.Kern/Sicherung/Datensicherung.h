@@ -45,8 +45,9 @@ public:
     /// Longest manifest read; a bigger one is no manifest this program wrote.
     static constexpr std::uint64_t ManifestHoechstens = 1024 * 1024;
 
-    /// Writes every collection of the database to `ziel` (through `ziel` + ".teil") and returns the
-    /// manifest read back from the finished file.
+    /// Writes every collection of the database to `ziel` (through a part file of its own beside it,
+    /// the name of `ziel`, a random part and ".teil") and returns the manifest read back from the
+    /// finished file.
     static SicherungsInhalt Sichern(const Datenbank::MongoDatenbank& datenbank,
                                     const std::filesystem::path& ziel,
                                     const std::optional<std::string>& version,

@@ -2,6 +2,8 @@
 #include "LayoutSkript.h"
 
 #include <CupsTestServer.h>
+#include <Fremdkonto.h>
+#include <Gelegtes.h>
 #include <Ordavin.Kern/Druck/CupsDruckweg.h>
 #include <Ordavin.Kern/Druck/DruckFehler.h>
 #include <Ordavin.Kern/Druck/VirtuelleDrucker.h>
@@ -16,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <netinet/in.h>
+#include <optional>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -191,6 +194,54 @@ TEST(CupsDruckweg, AusgabedateiErhaeltDasPdf) {
     EXPECT_EQ(Meldung([&] { CupsDruckweg().Drucken(auftrag, Rezept(), {}); }),
               "Das PDF ließ sich nicht als „" + *auftrag.Ausgabedatei +
                   "“ speichern (Datei oder Ordner nicht gefunden). Bitte einen anderen Ordner wählen.");
+}
+
+TEST(CupsDruckweg, AusgabedateiSchreibtAlsGewoehnlichesKontoNieDurchWasAndereInDenOrdnerLegten) {
+    ORDAVIN_BRAUCHT_CUPS();
+    using Ordavin::Test::Gelegtes;
+    const Ordavin::Test::GewoehnlichesKonto konto;
+    if (!konto.Da())
+        GTEST_SKIP() << "needs root to make a second local account (useradd)";
+    const Ordavin::Kern::Test::TemporaererOrdner ordner;
+    const auto draussen = ordner.Pfad() / "draussen";
+    std::filesystem::create_directory(draussen);
+    struct Fall {
+        std::filesystem::path datei;
+        std::optional<Gelegtes> gelegt;
+        bool amZiel;
+    };
+    std::vector<Fall> faelle;
+    for (const auto art : Gelegtes::Arten)
+        for (const bool amZiel : {false, true}) {
+            auto& fall = faelle.emplace_back();
+            fall.datei = ordner.Pfad() / ("geteilt" + std::to_string(faelle.size())) / "rezept.pdf";
+            fall.amZiel = amZiel;
+            std::filesystem::create_directory(fall.datei.parent_path());
+            fall.gelegt.emplace(
+                art, amZiel ? fall.datei : std::filesystem::path(fall.datei.string() + ".tmp"), draussen);
+        }
+    konto.Uebergeben(ordner.Pfad());
+
+    {
+        const Ordavin::Test::GewoehnlichesKonto::Rechte rechte(konto);
+        for (const auto& fall : faelle) {
+            auto auftrag = Auftrag(Ordavin::Test::DruckerDatei(), Titel("geteilt"));
+            auftrag.Ausgabedatei = fall.datei.string();
+            EXPECT_NO_THROW(CupsDruckweg().Drucken(auftrag, Rezept(), {})) << fall.datei;
+        }
+    }
+    for (const auto& fall : faelle) {
+        SCOPED_TRACE(fall.datei.string());
+        EXPECT_TRUE(fall.gelegt->DraussenUnberuehrt());
+        if (!fall.amZiel) {
+            EXPECT_TRUE(fall.gelegt->Liegt());
+        }
+        ASSERT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(fall.datei)));
+        std::ifstream datei(fall.datei, std::ios::binary);
+        std::string anfang(5, '\0');
+        datei.read(anfang.data(), 5);
+        EXPECT_EQ(anfang, "%PDF-");
+    }
 }
 
 TEST(CupsDruckweg, FehlenderOderAblehnenderDruckerMeldetSichAufDeutsch) {
