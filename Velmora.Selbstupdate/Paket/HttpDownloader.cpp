@@ -6,6 +6,7 @@
 
 #include <Velmora.Core/Cancellation.h>
 #include <Velmora.Core/FileDescriptor.h>
+#include <Velmora.Core/OwnFile.h>
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -144,20 +145,12 @@ std::vector<std::uint8_t> HttpDownloader::DownloadBytes(const std::string& url,
 void HttpDownloader::DownloadFile(const std::string& url, const std::filesystem::path& target,
                                   const std::function<void(int)>& progress, std::chrono::milliseconds timeout,
                                   std::stop_token stop) const {
-    // The packages folder may be the program's group's to write: what lies at the name is never
-    // followed as a link, and only a plain file with no other name is continued.
-    Core::FileDescriptor file(
-        ::open(target.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644));
+    // The packages folder may be the program's group's to write: only a part file of this account is
+    // continued.
+    Core::FileDescriptor file = Core::OpenOwnFile(target, O_WRONLY, 0644);
     if (file.Get() < 0)
         throw std::filesystem::filesystem_error("Update-Paket nicht speicherbar", target,
                                                 std::error_code(errno, std::generic_category()));
-    struct stat opened {};
-    if (::fstat(file.Get(), &opened) != 0)
-        throw std::filesystem::filesystem_error("Update-Paket nicht lesbar", target,
-                                                std::error_code(errno, std::generic_category()));
-    if (!S_ISREG(opened.st_mode) || opened.st_nlink != 1)
-        throw std::filesystem::filesystem_error("Update-Paket nicht speicherbar", target,
-                                                std::make_error_code(std::errc::file_exists));
     // A server that cannot serve the missing part (416) gets one more request for the whole file.
     for (int attempt = 0; attempt < 2; ++attempt) {
         struct stat info {};

@@ -3,6 +3,7 @@
 #include "PackageErrors.h"
 
 #include <Velmora.Core/FileDescriptor.h>
+#include <Velmora.Core/OwnFile.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -104,15 +105,11 @@ bool HasEnded(pid_t pid) {
     return afterName && afterName[1] == ' ' && (afterName[2] == 'Z' || afterName[2] == 'X');
 }
 
-// The log may lie in a folder that others of the program's group write: it is opened here, never through
-// a link nor waiting on a pipe put in its place, and only a plain file with no other name is written.
+// The log may lie in a folder that others of the program's group write: it is opened here, and only a
+// plain file of this account with no other name is written.
 Core::FileDescriptor OpenLog(const std::filesystem::path& path, const std::filesystem::path& program) {
-    Core::FileDescriptor log(
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644));
-    struct stat opened {};
-    int error = log.Get() < 0 || ::fstat(log.Get(), &opened) != 0 ? errno : 0;
-    if (error == 0 && (!S_ISREG(opened.st_mode) || opened.st_nlink != 1))
-        error = EEXIST;
+    Core::FileDescriptor log = Core::OpenOwnFile(path, O_WRONLY | O_APPEND, 0644);
+    const int error = log.Get() < 0 ? errno : 0;
     if (error != 0)
         throw ProcessStartError(program.string() + " ließ sich nicht starten (" + path.string() + ": " +
                                     std::strerror(error) + ").",

@@ -7,6 +7,7 @@
 #include <Ordavin.Kern/Plattform/Umaske.h>
 #include <Ordavin.Kern/Sicherung/Datensicherung.h>
 #include <Velmora.Core/FileDescriptor.h>
+#include <Velmora.Core/OwnFile.h>
 #include <cerrno>
 #include <ctime>
 #include <dirent.h>
@@ -189,8 +190,7 @@ void NaechtlicheSicherung::Protokoll(const DatenbankrechnerOrte& orte, std::stri
     fs::create_directories(orte.Sicherungen(), ignoriert);
     const std::string zeile =
         Ortszeit(std::chrono::system_clock::now(), "%Y-%m-%d %H:%M:%S") + " " + std::string(text) + "\r\n";
-    const Velmora::Core::FileDescriptor datei(::open(
-        orte.Sicherungsprotokoll().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    const auto datei = Velmora::Core::OpenOwnFile(orte.Sicherungsprotokoll(), O_WRONLY | O_APPEND, 0600);
     if (datei.Get() < 0)
         return;
     // One write per line, so that lines of two runs never mix.
