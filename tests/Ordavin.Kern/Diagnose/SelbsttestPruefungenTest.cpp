@@ -11,7 +11,9 @@
 #include <SmtpTestServer.h>
 #include <Velmora.Core/AtomicFile.h>
 #include <filesystem>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <thread>
 #include <stdexcept>
 
 namespace {
@@ -220,10 +222,23 @@ TEST_F(SelbsttestOhneDatenbank, DerCupsPdfDruckerDesSpoolersDrucktDenAuftragZuEn
     EXPECT_TRUE(Uebrig().empty());
 
     // A paused queue takes the job but never prints it: the check fails and leaves no job behind.
+    // Other test processes may print their own self-test into the queue meanwhile: this run's job is the
+    // one of that title, newer than all before it, that ends canceled.
+    int vorher = 0;
+    for (auto& job : Ordavin::Test::Jobs(*pdf))
+        vorher = std::max(vorher, std::stoi(job["job-id"]));
     ASSERT_TRUE(DruckerSchalten(*pdf, IPP_OP_PAUSE_PRINTER));
     Ordavin::Kern::Druck::CupsDruckweg kurz(std::chrono::seconds(2));
     const auto eintrag = Selbsttest::Pruefe("Drucken (CUPS)", [&] { return Selbsttest::DruckenPruefen({}, &kurz); });
-    const auto zustand = Ordavin::Test::Jobzustand(*pdf, "Ordavin Selbsttest", "canceled");
+    std::string zustand;
+    for (int i = 0; i < 150 && zustand != "canceled"; ++i) {
+        for (auto& job : Ordavin::Test::Jobs(*pdf))
+            if (std::stoi(job["job-id"]) > vorher && job["job-name"] == "Ordavin Selbsttest" &&
+                job["job-state"] == "canceled")
+                zustand = "canceled";
+        if (zustand != "canceled")
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
     ASSERT_TRUE(DruckerSchalten(*pdf, IPP_OP_RESUME_PRINTER));
     EXPECT_FALSE(eintrag.Ok);
     EXPECT_TRUE(eintrag.Meldung.starts_with("SelbsttestFehler: Der Drucker „" + *pdf + "“ hat das Rezept nach "))
