@@ -1,9 +1,13 @@
 #include "TestDatenbank.h"
 
 #include <Ordavin.Kern/Datenbank/Datenbank.h>
+#include <Ordavin.Kern/Datenbank/Fehlertext.h>
+#include <QString>
+#include <QtGlobal>
 #include <future>
 #include <gtest/gtest.h>
 #include <mongoc/mongoc.h>
+#include <system_error>
 
 using namespace Ordavin::Kern::Datenbank;
 using Ordavin::Test::TestDatenbank;
@@ -11,7 +15,8 @@ using Ordavin::Test::TestDatenbank;
 namespace {
 
 std::vector<std::string> IndexNamen(const Datenbank& db, const std::string& sammlung) {
-    auto antwort = db.Verbindung().Befehl(db.Db(), BsonDokument::AusJson(R"({"listIndexes": ")" + sammlung + "\"}"), {});
+    auto antwort =
+        db.Verbindung().Befehl(db.Db(), BsonDokument::AusJson(R"({"listIndexes": ")" + sammlung + "\"}"), {});
     std::vector<std::string> namen;
     bson_iter_t it, batch;
     if (bson_iter_init(&it, antwort.get()) && bson_iter_find_descendant(&it, "cursor.firstBatch", &it) &&
@@ -78,8 +83,9 @@ TEST(Verbindungsangaben, ClientEinstellungen) {
 TEST(Datenbank, FalscheVerbindungsangabeNenntDenTeilAberNieDasKennwort) {
     const std::string anfang = "Ungültige Verbindungsangabe der Datenbank: ";
     const std::string benutzer =
-        anfang + "Benutzer oder Kennwort sind nicht richtig geschrieben (Sonderzeichen wie @ : / % als %-Folge "
-                 "schreiben).";
+        anfang +
+        "Benutzer oder Kennwort sind nicht richtig geschrieben (Sonderzeichen wie @ : / % als %-Folge "
+        "schreiben).";
     const std::string server = anfang + "Server oder Port sind ungültig.";
     const std::string option = anfang + "Eine Option nach „?“ ist ungültig.";
     // Every case carries the password "Marke7Q"; several are texts that the client library quotes.
@@ -121,15 +127,19 @@ TEST(Datenbank, FalscheVerbindungsangabeNenntDenTeilAberNieDasKennwort) {
 }
 
 TEST(Datenbank, EinrichtungSendetIndizesUndSchema) {
-    EXPECT_EQ(Datenbank::RezeptIndizes().AlsJson(),
-              BsonDokument::AusJson(R"({"0": {"key": {"patientSchluessel": 1, "datum": -1, "uhrzeit": -1}, "name": "patient_datum"},
+    EXPECT_EQ(
+        Datenbank::RezeptIndizes().AlsJson(),
+        BsonDokument::AusJson(
+            R"({"0": {"key": {"patientSchluessel": 1, "datum": -1, "uhrzeit": -1}, "name": "patient_datum"},
                                         "1": {"key": {"patient.nummer": 1, "datum": 1, "uhrzeit": 1}, "name": "gdt_kennung"},
                                         "2": {"key": {"altOid": 1}, "name": "altversion", "sparse": true}})")
-                  .AlsJson());
+            .AlsJson());
     const auto zeit = Velmora::Core::Instant(std::chrono::milliseconds(1700000000123));
-    EXPECT_EQ(Datenbank::SchemaAenderung(zeit).AlsJson(),
-              BsonDokument::AusJson(R"({"$max": {"stand": 1}, "$set": {"geprueft": {"$date": {"$numberLong": "1700000000123"}}}})")
-                  .AlsJson());
+    EXPECT_EQ(
+        Datenbank::SchemaAenderung(zeit).AlsJson(),
+        BsonDokument::AusJson(
+            R"({"$max": {"stand": 1}, "$set": {"geprueft": {"$date": {"$numberLong": "1700000000123"}}}})")
+            .AlsJson());
 }
 
 TEST(Datenbank, EinrichtenIstWiederholbar) {
@@ -137,7 +147,8 @@ TEST(Datenbank, EinrichtenIstWiederholbar) {
     TestDatenbank db;
     EXPECT_EQ(db->PruefenUndEinrichten({}), std::nullopt);
     EXPECT_EQ(db->PruefenUndEinrichten({}), std::nullopt);
-    EXPECT_EQ(IndexNamen(*db, "rezepte"), (std::vector<std::string>{"_id_", "altversion", "gdt_kennung", "patient_datum"}));
+    EXPECT_EQ(IndexNamen(*db, "rezepte"),
+              (std::vector<std::string>{"_id_", "altversion", "gdt_kennung", "patient_datum"}));
     EXPECT_EQ(IndexNamen(*db, "versand"), (std::vector<std::string>{"_id_", "rezept_zeit"}));
 
     auto schema = db->Sammlung("einstellungen").Finden(Datenbank::SchemaFilter(), BsonDokument(), {});
@@ -147,8 +158,9 @@ TEST(Datenbank, EinrichtenIstWiederholbar) {
     EXPECT_EQ(bson_iter_int32(&it), 1);
 
     // A later schema version is never lowered.
-    db->Sammlung("einstellungen").Aktualisieren(Datenbank::SchemaFilter(), BsonDokument::AusJson(R"({"$set": {"stand": 3}})"),
-                                               false, {});
+    db->Sammlung("einstellungen")
+        .Aktualisieren(Datenbank::SchemaFilter(), BsonDokument::AusJson(R"({"$set": {"stand": 3}})"), false,
+                       {});
     db->Einrichten({});
     schema = db->Sammlung("einstellungen").Finden(Datenbank::SchemaFilter(), BsonDokument(), {});
     ASSERT_TRUE(bson_iter_init_find(&it, schema[0].get(), "stand"));
@@ -161,23 +173,27 @@ TEST(Datenbank, MeldungenFuerDieUeblichenFehler) {
 
     auto falsch = db.Angaben();
     falsch.Kennwort = "falsches-kennwort";
-    EXPECT_EQ(Datenbank(falsch).PruefenUndEinrichten({}),
-              "Benutzer oder Kennwort der Datenbank stimmen nicht. Bitte prüfen (Groß- und Kleinschreibung).");
+    EXPECT_EQ(
+        Datenbank(falsch).PruefenUndEinrichten({}),
+        "Benutzer oder Kennwort der Datenbank stimmen nicht. Bitte prüfen (Groß- und Kleinschreibung).");
 
     // A user who may only read another database.
     const std::string benutzer = "ohne_recht_" + std::to_string(::getpid());
-    db->Verbindung().Befehl(db.Angaben().Datenbankname,
-                            BsonDokument::AusJson(R"({"createUser": ")" + benutzer +
-                                                  R"(", "pwd": "Kennwort-1", "roles": [{"role": "read", "db": "anderswo"}]})"),
-                            {});
+    db->Verbindung().Befehl(
+        db.Angaben().Datenbankname,
+        BsonDokument::AusJson(R"({"createUser": ")" + benutzer +
+                              R"(", "pwd": "Kennwort-1", "roles": [{"role": "read", "db": "anderswo"}]})"),
+        {});
     auto ohneRecht = db.Angaben();
     ohneRecht.Benutzer = benutzer;
     ohneRecht.Kennwort = "Kennwort-1";
     ohneRecht.Anmeldedatenbank = db.Angaben().Datenbankname;
-    EXPECT_EQ(Datenbank(ohneRecht).PruefenUndEinrichten({}),
-              "Der Benutzer darf diese Datenbank nicht benutzen. Bitte einen Benutzer mit Lese- und Schreibrecht "
-              "eintragen.");
-    db->Verbindung().Befehl(db.Angaben().Datenbankname, BsonDokument::AusJson(R"({"dropUser": ")" + benutzer + "\"}"), {});
+    EXPECT_EQ(
+        Datenbank(ohneRecht).PruefenUndEinrichten({}),
+        "Der Benutzer darf diese Datenbank nicht benutzen. Bitte einen Benutzer mit Lese- und Schreibrecht "
+        "eintragen.");
+    db->Verbindung().Befehl(db.Angaben().Datenbankname,
+                            BsonDokument::AusJson(R"({"dropUser": ")" + benutzer + "\"}"), {});
 }
 
 TEST(Datenbank, JederFehlerDesClientsHatEinenDeutschenSatz) {
@@ -190,7 +206,8 @@ TEST(Datenbank, JederFehlerDesClientsHatEinenDeutschenSatz) {
         {MONGOC_ERROR_CLIENT, MONGOC_ERROR_CLIENT_AUTHENTICATE,
          "Benutzer oder Kennwort der Datenbank stimmen nicht. Bitte prüfen (Groß- und Kleinschreibung)."},
         {MONGOC_ERROR_SCRAM, MONGOC_ERROR_SCRAM_PROTOCOL_ERROR,
-         "Die Anmeldung an der Datenbank ging nicht. Bitte Benutzer und Kennwort in den Einstellungen prüfen."},
+         "Die Anmeldung an der Datenbank ging nicht. Bitte Benutzer und Kennwort in den Einstellungen "
+         "prüfen."},
         {MONGOC_ERROR_SERVER_SELECTION, MONGOC_ERROR_SERVER_SELECTION_FAILURE,
          "Die Datenbank ist nicht erreichbar. Läuft der Datenbankdienst auf dem Praxisrechner, und ist der "
          "Rechner im Netz erreichbar?"},
@@ -207,6 +224,34 @@ TEST(Datenbank, JederFehlerDesClientsHatEinenDeutschenSatz) {
         const MongoFehler fehler(fall.domaene, fall.code, "No suitable servers found: expired");
         EXPECT_EQ(fehler.Satz(), fall.satz);
     }
+}
+
+TEST(Datenbank, EinFehlerDesClientsHeisstUeberallGleichUndSeinEnglischGehtInsProtokoll) {
+    static std::vector<std::string> protokoll;
+    protokoll.clear();
+    const auto vorher = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+        protokoll.push_back(text.toStdString());
+    });
+    const MongoFehler abgebrochen(MONGOC_ERROR_STREAM, MONGOC_ERROR_STREAM_SOCKET,
+                                  "Failed to send \"insert\" command with database \"ordavin\"");
+    const std::string satz = "Die Verbindung zur Datenbank ist abgebrochen. Bitte noch einmal versuchen.";
+    EXPECT_EQ(Fehlertext(abgebrochen), satz);
+    EXPECT_EQ(Fehlertext(std::make_exception_ptr(abgebrochen)), satz);
+    EXPECT_EQ(EigeneMeldung(abgebrochen), satz);
+    qInstallMessageHandler(vorher);
+    ASSERT_EQ(protokoll.size(), 3u);
+    EXPECT_EQ(protokoll.front(),
+              "Datenbankfehler 2/4: Failed to send \"insert\" command with database \"ordavin\"");
+
+    // Any other failure: a system error by its German cause, which EigeneMeldung leaves as it stands
+    // with the program it names; anything else by its own words.
+    const std::system_error fehlt(ENOENT, std::generic_category(), "useradd");
+    EXPECT_EQ(Fehlertext(fehlt), "Datei oder Ordner nicht gefunden");
+    EXPECT_EQ(EigeneMeldung(fehlt), fehlt.what());
+    const std::runtime_error eigener("Das Regal fehlt.");
+    EXPECT_EQ(Fehlertext(eigener), "Das Regal fehlt.");
+    EXPECT_EQ(EigeneMeldung(eigener), "Das Regal fehlt.");
+    EXPECT_EQ(Fehlertext(std::make_exception_ptr(42)), "Ein unerwarteter Fehler ist aufgetreten.");
 }
 
 TEST(Datenbank, NurEinFehlerNachDemAbschickenLaesstOffenObGeschriebenWurde) {
@@ -282,6 +327,7 @@ TEST(Datenbank, KeinServerErreichbar) {
     angaben.Server = "127.0.0.1";
     angaben.Port = 1;
     EXPECT_EQ(Datenbank(angaben).PruefenUndEinrichten({}),
-              "Keine Verbindung zu 127.0.0.1:1. Läuft der Datenbankdienst auf dem Praxisrechner, und ist der Rechner "
+              "Keine Verbindung zu 127.0.0.1:1. Läuft der Datenbankdienst auf dem Praxisrechner, und ist der "
+              "Rechner "
               "im Netz erreichbar?");
 }

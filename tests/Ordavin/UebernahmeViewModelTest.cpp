@@ -1,5 +1,6 @@
 #include "Ordavin/ViewModels/UebernahmeViewModel.h"
 
+#include "MongoRelais.h"
 #include "Probeumgebung.h"
 #include "TestAltdatenbank.h"
 #include "TestDatenbank.h"
@@ -17,7 +18,8 @@ using Ordavin::Kern::Altdaten::UebernahmeErgebnis;
 using Ordavin::Tests::Probeumgebung;
 using Ordavin::ViewModels::UebernahmeViewModel;
 
-std::unique_ptr<UebernahmeViewModel> Dialog(Probeumgebung& probe, std::optional<AltKonfiguration> konfiguration) {
+std::unique_ptr<UebernahmeViewModel> Dialog(Probeumgebung& probe,
+                                            std::optional<AltKonfiguration> konfiguration) {
     probe.umgebung->AltKonfigurationLesen = [konfiguration] { return konfiguration; };
     return std::make_unique<UebernahmeViewModel>(probe.umgebung);
 }
@@ -85,12 +87,13 @@ TEST(UebernahmeViewModel, ZusammenfassungMitEinzahlMehrzahlUndZusaetzen) {
     e.SchonDa = 4;
     e.Hinweise = {"Ein Hinweis."};
     EXPECT_EQ(UebernahmeViewModel::Zusammenfassung(e),
-              (QStringList{"Übernommen:",
-                           "• 1 Rezept (als Text, nur zum Ansehen und Drucken; „Als neues Rezept übernehmen“ macht "
-                           "daraus ein neues)",
-                           "• 2 Behandler", "• 12 Favoriten, davon 3 zum Prüfen markiert (Stammdaten › Favoriten)",
-                           "4 Einträge waren schon von einer früheren Übernahme da und sind nicht doppelt gekommen.",
-                           "Ein Hinweis."}));
+              (QStringList{
+                  "Übernommen:",
+                  "• 1 Rezept (als Text, nur zum Ansehen und Drucken; „Als neues Rezept übernehmen“ macht "
+                  "daraus ein neues)",
+                  "• 2 Behandler", "• 12 Favoriten, davon 3 zum Prüfen markiert (Stammdaten › Favoriten)",
+                  "4 Einträge waren schon von einer früheren Übernahme da und sind nicht doppelt gekommen.",
+                  "Ein Hinweis."}));
     UebernahmeErgebnis nichts;
     nichts.Favoriten = 1;
     nichts.Notizen = 1;
@@ -147,8 +150,9 @@ TEST(UebernahmeViewModel, PruefenZeigtDenBestandUndJedenFehler) {
     dialog->pruefenCommand()->execute();
     ASSERT_TRUE(Fertig(*dialog));
     EXPECT_FALSE(dialog->hatFehler()) << dialog->fehlerText().toStdString();
-    EXPECT_EQ(dialog->bestand(), "Gefunden: 3 Rezepte, 2 Behandler, 2 Empfänger, 2 Textbausteine, 2 Favoriten, "
-                                 "2 E-Mails im Verlauf, 4 Notizen.");
+    EXPECT_EQ(dialog->bestand(),
+              "Gefunden: 3 Rezepte, 2 Behandler, 2 Empfänger, 2 Textbausteine, 2 Favoriten, "
+              "2 E-Mails im Verlauf, 4 Notizen.");
 
     // A count the server refuses is the client's own error, not the reader's; the check still shows it.
     alt.Sql(R"sql(REVOKE SELECT ON "Arzt" FROM CURRENT_USER)sql");
@@ -158,6 +162,27 @@ TEST(UebernahmeViewModel, PruefenZeigtDenBestandUndJedenFehler) {
     EXPECT_TRUE(dialog->fehlerText().startsWith("Die Datenbank von Sorvenic ließ sich nicht prüfen (") &&
                 dialog->fehlerText().endsWith(")."))
         << dialog->fehlerText().toStdString();
+}
+
+TEST(UebernahmeViewModel, EineAbgebrocheneVerbindungZurPraxisdatenbankNenntDieUrsacheAufDeutsch) {
+    ORDAVIN_BRAUCHT_POSTGRES();
+    ORDAVIN_BRAUCHT_MONGO();
+    using Ordavin::Test::MongoRelais;
+    const Ordavin::Test::TestAltdatenbank alt;
+    Ordavin::Kern::Diagnose::Altdatenprobe::Anlegen(alt.Angaben(), {});
+    Ordavin::Test::TestDatenbank db;
+    MongoRelais relais(db.Angaben().Server, db.Angaben().Port);
+    Probeumgebung probe(Ordavin::Tests::MitZugang(Ordavin::Tests::TestZugang(db.AngabenUeber(relais))));
+    relais.Eingreifen("insert", MongoRelais::Eingriff::NachDerAnfrageTrennen);
+
+    const auto dialog = Dialog(probe, std::nullopt);
+    Fuellen(*dialog, alt);
+    dialog->uebernehmenCommand()->execute();
+    ASSERT_TRUE(Fertig(*dialog));
+    // The database client's own words are English; the user reads the program's one sentence for it.
+    EXPECT_EQ(dialog->fehlerText().toStdString(),
+              "Die Übernahme brach ab (Die Verbindung zur Datenbank ist abgebrochen. Bitte noch einmal "
+              "versuchen.). Schon Übernommenes bleibt; ein neuer Versuch holt nur den Rest.");
 }
 
 TEST(UebernahmeViewModel, UebernahmeMitFortschrittAbbruchUndZweitemStart) {
@@ -175,9 +200,10 @@ TEST(UebernahmeViewModel, UebernahmeMitFortschrittAbbruchUndZweitemStart) {
     Fuellen(*dialog, alt);
     dialog->uebernehmenCommand()->execute();
     ASSERT_TRUE(Fertig(*dialog));
-    EXPECT_TRUE(dialog->fehlerText().startsWith("Die Übernahme brach ab (")) << dialog->fehlerText().toStdString();
-    EXPECT_TRUE(dialog->fehlerText().endsWith(
-        "). Schon Übernommenes bleibt; ein neuer Versuch holt nur den Rest."));
+    EXPECT_TRUE(dialog->fehlerText().startsWith("Die Übernahme brach ab ("))
+        << dialog->fehlerText().toStdString();
+    EXPECT_TRUE(
+        dialog->fehlerText().endsWith("). Schon Übernommenes bleibt; ein neuer Versuch holt nur den Rest."));
     EXPECT_FALSE(dialog->fertig());
     EXPECT_TRUE(dialog->kannStarten());
     EXPECT_TRUE(dialog->ergebnis().isEmpty());
@@ -195,11 +221,12 @@ TEST(UebernahmeViewModel, UebernahmeMitFortschrittAbbruchUndZweitemStart) {
     EXPECT_EQ(prozente, (std::vector<int>{0, 2, 6, 8, 10, 72, 80, 92, 100}));
     // The prescriptions came with the first start; the rest now.
     EXPECT_EQ(dialog->ergebnis(),
-              (QStringList{"Übernommen:", "• 2 Favoriten, davon 2 zum Prüfen markiert (Stammdaten › Favoriten)",
-                           "• 2 E-Mails im Verlauf",
-                           "9 Einträge waren schon von einer früheren Übernahme da und sind nicht doppelt gekommen.",
-                           "Die Bibliothek war noch nicht geladen: Favoriten sind zum Prüfen markiert, Notizen nicht "
-                           "übernommen. Später noch einmal übernehmen – Schon-Übernommenes kommt nicht doppelt."}));
+              (QStringList{
+                  "Übernommen:", "• 2 Favoriten, davon 2 zum Prüfen markiert (Stammdaten › Favoriten)",
+                  "• 2 E-Mails im Verlauf",
+                  "9 Einträge waren schon von einer früheren Übernahme da und sind nicht doppelt gekommen.",
+                  "Die Bibliothek war noch nicht geladen: Favoriten sind zum Prüfen markiert, Notizen nicht "
+                  "übernommen. Später noch einmal übernehmen – Schon-Übernommenes kommt nicht doppelt."}));
     dialog->uebernehmenCommand()->execute();
     EXPECT_FALSE(dialog->arbeitet());
     QSignalSpy schliessen(dialog.get(), &UebernahmeViewModel::schliessen);

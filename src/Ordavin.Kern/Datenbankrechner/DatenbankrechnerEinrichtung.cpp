@@ -5,6 +5,7 @@
 #include "Protokollende.h"
 
 #include <Ordavin.Kern/Datenbank/BsonDokument.h>
+#include <Ordavin.Kern/Datenbank/Fehlertext.h>
 #include <Ordavin.Kern/Datenbank/MongoVerbindung.h>
 #include <Ordavin.Kern/Plattform/Netzwerk.h>
 #include <Ordavin.Kern/Plattform/Rechnername.h>
@@ -39,6 +40,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Datenbank::BsonDokument;
+using Datenbank::EigeneMeldung;
 using Datenbank::MongoFehler;
 using Plattform::Umaske;
 using namespace std::chrono_literals;
@@ -391,7 +393,7 @@ DatenbankrechnerErgebnis DatenbankrechnerEinrichtung::Ausfuehren(const Datenbank
         const bool vorhergesehen = dynamic_cast<const DatenbankrechnerFehler*>(&fehler) != nullptr ||
                                    dynamic_cast<const Sicherung::SicherungsFehler*>(&fehler) != nullptr;
         ergebnis.Fehler =
-            vorhergesehen ? std::string(fehler.what()) : "Unerwarteter Fehler: " + std::string(fehler.what());
+            vorhergesehen ? std::string(fehler.what()) : "Unerwarteter Fehler: " + EigeneMeldung(fehler);
         Zuruecknehmen(ergebnis);
         return ergebnis;
     } catch (...) {
@@ -561,7 +563,7 @@ void DatenbankrechnerEinrichtung::Schritt(const std::optional<std::string>& name
     try {
         aktion();
     } catch (const std::exception& fehler) {
-        schritte_.push_back({name.value_or("Vorbereiten"), false, std::string(fehler.what())});
+        schritte_.push_back({name.value_or("Vorbereiten"), false, EigeneMeldung(fehler)});
         throw;
     } catch (...) {
         schritte_.push_back({name.value_or("Vorbereiten"), false, "unbekannte Ausnahme"});
@@ -700,9 +702,8 @@ void DatenbankrechnerEinrichtung::PraxisnetzOeffnen(std::int32_t port) {
     } catch (const std::exception& fehler) {
         // Without its firewall the server does not run at all, neither now nor after a restart: the failed
         // run stops it and leaves the service as it found it, or without one on a first run.
-        throw DatenbankrechnerFehler("Die Firewall ließ sich nicht einrichten (" +
-                                         std::string(fehler.what()) + ")." +
-                                         (dienstDa_ ? "" : FirewallAngehalten),
+        throw DatenbankrechnerFehler("Die Firewall ließ sich nicht einrichten (" + EigeneMeldung(fehler) +
+                                         ")." + (dienstDa_ ? "" : FirewallAngehalten),
                                      std::current_exception());
     }
     // The filter stands; now the server opens its TCP port for the practice network. Until then it
@@ -790,7 +791,7 @@ void DatenbankrechnerEinrichtung::Wiederanlaufen(std::int32_t port, Datenbankrec
         });
         satz = "Der bisherige Datenbankdienst läuft wieder; die Arbeitsplätze arbeiten weiter wie bisher.";
     } catch (const std::exception& fehler) {
-        satz = "Der Datenbankdienst läuft jetzt nicht (" + std::string(fehler.what()) +
+        satz = "Der Datenbankdienst läuft jetzt nicht (" + EigeneMeldung(fehler) +
                "). Bitte den Support anrufen.";
     }
     ergebnis.Schritte = schritte_;
@@ -807,7 +808,7 @@ void DatenbankrechnerEinrichtung::Zuruecknehmen(DatenbankrechnerErgebnis& ergebn
         try {
             Pflicht(programm, argumente);
         } catch (const std::exception& fehler) {
-            pannen.emplace_back(fehler.what());
+            pannen.emplace_back(EigeneMeldung(fehler));
         }
     };
     const auto stand = [&](const std::string& unit) {
@@ -838,7 +839,7 @@ void DatenbankrechnerEinrichtung::Zuruecknehmen(DatenbankrechnerErgebnis& ergebn
                 muss("nft", {"-f", datei.string()});
                 fs::remove(datei);
             } catch (const std::exception& fehler) {
-                pannen.emplace_back(fehler.what());
+                pannen.emplace_back(EigeneMeldung(fehler));
             }
         }
     }
@@ -847,7 +848,7 @@ void DatenbankrechnerEinrichtung::Zuruecknehmen(DatenbankrechnerErgebnis& ergebn
         try {
             datei.Zurueckstellen(pfad);
         } catch (const std::exception& fehler) {
-            pannen.emplace_back(fehler.what());
+            pannen.emplace_back(EigeneMeldung(fehler));
         }
         units = units || fs::path(pfad).parent_path() == teile_.System.Unitordner;
     }

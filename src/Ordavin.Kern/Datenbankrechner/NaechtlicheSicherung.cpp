@@ -2,6 +2,7 @@
 
 #include "DatenbankrechnerEinrichtung.h"
 
+#include <Ordavin.Kern/Datenbank/Fehlertext.h>
 #include <Ordavin.Kern/Datenbank/MongoFehler.h>
 #include <Ordavin.Kern/Plattform/Rechnername.h>
 #include <Ordavin.Kern/Plattform/Umaske.h>
@@ -132,7 +133,8 @@ int NaechtlicheSicherung::Ausfuehren(const Nachtlaufteile& teile, std::string_vi
                                     geloescht.size()));
         return 0;
     } catch (const std::exception& fehler) {
-        meldung = IstZeitueberschreitung(fehler) ? Wartemeldung(zugang->Port) : std::string(fehler.what());
+        meldung =
+            IstZeitueberschreitung(fehler) ? Wartemeldung(zugang->Port) : Datenbank::EigeneMeldung(fehler);
     } catch (...) {
         meldung = "Unerwarteter Fehler: unbekannte Ausnahme";
     }

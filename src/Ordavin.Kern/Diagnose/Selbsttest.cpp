@@ -2,6 +2,7 @@
 
 #include "SelbsttestJson.h"
 
+#include <Ordavin.Kern/Datenbank/Fehlertext.h>
 #include <Velmora.Core/Text.h>
 #include <Velmora.Selbstupdate/Ausnahmetext.h>
 #include <chrono>
@@ -36,7 +37,9 @@ SelbsttestPruefung Selbsttest::Pruefe(std::string name, const std::function<std:
         return {std::move(name), true, std::move(text), vergangen()};
     } catch (const std::exception& fehler) {
         return {std::move(name), false,
-                Kurzname(Velmora::Selbstupdate::AusnahmeTyp(fehler)) + ": " + fehler.what(), vergangen()};
+                Kurzname(Velmora::Selbstupdate::AusnahmeTyp(fehler)) + ": " +
+                    Datenbank::EigeneMeldung(fehler),
+                vergangen()};
     } catch (...) {
         return {std::move(name), false,
                 Velmora::Selbstupdate::AusnahmeText(std::current_exception()) + ": unbekannter Fehler",

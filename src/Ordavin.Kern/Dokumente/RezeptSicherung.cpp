@@ -3,10 +3,10 @@
 #include "Rezeptdateien.h"
 
 #include <Ordavin.Kern/Datenbank/Datenbank.h>
+#include <Ordavin.Kern/Datenbank/Fehlertext.h>
 #include <Ordavin.Kern/Druck/DruckFehler.h>
 #include <Ordavin.Kern/Druck/RezeptDokument.h>
 #include <Ordavin.Kern/Gdt/GdtAblauf.h>
-#include <Ordavin.Kern/Plattform/Fehlerwort.h>
 #include <QByteArray>
 #include <QDebug>
 #include <Velmora.Core/Text.h>
@@ -15,22 +15,7 @@
 
 namespace Ordavin::Kern::Dokumente {
 
-namespace {
-
-using Plattform::Fehlermeldung;
-
-/// Why storing failed, in German: the database client's own words are English and technical.
-std::string Grund(const std::exception_ptr& fehler) {
-    try {
-        std::rethrow_exception(fehler);
-    } catch (const Datenbank::MongoFehler& datenbank) {
-        return datenbank.Satz();
-    } catch (...) {
-        return Fehlermeldung(fehler);
-    }
-}
-
-} // namespace
+using Datenbank::Fehlertext;
 
 RezeptSicherung::RezeptSicherung(std::shared_ptr<const Datenbank::Datenbank> db, Modell::Rezept rezept,
                                  std::optional<Modell::Behandler> behandler,
@@ -60,7 +45,8 @@ Sicherungsergebnis RezeptSicherung::Sichern() const {
         ergebnis.Speicherfehler = ungewiss.what();
         return ergebnis;
     } catch (...) {
-        ergebnis.Speicherfehler = "Das Rezept ließ sich nicht speichern (" + Grund(std::current_exception()) +
+        ergebnis.Speicherfehler = "Das Rezept ließ sich nicht speichern (" +
+                                  Fehlertext(std::current_exception()) +
                                   "). Bitte prüfen, ob die Datenbank der Praxis erreichbar ist, und noch "
                                   "einmal speichern.";
         return ergebnis;
@@ -98,9 +84,9 @@ void RezeptSicherung::PdfAblegen(Sicherungsergebnis& ergebnis) const {
         if (const auto druckfehler = Druck::DruckFehler::Finde(std::current_exception()))
             grund = druckfehler->what();
         else
-            grund = "Das PDF ließ sich nicht erstellen (" + Plattform::Fehlerwort(anderer) + ").";
+            grund = "Das PDF ließ sich nicht erstellen (" + Fehlertext(anderer) + ").";
     } catch (...) {
-        grund = "Das PDF ließ sich nicht erstellen (" + Fehlermeldung(std::current_exception()) + ").";
+        grund = "Das PDF ließ sich nicht erstellen (" + Fehlertext(std::current_exception()) + ").";
     }
     ergebnis.Pdffehler = "Das Rezept ist gespeichert. " + grund;
 }
@@ -115,16 +101,9 @@ void RezeptSicherung::Antworten(Sicherungsergebnis& ergebnis) const {
             Gdt::GdtAblauf::AntwortSchreiben(antwort, m_antwort->Gdt, m_antwort->Auftrag);
         ergebnis.Beantwortet = !ergebnis.Antworthinweis;
     } catch (...) {
-        std::string grund = Fehlermeldung(std::current_exception());
-        try {
-            throw;
-        } catch (const std::exception& fehler) {
-            grund = Plattform::Fehlerwort(fehler);
-        } catch (...) {
-        }
         ergebnis.Antworthinweis = "Das Rezept ist gespeichert, aber die Rückmeldung an das Praxissystem ließ "
                                   "sich nicht erstellen (" +
-                                  grund + ").";
+                                  Fehlertext(std::current_exception()) + ").";
     }
 }
 

@@ -4,7 +4,7 @@
 #include "SicherungsFehler.h"
 #include "Zurueckspielsperre.h"
 
-#include <Ordavin.Kern/Plattform/Fehlerwort.h>
+#include <Ordavin.Kern/Datenbank/Fehlertext.h>
 #include <Ordavin.Kern/Plattform/Rechnername.h>
 #include <Velmora.Core/Cancellation.h>
 #include <Velmora.Core/FileDescriptor.h>
@@ -712,19 +712,6 @@ void AlleVerwerfen(const MongoDatenbank& datenbank, const std::vector<std::strin
         datenbank.Sammlung(name).Verwerfen({});
 }
 
-// A failure in the words the user reads: the database's in German, any other by its German name.
-std::string Ursache(const std::exception_ptr& fehler) {
-    try {
-        std::rethrow_exception(fehler);
-    } catch (const Datenbank::MongoFehler& e) {
-        return e.Satz();
-    } catch (const std::exception& e) {
-        return Plattform::Fehlerwort(e);
-    } catch (...) {
-        return Plattform::Fehlermeldung(fehler);
-    }
-}
-
 [[noreturn]] void MitUrsache(const std::exception_ptr& ursache, const std::string& meldung) {
     try {
         std::rethrow_exception(ursache);
@@ -786,7 +773,7 @@ std::unique_ptr<Zurueckspielsperre> Sperren(const MongoDatenbank& datenbank, con
                 MitUrsache(std::current_exception(),
                            "Eine abgebrochene Wiederherstellung" + Herkunft(*zuletzt) +
                                " ließ sich noch nicht zu Ende führen oder zurücknehmen (" +
-                               Ursache(std::current_exception()) +
+                               Datenbank::Fehlertext(std::current_exception()) +
                                "). Ordavin versucht es beim nächsten Öffnen der Einstellungen wieder; bis "
                                "dahin bitte an keinem Arbeitsplatz mit Ordavin arbeiten.");
             }
@@ -905,7 +892,7 @@ SicherungsInhalt Datensicherung::Zurueckspielen(const MongoDatenbank& datenbank,
         } catch (...) {
             MitUrsache(
                 ursache,
-                "Das Zurückspielen brach ab (" + Ursache(ursache) +
+                "Das Zurückspielen brach ab (" + Datenbank::Fehlertext(ursache) +
                     "), und der vorherige Stand ließ sich nicht sofort wiederherstellen. Beim nächsten "
                     "Öffnen der Einstellungen führt Ordavin die Wiederherstellung zu Ende oder nimmt sie "
                     "zurück; bis dahin bitte an keinem Arbeitsplatz mit Ordavin arbeiten.");
@@ -920,7 +907,7 @@ SicherungsInhalt Datensicherung::Zurueckspielen(const MongoDatenbank& datenbank,
         const auto ursache = std::current_exception();
         MitUrsache(ursache, "Die Sicherung ist zurückgespielt, aber die alten Daten ließen sich nicht "
                             "entfernen (" +
-                                Ursache(ursache) +
+                                Datenbank::Fehlertext(ursache) +
                                 "). Das holt Ordavin beim nächsten Öffnen der Einstellungen nach.");
     }
     return inhalt;

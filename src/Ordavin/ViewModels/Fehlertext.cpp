@@ -1,18 +1,12 @@
 #include "Fehlertext.h"
 
-#include <Ordavin.Kern/Datenbank/MongoFehler.h>
-#include <Ordavin.Kern/Plattform/Fehlerwort.h>
+#include <Ordavin.Kern/Datenbank/Fehlertext.h>
 #include <QUnhandledException>
 
 namespace Ordavin::ViewModels {
 
 QString Fehlertext(const std::exception& fehler) {
-    if (const auto* datenbank = dynamic_cast<const Kern::Datenbank::MongoFehler*>(&fehler)) {
-        // The client's own words are English and technical: they go to the log, the user reads German.
-        qWarning("Datenbankfehler %u/%u: %s", datenbank->Domaene(), datenbank->Code(), datenbank->what());
-        return QString::fromStdString(datenbank->Satz());
-    }
-    return QString::fromStdString(Kern::Plattform::Fehlerwort(fehler));
+    return QString::fromStdString(Kern::Datenbank::Fehlertext(fehler));
 }
 
 std::exception_ptr Ursache(std::exception_ptr fehler) {

@@ -1,5 +1,6 @@
 #include "UebernahmeViewModel.h"
 
+#include "Fehlertext.h"
 #include "Ordavin/Arbeitsumgebung.h"
 #include "Rueckweg.h"
 
@@ -16,7 +17,9 @@ namespace {
 
 using Kern::Altdaten::AltZugang;
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
 /// The outcome of work on the thread pool: a message for `Fehler`, or what the dialog shows.
 struct Ausgang {
@@ -94,7 +97,7 @@ QFuture<void> UebernahmeViewModel::Pruefen() {
                    // A failed count or column query comes as the client's own error; it must not
                    // escape the check.
                    return {QStringLiteral("Die Datenbank von Sorvenic ließ sich nicht prüfen (%1).")
-                               .arg(QString::fromUtf8(fehler.what())),
+                               .arg(Fehlertext(fehler)),
                            {},
                            {}};
                }
@@ -116,9 +119,10 @@ QFuture<void> UebernahmeViewModel::Uebernehmen() {
     try {
         datenbank = m_umgebung->Datenbank();
     } catch (const std::exception& fehler) {
-        setFehler(QStringLiteral("Die Übernahme brach ab (%1). Schon Übernommenes bleibt; ein neuer Versuch holt "
-                                 "nur den Rest.")
-                      .arg(QString::fromUtf8(fehler.what())));
+        setFehler(
+            QStringLiteral("Die Übernahme brach ab (%1). Schon Übernommenes bleibt; ein neuer Versuch holt "
+                           "nur den Rest.")
+                .arg(Fehlertext(fehler)));
         return QtFuture::makeReadyFuture();
     }
     if (!datenbank) {
@@ -158,11 +162,12 @@ QFuture<void> UebernahmeViewModel::Uebernehmen() {
                        return {Q(*meldung), {}, {}};
                    const auto schluessel = umgebung->PraxisschluesselSicherstellen({});
                    const auto bibliothek = umgebung->Bibliothek();
-                   Kern::Altdaten::Altdatenuebernahme uebernahme(altdatenbank, *datenbank, bibliothek.get(),
-                                                                 [schluessel] { return schluessel; },
-                                                                 umgebung->Einstellungen().Name());
+                   Kern::Altdaten::Altdatenuebernahme uebernahme(
+                       altdatenbank, *datenbank, bibliothek.get(), [schluessel] { return schluessel; },
+                       umgebung->Einstellungen().Name());
                    auto ergebnis = uebernahme.Ausfuehren(
-                       [&](const Kern::Altdaten::UebernahmeStand& s) { melden(Q(s.Schritt), s.Prozent); }, {});
+                       [&](const Kern::Altdaten::UebernahmeStand& s) { melden(Q(s.Schritt), s.Prozent); },
+                       {});
                    return {{}, {}, std::move(ergebnis)};
                } catch (const Kern::Altdaten::AltdatenFehler& fehler) {
                    return {Q(fehler.what()), {}, {}};
@@ -171,7 +176,7 @@ QFuture<void> UebernahmeViewModel::Uebernehmen() {
                } catch (const std::exception& fehler) {
                    return {QStringLiteral("Die Übernahme brach ab (%1). Schon Übernommenes bleibt; ein neuer "
                                           "Versuch holt nur den Rest.")
-                               .arg(QString::fromUtf8(fehler.what())),
+                               .arg(Fehlertext(fehler)),
                            {},
                            {}};
                }
@@ -199,22 +204,26 @@ void UebernahmeViewModel::Zumachen() {
 
 QStringList UebernahmeViewModel::Zusammenfassung(const Kern::Altdaten::UebernahmeErgebnis& e) {
     QStringList zeilen;
-    zeilen << (e.Neu() != 0 ? QStringLiteral("Übernommen:") : QStringLiteral("Es gab nichts Neues zu übernehmen."));
+    zeilen << (e.Neu() != 0 ? QStringLiteral("Übernommen:")
+                            : QStringLiteral("Es gab nichts Neues zu übernehmen."));
     Zeile(zeilen, e.Rezepte, QStringLiteral("Rezept"), QStringLiteral("Rezepte"),
-          QStringLiteral(" (als Text, nur zum Ansehen und Drucken; „Als neues Rezept übernehmen“ macht daraus ein "
-                         "neues)"));
+          QStringLiteral(
+              " (als Text, nur zum Ansehen und Drucken; „Als neues Rezept übernehmen“ macht daraus ein "
+              "neues)"));
     Zeile(zeilen, e.Behandler, QStringLiteral("Behandler"), QStringLiteral("Behandler"));
     Zeile(zeilen, e.Empfaenger, QStringLiteral("Empfänger"), QStringLiteral("Empfänger"));
     Zeile(zeilen, e.Textbausteine, QStringLiteral("Textbaustein"), QStringLiteral("Textbausteine"));
     Zeile(zeilen, e.Favoriten, QStringLiteral("Favorit"), QStringLiteral("Favoriten"),
           e.FavoritenZuPruefen >= 1
-              ? QStringLiteral(", davon %1 zum Prüfen markiert (Stammdaten › Favoriten)").arg(e.FavoritenZuPruefen)
+              ? QStringLiteral(", davon %1 zum Prüfen markiert (Stammdaten › Favoriten)")
+                    .arg(e.FavoritenZuPruefen)
               : QString());
     Zeile(zeilen, e.Versand, QStringLiteral("E-Mail im Verlauf"), QStringLiteral("E-Mails im Verlauf"));
     Zeile(zeilen, e.Notizen, QStringLiteral("Notiz"), QStringLiteral("Notizen"));
     if (e.SchonDa >= 1)
-        zeilen << QStringLiteral("%1 Einträge waren schon von einer früheren Übernahme da und sind nicht doppelt "
-                                 "gekommen.")
+        zeilen << QStringLiteral(
+                      "%1 Einträge waren schon von einer früheren Übernahme da und sind nicht doppelt "
+                      "gekommen.")
                       .arg(e.SchonDa);
     for (const auto& hinweis : e.Hinweise)
         zeilen << Q(hinweis);
@@ -239,7 +248,7 @@ void UebernahmeViewModel::setPortWert(const QVariant& wert) {
     bool zahl = false;
     const double d = wert.toDouble(&zahl);
     setPort(wert.isValid() && !wert.isNull() && zahl && std::isfinite(d) ? std::optional<double>(d)
-                                                                          : std::nullopt);
+                                                                         : std::nullopt);
 }
 
 void UebernahmeViewModel::setDatenbankname(const QString& wert) {

@@ -1,5 +1,6 @@
 #include "../TemporaererOrdner.h"
 
+#include <Ordavin.Kern/Datenbank/MongoFehler.h>
 #include <Ordavin.Kern/Diagnose/Selbsttest.h>
 #include <Ordavin.Kern/Diagnose/SelbsttestFehler.h>
 #include <Ordavin.Kern/Diagnose/SelbsttestJson.h>
@@ -111,6 +112,13 @@ TEST(Selbsttest, EinePruefungNenntDenKurzenTypnamenUndDieMeldung) {
          "GdtFehler: Die GDT-Datei ist leer."},
         {"Fehler der Bibliothek", []() -> std::string { throw std::invalid_argument("Port fehlt"); }, false,
          "invalid_argument: Port fehlt"},
+        // The database client's English goes to the log; the report says what the program says everywhere.
+        {"Fehler der Datenbank",
+         []() -> std::string {
+             throw Ordavin::Kern::Datenbank::MongoFehler(MONGOC_ERROR_STREAM, MONGOC_ERROR_STREAM_SOCKET,
+                                                         "Failed to send \"insert\" command with database");
+         },
+         false, "MongoFehler: Die Verbindung zur Datenbank ist abgebrochen. Bitte noch einmal versuchen."},
     };
     for (const auto& fall : faelle) {
         const auto eintrag = Selbsttest::Pruefe(fall.name, fall.pruefung);
