@@ -1,4 +1,5 @@
 #include <QGuiApplication>
+#include <QThreadPool>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
@@ -17,5 +18,9 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Universal"));
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int ergebnis = RUN_ALL_TESTS();
+    // A test may end while work it started still runs in the pool (a document drawn for its font check);
+    // that work needs the font database, which goes with the application object.
+    QThreadPool::globalInstance()->waitForDone();
+    return ergebnis;
 }
