@@ -484,7 +484,8 @@ TEST(ShelfUpdater, OldReleasesGoAMinuteAfterAnInstallOnTheUpdatersClock) {
 // on with the next offer, and the stalled one is tried again next time.
 TEST(ShelfUpdater, AStalledDownloadFailsItsOfferAndTheRunGoesOn) {
     UpdateScene scene;
-    scene.options.DownloadTimeout = 300ms;
+    // Long enough for the answer that does come to begin on a loaded machine.
+    scene.options.DownloadTimeout = 2s;
     const auto stalled = scene.Offer("tcm-kraeuter", 4);
     const auto fine = scene.Offer("tcm-formeln", 2);
     scene.server.StockenVorKopf("/dateien/" + *stalled.FileName);

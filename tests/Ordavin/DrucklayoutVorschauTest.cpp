@@ -526,6 +526,9 @@ TEST(DrucklayoutVorschau, ARowCopiedInTheHeaderIsPastedIntoTheFooterAndIntoAnoth
 
     const auto einfuegenIn = [&](Vorschaudesigner& ziel, Vorlagenbereich bereich) {
         ziel.vm.setBereich(bereich);
+        // The planned preview must not start while the paste ends, however slowly: that would count
+        // once more.
+        ziel.vm.VerzoegerungSetzen(std::chrono::hours(1));
         const auto anfragen = ziel.vm.vorschauanfragen();
         ASSERT_TRUE(fertig(ziel.vm.Einfuegen()));
         EXPECT_FALSE(ziel.vm.hatFehler());
