@@ -42,6 +42,34 @@ OFenster {
             eintrag.mengeFokussieren();
     }
 
+    // Tab and Shift+Tab walk the lines' amounts; past the first or the last line the search box is next.
+    function mengeWechseln(zeile: int) {
+        if (zeile < 0 || zeile >= positionen.count)
+            suchfeld.forceActiveFocus(Qt.TabFocusReason);
+        else
+            fenster.mengeFokussieren(zeile);
+    }
+
+    function inDenZeilen(element: Item): bool {
+        let oben = element;
+        while (oben && oben !== positionen)
+            oben = oben.parent;
+        return oben !== null;
+    }
+
+    // Tab from the search box. While a search is typed, running or shown there is nothing to move on to:
+    // the line it is for does not exist yet, and a key meant for it must not land in another field. With
+    // no search it goes on past the lines, whose amounts are reached by taking a hit or from one another.
+    function suchfeldTab() {
+        if (fenster.vm.suchtext.trim() !== "")
+            return;
+        let naechstes = suchfeld.nextItemInFocusChain(true);
+        while (naechstes && naechstes !== suchfeld && fenster.inDenZeilen(naechstes))
+            naechstes = naechstes.nextItemInFocusChain(true);
+        if (naechstes)
+            naechstes.forceActiveFocus(Qt.TabFocusReason);
+    }
+
     function textbausteinGewaehlt(baustein: TextbausteinZeile) {
         if (!fenster.vm || !baustein)
             return;
@@ -504,6 +532,9 @@ OFenster {
                                 } else if (taste.key === Qt.Key_Escape && (vm.sucheOffen || vm.suchtext !== "")) {
                                     vm.sucheSchliessen();
                                     taste.accepted = true;
+                                } else if (taste.key === Qt.Key_Tab && taste.modifiers === Qt.NoModifier) {
+                                    fenster.suchfeldTab();
+                                    taste.accepted = true;
                                 }
                             }
                             onTextEdited: fenster.vm.suchtext = text
@@ -566,8 +597,13 @@ OFenster {
                                         ScrollBar.vertical: ScrollBar {}
 
                                         delegate: PositionsZeile {
+                                            id: positionszeile
+
+                                            required property int index
+
                                             width: positionen.width - (positionen.contentHeight > positionen.height ? 12 : 0)
                                             onMengeFertig: suchfeld.forceActiveFocus(Qt.TabFocusReason)
+                                            onMengeWeiter: (schritt) => fenster.mengeWechseln(positionszeile.index + schritt)
                                         }
                                     }
                                 }

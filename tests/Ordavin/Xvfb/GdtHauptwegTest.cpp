@@ -422,19 +422,6 @@ TEST(GdtHauptweg, VonDerAnfrageBisZurAntwort) {
     praxis.aufnehmen(verwaltung, "rezepte");
 }
 
-/// The amount field of the prescription's line `nummer`, none before the list has made its row.
-QQuickItem* Mengenfeld(QQuickWindow* fenster, int nummer) {
-    QQuickItem* zeile = nullptr;
-    QMetaObject::invokeMethod(element(fenster, QStringLiteral("positionen")), "itemAtIndex",
-                              Q_RETURN_ARG(QQuickItem*, zeile), Q_ARG(int, nummer));
-    if (!zeile)
-        return nullptr;
-    for (auto* kind : zeile->findChildren<QQuickItem*>())
-        if (kind->objectName() == QStringLiteral("menge"))
-            return kind;
-    return nullptr;
-}
-
 // The road README describes, by keyboard alone: type, move with the arrow keys, take a hit with Enter,
 // type the amount over, back to the search with Enter or Tab, the next herb, Ctrl+S.
 TEST(GdtHauptweg, NurMitDerTastatur) {
@@ -460,7 +447,7 @@ TEST(GdtHauptweg, NurMitDerTastatur) {
     QTest::keyClick(fenster, Qt::Key_Up);
     QTest::keyClick(fenster, Qt::Key_Return);
     ASSERT_EQ(vm->Positionen().anzahl(), 1);
-    ASSERT_TRUE(warten([&] { return Fokus(fenster) && Fokus(fenster) == Mengenfeld(fenster, 0); }, 5000));
+    ASSERT_TRUE(warten([&] { return Fokus(fenster) && Fokus(fenster) == mengenfeld(fenster, 0); }, 5000));
     EXPECT_EQ(Fokus(fenster)->property("selectedText"), Fokus(fenster)->property("text"));
     Tippen(fenster, "6");
     QTest::keyClick(fenster, Qt::Key_Return);
@@ -472,7 +459,7 @@ TEST(GdtHauptweg, NurMitDerTastatur) {
     QTest::keyClick(fenster, Qt::Key_Return);
     ASSERT_TRUE(warten([&] { return vm->Positionen().anzahl() == 2; }, 10000));
     EXPECT_EQ(vm->AktuellePositionen()[1].DokumentId, Ordavin::Test::Rezeptregal::Ganoderma);
-    ASSERT_TRUE(warten([&] { return Fokus(fenster) && Fokus(fenster) == Mengenfeld(fenster, 1); }, 5000));
+    ASSERT_TRUE(warten([&] { return Fokus(fenster) && Fokus(fenster) == mengenfeld(fenster, 1); }, 5000));
     Tippen(fenster, "3");
     QTest::keyClick(fenster, Qt::Key_Tab);
     ASSERT_TRUE(warten([&] { return Fokus(fenster) == suchfeld; }, 5000));
