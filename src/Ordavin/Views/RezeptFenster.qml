@@ -70,6 +70,14 @@ OFenster {
             naechstes.forceActiveFocus(Qt.TabFocusReason);
     }
 
+    // A command of the editor has ended, and with it the dialog it opened (practitioner, favourite, print,
+    // send, and the boxes of saving and cancelling): the keyboard is back in the search box, ready for the
+    // next herb, and not on the button that opened the dialog or in a line's amount.
+    function nachDialog(befehl: Befehl) {
+        if (!befehl.running && suchfeld.visible)
+            suchfeld.forceActiveFocus();
+    }
+
     function textbausteinGewaehlt(baustein: TextbausteinZeile) {
         if (!fenster.vm || !baustein)
             return;
@@ -133,6 +141,62 @@ OFenster {
             fenster.mengeNachUebernahme = false;
             mengeFokus.zeile = zeile;
             mengeFokus.restart();
+        }
+    }
+
+    Connections {
+        target: fenster.vm ? fenster.vm.behandlerAnlegenCommand : null
+
+        function onRunningChanged() {
+            fenster.nachDialog(fenster.vm.behandlerAnlegenCommand);
+        }
+    }
+
+    Connections {
+        target: fenster.vm ? fenster.vm.behandlerBearbeitenCommand : null
+
+        function onRunningChanged() {
+            fenster.nachDialog(fenster.vm.behandlerBearbeitenCommand);
+        }
+    }
+
+    Connections {
+        target: fenster.vm ? fenster.vm.alsFavoritSpeichernCommand : null
+
+        function onRunningChanged() {
+            fenster.nachDialog(fenster.vm.alsFavoritSpeichernCommand);
+        }
+    }
+
+    Connections {
+        target: fenster.vm ? fenster.vm.druckenCommand : null
+
+        function onRunningChanged() {
+            fenster.nachDialog(fenster.vm.druckenCommand);
+        }
+    }
+
+    Connections {
+        target: fenster.vm ? fenster.vm.sendenCommand : null
+
+        function onRunningChanged() {
+            fenster.nachDialog(fenster.vm.sendenCommand);
+        }
+    }
+
+    Connections {
+        target: fenster.vm ? fenster.vm.speichernCommand : null
+
+        function onRunningChanged() {
+            fenster.nachDialog(fenster.vm.speichernCommand);
+        }
+    }
+
+    Connections {
+        target: fenster.vm ? fenster.vm.abbrechenCommand : null
+
+        function onRunningChanged() {
+            fenster.nachDialog(fenster.vm.abbrechenCommand);
         }
     }
 
