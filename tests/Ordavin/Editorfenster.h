@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Fensterhilfen.h"
 #include "Probeeditor.h"
 #include "Probefenster.h"
 
@@ -12,6 +13,20 @@ namespace Ordavin::Tests {
 inline void tippen(QWindow* fenster, const char* text) {
     for (; *text; ++text)
         QTest::keyClick(fenster, *text);
+}
+
+/// The amount field of the prescription's line `nummer` in an editor window, none before the list has
+/// made its row.
+inline QQuickItem* mengenfeld(QQuickWindow* fenster, int nummer) {
+    QQuickItem* zeile = nullptr;
+    QMetaObject::invokeMethod(element(fenster, QStringLiteral("positionen")), "itemAtIndex",
+                              Q_RETURN_ARG(QQuickItem*, zeile), Q_ARG(int, nummer));
+    if (!zeile)
+        return nullptr;
+    for (auto* kind : zeile->findChildren<QQuickItem*>())
+        if (kind->objectName() == QStringLiteral("menge"))
+            return kind;
+    return nullptr;
 }
 
 /// The editor window over the editor's view model, shown offscreen; the view model's close action

@@ -10,8 +10,10 @@ OKasten {
 
     required property PositionViewModel eintrag
 
-    // Enter or Tab in the amount: the amount is done, and the next search can be typed.
+    // Enter in the amount: the amount is done, and the next search can be typed.
     signal mengeFertig()
+    // Tab (+1) or Shift+Tab (-1) in the amount: on to the next line's amount, or back to the one before.
+    signal mengeWeiter(int schritt)
 
     // The keyboard road after a hit was taken: the new line's amount, ready to be typed over.
     function mengeFokussieren() {
@@ -117,9 +119,15 @@ OKasten {
                     menge.selectAll();
             }
             Keys.onPressed: (taste) => {
-                if ((taste.key === Qt.Key_Return || taste.key === Qt.Key_Enter || taste.key === Qt.Key_Tab)
+                if ((taste.key === Qt.Key_Return || taste.key === Qt.Key_Enter)
                         && taste.modifiers === Qt.NoModifier) {
                     zeile.mengeFertig();
+                    taste.accepted = true;
+                } else if (taste.key === Qt.Key_Tab && taste.modifiers === Qt.NoModifier) {
+                    zeile.mengeWeiter(1);
+                    taste.accepted = true;
+                } else if (taste.key === Qt.Key_Backtab) {
+                    zeile.mengeWeiter(-1);
                     taste.accepted = true;
                 }
             }

@@ -42,6 +42,42 @@ OFenster {
             eintrag.mengeFokussieren();
     }
 
+    // Tab and Shift+Tab walk the lines' amounts; past the first or the last line the search box is next.
+    function mengeWechseln(zeile: int) {
+        if (zeile < 0 || zeile >= positionen.count)
+            suchfeld.forceActiveFocus(Qt.TabFocusReason);
+        else
+            fenster.mengeFokussieren(zeile);
+    }
+
+    function inDenZeilen(element: Item): bool {
+        let oben = element;
+        while (oben && oben !== positionen)
+            oben = oben.parent;
+        return oben !== null;
+    }
+
+    // Tab from the search box. While a search is typed, running or shown there is nothing to move on to:
+    // the line it is for does not exist yet, and a key meant for it must not land in another field. With
+    // no search it goes on past the lines, whose amounts are reached by taking a hit or from one another.
+    function suchfeldTab() {
+        if (fenster.vm.suchtext.trim() !== "")
+            return;
+        let naechstes = suchfeld.nextItemInFocusChain(true);
+        while (naechstes && naechstes !== suchfeld && fenster.inDenZeilen(naechstes))
+            naechstes = naechstes.nextItemInFocusChain(true);
+        if (naechstes)
+            naechstes.forceActiveFocus(Qt.TabFocusReason);
+    }
+
+    // A command of the editor has ended, and with it the dialog it opened (practitioner, favourite, print,
+    // send, and the boxes of saving and cancelling): the keyboard is back in the search box, ready for the
+    // next herb, and not on the button that opened the dialog or in a line's amount.
+    function nachDialog(befehl: Befehl) {
+        if (!befehl.running && suchfeld.visible)
+            suchfeld.forceActiveFocus();
+    }
+
     function textbausteinGewaehlt(baustein: TextbausteinZeile) {
         if (!fenster.vm || !baustein)
             return;
@@ -105,6 +141,62 @@ OFenster {
             fenster.mengeNachUebernahme = false;
             mengeFokus.zeile = zeile;
             mengeFokus.restart();
+        }
+    }
+
+    Connections {
+        target: fenster.vm ? fenster.vm.behandlerAnlegenCommand : null
+
+        function onRunningChanged() {
+            fenster.nachDialog(fenster.vm.behandlerAnlegenCommand);
+        }
+    }
+
+    Connections {
+        target: fenster.vm ? fenster.vm.behandlerBearbeitenCommand : null
+
+        function onRunningChanged() {
+            fenster.nachDialog(fenster.vm.behandlerBearbeitenCommand);
+        }
+    }
+
+    Connections {
+        target: fenster.vm ? fenster.vm.alsFavoritSpeichernCommand : null
+
+        function onRunningChanged() {
+            fenster.nachDialog(fenster.vm.alsFavoritSpeichernCommand);
+        }
+    }
+
+    Connections {
+        target: fenster.vm ? fenster.vm.druckenCommand : null
+
+        function onRunningChanged() {
+            fenster.nachDialog(fenster.vm.druckenCommand);
+        }
+    }
+
+    Connections {
+        target: fenster.vm ? fenster.vm.sendenCommand : null
+
+        function onRunningChanged() {
+            fenster.nachDialog(fenster.vm.sendenCommand);
+        }
+    }
+
+    Connections {
+        target: fenster.vm ? fenster.vm.speichernCommand : null
+
+        function onRunningChanged() {
+            fenster.nachDialog(fenster.vm.speichernCommand);
+        }
+    }
+
+    Connections {
+        target: fenster.vm ? fenster.vm.abbrechenCommand : null
+
+        function onRunningChanged() {
+            fenster.nachDialog(fenster.vm.abbrechenCommand);
         }
     }
 
@@ -504,6 +596,9 @@ OFenster {
                                 } else if (taste.key === Qt.Key_Escape && (vm.sucheOffen || vm.suchtext !== "")) {
                                     vm.sucheSchliessen();
                                     taste.accepted = true;
+                                } else if (taste.key === Qt.Key_Tab && taste.modifiers === Qt.NoModifier) {
+                                    fenster.suchfeldTab();
+                                    taste.accepted = true;
                                 }
                             }
                             onTextEdited: fenster.vm.suchtext = text
@@ -566,8 +661,13 @@ OFenster {
                                         ScrollBar.vertical: ScrollBar {}
 
                                         delegate: PositionsZeile {
+                                            id: positionszeile
+
+                                            required property int index
+
                                             width: positionen.width - (positionen.contentHeight > positionen.height ? 12 : 0)
                                             onMengeFertig: suchfeld.forceActiveFocus(Qt.TabFocusReason)
+                                            onMengeWeiter: (schritt) => fenster.mengeWechseln(positionszeile.index + schritt)
                                         }
                                     }
                                 }

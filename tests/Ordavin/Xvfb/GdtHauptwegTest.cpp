@@ -422,17 +422,56 @@ TEST(GdtHauptweg, VonDerAnfrageBisZurAntwort) {
     praxis.aufnehmen(verwaltung, "rezepte");
 }
 
-/// The amount field of the prescription's line `nummer`, none before the list has made its row.
-QQuickItem* Mengenfeld(QQuickWindow* fenster, int nummer) {
-    QQuickItem* zeile = nullptr;
-    QMetaObject::invokeMethod(element(fenster, QStringLiteral("positionen")), "itemAtIndex",
-                              Q_RETURN_ARG(QQuickItem*, zeile), Q_ARG(int, nummer));
-    if (!zeile)
-        return nullptr;
-    for (auto* kind : zeile->findChildren<QQuickItem*>())
-        if (kind->objectName() == QStringLiteral("menge"))
-            return kind;
-    return nullptr;
+// After each of the editor's dialogs, however it closed, the keyboard is back in the search box and the
+// next herb can be typed at once: not on the button that opened the dialog.
+TEST(GdtHauptweg, NachEinemDialogIstDieTastaturImSuchfeld) {
+    ORDAVIN_BRAUCHT_MONGO();
+    ORDAVIN_BRAUCHT_SMTP();
+    ORDAVIN_BRAUCHT_CUPS();
+    Praxisrechner praxis;
+    QPointer<QQuickWindow> fenster = praxis.neuesRezept();
+    ASSERT_TRUE(fenster);
+    fenster->requestActivate();
+    ASSERT_TRUE(warten([&] { return QGuiApplication::focusWindow() == fenster; }, 5000));
+    auto* suchfeld = element(fenster, QStringLiteral("Suchfeld"));
+    auto* vm = fenster->property("vm").value<ViewModels::RezeptViewModel*>();
+    ASSERT_NE(vm, nullptr);
+    ASSERT_TRUE(warten([&] { return !vm->laedt() && !vm->hatBibliotheksmeldung(); }, 20000));
+    // A line with its amount, so that printing, sending and the favourite can start.
+    Tippen(fenster, "gancao");
+    ASSERT_TRUE(warten([&] { return vm->sucheOffen() && vm->Treffer().anzahl() > 0; }, 10000));
+    QTest::keyClick(fenster, Qt::Key_Return);
+    ASSERT_TRUE(warten([&] { return Fokus(fenster) && Fokus(fenster) == mengenfeld(fenster, 0); }, 5000));
+    Tippen(fenster, "6");
+    ASSERT_TRUE(vm->kannAbschliessen());
+
+    const std::pair<const char*, const char*> dialoge[] = {
+        {"behandlerBearbeiten", "Behandler bearbeiten"},
+        {"alsFavoritSpeichern", "Als Favorit speichern"},
+        {"drucken", "Rezept drucken"},
+        {"senden", "Rezept per E-Mail senden"},
+    };
+    for (const auto& [knopf, titel] : dialoge) {
+        SCOPED_TRACE(titel);
+        klicken(fenster, element(fenster, QString::fromLatin1(knopf)));
+        QPointer<QQuickWindow> dialog;
+        ASSERT_TRUE(warten([&] { return (dialog = offenesFenster(QString::fromUtf8(titel))); }, 10000));
+        // Closed through its frame, once it lets itself be closed.
+        ASSERT_TRUE(warten(
+            [&] {
+                if (dialog && dialog->isVisible())
+                    dialog->close();
+                return !dialog || !dialog->isVisible();
+            },
+            10000));
+        EXPECT_TRUE(warten(
+            [&] { return QGuiApplication::focusWindow() == fenster && Fokus(fenster) == suchfeld; }, 5000))
+            << (Fokus(fenster) ? Fokus(fenster)->objectName().toStdString() : std::string("nichts"));
+    }
+    EXPECT_EQ(vm->Positionen().at(0)->mengeText(), QStringLiteral("6"));
+    // The prescription is not wanted: the window goes without its question, so that no window stays.
+    QMetaObject::invokeMethod(fenster, "ohneNachfrageSchliessen");
+    EXPECT_TRUE(warten([&] { return !fenster || !fenster->isVisible(); }, 10000));
 }
 
 // The road README describes, by keyboard alone: type, move with the arrow keys, take a hit with Enter,
@@ -460,7 +499,7 @@ TEST(GdtHauptweg, NurMitDerTastatur) {
     QTest::keyClick(fenster, Qt::Key_Up);
     QTest::keyClick(fenster, Qt::Key_Return);
     ASSERT_EQ(vm->Positionen().anzahl(), 1);
-    ASSERT_TRUE(warten([&] { return Fokus(fenster) && Fokus(fenster) == Mengenfeld(fenster, 0); }, 5000));
+    ASSERT_TRUE(warten([&] { return Fokus(fenster) && Fokus(fenster) == mengenfeld(fenster, 0); }, 5000));
     EXPECT_EQ(Fokus(fenster)->property("selectedText"), Fokus(fenster)->property("text"));
     Tippen(fenster, "6");
     QTest::keyClick(fenster, Qt::Key_Return);
@@ -472,7 +511,7 @@ TEST(GdtHauptweg, NurMitDerTastatur) {
     QTest::keyClick(fenster, Qt::Key_Return);
     ASSERT_TRUE(warten([&] { return vm->Positionen().anzahl() == 2; }, 10000));
     EXPECT_EQ(vm->AktuellePositionen()[1].DokumentId, Ordavin::Test::Rezeptregal::Ganoderma);
-    ASSERT_TRUE(warten([&] { return Fokus(fenster) && Fokus(fenster) == Mengenfeld(fenster, 1); }, 5000));
+    ASSERT_TRUE(warten([&] { return Fokus(fenster) && Fokus(fenster) == mengenfeld(fenster, 1); }, 5000));
     Tippen(fenster, "3");
     QTest::keyClick(fenster, Qt::Key_Tab);
     ASSERT_TRUE(warten([&] { return Fokus(fenster) == suchfeld; }, 5000));
