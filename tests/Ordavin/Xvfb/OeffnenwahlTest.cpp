@@ -110,6 +110,9 @@ void bildSpeichern(QQuickWindow* wahl, const char* name) {
 }
 
 TEST(Oeffnenwahl, SieBeginntImDokumentordnerUndWaehltMitDenPfeiltastenUndEnter) {
+    // In the dark variant, for the picture of the chosen row.
+    Themes::Farben::instanz().setDunkel(true);
+    const std::shared_ptr<void> hell(nullptr, [](void*) { Themes::Farben::instanz().setDunkel(false); });
     Dokumentordner ordner;
     ASSERT_EQ(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), ordner.dokumente);
     Deutsch deutsch;
@@ -154,8 +157,6 @@ TEST(Oeffnenwahl, SieBeginntImDokumentordnerUndWaehltMitDenPfeiltastenUndEnter) 
 }
 
 TEST(Oeffnenwahl, EinGetippterPfadOeffnetSichMitEnterUndBackspaceGehtHoeher) {
-    Themes::Farben::instanz().setDunkel(true);
-    const std::shared_ptr<void> hell(nullptr, [](void*) { Themes::Farben::instanz().setDunkel(false); });
     Dokumentordner ordner;
     Deutsch deutsch;
     Besitzer besitzer;
