@@ -76,6 +76,15 @@ QQuickWindow* wahlIn(const QString& titel, const QString& ordner) {
     return wahl;
 }
 
+/// Closes a picker of this title that a failed test left open, so that the next test does not find it.
+struct Schliessen {
+    QString titel;
+    ~Schliessen() {
+        while (auto* offen = offenesFenster(titel))
+            offen->close();
+    }
+};
+
 bool imFokus(QQuickWindow* fenster) {
     fenster->requestActivate();
     return warten([&] { return QGuiApplication::focusWindow() == fenster; }, 3000);
@@ -118,6 +127,7 @@ TEST(Oeffnenwahl, SieBeginntImDokumentordnerUndWaehltMitDenPfeiltastenUndEnter) 
     Deutsch deutsch;
     Besitzer besitzer;
     const QString titel = QStringLiteral("Sicherung zurückspielen");
+    const Schliessen danach{titel};
     auto gewaehlt = besitzer.dialoge.DateiOeffnen(titel, QStringLiteral("Sicherung von Ordavin"),
                                                   {QStringLiteral("zip")});
     auto* wahl = wahlIn(titel, ordner.dokumente);
@@ -161,6 +171,7 @@ TEST(Oeffnenwahl, EinGetippterPfadOeffnetSichMitEnterUndBackspaceGehtHoeher) {
     Deutsch deutsch;
     Besitzer besitzer;
     const QString titel = QStringLiteral("Sicherung zurückspielen");
+    const Schliessen danach{titel};
     auto gewaehlt = besitzer.dialoge.DateiOeffnen(titel, QStringLiteral("Sicherung von Ordavin"),
                                                   {QStringLiteral("zip")});
     auto* wahl = wahlIn(titel, ordner.dokumente);
@@ -223,6 +234,7 @@ TEST(Oeffnenwahl, DieOrdnerwahlZeigtNurOrdnerUndNimmtDenGezeigtenMitEnter) {
     Dokumentordner ordner;
     Besitzer besitzer;
     const QString titel = QStringLiteral("Ordner für die PDFs der Rezepte");
+    const Schliessen danach{titel};
     auto gewaehlt = besitzer.dialoge.OrdnerWaehlen(titel, ordner.dokumente);
     auto* wahl = wahlIn(titel, ordner.dokumente);
     ASSERT_NE(wahl, nullptr);
