@@ -141,7 +141,7 @@ int Oberflaeche(int argc, char** argv) {
     QGuiApplication anwendung(argc, argv);
     start.reset();
     QGuiApplication::setApplicationName(QStringLiteral("Ordavin"));
-    Program::QtUebersetzungenLaden(anwendung);
+    Program::DeutschEinrichten(anwendung);
     Themes::themaEinrichten();
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
@@ -169,6 +169,11 @@ int Program::QtUebersetzungenLaden(QObject& besitzer) {
             delete uebersetzung;
     }
     return geladen;
+}
+
+int Program::DeutschEinrichten(QObject& besitzer) {
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    return QtUebersetzungenLaden(besitzer);
 }
 
 const Kern::Befehlszeile::Aufruf& Program::Aufruf() {

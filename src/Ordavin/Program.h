@@ -24,6 +24,11 @@ public:
     /// lives; without them those texts stay English. The number of translations loaded.
     static int QtUebersetzungenLaden(QObject& besitzer);
 
+    /// The UI in German whatever the session's language: dates, numbers and sizes that Qt writes
+    /// (de-DE as every locale's default) and Qt's own texts (`QtUebersetzungenLaden`). The number of
+    /// translations loaded.
+    static int DeutschEinrichten(QObject& besitzer);
+
     /// The call of this process; the empty call until the command line has been read.
     static const Kern::Befehlszeile::Aufruf& Aufruf();
 

@@ -169,9 +169,10 @@ TEST(MailVersandSmtp, AdressenMitUmlautenGehenAlsIdnaOderMitSmtputf8) {
     auftrag.Empfaenger[0].Email = "müller-" + lokal + "@apotheke.example";
     eintrag = MailVersand(konto.schluessel, std::nullopt, MitTestCa()).Senden(auftrag);
     EXPECT_EQ(eintrag.Status, VersandStatus::Fehler);
-    EXPECT_EQ(eintrag.Fehler, "Der Mailserver 127.0.0.1 nimmt keine E-Mail-Adressen mit Umlauten oder anderen "
-                              "Zeichen außerhalb von ASCII vor dem „@“ an (müller-" +
-                                  lokal + "@apotheke.example). Bitte eine Adresse ohne solche Zeichen eintragen.");
+    EXPECT_EQ(eintrag.Fehler,
+              "Der Mailserver 127.0.0.1 nimmt keine E-Mail-Adressen mit Umlauten oder anderen "
+              "Zeichen außerhalb von ASCII vor dem „@“ an (müller-" +
+                  lokal + "@apotheke.example). Bitte eine Adresse ohne solche Zeichen eintragen.");
     EXPECT_EQ(Ordavin::Test::EmpfangeneMail(lokal, 500ms), std::nullopt);
 
     auto offen = PeerKonto(server.PlainPort, SmtpSicherheit::StartTls);
@@ -204,8 +205,9 @@ TEST(MailVersandSmtp, FehlschlaegeGebenDenDeutschenText) {
     const std::string tlsText =
         "Die verschlüsselte Verbindung zu 127.0.0.1 kam nicht zustande. Bitte Port und "
         "Verschlüsselung beim Behandler prüfen (meist 587 mit STARTTLS oder 465 mit TLS).";
-    // An untrusted certificate is said as such, not as a wrong port.
-    const std::string zertifikatText =
+    // Only a certificate for another name asks for the name; an unknown issuer or an expired certificate
+    // with the right name is a failed encrypted connection.
+    const std::string namensText =
         "Dem Zertifikat des Mailservers 127.0.0.1 vertraut dieser Rechner nicht. Bitte den Servernamen beim "
         "Behandler so eintragen, wie ihn der Anbieter nennt.";
     const Fall faelle[] = {
@@ -226,10 +228,13 @@ TEST(MailVersandSmtp, FehlschlaegeGebenDenDeutschenText) {
          "Verschlüsselung "
          "beim Behandler prüfen."},
         {"fremde CA (STARTTLS)", server.StartTlsPort, SmtpSicherheit::StartTls, fremdeCa, "", "", "",
-         zertifikatText},
-        {"fremde CA (TLS)", server.TlsPort, SmtpSicherheit::Tls, fremdeCa, "", "", "", zertifikatText},
-        {"nur die Systemzertifikate", server.TlsPort, SmtpSicherheit::Tls, std::nullopt, "", "", "",
-         zertifikatText},
+         tlsText},
+        {"fremde CA (TLS)", server.TlsPort, SmtpSicherheit::Tls, fremdeCa, "", "", "", tlsText},
+        {"nur die Systemzertifikate", server.TlsPort, SmtpSicherheit::Tls, std::nullopt, "", "", "", tlsText},
+        {"abgelaufenes Zertifikat", server.AbgelaufenPort, SmtpSicherheit::Tls, server.Ca, "", "", "",
+         tlsText},
+        {"Zertifikat für einen anderen Namen", server.FremdnamePort, SmtpSicherheit::Tls, server.Ca, "", "",
+         "", namensText},
         {"TLS auf dem Port ohne Verschlüsselung", server.PlainPort, SmtpSicherheit::Tls, server.Ca, "", "",
          "", tlsText},
         {"niemand am Port", stumm.Port() == 1 ? 2 : 1, SmtpSicherheit::StartTls, server.Ca, "", "", "",
@@ -242,6 +247,8 @@ TEST(MailVersandSmtp, FehlschlaegeGebenDenDeutschenText) {
          "Servernamen "
          "beim Behandler prüfen."},
     };
+    ASSERT_NE(server.AbgelaufenPort, 0) << "the SMTP test peer offers no port with an expired certificate";
+    ASSERT_NE(server.FremdnamePort, 0) << "the SMTP test peer offers no port with another name's certificate";
     for (const auto& fall : faelle) {
         SCOPED_TRACE(fall.name);
         auto konto = PeerKonto(fall.port, fall.sicherheit);

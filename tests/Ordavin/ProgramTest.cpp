@@ -5,6 +5,8 @@
 #include "TemporaererOrdner.h"
 
 #include <QCoreApplication>
+#include <QDate>
+#include <QLocale>
 #include <QProcess>
 #include <filesystem>
 #include <fstream>
@@ -145,9 +147,15 @@ TEST(Program, UnterPkexecEndetEineFremdeZeileMitZweiBevorEineDateiGeschriebenWir
 }
 
 TEST(Program, QtsEigeneTexteSindDeutsch) {
+    const QLocale vorher;
     {
         QObject besitzer;
-        ASSERT_EQ(Program::QtUebersetzungenLaden(besitzer), 2) << "qt6-translations-l10n is installed";
+        ASSERT_EQ(Program::DeutschEinrichten(besitzer), 2) << "qt6-translations-l10n is installed";
+        // Dates, numbers and sizes that Qt writes, whatever the session's language.
+        EXPECT_EQ(QLocale().name(), QStringLiteral("de_DE"));
+        EXPECT_EQ(QLocale().toString(QDate(2026, 12, 18), QLocale::ShortFormat), QStringLiteral("18.12.26"));
+        EXPECT_EQ(QLocale().formattedDataSize(1536, 1, QLocale::DataSizeTraditionalFormat),
+                  QStringLiteral("1,5 kB"));
         // The texts of Qt's own buttons and of the text fields' context menus.
         EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Abbrechen"));
         EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Save"), QStringLiteral("Speichern"));
@@ -155,6 +163,7 @@ TEST(Program, QtsEigeneTexteSindDeutsch) {
     }
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"))
         << "gone with their owner";
+    QLocale::setDefault(vorher);
 }
 
 TEST(Programminfo, DieVersionHatVierTeileOderIstUnbekannt) {

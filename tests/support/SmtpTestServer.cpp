@@ -61,6 +61,8 @@ std::optional<SmtpTestServer> SmtpServer() {
     server.StartTlsPort = std::stoi(*starttls);
     server.TlsPort = std::stoi(*tls);
     server.PlainPort = std::stoi(plain->substr(plain->rfind(':') + 1));
+    server.FremdnamePort = std::stoi(Variable("ORDAVIN_TEST_SMTP_FREMDNAME_PORT").value_or("0"));
+    server.AbgelaufenPort = std::stoi(Variable("ORDAVIN_TEST_SMTP_ABGELAUFEN_PORT").value_or("0"));
     server.Benutzer = Variable("ORDAVIN_TEST_SMTP_BENUTZER").value_or("");
     server.Kennwort = Variable("ORDAVIN_TEST_SMTP_KENNWORT").value_or("");
     server.Ca = Variable("ORDAVIN_TEST_SMTP_CA").value_or("");

@@ -19,6 +19,10 @@ struct SmtpTestServer {
     int TlsPort = 0;
     /// The port without encryption and without login.
     int PlainPort = 0;
+    /// TLS ports whose certificates the test CA signed but which do not fit: one names another server,
+    /// one has expired; 0 when the peer does not offer them.
+    int FremdnamePort = 0;
+    int AbgelaufenPort = 0;
     std::string Benutzer;
     std::string Kennwort;
     /// The test CA's certificate (PEM) that signed the server's certificate.

@@ -325,7 +325,7 @@ std::string MailVersand::Meldung(const std::exception& fehler, const Modell::Beh
                " kam nicht zustande. Bitte Port und Verschlüsselung beim Behandler prüfen (meist 587 mit "
                "STARTTLS "
                "oder 465 mit TLS).";
-    case Art::Zertifikat:
+    case Art::Zertifikatname:
         return "Dem Zertifikat des Mailservers " + server +
                " vertraut dieser Rechner nicht. Bitte den Servernamen beim Behandler so eintragen, wie ihn "
                "der Anbieter nennt.";

@@ -12,7 +12,7 @@ public:
     enum class Art {
         /// The server refused user name or password.
         Anmeldung,
-        /// The encrypted connection did not come about (handshake, certificate).
+        /// The encrypted connection did not come about (handshake, a certificate that does not hold).
         Tls,
         /// The server answered what SMTP does not allow, or ended the connection unasked.
         Protokoll,
@@ -34,8 +34,9 @@ public:
         /// The caller stopped the send.
         Abbruch,
         Sonstiges,
-        /// The server's certificate is not trusted here (unknown issuer, another name, expired).
-        Zertifikat,
+        /// The server's certificate is valid but names another server than the one entered. Any other
+        /// certificate that does not hold (unknown issuer, expired) is `Tls`.
+        Zertifikatname,
     };
 
     SmtpFehler(Art art, const std::string& meldung, std::string postfach = {})

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <openssl/crypto.h>
+#include <openssl/x509_vfy.h>
 #include <optional>
 
 namespace Ordavin::Kern::Mail {
@@ -152,24 +153,37 @@ bool TlsFehler(CURLcode code) {
     }
 }
 
+// Whether a failed check of the server's certificate failed on its name alone. OpenSSL checks the chain
+// (issuer, validity) in the handshake and leaves its own code for what failed there; curl compares the
+// name only after a chain that held, and its verdict then stays at "ok" or at its "not yet confirmed"
+// (OpenSSL's "unspecified"). A chain check that compared the name itself says so with its name codes.
+bool NurDerName(CURL* curl) {
+    long ergebnis = -1;
+    if (curl_easy_getinfo(curl, CURLINFO_SSL_VERIFYRESULT, &ergebnis) != CURLE_OK)
+        return false;
+    return ergebnis == X509_V_OK || ergebnis == X509_V_ERR_UNSPECIFIED ||
+           ergebnis == X509_V_ERR_HOSTNAME_MISMATCH || ergebnis == X509_V_ERR_IP_ADDRESS_MISMATCH;
+}
+
 // Turns curl's outcome and the last exchange into the failure the user's message is made from.
-[[noreturn]] void Scheitern(CURLcode code, const Gespraech& gespraech, const char* puffer) {
+[[noreturn]] void Scheitern(CURL* curl, CURLcode code, const Gespraech& gespraech, const char* puffer) {
     const std::string text = puffer[0] != '\0' ? puffer : curl_easy_strerror(code);
     using Art = SmtpFehler::Art;
     if (code == CURLE_ABORTED_BY_CALLBACK && gespraech.stop.stop_requested())
         throw SmtpFehler(Art::Abbruch, "Der Versand wurde abgebrochen");
     // Without SMTPUTF8 such an address is refused by the server or stopped before the message.
     if (!gespraech.utf8Adresse.empty() && !gespraech.smtputf8 &&
-        (gespraech.utf8Verweigert ||
-         (gespraech.ablehnung &&
-          (gespraech.ablehnung->befehl == "MAIL" || gespraech.ablehnung->befehl == "RCPT"))))
+        (gespraech.utf8Verweigert || (gespraech.ablehnung && (gespraech.ablehnung->befehl == "MAIL" ||
+                                                              gespraech.ablehnung->befehl == "RCPT"))))
         throw SmtpFehler(Art::OhneSmtputf8, "SMTPUTF8 fehlt", gespraech.utf8Adresse);
     if (code == CURLE_OPERATION_TIMEDOUT)
         throw SmtpFehler(Art::Zeitlimit, text);
     if (code == CURLE_LOGIN_DENIED || code == CURLE_AUTH_ERROR)
         throw SmtpFehler(Art::Anmeldung, text);
-    if (code == CURLE_PEER_FAILED_VERIFICATION)
-        throw SmtpFehler(Art::Zertifikat, text);
+    // Only a certificate for another name calls for the name as the provider gives it; an unknown
+    // issuer or an expired certificate is a failed encrypted connection like any other.
+    if (code == CURLE_PEER_FAILED_VERIFICATION && NurDerName(curl))
+        throw SmtpFehler(Art::Zertifikatname, text);
     if (TlsFehler(code))
         throw SmtpFehler(Art::Tls, text);
     if (code == CURLE_USE_SSL_FAILED)
@@ -271,7 +285,7 @@ void SmtpVersand::Senden(const SmtpZiel& ziel, const std::optional<SmtpAnmeldung
 
     const CURLcode code = curl_easy_perform(c);
     if (code != CURLE_OK)
-        Scheitern(code, gespraech, puffer);
+        Scheitern(c, code, gespraech, puffer);
 }
 
 } // namespace Ordavin::Kern::Mail

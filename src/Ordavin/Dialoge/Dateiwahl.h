@@ -12,7 +12,7 @@ struct Dateiwahl {
 
     Art Modus = Art::Oeffnen;
     QString Titel;
-    /// The folder the picker starts in; none lets the platform choose.
+    /// The folder the picker starts in; none: the portal's choice, the home folder in the program's own.
     std::optional<QString> Startordner;
     /// The file name suggested for saving.
     std::optional<QString> Vorschlag;

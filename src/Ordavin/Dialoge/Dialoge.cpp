@@ -2,10 +2,9 @@
 
 #include "Dateiwahl.h"
 #include "DialogFenster.h"
-#include "Portalwahl.h"
 #include "Ordavin/Bildschirmplatz.h"
-#include "Ordavin/Signalempfaenger.h"
 #include "Ordavin/ViewModels/DialogViewModel.h"
+#include "Portalwahl.h"
 
 #include <QClipboard>
 #include <QDBusConnection>
@@ -110,14 +109,31 @@ void FrageZeigen(QQuickWindow* besitzer, const QString& titel, const QString& te
 
 using Pfadzusage = Zusage<std::optional<QString>>;
 
-/// The program's own save picker: the file need not exist, the proposed name stands in its field, and
-/// it asks before it replaces a file. A folder that does not exist is said, and the picker comes back.
-void SpeicherwahlZeigen(QQuickWindow* besitzer, const Dateiwahl& wahl, Pfadzusage zusage) {
+QString Modusname(Dateiwahl::Art art) {
+    switch (art) {
+    case Dateiwahl::Art::Speichern:
+        return QStringLiteral("speichern");
+    case Dateiwahl::Art::Ordner:
+        return QStringLiteral("ordner");
+    case Dateiwahl::Art::Oeffnen:
+        break;
+    }
+    return QStringLiteral("oeffnen");
+}
+
+/// The program's own picker for saving, opening and folders. It starts in the caller's folder, else in
+/// the home folder, never in the process's working folder. The window gives back the folder it showed
+/// and the text typed; the path made of them decides: a folder is opened in a new picker (for a folder
+/// choice with an empty text, the folder shown is the choice), a file that exists is opened, a new name
+/// is saved after the question before replacing a file. What does not exist is said, and the picker
+/// comes back with the text.
+void WahlZeigen(QQuickWindow* besitzer, const Dateiwahl& wahl, Pfadzusage zusage) {
     besitzer = Oberstes(besitzer);
     const QString start = wahl.Startordner.value_or(QDir::homePath());
     const QStringList muster = wahl.Muster.isEmpty() ? QStringList{QStringLiteral("*")} : wahl.Muster;
-    auto* fenster = FensterBauen(besitzer, QStringLiteral("Speicherwahl.qml"),
+    auto* fenster = FensterBauen(besitzer, QStringLiteral("Dateiwahl.qml"),
                                  {{QStringLiteral("titel"), wahl.Titel},
+                                  {QStringLiteral("modus"), Modusname(wahl.Modus)},
                                   {QStringLiteral("ordner"), QUrl::fromLocalFile(start)},
                                   {QStringLiteral("vorschlag"), wahl.Vorschlag.value_or(QString())},
                                   {QStringLiteral("filter"), wahl.Filter()},
@@ -131,7 +147,6 @@ void SpeicherwahlZeigen(QQuickWindow* besitzer, const Dateiwahl& wahl, Pfadzusag
         }
         const auto ordner = antwort.value(QStringLiteral("ordner")).toString();
         const auto name = antwort.value(QStringLiteral("name")).toString();
-        const QFileInfo ziel(wahl.Ziel(ordner, name));
         auto nochmal = [oben, wahl, zusage](const QString& ordner, const std::optional<QString>& name) {
             if (!oben) {
                 erfuellen(*zusage, std::optional<QString>());
@@ -140,65 +155,47 @@ void SpeicherwahlZeigen(QQuickWindow* besitzer, const Dateiwahl& wahl, Pfadzusag
             auto neu = wahl;
             neu.Startordner = ordner;
             neu.Vorschlag = name;
-            SpeicherwahlZeigen(oben, neu, zusage);
+            WahlZeigen(oben, neu, zusage);
         };
+        const auto fehlt = [oben, nochmal, ordner, name](const QString& titel, const QString& text) {
+            FrageZeigen(oben, titel, text, QStringLiteral("OK"), std::nullopt,
+                        [nochmal, ordner, name](bool) { nochmal(ordner, name); });
+        };
+        if (wahl.Modus == Dateiwahl::Art::Ordner && name.trimmed().isEmpty()) {
+            erfuellen(*zusage, std::optional<QString>(QDir(ordner).absolutePath()));
+            return;
+        }
+        const QFileInfo ziel(wahl.Ziel(ordner, name));
         if (ziel.isDir()) {
-            nochmal(ziel.absoluteFilePath(), wahl.Vorschlag);
+            nochmal(ziel.absoluteFilePath(),
+                    wahl.Modus == Dateiwahl::Art::Speichern ? wahl.Vorschlag : std::optional<QString>());
+        } else if (wahl.Modus == Dateiwahl::Art::Ordner) {
+            fehlt(QStringLiteral("Ordner nicht gefunden"),
+                  QStringLiteral("Den Ordner „%1“ gibt es nicht.").arg(ziel.absoluteFilePath()));
+        } else if (wahl.Modus == Dateiwahl::Art::Oeffnen) {
+            if (ziel.isFile())
+                erfuellen(*zusage, std::optional<QString>(ziel.absoluteFilePath()));
+            else
+                fehlt(QStringLiteral("Datei nicht gefunden"),
+                      QStringLiteral("Die Datei „%1“ gibt es nicht.").arg(ziel.absoluteFilePath()));
         } else if (!QFileInfo(ziel.path()).isDir()) {
-            FrageZeigen(oben, QStringLiteral("Ordner nicht gefunden"),
-                        QStringLiteral("Den Ordner „%1“ gibt es nicht.").arg(ziel.path()), QStringLiteral("OK"),
-                        std::nullopt, [nochmal, ordner, name](bool) { nochmal(ordner, name); });
+            fehlt(QStringLiteral("Ordner nicht gefunden"),
+                  QStringLiteral("Den Ordner „%1“ gibt es nicht.").arg(ziel.path()));
         } else if (ziel.exists() && wahl.UeberschreibenFragen) {
-            FrageZeigen(oben, QStringLiteral("Datei ersetzen?"),
-                        QStringLiteral("„%1“ gibt es schon. Soll die Datei ersetzt werden?").arg(ziel.fileName()),
-                        QStringLiteral("Ersetzen"), QStringLiteral("Abbrechen"),
-                        [nochmal, ordner, name, zusage, pfad = ziel.absoluteFilePath()](bool ersetzen) {
-                            if (ersetzen)
-                                erfuellen(*zusage, std::optional<QString>(pfad));
-                            else
-                                nochmal(ordner, name);
-                        });
+            FrageZeigen(
+                oben, QStringLiteral("Datei ersetzen?"),
+                QStringLiteral("„%1“ gibt es schon. Soll die Datei ersetzt werden?").arg(ziel.fileName()),
+                QStringLiteral("Ersetzen"), QStringLiteral("Abbrechen"),
+                [nochmal, ordner, name, zusage, pfad = ziel.absoluteFilePath()](bool ersetzen) {
+                    if (ersetzen)
+                        erfuellen(*zusage, std::optional<QString>(pfad));
+                    else
+                        nochmal(ordner, name);
+                });
         } else {
             erfuellen(*zusage, std::optional<QString>(ziel.absoluteFilePath()));
         }
     });
-}
-
-/// Qt Quick's picker for opening a file or choosing a folder, above the topmost dialog of the owner.
-void PlattformwahlZeigen(QQuickWindow* besitzer, const Dateiwahl& wahl, Pfadzusage zusage) {
-    const bool ordner = wahl.Modus == Dateiwahl::Art::Ordner;
-    QVariantMap eigenschaften{{QStringLiteral("title"), wahl.Titel},
-                              {QStringLiteral("parentWindow"), QVariant::fromValue(Oberstes(besitzer))}};
-    if (wahl.Startordner)
-        eigenschaften.insert(QStringLiteral("currentFolder"), QUrl::fromLocalFile(*wahl.Startordner));
-    if (!ordner)
-        eigenschaften.insert(QStringLiteral("nameFilters"), QStringList{wahl.Filter()});
-    QQmlComponent komponente(&EngineVon(besitzer),
-                             QUrl(ordner ? QStringLiteral("qrc:/Ordavin/Views/Ordnerwahl.qml")
-                                         : QStringLiteral("qrc:/Ordavin/Views/Dateiwahl.qml")));
-    QObject* dialog = komponente.createWithInitialProperties(eigenschaften);
-    if (!dialog)
-        throw std::runtime_error("Die Dateiauswahl ließ sich nicht öffnen: " +
-                                 komponente.errorString().toStdString());
-
-    // Goes with its owner window at the latest.
-    dialog->setParent(besitzer);
-    auto ende = [dialog, zusage, ordner](bool angenommen) {
-        if (zusage->future().isFinished())
-            return;
-        std::optional<QString> pfad;
-        if (angenommen) {
-            const auto gewaehlt =
-                dialog->property(ordner ? "selectedFolder" : "selectedFile").toUrl().toLocalFile();
-            if (!gewaehlt.isEmpty())
-                pfad = gewaehlt;
-        }
-        erfuellen(*zusage, std::move(pfad));
-        dialog->deleteLater();
-    };
-    Signalempfaenger::Verbinden(dialog, SIGNAL(accepted()), [ende] { ende(true); });
-    Signalempfaenger::Verbinden(dialog, SIGNAL(rejected()), [ende] { ende(false); });
-    QMetaObject::invokeMethod(dialog, "open");
 }
 
 QFuture<std::optional<QString>> Zeigen(QQuickWindow* besitzer, const Dateiwahl& wahl) {
@@ -208,16 +205,15 @@ QFuture<std::optional<QString>> Zeigen(QQuickWindow* besitzer, const Dateiwahl& 
     auto eigene = [besitzer = QPointer<QQuickWindow>(besitzer), wahl, zusage] {
         if (!besitzer)
             erfuellen(*zusage, std::optional<QString>());
-        else if (wahl.Modus == Dateiwahl::Art::Speichern)
-            SpeicherwahlZeigen(besitzer, wahl, zusage);
         else
-            PlattformwahlZeigen(besitzer, wahl, zusage);
+            WahlZeigen(besitzer, wahl, zusage);
     };
     // The desktop's own picker where it offers one; else the program's.
     auto bus = QDBusConnection::sessionBus();
     if (Portalwahl::Angeboten(bus))
         Portalwahl::Zeigen(
-            bus, Oberstes(besitzer), wahl, [zusage](std::optional<QString> pfad) { erfuellen(*zusage, std::move(pfad)); },
+            bus, Oberstes(besitzer), wahl,
+            [zusage](std::optional<QString> pfad) { erfuellen(*zusage, std::move(pfad)); },
             [eigene, zusage] {
                 try {
                     eigene();
