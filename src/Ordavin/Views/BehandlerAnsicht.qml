@@ -423,6 +423,8 @@ Item {
                 OButton {
                     objectName: "Speichern"
                     klassen: "haupt"
+                    // Space saves from the keyboard; Enter never does, even with the keyboard here.
+                    mitEnter: false
                     symbol: "fa-floppy-disk"
                     text: "Speichern"
                     enabled: !ansicht.vm.arbeitet

@@ -348,6 +348,8 @@ Item {
                 OButton {
                     objectName: "Senden"
                     klassen: "haupt"
+                    // Space sends from the keyboard; Enter never does, even with the keyboard here.
+                    mitEnter: false
                     symbol: "fa-paper-plane"
                     text: "Senden"
                     enabled: ansicht.vm.kannSenden

@@ -600,6 +600,11 @@ TEST_P(DrucklayoutAnsicht, FarbfelderSetzenDieFarbeUndDieBedingungBleibtAufgekla
     klicken(offen.fenster, gruen);
     EXPECT_EQ(offen.vm.farbeWert(), farben.at(6)->wert());
     offen.aufnehmen("auswahl-farbe");
+    // With the keyboard on a swatch, Enter chooses it as Space does.
+    auto* rot = Tests::element(offen.fenster, QStringLiteral("farbe ") + farben.at(7)->name());
+    rot->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(offen.fenster, Qt::Key_Return);
+    EXPECT_EQ(offen.vm.farbeWert(), farben.at(7)->wert());
 
     // The print condition's expander starts collapsed, opens on a click and stays open for the next
     // block.

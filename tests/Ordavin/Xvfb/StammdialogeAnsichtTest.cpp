@@ -12,6 +12,7 @@
 #include <Ordavin.Kern/Sicherheit/Praxisschluessel.h>
 #include <QDir>
 #include <QPointer>
+#include <QSignalSpy>
 #include <SmtpTestServer.h>
 #include <gtest/gtest.h>
 
@@ -180,6 +181,44 @@ TEST(StammdialogeAnsicht, WaehrendDieTestnachrichtHaengtBleibtDerDialogOffen) {
     EXPECT_FALSE(offen.element("WirdGesendet")->isVisible());
     EXPECT_TRUE(offen.element("Fehler")->isVisible());
     EXPECT_TRUE(offen.bleibtOffen());
+}
+
+TEST(StammdialogeAnsicht, EnterDruecktDenKnopfMitDemFokusNurSpeichernNie) {
+    {
+        Offen<ViewModels::BehandlerViewModel> offen(QStringLiteral("Behandler anlegen"), std::nullopt, true);
+        ASSERT_TRUE(offen.fenster);
+        // "Speichern" with the keyboard on it: Enter saves nothing, Space does.
+        auto* speichern = offen.element("Speichern");
+        QSignalSpy gedrueckt(speichern, SIGNAL(clicked()));
+        speichern->forceActiveFocus(Qt::TabFocusReason);
+        offen.taste(Qt::Key_Return);
+        offen.taste(Qt::Key_Enter);
+        EXPECT_TRUE(offen.bleibtOffen());
+        EXPECT_EQ(gedrueckt.count(), 0);
+        offen.taste(Qt::Key_Space);
+        EXPECT_EQ(gedrueckt.count(), 1);
+        // The test message starts with Enter; without an account it says what is missing.
+        offen.element("Testnachricht")->forceActiveFocus(Qt::TabFocusReason);
+        offen.taste(Qt::Key_Return);
+        EXPECT_TRUE(warten([&] { return offen.vm->hatFehler(); }, 3000));
+        EXPECT_TRUE(offen.bleibtOffen());
+        // "Abbrechen" closes.
+        offen.element("Abbrechen")->forceActiveFocus(Qt::TabFocusReason);
+        offen.taste(Qt::Key_Return);
+        ASSERT_TRUE(warten([&] { return offen.ergebnis.isFinished(); }, 3000));
+        EXPECT_FALSE(offen.ergebnis.result());
+    }
+    {
+        // In the recipient dialog Enter saves, unless the keyboard stands on "Abbrechen".
+        Offen<ViewModels::EmpfaengerViewModel> offen(QStringLiteral("Empfänger anlegen"), std::nullopt);
+        ASSERT_TRUE(offen.fenster);
+        tippen(offen.fenster, "Linden-Apotheke");
+        offen.element("Abbrechen")->forceActiveFocus(Qt::TabFocusReason);
+        offen.taste(Qt::Key_Return);
+        ASSERT_TRUE(warten([&] { return offen.ergebnis.isFinished(); }, 3000));
+        EXPECT_FALSE(offen.ergebnis.result());
+        EXPECT_FALSE(offen.vm->hatFehler());
+    }
 }
 
 struct Zustand {
