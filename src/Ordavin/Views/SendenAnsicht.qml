@@ -15,6 +15,10 @@ Item {
 
     implicitHeight: spalte.implicitHeight
 
+    Fokusfolger {
+        bereich: rollbereich
+    }
+
     Shortcut {
         sequence: "Escape"
         onActivated: ansicht.vm.abbrechenCommand.execute()
