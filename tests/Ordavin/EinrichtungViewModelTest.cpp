@@ -495,6 +495,103 @@ TEST(EinrichtungViewModel, NachEinerGescheitertenPruefungFragtSpeichernVorDemAbl
     EXPECT_EQ(seite.vm->erfolg(), QStringLiteral("Die Einstellungen sind gespeichert."));
 }
 
+TEST(EinrichtungViewModel, EineAenderungDerGeprueftenAngabenNimmtDieMarkeDerPruefungWeg) {
+    const QString keinHost = QStringLiteral("kein host!");
+    const struct {
+        const char* feld;
+        std::function<void(EinrichtungViewModel&)> aendern;
+        bool bleibt;
+    } faelle[] = {
+        {"Server", [](auto& vm) { vm.setServer(QStringLiteral("db.lan")); }, false},
+        {"Port", [](auto& vm) { vm.setPort(27018); }, false},
+        {"Benutzer", [](auto& vm) { vm.setBenutzer(QStringLiteral("praxis")); }, false},
+        {"Kennwort", [](auto& vm) { vm.setKennwort(QStringLiteral("neu")); }, false},
+        {"Datenbankname", [](auto& vm) { vm.setDatenbankname(QStringLiteral("praxis2")); }, false},
+        // The same data: blanks around the server are no other server.
+        {"Server mit Leerzeichen", [](auto& vm) { vm.setServer(QStringLiteral(" kein host! ")); }, true},
+        {"Arbeitsplatzname", [](auto& vm) { vm.setArbeitsplatzname(QStringLiteral("Empfang")); }, true},
+        {"GDT-Id", [](auto& vm) { vm.setGdtId(QStringLiteral("TCM1")); }, true},
+    };
+    for (const auto& fall : faelle) {
+        SCOPED_TRACE(fall.feld);
+        Seite seite;
+        auto& vm = *seite.vm;
+        vm.setServer(keinHost);
+        Ausfuehren(vm.pruefenCommand());
+        ASSERT_TRUE(vm.hatPruefung());
+        ASSERT_FALSE(vm.pruefungOk());
+        fall.aendern(vm);
+        EXPECT_EQ(vm.hatPruefung(), fall.bleibt) << vm.pruefergebnis().toStdString();
+        EXPECT_FALSE(vm.pruefungOk());
+    }
+    // A blank server's note goes as soon as a server is typed.
+    Seite seite;
+    Ausfuehren(seite.vm->pruefenCommand());
+    ASSERT_EQ(seite.vm->pruefergebnis(), QStringLiteral("Bitte zuerst den Rechner der Datenbank eintragen."));
+    seite.vm->setServer(QStringLiteral("db.lan"));
+    EXPECT_FALSE(seite.vm->hatPruefung());
+}
+
+TEST(EinrichtungViewModel, DieGrueneMarkeGehtMitEinerAenderungUndKommtMitDemAltenWertNichtWieder) {
+    Praxisdatenbank praxis;
+    ORDAVIN_BRAUCHT_ADMIN_ANMELDUNG(praxis.angaben);
+    Seite seite;
+    auto& vm = *seite.vm;
+    vm.setServer(Q(praxis.angaben.Server));
+    vm.setPort(praxis.angaben.Port);
+    vm.setBenutzer(Q(praxis.angaben.Benutzer.value_or("")));
+    vm.setKennwort(Q(praxis.angaben.Kennwort.value_or("")));
+    vm.setDatenbankname(Q(praxis.angaben.Datenbankname));
+    Ausfuehren(vm.pruefenCommand());
+    ASSERT_TRUE(vm.pruefungOk()) << vm.pruefergebnis().toStdString();
+    vm.setKennwort(QStringLiteral("falsch"));
+    EXPECT_FALSE(vm.pruefungOk());
+    EXPECT_FALSE(vm.hatPruefung());
+    vm.setKennwort(Q(praxis.angaben.Kennwort.value_or("")));
+    EXPECT_FALSE(vm.pruefungOk());
+    EXPECT_FALSE(vm.hatPruefung());
+    // Saving keeps the mark of the data it saved: the typed password is now the stored one.
+    Ausfuehren(vm.pruefenCommand());
+    ASSERT_TRUE(vm.pruefungOk());
+    vm.speichernCommand()->execute();
+    ASSERT_EQ(vm.kennwort(), QString());
+    EXPECT_TRUE(vm.pruefungOk());
+    EXPECT_EQ(vm.pruefergebnis(), Verbunden);
+}
+
+TEST(EinrichtungViewModel, SpeichernFragtNurNachEinerPruefungGenauDieserAngaben) {
+    // Failed, changed and changed back: the failed check was about the data before the change.
+    Seite seite;
+    auto& vm = *seite.vm;
+    vm.setServer(QStringLiteral("kein host!"));
+    Ausfuehren(vm.pruefenCommand());
+    ASSERT_FALSE(vm.pruefungOk());
+    vm.setServer(QStringLiteral("db.lan"));
+    vm.setServer(QStringLiteral("kein host!"));
+    vm.speichernCommand()->execute();
+    EXPECT_TRUE(seite.dialoge.aufrufe.empty());
+    EXPECT_EQ(vm.erfolg(), QStringLiteral("Die Einstellungen sind gespeichert."));
+
+    // Changed while the check ran: its answer shows nowhere and asks nothing.
+    Ordavin::Test::StummerServer stumm;
+    Seite waehrend;
+    auto& vm2 = *waehrend.vm;
+    vm2.setServer(QStringLiteral("127.0.0.1"));
+    vm2.setPort(stumm.Port());
+    vm2.pruefenCommand()->execute();
+    ASSERT_TRUE(vm2.prueft());
+    vm2.setDatenbankname(QStringLiteral("praxis2"));
+    EXPECT_TRUE(vm2.prueft());
+    ASSERT_TRUE(warten([&] { return !vm2.pruefenCommand()->running(); }, 30000));
+    EXPECT_FALSE(vm2.prueft());
+    EXPECT_FALSE(vm2.hatPruefung()) << vm2.pruefergebnis().toStdString();
+    EXPECT_FALSE(vm2.pruefungOk());
+    vm2.setDatenbankname(QStringLiteral("ordavin"));
+    vm2.speichernCommand()->execute();
+    EXPECT_TRUE(waehrend.dialoge.aufrufe.empty());
+    EXPECT_TRUE(fs::exists(waehrend.probe.datei));
+}
+
 TEST(EinrichtungViewModel, OhneServerOderBeiEinemSchreibfehlerWirdNichtsGespeichert) {
     Seite ohneServer;
     QSignalSpy gespeichert(ohneServer.vm.get(), &EinrichtungViewModel::gespeichert);

@@ -3,12 +3,15 @@ import QtQuick.Controls
 import Ordavin
 
 // A button of the classes "haupt", "knopf", "flach" or "link", optionally "klein", with an optional icon
-// before its text. A checkable button is a toggle button.
+// before its text. A checkable button is a toggle button. Enter presses the button that has the keyboard,
+// as Space does, before any Enter of the window (a dialog's default button) sees the key.
 Button {
     id: knopf
 
     property string klassen: "knopf"
     property string symbol
+    /// False where an Enter must never run the button's action, not even with the keyboard on it.
+    property bool mitEnter: true
 
     readonly property Stil stil: Stil {
         typ: knopf.checkable ? "ToggleButton" : "Button"
@@ -17,6 +20,11 @@ Button {
         gedrueckt: knopf.down
         gesperrt: !knopf.enabled
         an: knopf.checked
+    }
+
+    function istEnter(taste: int, zusatztasten: int): bool {
+        return knopf.mitEnter && (taste === Qt.Key_Return || taste === Qt.Key_Enter)
+                && (zusatztasten === Qt.NoModifier || zusatztasten === Qt.KeypadModifier);
     }
 
     hoverEnabled: true
@@ -70,6 +78,20 @@ Button {
             anchors.fill: parent
             anchors.margins: -3
         }
+    }
+
+    Keys.onShortcutOverride: (taste) => taste.accepted = knopf.istEnter(taste.key, taste.modifiers)
+    Keys.onPressed: (taste) => {
+        if (!knopf.istEnter(taste.key, taste.modifiers))
+            return;
+        taste.accepted = true;
+        if (taste.isAutoRepeat)
+            return;
+        if (knopf.checkable) {
+            knopf.toggle();
+            knopf.toggled();
+        }
+        knopf.clicked();
     }
 
     HoverHandler {

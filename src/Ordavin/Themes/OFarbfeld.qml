@@ -40,6 +40,17 @@ AbstractButton {
     contentItem: Item {
     }
 
+    // Enter chooses the colour that has the keyboard, as Space does (as every button of the program).
+    Keys.onShortcutOverride: (taste) => taste.accepted = taste.key === Qt.Key_Return || taste.key === Qt.Key_Enter
+    Keys.onReturnPressed: (taste) => {
+        if (!taste.isAutoRepeat)
+            feld.clicked();
+    }
+    Keys.onEnterPressed: (taste) => {
+        if (!taste.isAutoRepeat)
+            feld.clicked();
+    }
+
     HoverHandler {
         cursorShape: Qt.PointingHandCursor
     }

@@ -89,7 +89,27 @@ ColumnLayout {
                         anchors.rightMargin: kopf.stil.aussenabstand.rechts
                         anchors.bottom: parent.bottom
                     }
+
+                    // Where the keyboard stands, after Tab, drawn as on the buttons; a click draws no frame.
+                    // Inside the tab, so that the bar's edge never cuts it.
+                    Rectangle {
+                        objectName: "fokusrahmen"
+                        visible: kopf.visualFocus
+                        color: "transparent"
+                        border.color: Farben.hauptknopfBrush
+                        border.width: 2
+                        radius: 6
+                        anchors.fill: parent
+                        anchors.topMargin: 3
+                        anchors.bottomMargin: 4
+                        anchors.rightMargin: kopf.stil.aussenabstand.rechts
+                    }
                 }
+
+                // Enter shows the tab that has the keyboard, as Space does (as every button of the program).
+                Keys.onShortcutOverride: (taste) => taste.accepted = taste.key === Qt.Key_Return || taste.key === Qt.Key_Enter
+                Keys.onReturnPressed: leiste.currentIndex = kopf.index
+                Keys.onEnterPressed: leiste.currentIndex = kopf.index
 
                 HoverHandler {
                     cursorShape: Qt.PointingHandCursor

@@ -153,8 +153,7 @@ EinrichtungViewModel::EinrichtungViewModel(std::shared_ptr<Arbeitsumgebung> umge
       m_code(new EinrichtungscodeViewModel(this)) {
     const auto pruefFehler = [this](const QString& meldung) {
         setPrueft(false);
-        setPruefungOk(false);
-        setPruefergebnis(meldung);
+        Pruefmarke(false, meldung);
     };
     const auto fehler = [this](const QString& meldung) { setFehler(meldung); };
     const auto codeFehler = [this](const QString& meldung) {
@@ -387,36 +386,53 @@ std::optional<QString> EinrichtungViewModel::Zugangsfehler() const {
     if (!benutzer || !m_kennwort.isEmpty() || GespeichertesKennwort())
         return std::nullopt;
     return QStringLiteral("Zum Benutzer „") + Q(*benutzer) +
-           QStringLiteral("“ fehlt das Kennwort. Bitte das Kennwort eintragen oder das Feld „Benutzer“ leeren "
-                          "– dann meldet sich Ordavin ohne Benutzer an.");
+           QStringLiteral(
+               "“ fehlt das Kennwort. Bitte das Kennwort eintragen oder das Feld „Benutzer“ leeren "
+               "– dann meldet sich Ordavin ohne Benutzer an.");
 }
 
 std::optional<Kern::Datenbank::Verbindungsangaben> EinrichtungViewModel::Angaben() {
     if (!Leer(m_server)) {
-        setPruefungOk(false);
-        setPruefergebnis(QStringLiteral("Bitte zuerst den Rechner der Datenbank eintragen."));
+        Pruefmarke(false, QStringLiteral("Bitte zuerst den Rechner der Datenbank eintragen."));
         return std::nullopt;
     }
     if (const auto fehler = Zugangsfehler()) {
-        setPruefungOk(false);
-        setPruefergebnis(*fehler);
+        Pruefmarke(false, *fehler);
         return std::nullopt;
     }
     return Formularangaben();
 }
 
 std::optional<Kern::Datenbank::Verbindungsangaben> EinrichtungViewModel::Formularangaben() const {
-    const auto server = Leer(m_server);
-    if (!server || Zugangsfehler())
+    if (!Leer(m_server) || Zugangsfehler())
         return std::nullopt;
+    return Felder();
+}
+
+Kern::Datenbank::Verbindungsangaben EinrichtungViewModel::Felder() const {
     Kern::Datenbank::Verbindungsangaben angaben;
-    angaben.Server = *server;
+    angaben.Server = Leer(m_server).value_or(std::string());
     angaben.Port = Portnummer(m_port);
     angaben.Benutzer = Leer(m_benutzer);
     angaben.Kennwort =
         !m_kennwort.isEmpty() ? std::optional(m_kennwort.toStdString()) : GespeichertesKennwort();
     angaben.Datenbankname = Leer(m_datenbankname).value_or("ordavin");
     return angaben;
+}
+
+void EinrichtungViewModel::Pruefmarke(bool ok, const QString& text) {
+    m_markeFuer = Felder();
+    setPruefungOk(ok);
+    setPruefergebnis(text);
+}
+
+void EinrichtungViewModel::PruefmarkeNachAenderung() {
+    if (m_prueft || !m_pruefergebnis || m_markeFuer == Felder())
+        return;
+    m_markeFuer.reset();
+    m_geprueft.reset();
+    setPruefungOk(false);
+    setPruefergebnis(std::nullopt);
 }
 
 QFuture<void> EinrichtungViewModel::Pruefen() {
@@ -454,9 +470,16 @@ QFuture<void> EinrichtungViewModel::Pruefen() {
             setPrueft(false);
             Ausgang(lauf);
             const auto ergebnis = lauf.result();
+            // Changed while the check ran: its answer is about data the form no longer holds.
+            if (Felder() != geprueft) {
+                m_markeFuer.reset();
+                m_geprueft.reset();
+                setPruefungOk(false);
+                setPruefergebnis(std::nullopt);
+                return;
+            }
             m_geprueft = geprueft;
-            setPruefungOk(ergebnis.ok);
-            setPruefergebnis(ergebnis.text);
+            Pruefmarke(ergebnis.ok, ergebnis.text);
         });
 }
 
@@ -507,10 +530,11 @@ void EinrichtungViewModel::Speichern() {
                 QStringLiteral("Mit diesen Angaben ließ sich die Datenbank eben nicht erreichen. Trotzdem "
                                "speichern?"),
                 QStringLiteral("Trotzdem speichern"), QStringLiteral("Abbrechen"))
-        .then(Rueckweg(), [this, seite = QPointer<EinrichtungViewModel>(this)](bool trotzdem) {
-            if (seite && trotzdem)
-                SpeichernOhneFrage(true);
-        })
+        .then(Rueckweg(),
+              [this, seite = QPointer<EinrichtungViewModel>(this)](bool trotzdem) {
+                  if (seite && trotzdem)
+                      SpeichernOhneFrage(true);
+              })
         .onFailed([] {});
 }
 
@@ -1017,9 +1041,8 @@ QFuture<void> EinrichtungViewModel::DatenbankrechnerStarten() {
                                     return Fertig();
                                 DatenbankFelderLaden();
                                 setIstVerbunden(true);
-                                setPruefungOk(true);
-                                setPruefergebnis(
-                                    QStringLiteral("Verbunden. Die Datenbank läuft auf diesem Rechner."));
+                                Pruefmarke(true, QStringLiteral(
+                                                     "Verbunden. Die Datenbank läuft auf diesem Rechner."));
                                 return SchluesselstandLaden()
                                     .then(Rueckweg(),
                                           [this, seite] {

@@ -156,24 +156,33 @@ public:
     bool zeigtWeitere() const { return !m_ersterStart && m_istVerbunden; }
 
     QString server() const { return m_server; }
-    void setServer(const QString& wert) { setzen(m_server, wert, &EinrichtungViewModel::serverChanged); }
+    void setServer(const QString& wert) {
+        if (setzen(m_server, wert, &EinrichtungViewModel::serverChanged))
+            PruefmarkeNachAenderung();
+    }
     /// The number box's value; undefined for an empty box, which counts as 27017.
     QVariant port() const;
     void setPort(const QVariant& wert);
     const std::optional<double>& Port() const { return m_port; }
-    void SetPort(std::optional<double> wert) { setzen(m_port, wert, &EinrichtungViewModel::portChanged); }
+    void SetPort(std::optional<double> wert) {
+        if (setzen(m_port, wert, &EinrichtungViewModel::portChanged))
+            PruefmarkeNachAenderung();
+    }
     QString benutzer() const { return m_benutzer; }
     void setBenutzer(const QString& wert) {
-        setzen(m_benutzer, wert, &EinrichtungViewModel::benutzerChanged);
+        if (setzen(m_benutzer, wert, &EinrichtungViewModel::benutzerChanged))
+            PruefmarkeNachAenderung();
         emit kennwortHinweisChanged();
     }
     QString kennwort() const { return m_kennwort; }
     void setKennwort(const QString& wert) {
-        setzen(m_kennwort, wert, &EinrichtungViewModel::kennwortChanged);
+        if (setzen(m_kennwort, wert, &EinrichtungViewModel::kennwortChanged))
+            PruefmarkeNachAenderung();
     }
     QString datenbankname() const { return m_datenbankname; }
     void setDatenbankname(const QString& wert) {
-        setzen(m_datenbankname, wert, &EinrichtungViewModel::datenbanknameChanged);
+        if (setzen(m_datenbankname, wert, &EinrichtungViewModel::datenbanknameChanged))
+            PruefmarkeNachAenderung();
     }
     bool kennwortGespeichert() const { return m_kennwortGespeichert; }
     QString kennwortHinweis() const;
@@ -404,6 +413,13 @@ private:
     std::optional<std::string> GespeichertesKennwort() const;
     /// The form's connection data, without a word when they are incomplete.
     std::optional<Kern::Datenbank::Verbindungsangaben> Formularangaben() const;
+    /// The connection data as the form holds them now, complete or not: what a check's mark stands for.
+    Kern::Datenbank::Verbindungsangaben Felder() const;
+    /// Shows a check's red or green mark, which stands for the connection data in the form now.
+    void Pruefmarke(bool ok, const QString& text);
+    /// A connection field changed: a mark that stands for other data goes, and with it the check that
+    /// saving would ask about. A running check finds out itself when it ends.
+    void PruefmarkeNachAenderung();
     void SpeichernOhneFrage(bool ungeprueft);
 
     std::shared_ptr<Arbeitsumgebung> m_umgebung;
@@ -421,8 +437,11 @@ private:
     bool m_istVerbunden = false;
     bool m_prueft = false;
     bool m_pruefungOk = false;
-    /// The access data of the last finished check, whose result `m_pruefungOk` holds.
+    /// The access data of the last finished check, whose result `m_pruefungOk` holds; none once the form
+    /// holds other data.
     std::optional<Kern::Datenbank::Verbindungsangaben> m_geprueft;
+    /// The connection data that the shown mark stands for.
+    std::optional<Kern::Datenbank::Verbindungsangaben> m_markeFuer;
     std::optional<QString> m_pruefergebnis;
     QString m_importdatei;
     QString m_exportdatei;

@@ -21,6 +21,12 @@ Item {
 
     Component.onCompleted: nameFeld.forceActiveFocus()
 
+    Fokusfolger {
+        id: folger
+
+        bereich: rollbereich
+    }
+
     ColumnLayout {
         id: spalte
 
@@ -344,10 +350,16 @@ Item {
                         }
 
                         OKasten {
+                            id: erfolg
+
                             objectName: "Erfolg"
                             klassen: "erfolg"
                             visible: ansicht.vm.hatErfolg
                             Layout.fillWidth: true
+
+                            // The test message's answer may come below the visible part of the form: it is
+                            // brought into view once the form has made room for it.
+                            onVisibleChanged: if (erfolg.visible) folger.zeigenWennPlatz(erfolg)
 
                             Meldungszeile {
                                 width: parent.width
@@ -423,6 +435,8 @@ Item {
                 OButton {
                     objectName: "Speichern"
                     klassen: "haupt"
+                    // Space saves from the keyboard; Enter never does, even with the keyboard here.
+                    mitEnter: false
                     symbol: "fa-floppy-disk"
                     text: "Speichern"
                     enabled: !ansicht.vm.arbeitet

@@ -11,6 +11,10 @@ Item {
 
     required property DruckViewModel vm
 
+    Fokusfolger {
+        bereich: einstellungen
+    }
+
     DruckEintraege {
         id: eintraege
     }

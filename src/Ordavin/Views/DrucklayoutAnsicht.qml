@@ -14,6 +14,14 @@ Item {
 
     required property DrucklayoutViewModel vm
 
+    Fokusfolger {
+        bereich: seiteneinstellungen
+    }
+
+    Fokusfolger {
+        bereich: auswahleditoren
+    }
+
     // A placeholder chosen in the flyout: into the block text at the caret, or over its selection, while
     // that box is on screen; otherwise appended to the chosen block's text by the view model. A sender
     // that is no button, or whose mark is no text, leaves everything as it is.
@@ -207,9 +215,13 @@ Item {
                     objectName: "Seiteneinstellungen"
                     visible: ansicht.vm.istSeite
                     contentWidth: availableWidth
+                    // The same margin below the last control as above the first, where the keyboard ring shows.
+                    contentHeight: seitenspalte.implicitHeight + 36
                     anchors.fill: parent
 
                     ColumnLayout {
+                        id: seitenspalte
+
                         x: 18
                         y: 18
                         width: seiteneinstellungen.availableWidth - 36
@@ -730,10 +742,14 @@ Item {
                     objectName: "Auswahleditoren"
                     visible: ansicht.vm.hatAuswahl
                     contentWidth: availableWidth
+                    // The same margin below the last control as above the first, where the keyboard ring shows.
+                    contentHeight: auswahlspalte.implicitHeight + 36
                     anchors.fill: parent
                     anchors.leftMargin: 1
 
                     ColumnLayout {
+                        id: auswahlspalte
+
                         x: 18
                         y: 18
                         width: auswahleditoren.availableWidth - 36

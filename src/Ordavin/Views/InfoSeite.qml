@@ -12,6 +12,10 @@ Item {
 
     required property InfoSeiteViewModel vm
 
+    Fokusfolger {
+        bereich: rollbereich
+    }
+
     ColumnLayout {
         anchors.fill: parent
         spacing: 0

@@ -10,6 +10,10 @@ Item {
 
     required property PraxisSeiteViewModel vm
 
+    Fokusfolger {
+        bereich: rollbereich
+    }
+
     Component {
         id: behandlerEintrag
 

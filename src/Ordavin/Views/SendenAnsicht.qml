@@ -15,6 +15,10 @@ Item {
 
     implicitHeight: spalte.implicitHeight
 
+    Fokusfolger {
+        bereich: rollbereich
+    }
+
     Shortcut {
         sequence: "Escape"
         onActivated: ansicht.vm.abbrechenCommand.execute()
@@ -348,6 +352,8 @@ Item {
                 OButton {
                     objectName: "Senden"
                     klassen: "haupt"
+                    // Space sends from the keyboard; Enter never does, even with the keyboard here.
+                    mitEnter: false
                     symbol: "fa-paper-plane"
                     text: "Senden"
                     enabled: ansicht.vm.kannSenden

@@ -20,6 +20,10 @@ Item {
     // The list: a Repeater over the page model's rows.
     default property alias zeilen: spalte.data
 
+    Fokusfolger {
+        bereich: rollbereich
+    }
+
     ColumnLayout {
         anchors.fill: parent
         anchors.leftMargin: 8

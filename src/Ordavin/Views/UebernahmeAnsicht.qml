@@ -13,6 +13,10 @@ Item {
 
     implicitHeight: spalte.implicitHeight
 
+    Fokusfolger {
+        bereich: rollbereich
+    }
+
     Shortcut {
         sequence: "Escape"
         enabled: !ansicht.vm.arbeitet

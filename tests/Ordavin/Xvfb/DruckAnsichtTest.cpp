@@ -108,6 +108,18 @@ TEST(DruckAnsicht, EnterDrucktUndEscapeBricktAb) {
         EXPECT_TRUE(weg->auftraege().empty());
     }
     {
+        // With the keyboard on "Abbrechen", Enter presses that button, not the default one.
+        auto weg = Drucker();
+        OffenerDialog offen(weg);
+        ASSERT_TRUE(offen.geladen());
+        ASSERT_TRUE(offen.element("drucken")->isEnabled());
+        offen.element("abbrechen")->forceActiveFocus(Qt::TabFocusReason);
+        offen.taste(Qt::Key_Return);
+        ASSERT_TRUE(warten([&] { return offen.ergebnis.isFinished(); }));
+        EXPECT_FALSE(offen.ergebnis.result());
+        EXPECT_TRUE(weg->auftraege().empty());
+    }
+    {
         // Without a printer Enter prints nothing.
         auto weg = std::make_shared<Probedruckweg>();
         OffenerDialog offen(weg);

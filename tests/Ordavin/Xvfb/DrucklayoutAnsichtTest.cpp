@@ -600,6 +600,11 @@ TEST_P(DrucklayoutAnsicht, FarbfelderSetzenDieFarbeUndDieBedingungBleibtAufgekla
     klicken(offen.fenster, gruen);
     EXPECT_EQ(offen.vm.farbeWert(), farben.at(6)->wert());
     offen.aufnehmen("auswahl-farbe");
+    // With the keyboard on a swatch, Enter chooses it as Space does.
+    auto* rot = Tests::element(offen.fenster, QStringLiteral("farbe ") + farben.at(7)->name());
+    rot->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(offen.fenster, Qt::Key_Return);
+    EXPECT_EQ(offen.vm.farbeWert(), farben.at(7)->wert());
 
     // The print condition's expander starts collapsed, opens on a click and stays open for the next
     // block.
@@ -709,6 +714,39 @@ void alleAnsichtenAufnehmen(bool klein) {
 TEST_P(DrucklayoutAnsicht, JedeAnsichtInBeidenGroessen) {
     alleAnsichtenAufnehmen(false);
     alleAnsichtenAufnehmen(true);
+}
+
+TEST_P(DrucklayoutAnsicht, TabFuehrtDurchDieEinstellungenUndDieLeisteFolgt) {
+    for (const bool klein : {false, true}) {
+        SCOPED_TRACE(klein);
+        OffenerDesigner offen({}, Gespeichert("designer-ansicht.json"));
+        ASSERT_TRUE(offen.fenster);
+        if (klein)
+            offen.verkleinern();
+        ASSERT_TRUE(offen.vorschauFertig());
+        const auto durch = [&](const char* leiste, const std::string& bild) {
+            warten([] { return false; }, 100);
+            QStringList verdeckt;
+            const auto erreicht = tabDurch(offen.fenster, offen.element(leiste), &verdeckt);
+            EXPECT_GT(erreicht.size(), 3) << leiste;
+            EXPECT_TRUE(verdeckt.isEmpty())
+                << leiste << ": " << verdeckt.join(QStringLiteral(", ")).toStdString();
+            // The last control of the panel once more, for the picture.
+            QTest::keyClick(offen.fenster, Qt::Key_Backtab);
+            offen.fenster->grabWindow();
+            EXPECT_TRUE(liegtIn(offen.fenster->activeFocusItem(), offen.element(leiste))) << leiste;
+            EXPECT_TRUE(ganzSichtbar(offen.fenster->activeFocusItem())) << leiste;
+            offen.aufnehmen(bild);
+        };
+        klicken(offen.fenster, offen.element("BereichSeite"));
+        ASSERT_TRUE(warten([&] { return offen.sichtbar("Seiteneinstellungen"); }, 2000));
+        durch("Seiteneinstellungen", "tab-seite");
+        klicken(offen.fenster, offen.element("BereichKopf"));
+        ASSERT_TRUE(offen.vm.istKopf());
+        ASSERT_NE(waehleErstes(offen.vm, &DrucklayoutViewModel::istText), nullptr);
+        ASSERT_TRUE(warten([&] { return offen.sichtbar("Auswahleditoren"); }, 2000));
+        durch("Auswahleditoren", "tab-text");
+    }
 }
 
 TEST_P(DrucklayoutAnsicht, EinHochgeladenesBildStehtImRahmenUndDieVorschauZeigtEs) {

@@ -293,6 +293,44 @@ TEST_P(PraxisSeiteBilder, ZeigtDieSeiteHellUndDunkel) {
     aufnehmen(seite);
 }
 
+class PraxisSeiteTab : public PraxisSeiteBilder {};
+
+TEST_P(PraxisSeiteTab, TabFuehrtBisZumLetztenFeldUndDieSeiteFolgt) {
+    ORDAVIN_BRAUCHT_MONGO();
+    Themes::Farben::instanz().setDunkel(GetParam().dunkel);
+    Ordavin::Test::TestDatenbank test;
+    OffeneSeite seite(groesse(), std::make_shared<Kern::Datenbank::Datenbank>(test.Angaben()));
+    ASSERT_TRUE(seite.fenster.geladen()) << seite.fenster.fehler().toStdString();
+    seite.laden();
+    ASSERT_TRUE(seite.vm.geladen());
+    auto* fenster = &seite.fenster.fenster();
+    fenster->requestActivate();
+    warten([&] { return QGuiApplication::focusWindow() == fenster; }, 2000);
+    seite.ruhen();
+    QStringList verdeckt;
+    const auto erreicht = tabDurch(fenster, seite.element("rollbereich"), &verdeckt);
+    EXPECT_TRUE(verdeckt.isEmpty()) << verdeckt.join(QStringLiteral(", ")).toStdString();
+    for (const char* feld :
+         {"praxisname", "web", "logoWaehlen", "behandlerWahl", "befundzeilen", "pdfOrdner", "uebernehmen"})
+        EXPECT_TRUE(erreicht.contains(QString::fromLatin1(feld)))
+            << feld << " in " << erreicht.join(QStringLiteral(", ")).toStdString();
+    ASSERT_FALSE(erreicht.isEmpty());
+    EXPECT_EQ(erreicht.last(), QStringLiteral("uebernehmen"));
+    // The last field once more, for the picture.
+    seite.element("uebernehmen")->forceActiveFocus(Qt::TabFocusReason);
+    seite.ruhen();
+    EXPECT_TRUE(ganzSichtbar(seite.element("uebernehmen")));
+    speichern(seite, "-letztes-feld");
+}
+
+INSTANTIATE_TEST_SUITE_P(HellUndDunkel, PraxisSeiteTab,
+                         ::testing::Values(Zustand{"tastatur", false, false},
+                                           Zustand{"tastatur", true, false}, Zustand{"tastatur", false, true},
+                                           Zustand{"tastatur", true, true}),
+                         [](const auto& info) {
+                             return Bildtestname(info.param.name, info.param.dunkel, info.param.klein);
+                         });
+
 std::vector<Zustand> Zustaende() {
     std::vector<Zustand> alle;
     for (const bool klein : {false, true})

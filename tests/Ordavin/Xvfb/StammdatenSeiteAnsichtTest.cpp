@@ -545,6 +545,54 @@ TEST_P(StammdatenSeiteBilder, ZeigtJedenReiterHellUndDunkel) {
     }
 }
 
+TEST(StammdatenSeiteAnsicht, DieReiterZeigenWoDieTastaturStehtUndEnterWaehltSie) {
+    ORDAVIN_BRAUCHT_MONGO();
+    for (const bool klein : {false, true})
+        for (const bool dunkel : {false, true}) {
+            SCOPED_TRACE(std::string(klein ? "1366x768 " : "") + (dunkel ? "dunkel" : "hell"));
+            Themes::Farben::instanz().setDunkel(dunkel);
+            SeiteMitDatenbank p(false, klein ? QSize(1044, 728) : QSize(1100, 760));
+            auto& seite = *p.offen;
+            ASSERT_TRUE(seite.fenster.geladen()) << seite.fenster.fehler().toStdString();
+            auto* fenster = &seite.fenster.fenster();
+            fenster->requestActivate();
+            warten([&] { return QGuiApplication::focusWindow() == fenster; }, 2000);
+            const auto rahmen = [&](const char* reiter) {
+                auto* kopf = seite.element(reiter);
+                auto* ring = kopf ? kopf->findChild<QQuickItem*>(QStringLiteral("fokusrahmen")) : nullptr;
+                return ring && ring->isVisible() && ganzSichtbar(ring);
+            };
+            auto* behandler = seite.element("BehandlerReiter");
+            ASSERT_NE(behandler, nullptr);
+            for (int i = 0; i < 20 && !behandler->hasActiveFocus(); ++i)
+                QTest::keyClick(fenster, Qt::Key_Tab);
+            ASSERT_TRUE(behandler->hasActiveFocus());
+            seite.ruhen();
+            EXPECT_TRUE(rahmen("BehandlerReiter"));
+            QTest::keyClick(fenster, Qt::Key_Tab);
+            ASSERT_TRUE(seite.element("EmpfaengerReiter")->hasActiveFocus());
+            seite.ruhen();
+            EXPECT_TRUE(rahmen("EmpfaengerReiter"));
+            EXPECT_FALSE(rahmen("BehandlerReiter"));
+            const QImage bild = seite.fenster.bild();
+            EXPECT_TRUE(
+                bild.save(QDir(QStringLiteral(ORDAVIN_TESTAUSGABE))
+                              .filePath(QStringLiteral("stammdaten-reiterfokus-%1%2.png")
+                                            .arg(dunkel ? "dunkel" : "hell", klein ? "-1366x768" : ""))));
+            QTest::keyClick(fenster, Qt::Key_Return);
+            EXPECT_EQ(seite.element("reiter")->property("aktuell").toInt(), 1);
+            QTest::keyClick(fenster, Qt::Key_Tab);
+            QTest::keyClick(fenster, Qt::Key_Enter);
+            EXPECT_EQ(seite.element("reiter")->property("aktuell").toInt(), 2);
+            // A click shows the tab without the ring.
+            klicken(fenster, seite.element("FavoritenReiter"));
+            seite.ruhen();
+            EXPECT_EQ(seite.element("reiter")->property("aktuell").toInt(), 3);
+            EXPECT_FALSE(rahmen("FavoritenReiter"));
+        }
+    Themes::Farben::instanz().setDunkel(false);
+}
+
 std::vector<Zustand> Zustaende() {
     std::vector<Zustand> alle;
     for (const bool klein : {false, true})

@@ -12,6 +12,7 @@
 #include <Ordavin.Kern/Sicherheit/Praxisschluessel.h>
 #include <QDir>
 #include <QPointer>
+#include <QSignalSpy>
 #include <SmtpTestServer.h>
 #include <gtest/gtest.h>
 
@@ -182,6 +183,44 @@ TEST(StammdialogeAnsicht, WaehrendDieTestnachrichtHaengtBleibtDerDialogOffen) {
     EXPECT_TRUE(offen.bleibtOffen());
 }
 
+TEST(StammdialogeAnsicht, EnterDruecktDenKnopfMitDemFokusNurSpeichernNie) {
+    {
+        Offen<ViewModels::BehandlerViewModel> offen(QStringLiteral("Behandler anlegen"), std::nullopt, true);
+        ASSERT_TRUE(offen.fenster);
+        // "Speichern" with the keyboard on it: Enter saves nothing, Space does.
+        auto* speichern = offen.element("Speichern");
+        QSignalSpy gedrueckt(speichern, SIGNAL(clicked()));
+        speichern->forceActiveFocus(Qt::TabFocusReason);
+        offen.taste(Qt::Key_Return);
+        offen.taste(Qt::Key_Enter);
+        EXPECT_TRUE(offen.bleibtOffen());
+        EXPECT_EQ(gedrueckt.count(), 0);
+        offen.taste(Qt::Key_Space);
+        EXPECT_EQ(gedrueckt.count(), 1);
+        // The test message starts with Enter; without an account it says what is missing.
+        offen.element("Testnachricht")->forceActiveFocus(Qt::TabFocusReason);
+        offen.taste(Qt::Key_Return);
+        EXPECT_TRUE(warten([&] { return offen.vm->hatFehler(); }, 3000));
+        EXPECT_TRUE(offen.bleibtOffen());
+        // "Abbrechen" closes.
+        offen.element("Abbrechen")->forceActiveFocus(Qt::TabFocusReason);
+        offen.taste(Qt::Key_Return);
+        ASSERT_TRUE(warten([&] { return offen.ergebnis.isFinished(); }, 3000));
+        EXPECT_FALSE(offen.ergebnis.result());
+    }
+    {
+        // In the recipient dialog Enter saves, unless the keyboard stands on "Abbrechen".
+        Offen<ViewModels::EmpfaengerViewModel> offen(QStringLiteral("Empfänger anlegen"), std::nullopt);
+        ASSERT_TRUE(offen.fenster);
+        tippen(offen.fenster, "Linden-Apotheke");
+        offen.element("Abbrechen")->forceActiveFocus(Qt::TabFocusReason);
+        offen.taste(Qt::Key_Return);
+        ASSERT_TRUE(warten([&] { return offen.ergebnis.isFinished(); }, 3000));
+        EXPECT_FALSE(offen.ergebnis.result());
+        EXPECT_FALSE(offen.vm->hatFehler());
+    }
+}
+
 struct Zustand {
     const char* name;
     bool dunkel;
@@ -192,17 +231,21 @@ class StammdialogeBilder : public ::testing::TestWithParam<Zustand> {
 protected:
     void TearDown() override { Themes::Farben::instanz().setDunkel(false); }
 
+    /// On the small screen, the window as high as the program lets it be there.
+    static void einpassen(QQuickWindow* fenster) {
+        if (!GetParam().klein)
+            return;
+        const auto hoehen = Dialoge::DialogFenster::Angepasst(
+            768, 1, {static_cast<double>(fenster->maximumHeight()), static_cast<double>(fenster->height())},
+            false);
+        fenster->setMaximumHeight(static_cast<int>(hoehen.Maximum));
+        warten([&] { return fenster->height() <= hoehen.Maximum; }, 2000);
+    }
+
     /// Checks that the buttons are whole on screen and saves the picture for a person to look at.
     static void aufnehmen(QQuickWindow* fenster, const std::string& name) {
         const auto& zustand = GetParam();
-        if (zustand.klein) {
-            const auto hoehen = Dialoge::DialogFenster::Angepasst(
-                768, 1,
-                {static_cast<double>(fenster->maximumHeight()), static_cast<double>(fenster->height())},
-                false);
-            fenster->setMaximumHeight(static_cast<int>(hoehen.Maximum));
-            warten([&] { return fenster->height() <= hoehen.Maximum; }, 2000);
-        }
+        einpassen(fenster);
         warten([] { return false; }, 200);
         for (const char* knopf : {"Abbrechen", "Speichern"})
             EXPECT_TRUE(ganzSichtbar(element(fenster, QString::fromLatin1(knopf)))) << name << " " << knopf;
@@ -299,6 +342,93 @@ TEST_P(StammdialogeBilder, ZeigtEmpfaengerUndTextbausteinMitFehler) {
         aufnehmen(offen.fenster, "textbaustein-fehler");
         EXPECT_TRUE(textGanzSichtbar(offen.element("Fehlertext")));
     }
+}
+
+/// A practitioner with a complete account on the test peer, and a workstation whose key opens its password.
+struct Peerbehandler {
+    std::optional<Ordavin::Test::SmtpTestServer> peer = Ordavin::Test::SmtpServer();
+    std::string schluessel = Kern::Sicherheit::Praxisschluessel::Neu();
+    Kern::Modell::Behandler behandler;
+
+    Peerbehandler() {
+        behandler.Id = "65a0c0ffee0000000000abcd";
+        behandler.Name = "Dr. med. Anna Berger";
+        behandler.Praxiszeilen = "Heilpraktikerin für Traditionelle Chinesische Medizin\nLindenstraße 12, "
+                                 "79098 Freiburg\nTel. 0761 123456";
+        behandler.Ort = "Freiburg";
+        if (!peer)
+            return;
+        Kern::Modell::SmtpZugang konto;
+        konto.Server = peer->Host;
+        konto.Sicherheit = Kern::Modell::SmtpSicherheit::StartTls;
+        konto.Port = peer->StartTlsPort;
+        konto.Benutzer = peer->Benutzer;
+        konto.KennwortVerschluesselt =
+            Kern::Sicherheit::Praxisschluessel::Verschluesseln(peer->Kennwort, schluessel);
+        konto.AbsenderAdresse = "praxis@dr-berger.de";
+        behandler.Smtp = konto;
+    }
+    void einrichten(Probeumgebung& probe) const {
+        auto einstellungen = probe.umgebung->Einstellungen();
+        einstellungen.PraxisschluesselGeschuetzt = "probe:" + schluessel;
+        probe.umgebung->EinstellungenUebernehmen(einstellungen);
+        probe.umgebung->VersandErstellen = [ca = peer->Ca](std::optional<std::string> k) {
+            return Kern::Mail::MailVersand(std::move(k), std::nullopt, Kern::Mail::SmtpVorgaben{ca, 10s});
+        };
+    }
+};
+
+TEST_P(StammdialogeBilder, DieAntwortDerTestnachrichtStehtImSichtbarenTeil) {
+    Themes::Farben::instanz().setDunkel(GetParam().dunkel);
+    Peerbehandler arzt;
+    if (!arzt.peer)
+        GTEST_SKIP() << "no SMTP test peer (ORDAVIN_TEST_SMTP_HOST is not set)";
+    Offen<ViewModels::BehandlerViewModel> offen(QStringLiteral("Behandler bearbeiten"), arzt.behandler,
+                                                false);
+    ASSERT_TRUE(offen.fenster);
+    arzt.einrichten(offen.probe);
+    einpassen(offen.fenster);
+    warten([] { return false; }, 200);
+    // Started from the keyboard, where the button stands: the answer comes below it.
+    offen.element("Testnachricht")->forceActiveFocus(Qt::TabFocusReason);
+    offen.taste(Qt::Key_Space);
+    ASSERT_TRUE(warten(
+        [&] { return !offen.vm->arbeitet() && (offen.vm->hatErfolg() || offen.vm->hatFehler()); }, 20000));
+    ASSERT_TRUE(offen.vm->hatErfolg()) << offen.vm->fehlerText().toStdString();
+    warten([] { return false; }, 300);
+    EXPECT_TRUE(ganzSichtbar(offen.element("Erfolg")));
+    EXPECT_TRUE(ganzSichtbar(offen.element("Testnachricht")));
+    aufnehmen(offen.fenster, "behandler-testnachricht");
+}
+
+TEST_P(StammdialogeBilder, TabFuehrtDurchDenBehandlerdialogUndDieAnsichtFolgt) {
+    Themes::Farben::instanz().setDunkel(GetParam().dunkel);
+    Offen<ViewModels::BehandlerViewModel> offen(QStringLiteral("Behandler anlegen"), std::nullopt, true);
+    ASSERT_TRUE(offen.fenster);
+    einpassen(offen.fenster);
+    warten([] { return false; }, 200);
+    QStringList verdeckt;
+    const auto erreicht = tabDurch(offen.fenster, offen.element("rollbereich"), &verdeckt);
+    EXPECT_TRUE(verdeckt.isEmpty()) << verdeckt.join(QStringLiteral(", ")).toStdString() << " | "
+                                    << erreicht.join(QStringLiteral(", ")).toStdString();
+    for (const char* feld :
+         {"NameFeld", "Ort", "AbsenderAdresse", "Server", "Benutzer", "Kennwort", "Testnachricht"})
+        EXPECT_TRUE(erreicht.contains(QString::fromLatin1(feld)))
+            << feld << " in " << erreicht.join(QStringLiteral(", ")).toStdString();
+    // Back to the last field of the form, for the picture.
+    QTest::keyClick(offen.fenster, Qt::Key_Backtab);
+    ASSERT_TRUE(liegtIn(Fokus(offen.fenster), offen.element("rollbereich")));
+    EXPECT_TRUE(ganzSichtbar(Fokus(offen.fenster)));
+    aufnehmen(offen.fenster, "behandler-tab-ende");
+    // And the password field, reached from the top with the keyboard.
+    offen.element("NameFeld")->forceActiveFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 30 && Fokus(offen.fenster) != offen.element("Kennwort"); ++i)
+        offen.taste(Qt::Key_Tab);
+    ASSERT_EQ(Fokus(offen.fenster), offen.element("Kennwort"));
+    offen.fenster->grabWindow();
+    EXPECT_TRUE(ganzSichtbar(offen.element("Kennwort")));
+    EXPECT_TRUE(ganzSichtbar(offen.element("Benutzer")));
+    aufnehmen(offen.fenster, "behandler-tab-kennwort");
 }
 
 INSTANTIATE_TEST_SUITE_P(HellUndDunkel, StammdialogeBilder,
