@@ -110,13 +110,13 @@ TEST(Grafikwahl, EinGrafikgeraetIstEinRenderknotenOderNvidiasEigenesGeraet) {
     EXPECT_FALSE(Grafikwahl::GrafikgeraetZugaenglich("/gibt/es/nicht"));
 }
 
-// The real program on a virtual X display, where Mesa has only its software rasteriser: Qt's scene graph
-// log (QSG_INFO) names the way the first window was drawn.
-TEST(Grafikwahl, DasProgrammZeichnetOhneGrafikkarteMitDemSoftwareSzenengraphenAusserDerNutzerWillEsAnders) {
+// The real program on a virtual X display, where Mesa has only its software rasteriser (found without a
+// graphics device by the devices alone, with one by the probe): Qt's scene graph log (QSG_INFO) names the
+// way the first window was drawn.
+TEST(Grafikwahl,
+     DasProgrammZeichnetAufMesasRasterizerMitDemSoftwareSzenengraphenAusserDerNutzerWillEsAnders) {
     if (!Ordavin::Test::VirtuellerBildschirm::Vorhanden())
         GTEST_SKIP() << "Xvfb fehlt (Debian-Paket xvfb)";
-    if (Grafikwahl::GrafikgeraetZugaenglich())
-        GTEST_SKIP() << "dieser Rechner hat ein Grafikgerät";
     Ordavin::Test::VirtuellerBildschirm bildschirm(QSize(1600, 1000));
     ASSERT_FALSE(bildschirm.Anzeige().isEmpty()) << "Xvfb ließ sich nicht starten";
     struct Fall {
