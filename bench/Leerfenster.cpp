@@ -1,6 +1,9 @@
 // A bare Qt Quick Controls window in the program's style, compiled as the program's views are: the
 // baseline of bench/StartBench.cpp. Like the program with "ORDAVIN_STARTMESSUNG", its first drawn frame
 // writes the milliseconds since the process started to the file the variable names and ends it with 0.
+// With "--probe" it first makes the OpenGL probe context with which the program looks for a software
+// rasteriser where a graphics device is there, so that the probe's cost shows.
+#include "Ordavin/Grafikwahl.h"
 #include "Ordavin/Prozessalter.h"
 
 #include <QCoreApplication>
@@ -17,6 +20,11 @@
 
 int main(int argc, char** argv) {
     QGuiApplication anwendung(argc, argv);
+    if (QCoreApplication::arguments().contains(QStringLiteral("--probe")) &&
+        !Ordavin::Grafikwahl::Renderername()) {
+        std::cerr << "keine OpenGL-Probe" << std::endl;
+        return 1;
+    }
     QQuickStyle::setStyle(QStringLiteral("Universal"));
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));

@@ -7,6 +7,16 @@
 //   patients of the practice database on the MongoDB-protocol test server, ORDAVIN_TEST_MONGO_URI);
 // - the prescription editor of a GDT call (record type 6302) on the same workstation; it ends once its
 //   loading has ended.
+// Mesa draws Qt Quick's default (OpenGL) scene graph on Xvfb with its software rasteriser, as on virtual
+// machines and remote desktops, where the program chooses Qt Quick's software scene graph by itself. So
+// each start is measured both ways:
+// - the case's plain row: the default scene graph on both sides (for the program the user's
+//   QT_QUICK_BACKEND=rhi, which it follows);
+// - "Software": the software scene graph on both sides (the program by its own choice, the bare window by
+//   QT_QUICK_BACKEND=software);
+// - "SoftwareGegenStandard": the program by its own choice against the program with the default one.
+// The bare window alone: software against default, and default with the program's OpenGL probe before it
+// against without (the probe's cost, which the program pays only where a graphics device is there).
 // Each round starts both sides once, the side that goes first alternating, and gives three rows:
 // - first frame, warm (the case's own row): the files of the start are in the page cache (each side
 //   started once before the rounds); the process's start time is known to the kernel's tick (10 ms), so
@@ -33,6 +43,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mongoc/mongoc.h>
 #include <optional>
@@ -160,8 +171,10 @@ struct Arbeitsplatz {
         fs::copy_file(ORDAVIN_TESTDATEN "/anfrage-6302.gdt", anfrage, fs::copy_options::overwrite_existing);
     }
 
-    /// One start of `programm` with `argumente`; none, with `fehler` set, when it gave no measurement.
-    std::optional<Lauf> Starten(const std::string& programm, const std::vector<std::string>& argumente) {
+    /// One start of `programm` with `argumente` and the variables `zusatz` ("NAME=wert"); none, with
+    /// `fehler` set, when it gave no measurement.
+    std::optional<Lauf> Starten(const std::string& programm, const std::vector<std::string>& argumente,
+                                const std::vector<std::string>& zusatz) {
         const fs::path datei = messung / "start";
         std::error_code egal;
         fs::remove(datei, egal);
@@ -171,9 +184,11 @@ struct Arbeitsplatz {
             const std::string_view eintrag(*zeile);
             const auto name = eintrag.substr(0, eintrag.find('='));
             if (name != "DISPLAY" && name != "QT_QPA_PLATFORM" && name != "ORDAVIN_STARTMESSUNG" &&
-                name != "ORDAVIN_BILDREIHE" && name != "XDG_CACHE_HOME" && name != "XDG_RUNTIME_DIR")
+                name != "ORDAVIN_BILDREIHE" && name != "XDG_CACHE_HOME" && name != "XDG_RUNTIME_DIR" &&
+                name != "QT_QUICK_BACKEND" && name != "QMLSCENE_DEVICE" && name != "QSG_RHI_BACKEND")
                 umgebung.emplace_back(eintrag);
         }
+        umgebung.insert(umgebung.end(), zusatz.begin(), zusatz.end());
         umgebung.push_back("DISPLAY=" + bildschirm->Anzeige().toStdString());
         umgebung.push_back("QT_QPA_PLATFORM=xcb");
         umgebung.push_back("ORDAVIN_STARTMESSUNG=" + datei.string());
@@ -271,21 +286,18 @@ Arbeitsplatz& DerArbeitsplatz() {
     return *arbeitsplatz;
 }
 
-/// Rounds of the program with `argumente` beside the bare window.
-void Vergleichen(benchmark::State& state, const std::vector<std::string>& argumente, bool gdt, bool& warm) {
+/// One start of a side of a comparison.
+using Seite = std::function<std::optional<Lauf>()>;
+
+/// Rounds of `unser` beside `basis`.
+void Vergleichen(benchmark::State& state, const Seite& unser, const Seite& basis, bool& warm) {
     auto& platz = DerArbeitsplatz();
     if (!platz.fehler.empty()) {
         state.SkipWithError(platz.fehler.c_str());
         return;
     }
-    const auto unser = [&] {
-        if (gdt)
-            platz.AnfrageSchreiben();
-        return platz.Starten(ORDAVIN_PROGRAMM, argumente);
-    };
-    const auto leer = [&] { return platz.Starten(ORDAVIN_LEERFENSTER, {}); };
     // Warm: the first start of each side reads the files and sets the practice database up.
-    if (!warm && (!unser() || !leer())) {
+    if (!warm && (!unser() || !basis())) {
         state.SkipWithError(platz.fehler.c_str());
         return;
     }
@@ -293,44 +305,118 @@ void Vergleichen(benchmark::State& state, const std::vector<std::string>& argume
     static std::size_t runde = 0;
     for (auto _ : state) {
         std::optional<Lauf> wir;
-        std::optional<Lauf> basis;
+        std::optional<Lauf> ihr;
         if (runde++ % 2 == 0) {
             wir = unser();
-            basis = wir ? leer() : std::nullopt;
+            ihr = wir ? basis() : std::nullopt;
         } else {
-            basis = leer();
-            wir = basis ? unser() : std::nullopt;
+            ihr = basis();
+            wir = ihr ? unser() : std::nullopt;
         }
-        if (!wir || !basis) {
+        if (!wir || !ihr) {
             state.SkipWithError(platz.fehler.c_str());
             return;
         }
-        SideBySide::Report(state, wir->ErstesBild, basis->ErstesBild);
-        SideBySide::Report(state, wir->Spitzenspeicher, basis->Spitzenspeicher, "_rss");
-        SideBySide::Report(state, wir->Ende, basis->Ende, "_exit");
+        SideBySide::Report(state, wir->ErstesBild, ihr->ErstesBild);
+        SideBySide::Report(state, wir->Spitzenspeicher, ihr->Spitzenspeicher, "_rss");
+        SideBySide::Report(state, wir->Ende, ihr->Ende, "_exit");
         state.SetIterationTime(wir->ErstesBild);
     }
 }
 
+/// The scene graph of a start: Qt Quick's default one, its software one, or (the program only) the one
+/// the program chooses by itself.
+enum class Szenengraph { Standard, Software, VonSelbst };
+
+std::vector<std::string> Variablen(Szenengraph graph) {
+    switch (graph) {
+    case Szenengraph::Standard:
+        return {"QT_QUICK_BACKEND=rhi"};
+    case Szenengraph::Software:
+        return {"QT_QUICK_BACKEND=software"};
+    case Szenengraph::VonSelbst:
+        break;
+    }
+    return {};
+}
+
+/// The program with `argumente`; a GDT call (`gdt`) gets its request anew for each start.
+Seite Programm(std::vector<std::string> argumente, bool gdt, Szenengraph graph) {
+    return [argumente = std::move(argumente), gdt, graph] {
+        auto& platz = DerArbeitsplatz();
+        if (gdt)
+            platz.AnfrageSchreiben();
+        return platz.Starten(ORDAVIN_PROGRAMM, argumente, Variablen(graph));
+    };
+}
+
+Seite Leerfenster(Szenengraph graph, bool probe = false) {
+    return [graph, probe] {
+        return DerArbeitsplatz().Starten(
+            ORDAVIN_LEERFENSTER, probe ? std::vector<std::string>{"--probe"} : std::vector<std::string>{},
+            Variablen(graph));
+    };
+}
+
+std::vector<std::string> GdtAufruf() {
+    return {"--gdt", DerArbeitsplatz().anfrage.string()};
+}
+
 void StartVerwaltungsfenster(benchmark::State& state) {
     static bool warm = false;
-    Vergleichen(state, {}, false, warm);
+    Vergleichen(state, Programm({}, false, Szenengraph::Standard), Leerfenster(Szenengraph::Standard), warm);
 }
-BENCHMARK(StartVerwaltungsfenster)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(7)
-    ->Unit(benchmark::kMillisecond);
+
+void StartVerwaltungsfensterSoftware(benchmark::State& state) {
+    static bool warm = false;
+    Vergleichen(state, Programm({}, false, Szenengraph::VonSelbst), Leerfenster(Szenengraph::Software), warm);
+}
+
+void StartVerwaltungsfensterSoftwareGegenStandard(benchmark::State& state) {
+    static bool warm = false;
+    Vergleichen(state, Programm({}, false, Szenengraph::VonSelbst),
+                Programm({}, false, Szenengraph::Standard), warm);
+}
 
 void StartRezeptfensterAusGdt(benchmark::State& state) {
     static bool warm = false;
-    Vergleichen(state, {"--gdt", DerArbeitsplatz().anfrage.string()}, true, warm);
+    Vergleichen(state, Programm(GdtAufruf(), true, Szenengraph::Standard), Leerfenster(Szenengraph::Standard),
+                warm);
 }
-BENCHMARK(StartRezeptfensterAusGdt)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(7)
-    ->Unit(benchmark::kMillisecond);
+
+void StartRezeptfensterAusGdtSoftware(benchmark::State& state) {
+    static bool warm = false;
+    Vergleichen(state, Programm(GdtAufruf(), true, Szenengraph::VonSelbst),
+                Leerfenster(Szenengraph::Software), warm);
+}
+
+void StartRezeptfensterAusGdtSoftwareGegenStandard(benchmark::State& state) {
+    static bool warm = false;
+    Vergleichen(state, Programm(GdtAufruf(), true, Szenengraph::VonSelbst),
+                Programm(GdtAufruf(), true, Szenengraph::Standard), warm);
+}
+
+void StartLeerfensterSoftwareGegenStandard(benchmark::State& state) {
+    static bool warm = false;
+    Vergleichen(state, Leerfenster(Szenengraph::Software), Leerfenster(Szenengraph::Standard), warm);
+}
+
+void StartLeerfensterMitProbe(benchmark::State& state) {
+    static bool warm = false;
+    Vergleichen(state, Leerfenster(Szenengraph::Standard, true), Leerfenster(Szenengraph::Standard), warm);
+}
+
+#define ORDAVIN_STARTFALL(fall)                                                                              \
+    BENCHMARK(fall)->UseManualTime()->Iterations(1)->Repetitions(7)->Unit(benchmark::kMillisecond)
+
+ORDAVIN_STARTFALL(StartVerwaltungsfenster);
+ORDAVIN_STARTFALL(StartVerwaltungsfensterSoftware);
+ORDAVIN_STARTFALL(StartVerwaltungsfensterSoftwareGegenStandard);
+ORDAVIN_STARTFALL(StartRezeptfensterAusGdt);
+ORDAVIN_STARTFALL(StartRezeptfensterAusGdtSoftware);
+ORDAVIN_STARTFALL(StartRezeptfensterAusGdtSoftwareGegenStandard);
+ORDAVIN_STARTFALL(StartLeerfensterSoftwareGegenStandard);
+ORDAVIN_STARTFALL(StartLeerfensterMitProbe);
 
 } // namespace
 

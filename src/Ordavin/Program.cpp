@@ -5,6 +5,7 @@
 #include "Bildreihe.h"
 #include "DatenbankrechnerStarter.h"
 #include "Freigabeaktionen.h"
+#include "Grafikwahl.h"
 #include "Programminfo.h"
 #include "Startmessung.h"
 #include "Themes/Thema.h"
@@ -140,6 +141,8 @@ int Oberflaeche(int argc, char** argv) {
     auto start = std::make_unique<Anwendungsstart>();
     QGuiApplication anwendung(argc, argv);
     start.reset();
+    // Before the first window: the scene graph is fixed with it.
+    Grafikwahl::Anwenden();
     QGuiApplication::setApplicationName(QStringLiteral("Ordavin"));
     Program::DeutschEinrichten(anwendung);
     Themes::themaEinrichten();

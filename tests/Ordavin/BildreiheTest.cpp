@@ -8,6 +8,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -32,18 +34,20 @@ void PrintTo(const Aufnahme& aufnahme, std::ostream* aus) {
 
 class Bildreihe : public testing::TestWithParam<Aufnahme> {};
 
-// The pictures go to the build folder for a person to look at; the program itself ends with 1 when a
-// button outside the scroll areas does not lie wholly inside its window.
-TEST_P(Bildreihe, DasProgrammZeigtJedesFensterGanzHellUndDunkel) {
-    const auto& fall = GetParam();
-    if (!VirtuellerBildschirm::Vorhanden())
-        GTEST_SKIP() << "Xvfb fehlt (Debian-Paket xvfb): keine Bilder unter X";
-    VirtuellerBildschirm bildschirm(fall.bildschirm);
-    ASSERT_FALSE(bildschirm.Anzeige().isEmpty()) << "Xvfb ließ sich nicht starten";
+/// The pages of a start's pictures.
+QStringList Seiten(const Aufnahme& fall) {
+    return fall.start == Aufnahme::Start::Verwaltung
+               ? QStringList{"1-Rezepte", "2-Versand",       "3-Stammdaten",
+                             "4-Praxis",  "5-Einstellungen", "6-Info"}
+               : QStringList{"fenster"};
+}
 
-    Ordavin::Kern::Test::TemporaererOrdner arbeitsplatz;
-    QDir ausgabe(QStringLiteral(ORDAVIN_TESTAUSGABE "/bildreihe/") + QString::fromUtf8(fall.name));
-    ausgabe.removeRecursively();
+/// One run of the program's pictures into `ausgabe` on `bildschirm`, with the variables `zusatz`, on a
+/// workstation in the empty folder `arbeitsplatz`.
+void Aufnehmen(const Aufnahme& fall, const VirtuellerBildschirm& bildschirm, const QDir& ausgabe,
+               const Ordavin::Kern::Test::TemporaererOrdner& arbeitsplatz,
+               const QProcessEnvironment& zusatz = {}) {
+    QDir(ausgabe).removeRecursively();
     QStringList argumente;
     if (fall.start != Aufnahme::Start::Verwaltung)
         argumente << QStringLiteral("--gdt")
@@ -53,6 +57,10 @@ TEST_P(Bildreihe, DasProgrammZeigtJedesFensterGanzHellUndDunkel) {
             << R"({"Format": 1, "Datenbank": {"Server": "127.0.0.1", "Port": 27017, "Datenbankname": "ordavin"}})";
 
     QProcessEnvironment umgebung = QProcessEnvironment::systemEnvironment();
+    for (const auto* name : {"QT_QUICK_BACKEND", "QMLSCENE_DEVICE", "QSG_RHI_BACKEND"})
+        umgebung.remove(QString::fromLatin1(name));
+    for (const auto& name : zusatz.keys())
+        umgebung.insert(name, zusatz.value(name));
     umgebung.insert(QStringLiteral("DISPLAY"), bildschirm.Anzeige());
     umgebung.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     umgebung.insert(QStringLiteral("ORDAVIN_TESTORDNER"),
@@ -74,12 +82,22 @@ TEST_P(Bildreihe, DasProgrammZeigtJedesFensterGanzHellUndDunkel) {
     EXPECT_EQ(programm.exitCode(),
               fall.start == Aufnahme::Start::Fehler ? Ordavin::App::AufrufNichtGeoeffnet : 0)
         << "ein Bild fehlt oder ein Knopf liegt außerhalb des Fensters";
+}
 
-    const QStringList seiten =
-        fall.start == Aufnahme::Start::Verwaltung
-            ? QStringList{"1-Rezepte", "2-Versand", "3-Stammdaten", "4-Praxis", "5-Einstellungen", "6-Info"}
-            : QStringList{"fenster"};
-    for (const auto& seite : seiten) {
+// The pictures go to the build folder for a person to look at; the program itself ends with 1 when a
+// button outside the scroll areas does not lie wholly inside its window.
+TEST_P(Bildreihe, DasProgrammZeigtJedesFensterGanzHellUndDunkel) {
+    const auto& fall = GetParam();
+    if (!VirtuellerBildschirm::Vorhanden())
+        GTEST_SKIP() << "Xvfb fehlt (Debian-Paket xvfb): keine Bilder unter X";
+    VirtuellerBildschirm bildschirm(fall.bildschirm);
+    ASSERT_FALSE(bildschirm.Anzeige().isEmpty()) << "Xvfb ließ sich nicht starten";
+
+    QDir ausgabe(QStringLiteral(ORDAVIN_TESTAUSGABE "/bildreihe/") + QString::fromUtf8(fall.name));
+    Ordavin::Kern::Test::TemporaererOrdner arbeitsplatz;
+    ASSERT_NO_FATAL_FAILURE(Aufnehmen(fall, bildschirm, ausgabe, arbeitsplatz));
+
+    for (const auto& seite : Seiten(fall)) {
         QImage hell(ausgabe.filePath(seite + "-hell.png"));
         QImage dunkel(ausgabe.filePath(seite + "-dunkel.png"));
         SCOPED_TRACE(seite.toStdString());
@@ -98,6 +116,74 @@ TEST_P(Bildreihe, DasProgrammZeigtJedesFensterGanzHellUndDunkel) {
         EXPECT_LT(qGray(dunkel.pixel(inhalt)), 128);
     }
 }
+
+/// The largest difference of a colour channel between the two pictures, cell by cell: both reduced to
+/// cells of 8 × 8 pixels, where the glyphs' edges, which the two scene graphs smooth differently, average
+/// out while a shape or a shadow that one of them leaves out does not.
+int GroessterZellunterschied(const QImage& a, const QImage& b) {
+    constexpr int zelle = 8;
+    const QSize klein(a.width() / zelle, a.height() / zelle);
+    const auto verkleinert = [&](const QImage& bild) {
+        return bild.convertToFormat(QImage::Format_RGB32)
+            .scaled(klein, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    };
+    const QImage x = verkleinert(a);
+    const QImage y = verkleinert(b);
+    int groesster = 0;
+    for (int zeile = 0; zeile < x.height(); ++zeile)
+        for (int spalte = 0; spalte < x.width(); ++spalte) {
+            const QRgb p = x.pixel(spalte, zeile);
+            const QRgb q = y.pixel(spalte, zeile);
+            groesster = std::max({groesster, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                  std::abs(qBlue(p) - qBlue(q))});
+        }
+    return groesster;
+}
+
+class BildreiheBeiderSzenengraphen : public testing::TestWithParam<Aufnahme> {};
+
+// Where OpenGL is Mesa's software rasteriser (as here) the program draws with Qt Quick's software scene
+// graph, on a graphics card with the default one: every window looks the same under both, in the light and
+// the dark variant, down to the glyphs' own smoothing. An effect the software scene graph cannot draw
+// (shader effects, layer effects, Qt5Compat.GraphicalEffects) would leave its place empty there. The
+// default scene graph's pictures lie beside the others for a person to compare.
+TEST_P(BildreiheBeiderSzenengraphen, JedesFensterSiehtUnterBeidenGleichAus) {
+    const auto& fall = GetParam();
+    if (!VirtuellerBildschirm::Vorhanden())
+        GTEST_SKIP() << "Xvfb fehlt (Debian-Paket xvfb): keine Bilder unter X";
+    VirtuellerBildschirm bildschirm(fall.bildschirm);
+    ASSERT_FALSE(bildschirm.Anzeige().isEmpty()) << "Xvfb ließ sich nicht starten";
+
+    const QString name = QString::fromUtf8(fall.name);
+    QDir software(QStringLiteral(ORDAVIN_TESTAUSGABE "/bildreihe-software/") + name);
+    QDir standard(QStringLiteral(ORDAVIN_TESTAUSGABE "/bildreihe-standard/") + name);
+    // The same workstation folder for both, emptied between: the error window names its path.
+    Ordavin::Kern::Test::TemporaererOrdner arbeitsplatz;
+    ASSERT_NO_FATAL_FAILURE(Aufnehmen(fall, bildschirm, software, arbeitsplatz));
+    for (const auto& eintrag : std::filesystem::directory_iterator(arbeitsplatz.Pfad()))
+        std::filesystem::remove_all(eintrag.path());
+    QProcessEnvironment rhi;
+    rhi.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("rhi"));
+    ASSERT_NO_FATAL_FAILURE(Aufnehmen(fall, bildschirm, standard, arbeitsplatz, rhi));
+
+    for (const auto& seite : Seiten(fall))
+        for (const auto* variante : {"-hell.png", "-dunkel.png"}) {
+            const QString datei = seite + QString::fromLatin1(variante);
+            SCOPED_TRACE(datei.toStdString());
+            const QImage a(software.filePath(datei));
+            const QImage b(standard.filePath(datei));
+            ASSERT_FALSE(a.isNull());
+            ASSERT_EQ(a.size(), b.size());
+            EXPECT_LE(GroessterZellunterschied(a, b), 40);
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fenster, BildreiheBeiderSzenengraphen,
+    testing::Values(Aufnahme{"verwaltung", {1600, 1000}, Aufnahme::Start::Verwaltung, {1280, 800}},
+                    Aufnahme{"einrichtung", {1600, 1000}, Aufnahme::Start::Einrichtung, {820, 860}},
+                    Aufnahme{"fehler", {1366, 768}, Aufnahme::Start::Fehler, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 using Start = Aufnahme::Start;
 INSTANTIATE_TEST_SUITE_P(
