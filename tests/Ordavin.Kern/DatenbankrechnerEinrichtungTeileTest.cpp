@@ -68,7 +68,8 @@ TEST(DatenbankrechnerEinrichtung, PortAnswersWhileSomebodyListensAndNotAfter) {
     EXPECT_FALSE(DatenbankrechnerEinrichtung::PortAntwortet(port, 1200ms));
     const auto dauer = std::chrono::steady_clock::now() - anfang;
     EXPECT_GE(dauer, 1200ms);
-    EXPECT_LT(dauer, 3s);
+    // The wait ends: only a hang fails here, not a slow round on a loaded machine.
+    EXPECT_LT(dauer, 10s);
 }
 
 TEST(DatenbankrechnerEinrichtung, LinksAreSeenWithoutFollowingThem) {

@@ -104,6 +104,14 @@ struct Praxisdatenbank {
     }
     MongoDatenbank Mongo() const { return MongoDatenbank(db.Verbindung(), angaben.Datenbankname); }
     DatenbankZugang Zugang() const { return TestZugang(angaben); }
+    /// Types this database's access into the page's fields.
+    void Eintragen(EinrichtungViewModel& vm) const {
+        vm.setServer(Q(angaben.Server));
+        vm.setPort(angaben.Port);
+        vm.setBenutzer(Q(angaben.Benutzer.value_or("")));
+        vm.setKennwort(Q(angaben.Kennwort.value_or("")));
+        vm.setDatenbankname(Q(angaben.Datenbankname));
+    }
 };
 
 /// One workstation: its own folder and settings file, a recording dialog service, and the page.
@@ -537,11 +545,7 @@ TEST(EinrichtungViewModel, DieGrueneMarkeGehtMitEinerAenderungUndKommtMitDemAlte
     ORDAVIN_BRAUCHT_ADMIN_ANMELDUNG(praxis.angaben);
     Seite seite;
     auto& vm = *seite.vm;
-    vm.setServer(Q(praxis.angaben.Server));
-    vm.setPort(praxis.angaben.Port);
-    vm.setBenutzer(Q(praxis.angaben.Benutzer.value_or("")));
-    vm.setKennwort(Q(praxis.angaben.Kennwort.value_or("")));
-    vm.setDatenbankname(Q(praxis.angaben.Datenbankname));
+    praxis.Eintragen(vm);
     Ausfuehren(vm.pruefenCommand());
     ASSERT_TRUE(vm.pruefungOk()) << vm.pruefergebnis().toStdString();
     vm.setKennwort(QStringLiteral("falsch"));
@@ -693,11 +697,7 @@ TEST(EinrichtungViewModel, DiePruefungRichtetDieDatenbankEinOderNenntDenGrund) {
     ORDAVIN_BRAUCHT_ADMIN_ANMELDUNG(praxis.angaben);
     Seite seite;
     auto& vm = *seite.vm;
-    vm.setServer(Q(praxis.angaben.Server));
-    vm.setPort(praxis.angaben.Port);
-    vm.setBenutzer(Q(praxis.angaben.Benutzer.value_or("")));
-    vm.setKennwort(Q(praxis.angaben.Kennwort.value_or("")));
-    vm.setDatenbankname(Q(praxis.angaben.Datenbankname));
+    praxis.Eintragen(vm);
     QSignalSpy prueft(&vm, &EinrichtungViewModel::prueftChanged);
     QStringList ergebnisse;
     QObject::connect(&vm, &EinrichtungViewModel::pruefergebnisChanged,

@@ -1,3 +1,4 @@
+#include "../Besitzerfenster.h"
 #include "../Druckproben.h"
 #include "../Fensterhilfen.h"
 #include "../Probefenster.h"
@@ -34,7 +35,8 @@ struct Hauptfenster {
 ::testing::AssertionResult AufDemBildschirm(QQuickWindow* fenster) {
     const QRect bereich = fenster->screen()->availableGeometry();
     const QRect mitRahmen(fenster->x() - Bildschirmplatz::Rahmen.width() / 2,
-                          fenster->y() - (Bildschirmplatz::Rahmen.height() - Bildschirmplatz::Rahmen.width() / 2),
+                          fenster->y() -
+                              (Bildschirmplatz::Rahmen.height() - Bildschirmplatz::Rahmen.width() / 2),
                           fenster->width() + Bildschirmplatz::Rahmen.width(),
                           fenster->height() + Bildschirmplatz::Rahmen.height());
     if (bereich.contains(mitRahmen))
@@ -50,15 +52,14 @@ void Aufnehmen(QQuickWindow* fenster, const std::string& name) {
     const QImage bild = fenster->grabWindow();
     ASSERT_FALSE(bild.isNull());
     const QSize bildschirm = fenster->screen()->size();
-    const auto datei = QString::fromStdString(name + "-" + std::to_string(bildschirm.width()) + "x" +
-                                              std::to_string(bildschirm.height()) +
-                                              (Themes::Farben::instanz().dunkel() ? "-dunkel" : "-hell") + ".png");
+    const auto datei = QString::fromStdString(
+        name + "-" + std::to_string(bildschirm.width()) + "x" + std::to_string(bildschirm.height()) +
+        (Themes::Farben::instanz().dunkel() ? "-dunkel" : "-hell") + ".png");
     EXPECT_TRUE(bild.save(QDir(QStringLiteral(ORDAVIN_TESTAUSGABE)).filePath(datei)));
 }
 
 QQuickWindow* Erwarten(const QString& titel) {
-    QQuickWindow* fenster = nullptr;
-    warten([&] { return (fenster = offenesFenster(titel)) != nullptr; }, 5000);
+    QQuickWindow* fenster = erwarteFenster(titel);
     if (fenster)
         warten([] { return false; }, 100);
     return fenster;
@@ -123,8 +124,8 @@ TEST_P(Bildschirmrand, JederDialogLiegtGanzAufDemBildschirmUndZeigtSeineKnoepfe)
         auto* fenster = Erwarten(vm.titel());
         ASSERT_NE(fenster, nullptr);
         EXPECT_TRUE(AufDemBildschirm(fenster));
-        for (const char* name : {"BereichSeite", "BereichKopf", "BereichFuss", "BereichHintergrund", "Abbrechen",
-                                 "Speichern"})
+        for (const char* name :
+             {"BereichSeite", "BereichKopf", "BereichFuss", "BereichHintergrund", "Abbrechen", "Speichern"})
             EXPECT_TRUE(ganzSichtbar(element(fenster, QString::fromLatin1(name)))) << name;
         Aufnehmen(fenster, "rand-gestalter");
         vm.abbrechenCommand()->execute();
@@ -143,7 +144,8 @@ TEST_P(Bildschirmrand, EinDialogDerNachDemOeffnenWaechstRuecktZurueckAufDenBilds
     const QRect bereich = fenster->screen()->availableGeometry();
     fenster->setPosition(fenster->x(), bereich.bottom() - fenster->height() / 2);
     fenster->setHeight(fenster->height() - 20);
-    EXPECT_TRUE(warten([&] { return bool(AufDemBildschirm(fenster)); }, 2000)) << AufDemBildschirm(fenster).message();
+    EXPECT_TRUE(warten([&] { return bool(AufDemBildschirm(fenster)); }, 2000))
+        << AufDemBildschirm(fenster).message();
     vm.abbrechenCommand()->execute();
     ASSERT_TRUE(warten([&] { return ergebnis.isFinished(); }));
 }

@@ -1,3 +1,4 @@
+#include "../Besitzerfenster.h"
 #include "../Druckproben.h"
 #include "../Fensterhilfen.h"
 #include "../Probefenster.h"
@@ -15,12 +16,6 @@ namespace {
 using namespace Ordavin;
 using namespace Ordavin::Tests;
 using Kern::Modell::Papierformat;
-
-/// The window the dialog belongs to.
-struct Besitzer {
-    Probefenster fenster{"import Ordavin\nOFenster { width: 1200; height: 900; title: \"Besitzer\" }"};
-    Dialoge::Dialoge dialoge{&fenster.fenster()};
-};
 
 /// A print dialog opened through the program's dialog service, as the prescription screens open it.
 struct OffenerDialog {

@@ -1,3 +1,4 @@
+#include "../Besitzerfenster.h"
 #include "../Fensterhilfen.h"
 #include "../Probefenster.h"
 #include "../Sendepraxis.h"
@@ -13,15 +14,8 @@ namespace {
 using namespace Ordavin;
 using namespace Ordavin::Tests;
 
-/// The window the dialogs belong to.
-struct Besitzer {
-    Probefenster fenster{"import Ordavin\nOFenster { width: 1200; height: 900; title: \"Besitzer\" }"};
-    Dialoge::Dialoge dialoge{&fenster.fenster()};
-};
-
 QQuickWindow* Erwarten(const QString& titel) {
-    QQuickWindow* fenster = nullptr;
-    warten([&] { return (fenster = offenesFenster(titel)) != nullptr; });
+    QQuickWindow* fenster = erwarteFenster(titel);
     if (fenster) {
         fenster->requestActivate();
         warten([&] { return QGuiApplication::focusWindow() == fenster; }, 2000);

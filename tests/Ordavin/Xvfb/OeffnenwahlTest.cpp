@@ -1,3 +1,4 @@
+#include "../Besitzerfenster.h"
 #include "../Fensterhilfen.h"
 #include "../Probefenster.h"
 #include "../Warten.h"
@@ -19,12 +20,6 @@ namespace {
 
 using namespace Ordavin;
 using namespace Ordavin::Tests;
-
-/// The window the dialogs belong to.
-struct Besitzer {
-    Probefenster fenster{"import Ordavin\nOFenster { width: 1200; height: 800; title: \"Besitzer\" }"};
-    Dialoge::Dialoge dialoge{&fenster.fenster()};
-};
 
 /// A home of the user's own with a documents folder named in its XDG settings, as the desktop names it,
 /// holding a backup, a text file and a folder with a second backup.

@@ -1,3 +1,4 @@
+#include "../Besitzerfenster.h"
 #include "../Druckproben.h"
 #include "../Fensterhilfen.h"
 #include "../Probefenster.h"
@@ -22,18 +23,6 @@ namespace {
 
 using namespace Ordavin;
 using namespace Ordavin::Tests;
-
-/// The window the dialogs belong to.
-struct Besitzer {
-    Probefenster fenster{"import Ordavin\nOFenster { width: 1200; height: 800; title: \"Besitzer\" }"};
-    Dialoge::Dialoge dialoge{&fenster.fenster()};
-};
-
-QQuickWindow* erwarteFenster(const QString& titel) {
-    QQuickWindow* fenster = nullptr;
-    warten([&] { return (fenster = offenesFenster(titel)) != nullptr; }, 5000);
-    return fenster;
-}
 
 bool imFokus(QQuickWindow* fenster) {
     fenster->requestActivate();
@@ -85,7 +74,9 @@ TEST(Speicherwahl, AlsPdfSpeichernAusDemDruckdialogSchreibtDasPdfUeberDenDialogH
     auto rezept = Proberezept();
     ViewModels::DruckViewModel vm(
         probe.umgebung, rezept, std::nullopt,
-        [rezept]() -> QFuture<std::optional<Kern::Modell::Rezept>> { return QtFuture::makeReadyFuture(std::optional(rezept)); },
+        [rezept]() -> QFuture<std::optional<Kern::Modell::Rezept>> {
+            return QtFuture::makeReadyFuture(std::optional(rezept));
+        },
         besitzer.dialoge, true);
     auto ergebnis = besitzer.dialoge.Fenster(&vm);
     auto* druck = erwarteFenster(QStringLiteral("Rezept drucken"));
@@ -102,7 +93,8 @@ TEST(Speicherwahl, AlsPdfSpeichernAusDemDruckdialogSchreibtDasPdfUeberDenDialogH
     const auto vorschlag = element(wahl, QStringLiteral("dateiname"))->property("text").toString();
     EXPECT_TRUE(vorschlag.endsWith(QStringLiteral(".pdf"))) << vorschlag.toStdString();
     SpeicherwahlBedienen(wahl, druck, vorschlag, ziel);
-    ASSERT_TRUE(warten([&] { return QFileInfo(ziel + ".pdf").size() > 0; }, 15000)) << "the extension is added";
+    ASSERT_TRUE(warten([&] { return QFileInfo(ziel + ".pdf").size() > 0; }, 15000))
+        << "the extension is added";
     QFile pdf(ziel + ".pdf");
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
     EXPECT_TRUE(pdf.read(5) == "%PDF-");
@@ -123,7 +115,8 @@ TEST(Speicherwahl, DerEinrichtungscodeGehtMitDerTastaturInEineDatei) {
     auto* wahl = erwarteFenster(QStringLiteral("Einrichtungscode speichern"));
     ASSERT_NE(wahl, nullptr);
     EXPECT_EQ(element(wahl, QStringLiteral("dateityp"))->property("text").toString(), "Textdatei (*.txt)");
-    SpeicherwahlBedienen(wahl, &besitzer.fenster.fenster(), QStringLiteral("Ordavin-Einrichtungscode.txt"), ziel);
+    SpeicherwahlBedienen(wahl, &besitzer.fenster.fenster(), QStringLiteral("Ordavin-Einrichtungscode.txt"),
+                         ziel);
     ASSERT_TRUE(warten([&] { return fertig.isFinished(); }, 5000));
     std::ifstream datei(ziel.toStdString() + ".txt");
     std::string inhalt((std::istreambuf_iterator<char>(datei)), {});
@@ -164,10 +157,12 @@ TEST(Speicherwahl, JetztSichernSchreibtDieSicherungUnterDemGewaehltenNamen) {
     auto* wahl = erwarteFenster(QStringLiteral("Sicherung speichern"));
     ASSERT_NE(wahl, nullptr);
     const auto vorschlag = element(wahl, QStringLiteral("dateiname"))->property("text").toString();
-    EXPECT_TRUE(vorschlag.startsWith(QStringLiteral("ordavin-")) && vorschlag.endsWith(QStringLiteral(".zip")))
+    EXPECT_TRUE(vorschlag.startsWith(QStringLiteral("ordavin-")) &&
+                vorschlag.endsWith(QStringLiteral(".zip")))
         << vorschlag.toStdString();
     SpeicherwahlBedienen(wahl, &besitzer.fenster.fenster(), vorschlag, ziel);
-    ASSERT_TRUE(warten([&] { return vm.sicherungMeldung().startsWith(QStringLiteral("Gesichert: ")); }, 20000))
+    ASSERT_TRUE(
+        warten([&] { return vm.sicherungMeldung().startsWith(QStringLiteral("Gesichert: ")); }, 20000))
         << vm.sicherungMeldung().toStdString();
     EXPECT_GT(QFileInfo(ziel).size(), 0);
 }
@@ -188,12 +183,16 @@ TEST(Speicherwahl, EinOrdnerDerListeOeffnetSichMitEnterUndDerNameLandetDarin) {
     QTest::keyClick(wahl, Qt::Key_Down);
     QTest::keyClick(wahl, Qt::Key_Return);
     ASSERT_TRUE(warten([&] {
-        return element(wahl, QStringLiteral("ordner"))->property("text").toString().endsWith(QStringLiteral("/Rezepte"));
+        return element(wahl, QStringLiteral("ordner"))
+            ->property("text")
+            .toString()
+            .endsWith(QStringLiteral("/Rezepte"));
     }));
     element(wahl, QStringLiteral("dateiname"))->forceActiveFocus();
     QTest::keyClick(wahl, Qt::Key_Return);
     ASSERT_TRUE(warten([&] { return gewaehlt.isFinished(); }));
-    EXPECT_EQ(gewaehlt.result(), QString::fromStdString((ordner.Pfad() / "Rezepte" / "TCM2PVS.gdt").string()));
+    EXPECT_EQ(gewaehlt.result(),
+              QString::fromStdString((ordner.Pfad() / "Rezepte" / "TCM2PVS.gdt").string()));
 }
 
 } // namespace
