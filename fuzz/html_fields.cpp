@@ -6,10 +6,9 @@
 #include "FuzzCheck.h"
 
 #include <Velmora.Blocks/HtmlBlockFieldScanner.h>
-#include <Velmora.Blocks/HtmlBlockFillError.h>
 #include <Velmora.Blocks/HtmlBlockFields.h>
+#include <Velmora.Blocks/HtmlBlockFillError.h>
 #include <Velmora.Core/Text.h>
-
 #include <algorithm>
 #include <array>
 #include <gumbo.h>
@@ -98,16 +97,19 @@ bool IsScriptAddress(std::string_view value) {
     for (const char c : value)
         if (static_cast<unsigned char>(c) > 0x20)
             squeezed += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return squeezed.starts_with("javascript:") || squeezed.starts_with("vbscript:") || squeezed.starts_with("data:");
+    return squeezed.starts_with("javascript:") || squeezed.starts_with("vbscript:") ||
+           squeezed.starts_with("data:");
 }
 
 void Walk(const GumboNode* node, bool inCode, Reading& reading) {
-    if (node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_CDATA || node->type == GUMBO_NODE_WHITESPACE) {
+    if (node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_CDATA ||
+        node->type == GUMBO_NODE_WHITESPACE) {
         if (inCode)
             reading.MarksInCode += Count(node->v.text.text, Mark);
         return;
     }
-    if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_TEMPLATE && node->type != GUMBO_NODE_DOCUMENT)
+    if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_TEMPLATE &&
+        node->type != GUMBO_NODE_DOCUMENT)
         return;
     const GumboVector* children = &node->v.document.children;
     if (node->type != GUMBO_NODE_DOCUMENT) {
@@ -142,7 +144,8 @@ Reading Read(const std::string& html) {
 }
 
 /// The template with every field filled with the value; none where filling refuses, as it may.
-std::optional<std::string> Filled(std::string_view html, const std::vector<std::string>& names, std::string_view value) {
+std::optional<std::string> Filled(std::string_view html, const std::vector<std::string>& names,
+                                  std::string_view value) {
     HtmlValueMap values;
     for (const auto& name : names)
         values.Set(name, std::string(value));
@@ -153,7 +156,38 @@ std::optional<std::string> Filled(std::string_view html, const std::vector<std::
     }
 }
 
-void CheckValue(std::string_view html, const std::vector<std::string>& names, std::string_view value) {
+/// How deep list items and table rows nest in the template: a value of n lines fills each of them n
+/// times over, so the filled text may grow to the template's size times n to this power.
+std::size_t RepeatDepth(const std::vector<std::shared_ptr<HtmlBlockFields::Element>>& elements,
+                        std::size_t size) {
+    std::size_t deepest = 0;
+    for (const auto& element : elements) {
+        std::size_t depth = 1;
+        for (const auto& outer : elements)
+            if (outer != element && outer->Start <= element->Start &&
+                element->End.value_or(size) <= outer->End.value_or(size) &&
+                (outer->Start < element->Start || outer->End.value_or(size) > element->End.value_or(size)))
+                ++depth;
+        deepest = std::max(deepest, depth);
+    }
+    return deepest;
+}
+
+/// Whether filling with a value of that many lines may give more text than one run can fill and read
+/// twice in its time: the filler goes on up to its size limit of 64 MiB before it refuses, which takes
+/// longer than the harness may take under the sanitizers; the limit itself, not the time, is its promise.
+bool TooLarge(std::size_t size, std::size_t depth, std::size_t lines) {
+    constexpr double Budget = 4.0 * 1024 * 1024;
+    double bound = static_cast<double>(size);
+    for (std::size_t i = 0; i < depth && bound <= Budget; ++i)
+        bound *= static_cast<double>(std::max<std::size_t>(lines, 1));
+    return bound > Budget;
+}
+
+void CheckValue(std::string_view html, const std::vector<std::string>& names, std::size_t depth,
+                std::string_view value) {
+    if (TooLarge(html.size(), depth, HtmlBlockFields::Lines(value).size()))
+        return;
     const auto hostile = Filled(html, names, value);
     const auto harmless = Filled(html, names, Harmless(value));
     if (!hostile || !harmless)
@@ -170,10 +204,12 @@ void CheckValue(std::string_view html, const std::vector<std::string>& names, st
                 break;
             }
         }
-        OrdavinFuzz::Finding("a value changed the mark-up (" + where + ") with value «" + std::string(value) + "»");
+        OrdavinFuzz::Finding("a value changed the mark-up (" + where + ") with value «" + std::string(value) +
+                             "»");
     }
     OrdavinFuzz::Check(seen.MarksInCode == expected.MarksInCode,
-                       "a value landed in script, an event attribute or a script address: «" + std::string(value) + "»");
+                       "a value landed in script, an event attribute or a script address: «" +
+                           std::string(value) + "»");
 }
 
 } // namespace
@@ -193,16 +229,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             return;
         }
         std::vector<std::string> names;
-        for (const auto& place : HtmlBlockFields::Scanner(html).Run().Places)
+        const auto scan = HtmlBlockFields::Scanner(html).Run();
+        for (const auto& place : scan.Places)
             names.push_back(place.Name);
+        const auto depth = RepeatDepth(scan.Elements, html.size());
         if (names.empty())
             return;
         if (parts.size() > 1) {
             if (Velmora::Core::Text::IsValidUtf8(parts[1]))
-                CheckValue(html, names, parts[1]);
+                CheckValue(html, names, depth, parts[1]);
             return;
         }
         for (const auto value : HostileValues)
-            CheckValue(html, names, value);
+            CheckValue(html, names, depth, value);
     });
 }

@@ -1,14 +1,18 @@
 // Shelf files as the library installs them: opening fails only with RegalException, and on a file that
 // opens, every question the library asks of it (books, article heads, articles, name references)
-// answers or fails with RegalException. The corpus gets a small valid shelf made from the project's
-// fixtures, so that the mutations start from a real file.
+// answers or fails with the error of what it read: a RegalException, SQLite's error for a damaged page
+// or statement, or the JSON readers' error for a damaged entry (opening checks the file's layout and
+// meta records, not every row; the library takes a shelf whose questions fail as damaged). The corpus gets a
+// small valid shelf made from the project's fixtures, so that the mutations start from a real file.
 #include "FuzzCheck.h"
 #include "FuzzFolder.h"
 #include "FuzzShelf.h"
 
 #include <KAVIRON.Wiki.Client.Core/Regale/RegalException.h>
 #include <KAVIRON.Wiki.Client.Core/Regale/RegalReader.h>
-
+#include <KAVIRON.Wiki.Contracts/ContractsJsonError.h>
+#include <Velmora.Core/JsonReader.h>
+#include <Velmora.Search/SqliteError.h>
 #include <fstream>
 
 namespace fs = std::filesystem;
@@ -53,6 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 regal->Artikel(kopf.DokumentId);
             regal->VerweisNamen();
         } catch (const RegalException&) {
+        } catch (const Velmora::Search::SqliteError&) {
+        } catch (const KAVIRON::Wiki::Contracts::ContractsJsonError&) {
+        } catch (const Velmora::Core::JsonReadError&) {
         }
         regal->Dispose();
     });
