@@ -1,12 +1,15 @@
 // Backup and restore of 100,000 prescription-shaped documents (about 1 KB each, positions with
 // Decimal128) in five collections, each beside a bare libmongoc loop over the same documents in the same
-// run, taking turns (SideBySide.h): "Sichern" beside reading every collection into a file, "Zurückspielen"
-// beside dropping the collections and inserting those files back in ordered batches of 500. Needs the
-// MongoDB-protocol server of scripts/test: ORDAVIN_TEST_MONGO_URI as scripts/servers/secantusdb prints it.
+// run, taking turns (SideBySide.h): "Sichern" beside reading every collection into a file; "Zurückspielen"
+// beside the same work done bare (those files inserted in ordered batches of 500 into temporary
+// collections, which then take the live ones' names with renameCollection and dropTarget), and beside
+// merely dropping the collections and inserting the files back. Needs the MongoDB-protocol server of
+// scripts/test: ORDAVIN_TEST_MONGO_URI as scripts/servers/secantusdb prints it.
 #include "SideBySide.h"
 
 #include <Ordavin.Kern/Datenbank/Datenbank.h>
 #include <Ordavin.Kern/Sicherung/Datensicherung.h>
+#include <Ordavin.Kern/Sicherung/Zurueckspiellauf.h>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
@@ -161,8 +164,33 @@ void BlankLesen(const Umgebung& u) {
     }
 }
 
-// The bare insert: the collections dropped, then the files of BlankLesen inserted back into their
-// collections in ordered batches of 500, as the restore does.
+// The file of BlankLesen for collection `s` inserted into collection `ziel` in ordered batches of 500, as
+// the restore does.
+void DateiEinfuegen(mongoc_client_t* client, const Umgebung& u, int s, const std::string& ziel) {
+    bson_reader_t* leser = bson_reader_new_from_file(Blankdatei(u, s).c_str(), nullptr);
+    mongoc_collection_t* sammlung = mongoc_client_get_collection(client, u.name.c_str(), ziel.c_str());
+    // void pointers: a vector of bson_t pointers would drop the type's alignment attribute.
+    std::vector<const void*> stapel;
+    bool ende = false;
+    const auto schreiben = [&] {
+        mongoc_collection_insert_many(sammlung, reinterpret_cast<const bson_t**>(stapel.data()),
+                                      stapel.size(), nullptr, nullptr, nullptr);
+        for (const void* d : stapel)
+            bson_destroy(const_cast<bson_t*>(static_cast<const bson_t*>(d)));
+        stapel.clear();
+    };
+    while (const bson_t* d = bson_reader_read(leser, &ende)) {
+        stapel.push_back(bson_copy(d));
+        if (stapel.size() == 500)
+            schreiben();
+    }
+    if (!stapel.empty())
+        schreiben();
+    mongoc_collection_destroy(sammlung);
+    bson_reader_destroy(leser);
+}
+
+// The bare insert: the collections dropped, then the files of BlankLesen inserted back into them.
 void BlankEinfuegen(const Umgebung& u) {
     const auto sitzung = u.verbindung->Ausleihen();
     for (int s = 0; s < Sammlungen; ++s) {
@@ -171,30 +199,39 @@ void BlankEinfuegen(const Umgebung& u) {
         mongoc_collection_drop(sammlung, nullptr);
         mongoc_collection_destroy(sammlung);
     }
-    for (int s = 0; s < Sammlungen; ++s) {
-        bson_reader_t* leser = bson_reader_new_from_file(Blankdatei(u, s).c_str(), nullptr);
-        mongoc_collection_t* sammlung =
-            mongoc_client_get_collection(sitzung.Client(), u.name.c_str(), Sammlungsname(s).c_str());
-        // void pointers: a vector of bson_t pointers would drop the type's alignment attribute.
-        std::vector<const void*> stapel;
-        bool ende = false;
-        const auto schreiben = [&] {
-            mongoc_collection_insert_many(sammlung, reinterpret_cast<const bson_t**>(stapel.data()),
-                                          stapel.size(), nullptr, nullptr, nullptr);
-            for (const void* d : stapel)
-                bson_destroy(const_cast<bson_t*>(static_cast<const bson_t*>(d)));
-            stapel.clear();
-        };
-        while (const bson_t* d = bson_reader_read(leser, &ende)) {
-            stapel.push_back(bson_copy(d));
-            if (stapel.size() == 500)
-                schreiben();
+    for (int s = 0; s < Sammlungen; ++s)
+        DateiEinfuegen(sitzung.Client(), u, s, Sammlungsname(s));
+}
+
+struct Zeiten {
+    double Einfuegen = 0;
+    double Umbenennen = 0;
+};
+
+// The restore's work done bare: the files of BlankLesen inserted into temporary collections named as the
+// restore names them, which then replace the live collections, each in one renameCollection with
+// dropTarget. Adds the seconds of both parts to `zeiten`.
+void BlankZurueckspielen(const Umgebung& u, Zeiten& zeiten) {
+    const auto sitzung = u.verbindung->Ausleihen();
+    const Ordavin::Kern::Sicherung::Zurueckspiellauf lauf{
+        Ordavin::Kern::Datenbank::NeueObjectId(), {}, {}, {}};
+    zeiten.Einfuegen += SideBySide::Seconds([&] {
+        for (int s = 0; s < Sammlungen; ++s)
+            DateiEinfuegen(sitzung.Client(), u, s, lauf.Gefuellt(static_cast<std::size_t>(s)));
+    });
+    zeiten.Umbenennen += SideBySide::Seconds([&] {
+        for (int s = 0; s < Sammlungen; ++s) {
+            bson_t befehl = BSON_INITIALIZER;
+            BSON_APPEND_UTF8(&befehl, "renameCollection",
+                             (u.name + "." + lauf.Gefuellt(static_cast<std::size_t>(s))).c_str());
+            BSON_APPEND_UTF8(&befehl, "to", (u.name + "." + Sammlungsname(s)).c_str());
+            BSON_APPEND_BOOL(&befehl, "dropTarget", true);
+            bson_error_t fehler;
+            if (!mongoc_client_command_simple(sitzung.Client(), "admin", &befehl, nullptr, nullptr, &fehler))
+                std::fprintf(stderr, "renameCollection: %s\n", fehler.message);
+            bson_destroy(&befehl);
         }
-        if (!stapel.empty())
-            schreiben();
-        mongoc_collection_destroy(sammlung);
-        bson_reader_destroy(leser);
-    }
+    });
 }
 
 // "Sichern" beside the bare read of the same documents, in turns within one run.
@@ -239,6 +276,28 @@ void ZurueckspielenPruefen(benchmark::State& state) {
     Berichten(state, Gesamt, fs::file_size(archiv));
 }
 
+// "Zurückspielen" beside the same work done bare, in turns within one run. The bare side's inserts and
+// renames are timed apart (counters einfuegen_s, umbenennen_s and the renames' share of it,
+// anteil_umbenennen): how long a rename takes depends on the server.
+void ZurueckspielenGegenGleicheArbeit(benchmark::State& state) {
+    auto* u = Umgebung::Holen();
+    if (u == nullptr)
+        return state.SkipWithError("ORDAVIN_TEST_MONGO_URI is not set");
+    const auto archiv = Archivpfad(*u);
+    Datensicherung::Sichern(*u->db, archiv, std::nullopt, std::nullopt, {});
+    BlankLesen(*u);
+    Zeiten zeiten;
+    for (auto _ : state)
+        SideBySide::Round(
+            state,
+            [&] { benchmark::DoNotOptimize(Datensicherung::Zurueckspielen(*u->db, archiv, nullptr, {})); },
+            [&] { BlankZurueckspielen(*u, zeiten); });
+    state.counters["einfuegen_s"] = zeiten.Einfuegen;
+    state.counters["umbenennen_s"] = zeiten.Umbenennen;
+    state.counters["anteil_umbenennen"] = zeiten.Umbenennen / (zeiten.Einfuegen + zeiten.Umbenennen);
+    Berichten(state, Gesamt, fs::file_size(archiv));
+}
+
 // "Zurückspielen" beside the bare drop and insert of the same documents, in turns within one run.
 void ZurueckspielenGegenBlankEinfuegen(benchmark::State& state) {
     auto* u = Umgebung::Holen();
@@ -264,6 +323,11 @@ BENCHMARK(SichernGegenBlankLesen)
     ->Repetitions(3)
     ->UseRealTime();
 BENCHMARK(ZurueckspielenPruefen)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(ZurueckspielenGegenGleicheArbeit)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->UseRealTime();
 BENCHMARK(ZurueckspielenGegenBlankEinfuegen)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
