@@ -78,6 +78,21 @@ OFenster {
             suchfeld.forceActiveFocus();
     }
 
+    // The window is the connection's receiver: it goes with the window.
+    function nachDialogZurueck(befehl: Befehl) {
+        befehl.runningChanged.connect(fenster, () => fenster.nachDialog(befehl));
+    }
+
+    Component.onCompleted: {
+        fenster.nachDialogZurueck(fenster.vm.behandlerAnlegenCommand);
+        fenster.nachDialogZurueck(fenster.vm.behandlerBearbeitenCommand);
+        fenster.nachDialogZurueck(fenster.vm.alsFavoritSpeichernCommand);
+        fenster.nachDialogZurueck(fenster.vm.druckenCommand);
+        fenster.nachDialogZurueck(fenster.vm.sendenCommand);
+        fenster.nachDialogZurueck(fenster.vm.speichernCommand);
+        fenster.nachDialogZurueck(fenster.vm.abbrechenCommand);
+    }
+
     function textbausteinGewaehlt(baustein: TextbausteinZeile) {
         if (!fenster.vm || !baustein)
             return;
@@ -141,62 +156,6 @@ OFenster {
             fenster.mengeNachUebernahme = false;
             mengeFokus.zeile = zeile;
             mengeFokus.restart();
-        }
-    }
-
-    Connections {
-        target: fenster.vm ? fenster.vm.behandlerAnlegenCommand : null
-
-        function onRunningChanged() {
-            fenster.nachDialog(fenster.vm.behandlerAnlegenCommand);
-        }
-    }
-
-    Connections {
-        target: fenster.vm ? fenster.vm.behandlerBearbeitenCommand : null
-
-        function onRunningChanged() {
-            fenster.nachDialog(fenster.vm.behandlerBearbeitenCommand);
-        }
-    }
-
-    Connections {
-        target: fenster.vm ? fenster.vm.alsFavoritSpeichernCommand : null
-
-        function onRunningChanged() {
-            fenster.nachDialog(fenster.vm.alsFavoritSpeichernCommand);
-        }
-    }
-
-    Connections {
-        target: fenster.vm ? fenster.vm.druckenCommand : null
-
-        function onRunningChanged() {
-            fenster.nachDialog(fenster.vm.druckenCommand);
-        }
-    }
-
-    Connections {
-        target: fenster.vm ? fenster.vm.sendenCommand : null
-
-        function onRunningChanged() {
-            fenster.nachDialog(fenster.vm.sendenCommand);
-        }
-    }
-
-    Connections {
-        target: fenster.vm ? fenster.vm.speichernCommand : null
-
-        function onRunningChanged() {
-            fenster.nachDialog(fenster.vm.speichernCommand);
-        }
-    }
-
-    Connections {
-        target: fenster.vm ? fenster.vm.abbrechenCommand : null
-
-        function onRunningChanged() {
-            fenster.nachDialog(fenster.vm.abbrechenCommand);
         }
     }
 
