@@ -429,6 +429,10 @@ void EinrichtungViewModel::Pruefmarke(bool ok, const QString& text) {
 void EinrichtungViewModel::PruefmarkeNachAenderung() {
     if (m_prueft || !m_pruefergebnis || m_markeFuer == Felder())
         return;
+    PruefmarkeWeg();
+}
+
+void EinrichtungViewModel::PruefmarkeWeg() {
     m_markeFuer.reset();
     m_geprueft.reset();
     setPruefungOk(false);
@@ -472,10 +476,7 @@ QFuture<void> EinrichtungViewModel::Pruefen() {
             const auto ergebnis = lauf.result();
             // Changed while the check ran: its answer is about data the form no longer holds.
             if (Felder() != geprueft) {
-                m_markeFuer.reset();
-                m_geprueft.reset();
-                setPruefungOk(false);
-                setPruefergebnis(std::nullopt);
+                PruefmarkeWeg();
                 return;
             }
             m_geprueft = geprueft;

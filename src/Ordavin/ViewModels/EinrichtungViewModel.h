@@ -420,6 +420,8 @@ private:
     /// A connection field changed: a mark that stands for other data goes, and with it the check that
     /// saving would ask about. A running check finds out itself when it ends.
     void PruefmarkeNachAenderung();
+    /// Takes the mark away, and the check that saving would ask about with it.
+    void PruefmarkeWeg();
     void SpeichernOhneFrage(bool ungeprueft);
 
     std::shared_ptr<Arbeitsumgebung> m_umgebung;
