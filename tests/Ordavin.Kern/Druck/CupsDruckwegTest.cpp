@@ -34,6 +34,7 @@ namespace {
 using Ordavin::Test::DruckerUri;
 using Ordavin::Test::Ipp;
 using Ordavin::Test::Jobattribute;
+using Ordavin::Test::Jobs;
 using Ordavin::Test::Jobzustand;
 
 ipp_status_t Verwalten(ipp_op_t operation, const std::string& name,
@@ -344,7 +345,16 @@ TEST(CupsDruckweg, AbbruchBeendetDasWartenUndNimmtDenAuftragZurueck) {
     EXPECT_THROW(weg.Drucken(Auftrag(pause.Name(), titel), Rezept(), abbruch.get_token()),
                  Velmora::Core::OperationCanceled);
     // The printer is free at once; the job left behind is withdrawn, so it never prints later.
-    EXPECT_EQ(Jobzustand(pause.Name(), titel, "canceled"), "canceled");
+    // The queue is this test's own and holds this one job; the spooler may already answer for a
+    // cancelled job without its name, so the job is the queue's only one rather than found by title.
+    std::string zustand;
+    for (int i = 0; i < 150 && zustand != "canceled"; ++i) {
+        auto jobs = Jobs(pause.Name());
+        zustand = jobs.size() == 1 ? jobs.front()["job-state"] : std::string();
+        if (zustand != "canceled")
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(zustand, "canceled");
     EXPECT_THROW(weg.Drucken(Auftrag(pause.Name(), Titel("abbruch2")), Rezept(), abbruch.get_token()),
                  Velmora::Core::OperationCanceled);
 }
