@@ -13,6 +13,7 @@
 #include "Velmora.Search/UsageErrors.h"
 
 #include <algorithm>
+#include <cctype>
 #include <condition_variable>
 #include <filesystem>
 #include <limits>
@@ -99,6 +100,93 @@ std::string KeyColumn(const ReaderSchema& schema) {
 
 bool IsDocumentId(std::int64_t id) {
     return id >= 0 && id <= std::numeric_limits<std::uint32_t>::max();
+}
+
+/// The identifier inside FTS5's double quotes.
+std::string Unquoted(std::string_view quoted) {
+    if (quoted.size() < 2 || quoted.front() != '"' || quoted.back() != '"')
+        return std::string(quoted);
+    std::string name;
+    for (std::size_t i = 1; i + 1 < quoted.size(); ++i) {
+        name += quoted[i];
+        if (quoted[i] == '"')
+            ++i;
+    }
+    return name;
+}
+
+/// SQLite's variable-length integers, as FTS5 writes its sizes; none past the end of the bytes.
+class Varints {
+public:
+    explicit Varints(std::string_view bytes) : bytes_(bytes) {}
+    std::optional<std::uint64_t> Next() {
+        std::uint64_t value = 0;
+        for (int i = 0; i < 9; ++i) {
+            if (at_ >= bytes_.size())
+                return std::nullopt;
+            const auto byte = static_cast<unsigned char>(bytes_[at_++]);
+            if (i == 8)
+                return (value << 8) | byte;
+            value = (value << 7) | (byte & 0x7F);
+            if ((byte & 0x80) == 0)
+                return value;
+        }
+        return value;
+    }
+
+private:
+    std::string_view bytes_;
+    std::size_t at_ = 0;
+};
+
+/// The arguments of the table's tokenizer when it is plain unicode61 (no stemmer, no other options
+/// than the folding of diacritics) and the table keeps its own text and every row's size; else none.
+std::optional<std::vector<std::string>> PlainTokenizer(std::string_view createSql) {
+    std::string lower(createSql);
+    std::ranges::transform(lower, lower.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    for (const std::string_view option : {"content", "columnsize", "detail", "unindexed", "contentless"})
+        if (lower.find(option) != std::string::npos)
+            return std::nullopt;
+    constexpr std::string_view Start = "tokenize='";
+    const auto begin = lower.find(Start);
+    if (begin == std::string::npos)
+        return std::vector<std::string>{};
+    const auto end = lower.find('\'', begin + Start.size());
+    if (end == std::string::npos)
+        return std::nullopt;
+    std::vector<std::string> words;
+    std::string word;
+    for (const char c : lower.substr(begin + Start.size(), end - begin - Start.size())) {
+        if (c == ' ') {
+            if (!word.empty())
+                words.push_back(std::move(word));
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    if (!word.empty())
+        words.push_back(std::move(word));
+    if (words.empty() || words.front() != "unicode61")
+        return std::nullopt;
+    words.erase(words.begin());
+    if (!words.empty() && !(words.size() == 2 && words[0] == "remove_diacritics" && words[1].size() == 1 &&
+                            words[1][0] >= '0' && words[1][0] <= '2'))
+        return std::nullopt;
+    return words;
+}
+
+/// FTS5's own interface of the connection, for its tokenizers.
+fts5_api* FtsInterface(sqlite3* db) {
+    fts5_api* api = nullptr;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT fts5(?1)", -1, &statement, nullptr) == SQLITE_OK) {
+        sqlite3_bind_pointer(statement, 1, static_cast<void*>(&api), "fts5_api_ptr", nullptr);
+        sqlite3_step(statement);
+    }
+    sqlite3_finalize(statement);
+    return api;
 }
 
 } // namespace
@@ -508,6 +596,126 @@ std::vector<SearchEngine::Term> SearchEngine::Terms(const std::vector<std::strin
                 terms.back().Documents += statement.Int64(2);
             }
             return terms;
+        },
+        stop);
+}
+
+std::optional<SearchEngine::RowSizes> SearchEngine::TokenizeFields(const std::vector<std::string>& fields,
+                                                                   const TokenSink& token,
+                                                                   std::stop_token stop) {
+    const auto self = shared_from_this();
+    return RunQuery(
+        [&](const SqliteConnection& connection) -> std::optional<RowSizes> {
+            const auto schema = schema_.load();
+            std::vector<int> columns;
+            for (const auto& field : fields) {
+                const int column = schema->IndexOfColumn(field);
+                if (column < 0)
+                    throw InvalidOperation("Field '" + field + "' is not configured as searchable.");
+                columns.push_back(column);
+            }
+            const auto table = Unquoted(schema->FtsTable);
+            const auto shadow = [&](std::string_view suffix) {
+                return SqliteIndexSchema::QuoteIdentifier(table + std::string(suffix));
+            };
+            SqliteStatement create(connection.Handle(),
+                                   "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?1");
+            create.BindUncopied(1, table);
+            if (!create.Step())
+                return std::nullopt;
+            const auto arguments = PlainTokenizer(create.TextView(0).value_or(""));
+            if (!arguments)
+                return std::nullopt;
+
+            // The totals that bm25 averages over: the first row of the index's data.
+            RowSizes sizes;
+            SqliteStatement averages(connection.Handle(),
+                                     "SELECT block FROM " + shadow("_data") + " WHERE id = 1");
+            if (!averages.Step())
+                return std::nullopt;
+            Varints totals(averages.TextView(0).value_or(""));
+            const auto rows = totals.Next();
+            if (!rows)
+                return std::nullopt;
+            sizes.Rows = static_cast<std::int64_t>(*rows);
+            for (std::size_t column = 0; column < schema->Columns.size(); ++column) {
+                const auto total = totals.Next();
+                if (!total)
+                    return std::nullopt;
+                sizes.Tokens += static_cast<std::int64_t>(*total);
+            }
+
+            SqliteStatement docsize(connection.Handle(),
+                                    "SELECT id, sz FROM " + shadow("_docsize") + " ORDER BY id");
+            while (docsize.Step()) {
+                Varints each(docsize.TextView(1).value_or(""));
+                std::int64_t size = 0;
+                for (std::size_t column = 0; column < schema->Columns.size(); ++column) {
+                    const auto tokens = each.Next();
+                    if (!tokens)
+                        return std::nullopt;
+                    size += static_cast<std::int64_t>(*tokens);
+                }
+                sizes.Ids.push_back(docsize.Int64(0));
+                sizes.Sizes.push_back(static_cast<std::int32_t>(size));
+            }
+            ThrowIfStopped(stop, nullptr);
+
+            auto* api = FtsInterface(connection.Handle());
+            void* tokenizerData = nullptr;
+            fts5_tokenizer tokenizer{};
+            if (api == nullptr ||
+                api->xFindTokenizer(api, "unicode61", &tokenizerData, &tokenizer) != SQLITE_OK)
+                return std::nullopt;
+            std::vector<const char*> argv;
+            for (const auto& argument : *arguments)
+                argv.push_back(argument.c_str());
+            Fts5Tokenizer* instance = nullptr;
+            if (tokenizer.xCreate(tokenizerData, argv.data(), static_cast<int>(argv.size()), &instance) !=
+                SQLITE_OK)
+                return std::nullopt;
+            const std::unique_ptr<Fts5Tokenizer, void (*)(Fts5Tokenizer*)> owned(instance, tokenizer.xDelete);
+
+            std::string select = "SELECT id";
+            for (const int column : columns)
+                select += ", c" + std::to_string(column);
+            SqliteStatement content(connection.Handle(),
+                                    select + " FROM " + shadow("_content") + " ORDER BY id");
+            struct Sink {
+                const TokenSink* Token;
+                std::size_t Row;
+                std::size_t Field;
+            } sink{&token, 0, 0};
+            const auto each = [](void* context, int flags, const char* text, int bytes, int, int) {
+                // A token at the place of the one before it adds no place of its own.
+                if ((flags & FTS5_TOKEN_COLOCATED) == 0) {
+                    const auto& to = *static_cast<Sink*>(context);
+                    (*to.Token)(to.Row, to.Field, std::string_view(text, static_cast<std::size_t>(bytes)));
+                }
+                return SQLITE_OK;
+            };
+            std::size_t row = 0;
+            for (std::int64_t seen = 0; content.Step(); ++seen) {
+                if (seen % 4096 == 0)
+                    ThrowIfStopped(stop, nullptr);
+                const auto id = content.Int64(0);
+                while (row < sizes.Ids.size() && sizes.Ids[row] < id)
+                    ++row;
+                // A text without its size is an index out of step with itself: the caller asks the index.
+                if (row == sizes.Ids.size() || sizes.Ids[row] != id)
+                    return std::nullopt;
+                sink.Row = row;
+                for (std::size_t field = 0; field < columns.size(); ++field) {
+                    const auto text = content.TextView(static_cast<int>(field) + 1);
+                    if (!text || text->empty())
+                        continue;
+                    sink.Field = field;
+                    if (tokenizer.xTokenize(instance, &sink, FTS5_TOKENIZE_DOCUMENT, text->data(),
+                                            static_cast<int>(text->size()), each) != SQLITE_OK)
+                        return std::nullopt;
+                }
+            }
+            return sizes;
         },
         stop);
 }

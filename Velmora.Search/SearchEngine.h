@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -82,6 +83,24 @@ public:
     };
     /// The terms of the full-text index in the given searchable fields, in the index's order.
     std::vector<Term> Terms(const std::vector<std::string>& fields, std::stop_token stop = {});
+
+    /// What bm25 reads of the index besides a query's own matches: the number of rows and of their
+    /// tokens in all columns, and each row's tokens in all columns.
+    struct RowSizes {
+        std::int64_t Rows = 0;
+        std::int64_t Tokens = 0;
+        /// The rows' ids, ascending, and each row's tokens at the same place.
+        std::vector<std::int64_t> Ids;
+        std::vector<std::int32_t> Sizes;
+    };
+    /// Each token of the given searchable fields, as the index's tokenizer made it from the row's text:
+    /// `token(row, field, text)` with the row's place in `Ids` and the field's place in `fields`, in
+    /// the order of the text. With the sizes this is all a caller needs to score a query of single
+    /// tokens in those fields exactly as bm25 does. None when the index keeps no row sizes or its own
+    /// text, or its tokenizer is not plain unicode61 (a stemmer changes what a token matches).
+    using TokenSink = std::function<void(std::size_t row, std::size_t field, std::string_view token)>;
+    std::optional<RowSizes> TokenizeFields(const std::vector<std::string>& fields, const TokenSink& token,
+                                           std::stop_token stop = {});
 
     /// Interrupts running queries, waits up to 5 seconds for them to leave and closes the idle
     /// connections. Repeatable.

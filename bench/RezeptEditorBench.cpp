@@ -124,11 +124,15 @@ Werkbank& Bank(int regale) {
     return *bank;
 }
 
-/// The texts of a kind of query: 0 two-letter prefixes, 1 full Latin names, 2 Pinyin.
+/// The texts of a kind of query: 0 two-letter prefixes, 1 full Latin names, 2 Pinyin, 3 a first word
+/// that every generated Latin name holds ("Radix") and the start of the next.
 std::vector<QString> Anfragen(Werkbank& bank, int art) {
     std::vector<QString> texte;
     if (art == 0)
         return {QStringLiteral("ra"), QStringLiteral("gi"), QStringLiteral("lu"), QStringLiteral("ko")};
+    if (art == 3)
+        return {QStringLiteral("radix gi"), QStringLiteral("radix gin"), QStringLiteral("radix ko"),
+                QStringLiteral("radix ta"), QStringLiteral("radix phel")};
     for (const auto id : bank.beispiele) {
         const auto artikel = bank.bibliothek->Artikel(id);
         if (!artikel)
@@ -165,7 +169,7 @@ void SucheBeimTippen(benchmark::State& state) {
     Perzentile(state, std::move(zeiten));
 }
 BENCHMARK(SucheBeimTippen)
-    ->ArgsProduct({{1, 3}, {0, 1, 2}})
+    ->ArgsProduct({{1, 3}, {0, 1, 2, 3}})
     ->ArgNames({"regale", "art"})
     ->UseManualTime()
     ->Iterations(20)

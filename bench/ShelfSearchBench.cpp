@@ -254,6 +254,8 @@ int main(int argc, char** argv) {
         {"Pinyin pair", {"ren shen", "dang gui", "huang qi", "bai zhu", "gan cao"}},
         {"one CJK character", {"人", "草", "归", "芪", "术"}},
         {"umlauts", {"süßholz", "tragantwurzel", "mitte-stärkende", "ginsengwürzel", "östlich"}},
+        // Latin names share their first words ("Radix …", "Herba …"): every generated one holds "Radix".
+        {"shared first word + prefix", {"radix gi", "radix gin", "radix ko", "radix ta", "radix phel"}},
     };
     const std::vector<std::string> percentiles = {"warm p50", "warm p95", "cold p50", "cold p95"};
     int articlesPerShelf = DefaultArticlesPerShelf;
@@ -337,7 +339,7 @@ int main(int argc, char** argv) {
         for (const auto& shelf : library.EnsureLoaded()->Shelves())
             shelf->WaitForPrefixes();
     };
-    std::printf("%-8s %-18s %9s %9s %9s %9s %7s %9s %9s %9s %9s %7s %7s\n", "shelves", "query", "warm p50",
+    std::printf("%-8s %-26s %9s %9s %9s %9s %7s %9s %9s %9s %9s %7s %7s\n", "shelves", "query", "warm p50",
                 "warm p95", "bare p50", "bare p95", "ratio", "cold p50", "cold p95", "bcold50", "bcold95",
                 "ratio", "cpu r.");
     for (const int shelfCount : {1, 3}) {
@@ -397,7 +399,7 @@ int main(int argc, char** argv) {
             const double bare50 = at(baseline.Wall, 0.5), bare95 = at(baseline.Wall, 0.95);
             const double cold50 = at(cold.Wall, 0.5), cold95 = at(cold.Wall, 0.95);
             const double bareCold50 = at(baselineCold.Wall, 0.5), bareCold95 = at(baselineCold.Wall, 0.95);
-            std::printf("%-8d %-18s %9.2f %9.2f %9.2f %9.2f %7.2f %9.2f %9.2f %9.2f %9.2f %7.2f %7.2f\n",
+            std::printf("%-8d %-26s %9.2f %9.2f %9.2f %9.2f %7.2f %9.2f %9.2f %9.2f %9.2f %7.2f %7.2f\n",
                         shelfCount, kind.c_str(), warm50, warm95, bare50, bare95, warm95 / bare95, cold50,
                         cold95, bareCold50, bareCold95, cold95 / bareCold95,
                         at(warm.Processor, 0.95) / at(baseline.Processor, 0.95));

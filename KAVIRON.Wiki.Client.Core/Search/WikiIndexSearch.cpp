@@ -12,6 +12,7 @@
 #include <KAVIRON.Wiki.Contracts/Translations/TranslationLanguages.h>
 #include <Velmora.Core/Cancellation.h>
 #include <Velmora.Core/ThreadPool.h>
+#include <Velmora.Search/QueryText.h>
 #include <Velmora.Search/SearchBuilder.h>
 #include <Velmora.Search/SearchEngine.h>
 #include <algorithm>
@@ -283,6 +284,28 @@ SearchBuilder WikiIndexSearch::Query(Velmora::Search::SearchEngine& engine, Fts 
     }
     builder.Take(MaxHits + 1);
     return builder;
+}
+
+std::optional<std::vector<std::vector<std::string>>>
+WikiIndexSearch::NameGroups(const WikiSearchIndexQuery& query, bool cjkSeparation) {
+    if (query.Groups().size() < 2)
+        return std::nullopt;
+    std::vector<std::vector<std::string>> groups;
+    for (const auto& group : query.Groups()) {
+        if (group.Joined || group.Terms.size() != 1)
+            return std::nullopt;
+        std::vector<std::string> tokens;
+        for (const auto& alternative : group.Terms.front().Alternatives) {
+            // The names query matches each alternative as the builder cuts it: one word of one token
+            // is one prefix phrase.
+            auto terms = Velmora::Search::QueryText::TokenizeTerms(alternative, cjkSeparation);
+            if (terms.size() != 1 || terms.front().Tokens.size() != 1 || terms.front().Truncated)
+                return std::nullopt;
+            tokens.push_back(std::move(terms.front().Tokens.front()));
+        }
+        groups.push_back(std::move(tokens));
+    }
+    return groups;
 }
 
 std::vector<SearchResult> WikiIndexSearch::Find(Velmora::Search::SearchEngine& engine, Fts kind,
@@ -928,21 +951,26 @@ WikiSearchResult WikiIndexSearch::Search(const WikiSearchRequest& request, const
         // ranked hits of the names query for short prefixes as the index itself ranks them.
         struct Found {
             std::vector<SearchResult> Hits;
-            /// A list of `Table`, which keeps it.
-            const std::vector<WikiSearchPrefixTable::Listed>* Listed = nullptr;
+            /// A list of `Table` or ranked from its names; either way its documents are the table's.
+            std::shared_ptr<const std::vector<WikiSearchPrefixTable::Listed>> Listed;
             std::shared_ptr<const WikiSearchPrefixTable> Table;
         };
         std::vector<std::future<Found>> running;
         const auto run = [engine = source.Engine,
                           table = source.Prefixes ? source.Prefixes->Current() : nullptr, &indexQuery,
                           stop](Fts kind) {
+            using Listed = std::vector<WikiSearchPrefixTable::Listed>;
             auto query = Query(*engine, kind, indexQuery);
-            if (table && kind == Fts::Names)
+            if (table && kind == Fts::Names) {
                 if (const auto plan = query.CreatePlan())
                     if (const auto* listed = table->Find(plan->MatchExpression)) {
                         Velmora::Core::ThrowIfStopRequested(stop);
-                        return Found{{}, listed, table};
+                        return Found{{}, std::shared_ptr<const Listed>(table, listed), table};
                     }
+                if (const auto groups = NameGroups(indexQuery, engine->CurrentSchema()->CjkSeparation))
+                    if (auto ranked = table->Rank(*groups, MaxHits + 1, stop))
+                        return Found{{}, std::make_shared<const Listed>(std::move(*ranked)), table};
+            }
             return Found{query.Run(stop), nullptr, nullptr};
         };
         if (kinds.size() == 1) {

@@ -162,6 +162,11 @@ public:
     /// The full-text query of one kind, ready to run.
     static Velmora::Search::SearchBuilder Query(Velmora::Search::SearchEngine& engine, Fts kind,
                                                 const Contracts::Names::WikiSearchIndexQuery& query);
+    /// The words of a names query of several words as the prefix tokens that its phrases match, one
+    /// list of alternatives per word, when every word is one prefix phrase per alternative; none for a
+    /// single word, a word of several tokens, or syllables that are also matched joined.
+    static std::optional<std::vector<std::vector<std::string>>>
+    NameGroups(const Contracts::Names::WikiSearchIndexQuery& query, bool cjkSeparation);
     static std::vector<Velmora::Search::SearchResult>
     Find(Velmora::Search::SearchEngine& engine, Fts kind, const Contracts::Names::WikiSearchIndexQuery& query,
          std::stop_token stop);

@@ -141,6 +141,10 @@ std::optional<std::string_view> Head(std::string_view term, int count) {
     return term.substr(0, at);
 }
 
+std::vector<std::string> NameFields() {
+    return {WikiSearchSchema::NameFields.begin(), WikiSearchSchema::NameFields.end()};
+}
+
 } // namespace
 
 WikiSearchPrefixTable::WikiSearchPrefixTable(Key, std::unordered_map<std::string, std::vector<Hit>> lists,
@@ -149,9 +153,8 @@ WikiSearchPrefixTable::WikiSearchPrefixTable(Key, std::unordered_map<std::string
     // The documents lie side by side in the order of their ids: a search reads thousands of them in
     // the order of a list, and few pages of memory hold them all.
     std::ranges::stable_sort(documents, {}, [](const SearchResult& document) { return document.Id(); });
-    const auto twice = std::ranges::unique(documents, {}, [](const SearchResult& document) {
-        return document.Id();
-    });
+    const auto twice =
+        std::ranges::unique(documents, {}, [](const SearchResult& document) { return document.Id(); });
     documents.erase(twice.begin(), twice.end());
     documents_ = std::vector<Document>(documents.size());
     ids_.reserve(documents.size());
@@ -210,9 +213,7 @@ WikiSearchPrefixTable::Build(const std::filesystem::path& shelfPath, SearchEngin
     // the documents of every term that begins with it. Few prefixes past the third letter reach the
     // bound that earns a list.
     std::map<std::string, std::int64_t, std::less<>> prefixes;
-    const std::vector<std::string> fields(WikiSearchSchema::NameFields.begin(),
-                                          WikiSearchSchema::NameFields.end());
-    for (const auto& term : engine.Terms(fields, stop))
+    for (const auto& term : engine.Terms(NameFields(), stop))
         for (int length = 2;; ++length) {
             const auto head = Head(term.Text, length);
             if (!head)
@@ -243,8 +244,10 @@ WikiSearchPrefixTable::Build(const std::filesystem::path& shelfPath, SearchEngin
         lists.emplace(plan->MatchExpression, std::move(list));
     }
     const auto bytes = Serialize(shelfPath, engine, lists).size();
-    return std::make_shared<const WikiSearchPrefixTable>(Key{}, std::move(lists), engine.Documents(stop),
-                                                         bytes);
+    auto table =
+        std::make_shared<WikiSearchPrefixTable>(Key{}, std::move(lists), engine.Documents(stop), bytes);
+    table->names_ = WikiSearchNameIndex::Build(engine, NameFields(), stop);
+    return table;
 }
 
 std::string WikiSearchPrefixTable::Serialize(const std::filesystem::path& shelfPath,
@@ -316,14 +319,15 @@ WikiSearchPrefixTable::Load(const std::filesystem::path& shelfPath, SearchEngine
     auto lists = ParseLists(body.substr(Magic.size()), *identity);
     if (!lists)
         return nullptr;
-    auto table = std::make_shared<const WikiSearchPrefixTable>(Key{}, std::move(*lists),
-                                                               engine.Documents(stop), data->size());
+    auto table = std::make_shared<WikiSearchPrefixTable>(Key{}, std::move(*lists), engine.Documents(stop),
+                                                         data->size());
     // Every listed document must be one the shelf stores; a list that names another is not this
     // shelf's, whatever its header says.
     for (const auto& [key, list] : table->lists_)
         for (const auto& hit : list)
             if (table->DocumentOf(hit.first) == nullptr)
                 return nullptr;
+    table->names_ = WikiSearchNameIndex::Build(engine, NameFields(), stop);
     return table;
 }
 
@@ -355,6 +359,22 @@ const std::vector<WikiSearchPrefixTable::Listed>*
 WikiSearchPrefixTable::Find(const std::string& matchExpression) const {
     const auto found = listed_.find(matchExpression);
     return found == listed_.end() ? nullptr : &found->second;
+}
+
+std::optional<std::vector<WikiSearchPrefixTable::Listed>>
+WikiSearchPrefixTable::Rank(const std::vector<std::vector<std::string>>& groups, std::size_t limit,
+                            std::stop_token stop) const {
+    if (!names_)
+        return std::nullopt;
+    const auto ranked = names_->Rank(
+        groups, limit, [this](std::uint32_t id) { return DocumentOf(id) != nullptr; }, stop);
+    if (!ranked)
+        return std::nullopt;
+    std::vector<Listed> hits;
+    hits.reserve(ranked->size());
+    for (const auto& hit : *ranked)
+        hits.push_back(Listed{DocumentOf(hit.Id), static_cast<float>(hit.Score)});
+    return hits;
 }
 
 } // namespace KAVIRON::Wiki::Client::Core::Search

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "WikiSearchNameIndex.h"
 #include "WikiSearchStored.h"
 
 #include <Velmora.Search/SearchEngine.h>
@@ -22,10 +23,11 @@ namespace KAVIRON::Wiki::Client::Core::Search {
 /// The ranked hits of the names query for the prefixes that many names of a shelf begin with: a
 /// two-letter query ranks thousands of hits, and the full-text index scores and sorts every one of them
 /// on every keystroke; a whole word that hundreds of names share costs the index as much, since it
-/// reads every use of the word in the texts as well. The lists are the engine's own answers, made once per shelf release and kept in a
-/// file beside the shelf (the shelf file itself stays as it was published). The file is a cache of the
-/// user's own: it serves only the very shelf file it was made from (same file, size and time, the same
-/// SQLite and field weights) and only while its checksum holds; anything else is made anew.
+/// reads every use of the word in the texts as well. The lists are the engine's own answers, made once per
+/// shelf release and kept in a file beside the shelf (the shelf file itself stays as it was published). The
+/// file is a cache of the user's own: it serves only the very shelf file it was made from (same file, size
+/// and time, the same SQLite and field weights) and only while its checksum holds; anything else is made
+/// anew.
 class WikiSearchPrefixTable {
 public:
     /// Added to the shelf file's name.
@@ -89,6 +91,11 @@ public:
     /// The hits of the query with this full-text expression in the engine's order and with its scores,
     /// or null when the table holds no list for it. The list and its hits point into the table.
     const std::vector<Listed>* Find(const std::string& matchExpression) const;
+    /// The hits of the names query that ANDs the groups of prefix tokens (see
+    /// `WikiSearchNameIndex::Rank`), at most `limit`, as the index would give them; none when the table
+    /// has no index of the names or a token is not one it can look up.
+    std::optional<std::vector<Listed>> Rank(const std::vector<std::vector<std::string>>& groups,
+                                            std::size_t limit, std::stop_token stop) const;
 
     std::size_t Lists() const { return lists_.size(); }
     /// The length of the table's file form.
@@ -114,6 +121,8 @@ private:
     /// The lists with their documents looked up once; a list that names a document the shelf does not
     /// store is missing here.
     std::unordered_map<std::string, std::vector<Listed>> listed_;
+    /// Made beside the lists whenever the table is made or read; none for a file it cannot read so.
+    std::shared_ptr<const WikiSearchNameIndex> names_;
     std::size_t bytes_ = 0;
 };
 

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <limits>
+#include <sqlite3.h>
 
 namespace {
 
@@ -111,9 +112,9 @@ TEST_F(WikiSearchPrefixTableTest, AnswersEveryKindOfRequestExactlyAsTheIndexItse
          }},
     };
     // Longer prefixes too: a shelf lists every prefix that enough names begin with, of any length.
-    const std::vector<std::string> queries = {"ra",  "Ra",    "gi",   "lu",   "ko",    "ta",
-                                              "qi",  "re",    "ba",   "da",   "ran",   "gin",
-                                              "人",  "ra gi", "Ren Shen", "ginseng", "Radix", "dixra"};
+    const std::vector<std::string> queries = {"ra", "Ra",    "gi",       "lu",      "ko",    "ta",
+                                              "qi", "re",    "ba",       "da",      "ran",   "gin",
+                                              "人", "ra gi", "Ren Shen", "ginseng", "Radix", "dixra"};
     for (const auto& [what, shape] : requests)
         for (const auto& query : queries) {
             WikiSearchRequest request;
@@ -222,6 +223,62 @@ TEST_F(WikiSearchPrefixTableTest, IsReadBackOnlyForItsOwnShelfFileAndMadeAnewOth
     ASSERT_TRUE(remade->Find(expression));
     EXPECT_EQ(Ranked(*remade->Find(expression)), renewedAnswer);
     EXPECT_TRUE(WikiSearchPrefixTable::Load(alpha, *renewed->Search(), {}));
+}
+
+TEST_F(WikiSearchPrefixTableTest, RanksNamesOfSeveralWordsFromItsOwnIndexOfNamesWithTheIndexsHitsAndScores) {
+    TempFolder copies;
+    const std::filesystem::path alpha = copies.File("alpha.regal");
+    std::filesystem::copy_file(paths_[0].first, alpha);
+    // Words that every generated name shares ("Radix"), prefixes of syllables, a word twice, one that
+    // no name holds, digits, and a word with alternatives.
+    const std::vector<std::string> queries = {
+        "radix gi", "radix gin", "ra gi",         "gi ra",     "radix dor phel", "dix ra",   "radix radix",
+        "zz ra",    "radix 1",   "ginseng radix", "ren radix", "radix dor el",   "bo radix", "tragant radix"};
+    const auto compare = [&](Velmora::Search::SearchEngine& engine, const WikiSearchPrefixTable& table,
+                             const std::string& when) {
+        for (const auto& query : queries) {
+            const auto parsed = WikiSearchIndexQuery::Parse(query);
+            const auto groups = WikiIndexSearch::NameGroups(parsed, engine.CurrentSchema()->CjkSeparation);
+            ASSERT_TRUE(groups) << when << ": " << query;
+            for (const std::size_t limit : {std::size_t{1}, std::size_t{12}, std::size_t{10'001}}) {
+                auto builder = WikiIndexSearch::Query(engine, WikiIndexSearch::Fts::Names, parsed);
+                builder.Take(static_cast<std::int32_t>(limit));
+                const auto ranked = table.Rank(*groups, limit, {});
+                ASSERT_TRUE(ranked) << when << ": " << query;
+                EXPECT_EQ(Ranked(*ranked), Ranked(builder.Run({}))) << when << ": " << query << ", " << limit;
+            }
+        }
+    };
+    {
+        auto shelf = OpenShelf(alpha, "alpha", 1);
+        const auto table = shelf->WaitForPrefixes();
+        ASSERT_TRUE(table);
+        compare(*shelf->Search(), *table, "made");
+        compare(*shelf->Search(), *WikiSearchPrefixTable::Load(alpha, *shelf->Search(), {}), "read back");
+
+        // A single word is the lists' or the index's; syllables that also match joined, and a word of
+        // several tokens, stay the index's.
+        for (const char* query : {"radix", "ren shen", "radix ren shen", "ra-dix gi"})
+            EXPECT_FALSE(WikiIndexSearch::NameGroups(WikiSearchIndexQuery::Parse(query), false)) << query;
+        EXPECT_FALSE(table->Rank({{"radix"}, {"süß"}}, 12, {}));
+    }
+
+    // A row without stored data is left out as the index leaves it out: it ranks only the rows that
+    // have their data once the page meets one without.
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(alpha.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db,
+                               "DELETE FROM documents_wiki_data WHERE doc_id IN (SELECT rowid FROM "
+                               "documents_wiki_fts WHERE documents_wiki_fts MATCH 'radix AND gi*' LIMIT 3)",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        EXPECT_EQ(sqlite3_changes(db), 3);
+        sqlite3_close(db);
+    }
+    auto damaged = OpenShelf(alpha, "alpha", 1);
+    const auto table = WikiSearchPrefixTable::Build(alpha, *damaged->Search(), {});
+    compare(*damaged->Search(), *table, "rows without data");
 }
 
 } // namespace
