@@ -5,7 +5,9 @@
 
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
+#include <stdexcept>
 
 using namespace Ordavin::Kern::Datenbank;
 using namespace Ordavin::Kern::Modell;
@@ -219,6 +221,174 @@ TEST(Abbildung, JederDatensatzKommtMitAllenMitgliedernUndMitVorgabenGleichZuruec
     KommtGleichZurueck(Drucklayout{}, Abbildung::DrucklayoutAusBson);
     KommtGleichZurueck(Notiz{}, Abbildung::NotizAusBson);
     KommtGleichZurueck(PraxisEinstellungen{}, einstellungen);
+}
+
+namespace {
+
+// The stored documents, byte for byte, as "name hex" lines: what documents in practices hold today.
+std::map<std::string, std::string> FestgehalteneDokumente() {
+    std::map<std::string, std::string> dokumente;
+    std::istringstream zeilen(Fixture("abbildung-dokumente.hex"));
+    std::string zeile;
+    while (std::getline(zeilen, zeile)) {
+        if (zeile.empty() || zeile.front() == '#')
+            continue;
+        const auto leer = zeile.find(' ');
+        dokumente.emplace(zeile.substr(0, leer), leer == std::string::npos ? "" : zeile.substr(leer + 1));
+    }
+    return dokumente;
+}
+
+std::string Hex(const bson_t& d) {
+    static constexpr char ziffern[] = "0123456789abcdef";
+    std::string hex;
+    const std::uint8_t* daten = bson_get_data(&d);
+    for (std::uint32_t i = 0; i < d.len; ++i) {
+        hex += ziffern[daten[i] >> 4];
+        hex += ziffern[daten[i] & 0xF];
+    }
+    return hex;
+}
+
+BsonDokument AusHex(std::string_view hex) {
+    std::vector<std::uint8_t> bytes;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes.push_back(static_cast<std::uint8_t>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
+    bson_t* d = bson_new_from_data(bytes.data(), bytes.size());
+    if (d == nullptr)
+        throw std::invalid_argument("kein BSON-Dokument");
+    return BsonDokument(d);
+}
+
+// One stored document: the record written, and whether the document reads back as the record.
+struct Festgehalten {
+    std::string name;
+    BsonDokument dokument;
+    std::function<std::string(const BsonDokument&)> abweichung; // empty when it reads back as expected
+};
+
+template <typename T, typename Leser>
+Festgehalten Fall(std::string name, const T& wert, Leser lesen,
+                  const std::optional<T>& gelesen = std::nullopt) {
+    auto dokument = [&] {
+        if constexpr (std::is_same_v<T, Praxisdaten>)
+            return std::move(*Abbildung::ZuBson(wert));
+        else
+            return Abbildung::ZuBson(wert);
+    }();
+    const T erwartet = gelesen.value_or(wert);
+    return {std::move(name), std::move(dokument), [erwartet, lesen](const BsonDokument& d) {
+                const T wieder = lesen(*d.get());
+                return wieder == erwartet ? std::string()
+                                          : ToPrintable(wieder) + "\nstatt\n" + ToPrintable(erwartet);
+            }};
+}
+
+} // namespace
+
+TEST(Abbildung, JederDatensatzErgibtByteGenauDasFestgehalteneDokumentUndLiestEsZurueck) {
+    const auto patient = [](const bson_t& d) { return Abbildung::PatientAusBson(&d); };
+    const auto praxis = [](const bson_t& d) { return Abbildung::PraxisdatenAusBson(&d); };
+    const auto einstellungen = [](const bson_t& d) { return Abbildung::EinstellungenAusBson(&d); };
+
+    Rezept leeresRezept;
+    leeresRezept.Patient = PatientDaten{};
+    Rezept leereWerte;
+    leereWerte.Art = "";
+    leereWerte.Patient = Gebaut<PatientDaten>([](auto& p) {
+        p.Vorname = "";
+        p.Geschlecht = Geschlecht::Weiblich;
+    });
+    leereWerte.Einnahmehinweis = "";
+    leereWerte.Zubereitungshinweis = " ";
+    leereWerte.Geloescht = ZeroInstant;
+    auto leereWerteGelesen = leereWerte;
+    leereWerteGelesen.Art = "rezept";
+    leereWerteGelesen.Patient->Vorname = std::nullopt;
+    leereWerteGelesen.Einnahmehinweis = std::nullopt;
+    leereWerteGelesen.Geloescht = std::nullopt;
+    // Numbers of a newer version, kept as they are.
+    Rezept fremdeZahlen = leeresRezept;
+    fremdeZahlen.Herkunft = static_cast<RezeptHerkunft>(17);
+    fremdeZahlen.Rezeptart = static_cast<Rezeptart>(19);
+    fremdeZahlen.Darreichungsform = static_cast<Darreichungsform>(-8);
+    fremdeZahlen.Patient->Geschlecht = static_cast<Geschlecht>(15);
+    Drucklayout krummeMasse;
+    krummeMasse.RandOben = 0.1F;
+    krummeMasse.RandUnten = -3.25F;
+    krummeMasse.RandLinks = 1234567.8F;
+    krummeMasse.RandRechts = 1e-8F;
+    krummeMasse.Schriftgroesse = 1e20F;
+    auto krummeMasseGelesen = krummeMasse;
+    krummeMasseGelesen.RandLinks = 1234568.0F;
+    const Notiz vor1970{-1, "", sys_days{1969y / July / 20d} + 20h + 17min + 40s + 500us};
+    auto vor1970Gelesen = vor1970;
+    vor1970Gelesen.Geaendert = sys_days{1969y / July / 20d} + 20h + 17min + 40s;
+    Versandeintrag versandOhneAusgang;
+    versandOhneAusgang.RezeptId = "kein-objectid";
+    const Praxisdaten nurLogo = MitLogo({1, 2, 3});
+
+    Festgehalten faelle[] = {
+        Fall("patient-voll", VollerPatient(), patient),
+        Fall("patient-leer", PatientDaten{}, patient),
+        Fall("position-voll", VollesRezept().Positionen[0], Abbildung::PositionAusBson),
+        Fall("position-leer", Position{}, Abbildung::PositionAusBson),
+        Fall("rezepturverweis-voll", RezepturVerweis{7, "Si Jun Zi Tang"}, Abbildung::RezepturAusBson),
+        Fall("rezepturverweis-leer", RezepturVerweis{}, Abbildung::RezepturAusBson),
+        Fall("rezept-voll", VollesRezept(), Abbildung::RezeptAusBson),
+        Fall("rezept-leer", Rezept{}, Abbildung::RezeptAusBson, std::optional(leeresRezept)),
+        Fall("rezept-leere-werte", leereWerte, Abbildung::RezeptAusBson, std::optional(leereWerteGelesen)),
+        Fall("rezept-fremde-zahlen", fremdeZahlen, Abbildung::RezeptAusBson),
+        Fall("behandler-voll", VollerBehandler(), Abbildung::BehandlerAusBson),
+        Fall("behandler-leer", Behandler{}, Abbildung::BehandlerAusBson),
+        Fall("behandler-leeres-mailkonto", MitLeeremMailkonto(), Abbildung::BehandlerAusBson),
+        Fall("empfaenger-voll", Empfaenger{"e1", "Apotheke", "a@example.org", "Notdienst", 3},
+             Abbildung::EmpfaengerAusBson),
+        Fall("empfaenger-leer", Empfaenger{}, Abbildung::EmpfaengerAusBson),
+        Fall("empfaenger-leere-id", Gebaut<Empfaenger>([](auto& e) { e.Id = ""; }),
+             Abbildung::EmpfaengerAusBson),
+        Fall("textbaustein-voll", Textbaustein{"t1", "Bitte nüchtern einnehmen.", "Einnahme", 4},
+             Abbildung::TextbausteinAusBson),
+        Fall("textbaustein-leer", Textbaustein{}, Abbildung::TextbausteinAusBson),
+        Fall("favorit-voll", VollerFavorit(), Abbildung::FavoritAusBson),
+        Fall("favorit-leer", Favorit{}, Abbildung::FavoritAusBson),
+        Fall("versandeintrag-voll", VollerVersandeintrag(), Abbildung::VersandAusBson),
+        Fall("versandeintrag-leer", Versandeintrag{}, Abbildung::VersandAusBson),
+        Fall("versandeintrag-ohne-ausgang", versandOhneAusgang, Abbildung::VersandAusBson),
+        Fall("drucklayout-voll", VollesDrucklayout(), Abbildung::DrucklayoutAusBson),
+        Fall("drucklayout-leer", Drucklayout{}, Abbildung::DrucklayoutAusBson),
+        Fall("drucklayout-krumme-masse", krummeMasse, Abbildung::DrucklayoutAusBson,
+             std::optional(krummeMasseGelesen)),
+        Fall("notiz-voll",
+             Notiz{1234567890123LL, "Vorsicht in der Schwangerschaft", sys_days{2024y / May / 2d} + 1ms},
+             Abbildung::NotizAusBson),
+        Fall("notiz-leer", Notiz{}, Abbildung::NotizAusBson),
+        Fall("notiz-vor-1970", vor1970, Abbildung::NotizAusBson, std::optional(vor1970Gelesen)),
+        Fall("einstellungen-voll", VolleEinstellungen(), einstellungen),
+        Fall("einstellungen-leer", PraxisEinstellungen{}, einstellungen),
+        Fall("einstellungen-leeres-logo",
+             Gebaut<PraxisEinstellungen>([](auto& e) { e.Praxis = MitLogo({}); }), einstellungen,
+             std::optional(PraxisEinstellungen{})),
+        Fall("praxisdaten-voll", *VolleEinstellungen().Praxis, praxis),
+        Fall("praxisdaten-nur-logo", nurLogo, praxis),
+    };
+
+    auto festgehalten = FestgehalteneDokumente();
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.name);
+        const std::string hex = Hex(*f.dokument.get());
+        const auto gefunden = festgehalten.find(f.name);
+        if (gefunden == festgehalten.end()) {
+            ADD_FAILURE() << "nicht festgehalten:\n" << f.name << ' ' << hex;
+            continue;
+        }
+        EXPECT_EQ(hex, gefunden->second) << "geschrieben:   " << f.dokument.AlsJson()
+                                         << "\nfestgehalten: " << AusHex(gefunden->second).AlsJson();
+        EXPECT_EQ(f.abweichung(AusHex(gefunden->second)), "");
+        festgehalten.erase(gefunden);
+    }
+    for (const auto& [name, hex] : festgehalten)
+        ADD_FAILURE() << "kein Fall mehr für " << name;
 }
 
 TEST(Abbildung, VollesRezeptHatGenauDasFestgelegteDokument) {

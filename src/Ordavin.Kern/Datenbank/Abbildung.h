@@ -16,6 +16,9 @@
 
 // The one definition of how records are stored: every record becomes a BSON document here and
 // comes back from one here. Stores pass records and documents through, they never build their own.
+// Both directions come from the record's description (Velmora::Core::RecordDescription) and a short
+// list of what its stored form has beyond it: another name, a member left out at one value, a
+// different default.
 //
 // Writers leave out what carries nothing (empty texts, false flags, absent values, empty lists, the
 // zero instant) unless the stored form always holds the member. Readers never fail on a missing
