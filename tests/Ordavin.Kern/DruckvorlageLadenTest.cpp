@@ -1,6 +1,7 @@
 #include "TestDatenbank.h"
 
 #include <Ordavin.Kern/Druck/Druckvorlage.h>
+#include <Ordavin.Kern/Druck/Rezeptdruck.h>
 #include <Velmora.Core/Cancellation.h>
 #include <gtest/gtest.h>
 
@@ -41,4 +42,46 @@ TEST(DruckvorlageLaden, WaehltAusDenGespeichertenLayouts) {
 TEST(DruckvorlageLaden, OhneDatenbankDieFesteVorlage) {
     std::stop_source stop;
     EXPECT_EQ(Druckvorlage::Laden(nullptr, "a", stop.get_token()), Druckvorlage::Fest());
+}
+
+// Every path that prints reaches the database through a way of opening it that may fail; whatever goes
+// wrong before the layouts are read leaves the fixed template, never a failed print.
+TEST(RezeptdruckVorlage, OhneErreichbareDatenbankDieFesteVorlage) {
+    using Druck::Datenbankzugang;
+    using Druck::Rezeptdruck;
+    Modell::Rezept rezept;
+    rezept.DrucklayoutId = "a";
+    const std::vector<std::pair<std::string, Datenbankzugang>> faelle{
+        {"kein Zugang", Datenbankzugang{}},
+        {"keine Datenbank", [] { return std::shared_ptr<const Datenbank::Datenbank>(); }},
+        {"Öffnen scheitert",
+         []() -> std::shared_ptr<const Datenbank::Datenbank> { throw std::runtime_error("kein Server"); }},
+    };
+    for (const auto& [name, zugang] : faelle)
+        EXPECT_EQ(Rezeptdruck::VorlageLaden(zugang, rezept, {}), Druckvorlage::Fest()) << name;
+}
+
+TEST(RezeptdruckVorlage, NimmtDasLayoutDesRezepts) {
+    ORDAVIN_BRAUCHT_MONGO();
+    Ordavin::Test::TestDatenbank db;
+    std::stop_source stop;
+    Modell::Drucklayout eigenes;
+    eigenes.Name = "Eigenes";
+    eigenes = db->Drucklayouts().Speichern(eigenes, stop.get_token());
+    // The test owns the database; the print only borrows it.
+    const std::shared_ptr<const Datenbank::Datenbank> geliehen(std::shared_ptr<void>{}, &*db);
+    const Druck::Datenbankzugang zugang = [geliehen] { return geliehen; };
+
+    Modell::Rezept rezept;
+    rezept.DrucklayoutId = eigenes.Id;
+    EXPECT_EQ(Druck::Rezeptdruck::VorlageLaden(zugang, rezept, stop.get_token()).Layout, eigenes);
+    // Not marked as standard: without the prescription's id nothing picks it.
+    rezept.DrucklayoutId.reset();
+    const auto ohne = Druck::Rezeptdruck::VorlageLaden(zugang, rezept, stop.get_token());
+    EXPECT_FALSE(ohne.Layout);
+    EXPECT_EQ(ohne.Alle, std::vector{eigenes});
+
+    stop.request_stop();
+    EXPECT_THROW(Druck::Rezeptdruck::VorlageLaden(zugang, rezept, stop.get_token()),
+                 Velmora::Core::OperationCanceled);
 }

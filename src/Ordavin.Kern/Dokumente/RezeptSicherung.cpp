@@ -5,7 +5,7 @@
 #include <Ordavin.Kern/Datenbank/Datenbank.h>
 #include <Ordavin.Kern/Datenbank/Fehlertext.h>
 #include <Ordavin.Kern/Druck/DruckFehler.h>
-#include <Ordavin.Kern/Druck/RezeptDokument.h>
+#include <Ordavin.Kern/Druck/Rezeptdruck.h>
 #include <Ordavin.Kern/Gdt/GdtAblauf.h>
 #include <QByteArray>
 #include <QDebug>
@@ -64,14 +64,15 @@ void RezeptSicherung::PdfAblegen(Sicherungsergebnis& ergebnis) const {
         return;
     std::string grund;
     try {
-        const auto dokument =
-            Druck::RezeptDokument::Laden(m_db.get(), *ergebnis.Gespeichert, m_behandler, {});
-        const QByteArray pdf = dokument.Dokument().Pdf();
+        const auto& rezept = *ergebnis.Gespeichert;
+        const auto druck = Druck::Rezeptdruck::Rendern(
+            rezept, m_behandler, Druck::Rezeptdruck::VorlageLaden([this] { return m_db; }, rezept, {}));
+        const QByteArray pdf = druck.Pdf();
         const std::span bytes(reinterpret_cast<const std::uint8_t*>(pdf.constData()),
                               static_cast<std::size_t>(pdf.size()));
         ergebnis.Pdf = Rezeptdateien::Ablegen(*ergebnis.Gespeichert, bytes, *ordner).string();
         // The save shows no box for it: the editor closes. The trace output keeps what stands as a mark.
-        if (const auto fehlend = dokument.Dokument().FehlendeZeichen(); !fehlend.isEmpty())
+        if (const auto fehlend = druck.FehlendeZeichen(); !fehlend.isEmpty())
             qWarning().noquote() << QStringLiteral(
                                         "Im PDF „%1“ stehen Zeichen, die keine installierte Schrift "
                                         "hat, als Ersatzzeichen: %2")

@@ -70,12 +70,6 @@ struct RezeptDokument::Daten {
     void Fuer(Behaelter& ziel) const;
 };
 
-RezeptDokument RezeptDokument::Laden(const Datenbank::Datenbank* db, Modell::Rezept rezept,
-                                     std::optional<Modell::Behandler> behandler, std::stop_token stop) {
-    auto vorlage = Druckvorlage::Laden(db, rezept.DrucklayoutId, std::move(stop));
-    return RezeptDokument(std::move(rezept), std::move(behandler), std::move(vorlage));
-}
-
 RezeptDokument::RezeptDokument(Modell::Rezept rezept, std::optional<Modell::Behandler> behandler,
                                std::optional<Druckvorlage> vorlage) {
     PdfEinrichtung::Einrichten();

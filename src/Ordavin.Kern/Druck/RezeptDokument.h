@@ -6,7 +6,6 @@
 
 #include <memory>
 #include <optional>
-#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -21,11 +20,6 @@ class RezeptDokument {
 public:
     explicit RezeptDokument(Modell::Rezept rezept, std::optional<Modell::Behandler> behandler = std::nullopt,
                             std::optional<Druckvorlage> vorlage = std::nullopt);
-    /// The prescription with its own print layout (else the standard one) and the practice data as the
-    /// database holds them now; the fixed template without a database or when loading fails. A stop
-    /// request is passed on as `Velmora::Core::OperationCanceled`.
-    static RezeptDokument Laden(const Datenbank::Datenbank* db, Modell::Rezept rezept,
-                                std::optional<Modell::Behandler> behandler, std::stop_token stop);
 
     Metadaten GetMetadata() const;
     void Compose(Seitenvorlage& seite) const;

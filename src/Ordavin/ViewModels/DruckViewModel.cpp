@@ -8,9 +8,7 @@
 
 #include <Ordavin.Kern/Dokumente/Rezeptdateien.h>
 #include <Ordavin.Kern/Druck/DruckFehler.h>
-#include <Ordavin.Kern/Druck/PdfEinrichtung.h>
-#include <Ordavin.Kern/Druck/RezeptDokument.h>
-#include <QBuffer>
+#include <Ordavin.Kern/Druck/Rezeptdruck.h>
 #include <QException>
 #include <QPromise>
 #include <QtConcurrent/QtConcurrentRun>
@@ -25,6 +23,7 @@ namespace {
 using Kern::Druck::Druckerfaehigkeiten;
 using Kern::Druck::DruckFehler;
 using Kern::Druck::Druckvorlage;
+using Kern::Druck::Rezeptdruck;
 using Kern::Modell::Rezept;
 
 const QString FachWieAmDrucker = QStringLiteral("Wie am Drucker eingestellt");
@@ -79,15 +78,9 @@ DruckViewModel::DruckViewModel(std::shared_ptr<Arbeitsumgebung> umgebung, Kern::
 std::vector<QImage> DruckViewModel::Vorschaubilder(const Kern::Modell::Rezept& rezept,
                                                    const std::optional<Kern::Modell::Behandler>& behandler,
                                                    const Kern::Druck::Druckvorlage& vorlage) {
-    Kern::Druck::PdfEinrichtung::Einrichten();
-    const Kern::Druck::RezeptDokument dokument(rezept, behandler, vorlage);
     std::vector<QImage> seiten;
-    for (const QImage& gerendert : dokument.Dokument().Bilder(VorschauDpi)) {
-        // The pages pass as PNG, so that the preview shows what a PNG export of the page holds.
-        QByteArray png;
-        QBuffer puffer(&png);
-        puffer.open(QIODevice::WriteOnly);
-        gerendert.save(&puffer, "PNG");
+    // The pages pass as PNG, so that the preview shows what a PNG export of the page holds.
+    for (const QByteArray& png : Rezeptdruck::Rendern(rezept, behandler, vorlage).PngSeiten(VorschauDpi)) {
         QImage bild;
         if (!bild.loadFromData(png, "PNG"))
             throw DruckFehler("Eine Seite der Vorschau ließ sich nicht lesen.");
@@ -134,16 +127,11 @@ QFuture<void> DruckViewModel::laden() {
     } catch (...) {
         startfehler = std::current_exception();
     }
-    // A database that cannot be opened counts as none: the fixed template still prints.
-    std::shared_ptr<Kern::Datenbank::Datenbank> db;
-    try {
-        db = m_umgebung->Datenbank();
-    } catch (...) {
-    }
     auto ende = std::make_shared<QPromise<void>>();
     ende->start();
-    auto vorlage = QtConcurrent::run(
-        [db, id = m_rezept.DrucklayoutId] { return Druckvorlage::Laden(db.get(), id, {}); });
+    auto vorlage = QtConcurrent::run([umgebung = m_umgebung, rezept = m_rezept] {
+        return Rezeptdruck::VorlageLaden([umgebung] { return umgebung->Datenbank(); }, rezept, {});
+    });
     danach(this, vorlage, [this, abfrage, startfehler, ende](QFuture<Druckvorlage> geladen) {
         Druckvorlage vorlage = Druckvorlage::Fest();
         try {
@@ -237,8 +225,7 @@ void DruckViewModel::vorschau(std::function<void()> danachNoch) {
                            vorlage = m_vorlage] { return darstellung(rezept, behandler, vorlage); });
     // Characters without a font stay empty on paper and in the PDF; the dialog names them.
     auto zeichen = QtConcurrent::run([rezept = m_rezept, behandler = m_behandler, vorlage = m_vorlage] {
-        Kern::Druck::PdfEinrichtung::Einrichten();
-        return Kern::Druck::RezeptDokument(rezept, behandler, vorlage).Dokument().FehlendeZeichen();
+        return Rezeptdruck::Rendern(rezept, behandler, vorlage).FehlendeZeichen();
     });
     danach(this, zeichen, [this, nummer](QFuture<QStringList> ergebnis) {
         if (nummer != m_vorschauNummer)
@@ -429,8 +416,7 @@ QFuture<void> DruckViewModel::drucken() {
         [umgebung = m_umgebung, auftrag, behandler = m_behandler, vorlage = m_vorlage](const Rezept& rezept) {
             auto mitTitel = auftrag;
             mitTitel.Titel = Kern::Dokumente::Rezeptdateien::Drucktitel(rezept);
-            const Kern::Druck::RezeptDokument dokument(rezept, behandler, vorlage);
-            umgebung->Druckweg()->Drucken(mitTitel, dokument, {});
+            Rezeptdruck::Rendern(rezept, behandler, vorlage).Drucken(*umgebung->Druckweg(), mitTitel, {});
         },
         [this](std::exception_ptr fehler) {
             setFehler(
@@ -462,9 +448,7 @@ QFuture<void> DruckViewModel::alsPdfSpeichern() {
         mitVorbereitetemRezept(
             ende,
             [ziel = pfad->toStdString(), behandler = m_behandler, vorlage = m_vorlage](const Rezept& rezept) {
-                Kern::Druck::PdfEinrichtung::Einrichten();
-                const Kern::Druck::RezeptDokument dokument(rezept, behandler, vorlage);
-                const QByteArray pdf = dokument.Dokument().Pdf();
+                const QByteArray pdf = Rezeptdruck::Rendern(rezept, behandler, vorlage).Pdf();
                 // Through a temporary file: a failed write leaves a file that was there.
                 Velmora::Core::WriteFileAtomically(ziel, std::string_view(pdf.constData(), pdf.size()));
             },

@@ -8,9 +8,8 @@
 #include <Ordavin.Kern/Datenbank/Datenbank.h>
 #include <Ordavin.Kern/Datenbank/Standardlayout.h>
 #include <Ordavin.Kern/Druck/Druckvorlage.h>
-#include <Ordavin.Kern/Druck/RezeptDokument.h>
+#include <Ordavin.Kern/Druck/Rezeptdruck.h>
 #include <Ordavin.Kern/Modell/Standardbehandler.h>
-#include <QBuffer>
 #include <QPromise>
 #include <QRegularExpression>
 #include <QtConcurrent/QtConcurrentRun>
@@ -406,18 +405,7 @@ Kern::Modell::Behandler DrucklayoutViewModel::Musterbehandler(const Kern::Modell
 std::vector<QByteArray> DrucklayoutViewModel::Seitenbilder(const Kern::Modell::Rezept& rezept,
                                                            const Kern::Modell::Behandler& behandler,
                                                            const Kern::Druck::Druckvorlage& vorlage) {
-    const Kern::Druck::RezeptDokument dokument(rezept, behandler, vorlage);
-    std::vector<QByteArray> seiten;
-    for (const QImage& seite : dokument.Dokument().Bilder(VorschauDpi)) {
-        QByteArray png;
-        QBuffer puffer(&png);
-        puffer.open(QIODevice::WriteOnly);
-        // The highest quality writes the page unpacked: the bytes stay on this computer and decode fastest.
-        if (!seite.save(&puffer, "PNG", 100))
-            throw std::runtime_error("eine Seite ließ sich nicht als PNG schreiben");
-        seiten.push_back(std::move(png));
-    }
-    return seiten;
+    return Kern::Druck::Rezeptdruck::Rendern(rezept, behandler, vorlage).PngSeiten(VorschauDpi);
 }
 
 void DrucklayoutViewModel::VerzoegerungSetzen(std::chrono::milliseconds verzoegerung) {

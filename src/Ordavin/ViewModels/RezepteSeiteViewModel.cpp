@@ -14,7 +14,7 @@
 #include "SendenViewModel.h"
 
 #include <Ordavin.Kern/Datenbank/Datenbank.h>
-#include <Ordavin.Kern/Druck/RezeptDokument.h>
+#include <Ordavin.Kern/Druck/Rezeptdruck.h>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <Velmora.Core/GermanFormat.h>
@@ -365,8 +365,8 @@ std::vector<QImage> RezepteSeiteViewModel::Vorschaubilder(const Rezept& rezept,
                                                           const std::optional<BehandlerSatz>& behandler,
                                                           const Kern::Druck::Druckvorlage& vorlage,
                                                           std::stop_token stop) {
-    const Kern::Druck::RezeptDokument dokument(rezept, behandler, vorlage);
-    return dokument.Dokument().Bilder(VorschauDpi, std::move(stop));
+    return Kern::Druck::Rezeptdruck::Rendern(rezept, behandler, vorlage)
+        .Seitenbilder(VorschauDpi, std::move(stop));
 }
 
 QFuture<void> RezepteSeiteViewModel::VorschauLaden(std::optional<Rezept> rezept) {
@@ -385,13 +385,8 @@ QFuture<void> RezepteSeiteViewModel::VorschauLaden(std::optional<Rezept> rezept)
     setLaedtVorschau(true);
     auto bilder = QtConcurrent::run([umgebung = m_umgebung, darstellung = m_darstellung, rezept = *rezept,
                                      behandler = Behandler(*rezept), stop = quelle->get_token()] {
-        // A database that cannot be opened counts as none: the fixed template still shows the prescription.
-        DatenbankZeiger db;
-        try {
-            db = umgebung->Datenbank();
-        } catch (...) {
-        }
-        const auto vorlage = Kern::Druck::Druckvorlage::Laden(db.get(), rezept.DrucklayoutId, stop);
+        const auto vorlage = Kern::Druck::Rezeptdruck::VorlageLaden(
+            [umgebung] { return umgebung->Datenbank(); }, rezept, stop);
         return darstellung(rezept, behandler, vorlage, stop);
     });
     const auto fehlschlag = [](RezepteSeiteViewModel& seite, std::exception_ptr fehler) {

@@ -8,8 +8,7 @@
 
 #include <Ordavin.Kern/Dokumente/Rezeptdateien.h>
 #include <Ordavin.Kern/Druck/DruckFehler.h>
-#include <Ordavin.Kern/Druck/PdfEinrichtung.h>
-#include <Ordavin.Kern/Druck/RezeptDokument.h>
+#include <Ordavin.Kern/Druck/Rezeptdruck.h>
 #include <Ordavin.Kern/Mail/MailVersand.h>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -18,7 +17,7 @@ namespace {
 
 using Kern::Dokumente::Rezeptdateien;
 using Kern::Druck::DruckFehler;
-using Kern::Druck::Druckvorlage;
+using Kern::Druck::Rezeptdruck;
 using Kern::Modell::Rezept;
 
 QString qtext(const std::string& text) {
@@ -121,15 +120,9 @@ void SendenViewModel::eintragen(const Kern::Modell::Empfaenger& empfaenger, bool
 QFuture<void> SendenViewModel::laden() {
     // Characters without a font would stay empty in the attached PDF; the dialog names them.
     auto zeichen = QtConcurrent::run([umgebung = m_umgebung, rezept = m_rezept, behandler = m_behandler] {
-        std::shared_ptr<Kern::Datenbank::Datenbank> db;
-        try {
-            db = umgebung ? umgebung->Datenbank() : nullptr;
-        } catch (...) {
-            // The fixed template shows the same characters of the prescription.
-        }
-        const auto vorlage = Druckvorlage::Laden(db.get(), rezept.DrucklayoutId, {});
-        Kern::Druck::PdfEinrichtung::Einrichten();
-        return Kern::Druck::RezeptDokument(rezept, behandler, vorlage).Dokument().FehlendeZeichen();
+        auto vorlage = Rezeptdruck::VorlageLaden(
+            [umgebung] { return umgebung ? umgebung->Datenbank() : nullptr; }, rezept, {});
+        return Rezeptdruck::Rendern(rezept, behandler, std::move(vorlage)).FehlendeZeichen();
     });
     danach(this, zeichen, [this](QFuture<QStringList> ergebnis) {
         try {
@@ -298,10 +291,8 @@ QFuture<void> SendenViewModel::Senden() {
             return;
         }
         auto pdf = QtConcurrent::run([db, rezept = *rezept, behandler] {
-            auto vorlage = Druckvorlage::Laden(db.get(), rezept.DrucklayoutId, {});
-            Kern::Druck::PdfEinrichtung::Einrichten();
-            const Kern::Druck::RezeptDokument dokument(rezept, behandler, vorlage);
-            const QByteArray bytes = dokument.Dokument().Pdf();
+            auto vorlage = Rezeptdruck::VorlageLaden([db] { return db; }, rezept, {});
+            const QByteArray bytes = Rezeptdruck::Rendern(rezept, behandler, vorlage).Pdf();
             return Gerendert{std::move(vorlage), std::vector<std::uint8_t>(bytes.begin(), bytes.end())};
         });
         danach(this, pdf, [=, this](QFuture<Gerendert> fertig) {
@@ -405,8 +396,7 @@ void SendenViewModel::abschliessen(std::shared_ptr<QPromise<void>> ende, const K
     auftrag.Exemplare = 1;
     auto druck =
         QtConcurrent::run([umgebung = m_umgebung, auftrag, rezept, behandler = m_behandler, vorlage] {
-            const Kern::Druck::RezeptDokument dokument(rezept, behandler, vorlage);
-            umgebung->Druckweg()->Drucken(auftrag, dokument, {});
+            Rezeptdruck::Rendern(rezept, behandler, vorlage).Drucken(*umgebung->Druckweg(), auftrag, {});
         });
     danach(this, druck, [this, fertig](QFuture<void> gedruckt) {
         try {
