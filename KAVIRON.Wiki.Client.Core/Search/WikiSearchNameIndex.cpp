@@ -61,7 +61,7 @@ bool WikiSearchNameIndex::IsPlain(std::string_view token) {
 
 std::optional<std::vector<WikiSearchNameIndex::Ranked>>
 WikiSearchNameIndex::Rank(const std::vector<std::vector<std::string>>& groups, std::size_t limit,
-                          const std::function<bool(std::uint32_t)>& stored, std::stop_token stop) const {
+                          const std::vector<bool>& stored, std::stop_token stop) const {
     for (const auto& group : groups)
         if (group.empty() || !std::ranges::all_of(group, IsPlain))
             return std::nullopt;
@@ -79,10 +79,13 @@ WikiSearchNameIndex::Rank(const std::vector<std::vector<std::string>>& groups, s
     for (std::size_t g = 0; g < groups.size(); ++g)
         for (const auto& field : fields_)
             for (const auto& token : groups[g]) {
-                Phrase phrase{&field, std::vector<std::uint32_t>(rows, 0), {}};
+                Phrase phrase{&field, {}, {}};
                 const auto first = std::ranges::lower_bound(field.Terms, token);
                 for (auto term = first; term != field.Terms.end() && term->starts_with(token); ++term) {
                     const auto at = static_cast<std::size_t>(term - field.Terms.begin());
+                    // A field that holds no such term costs nothing per row.
+                    if (phrase.Counts.empty())
+                        phrase.Counts.assign(rows, 0);
                     for (auto p = field.Starts[at]; p < field.Starts[at + 1]; ++p) {
                         const auto& posting = field.Postings[p];
                         if (phrase.Counts[posting.Row] == 0)
@@ -129,34 +132,38 @@ WikiSearchNameIndex::Rank(const std::vector<std::vector<std::string>>& groups, s
         const double size = static_cast<double>(sizes_[row]);
         double score = 0.0;
         for (std::size_t p = 0; p < phrases.size(); ++p) {
+            // A phrase that the row does not hold adds exactly 0.
+            const auto count = phrases[p].Counts.empty() ? 0 : phrases[p].Counts[row];
+            if (count == 0)
+                continue;
             double frequency = 0.0;
-            for (std::uint32_t i = 0; i < phrases[p].Counts[row]; ++i)
+            for (std::uint32_t i = 0; i < count; ++i)
                 frequency += phrases[p].In->Weight;
             score +=
                 idf[p] * ((frequency * (k1 + 1.0)) / (frequency + k1 * (1 - b + b * size / averageSize)));
         }
         // The names query ranks by "-bm25(…)", and bm25 is the negated sum.
-        ranked.push_back(Ranked{ids_[row], -(-1.0 * score)});
+        ranked.push_back(Ranked{row, ids_[row], -(-1.0 * score)});
     }
 
     const auto better = [](const Ranked& a, const Ranked& b) {
         return a.Score != b.Score ? a.Score > b.Score : a.Id < b.Id;
     };
-    const auto front = [&](std::vector<Ranked>& list) {
-        if (list.size() > limit) {
-            std::ranges::nth_element(list, list.begin() + static_cast<std::ptrdiff_t>(limit), better);
-            list.resize(limit);
-        }
-        std::ranges::sort(list, better);
+    // The front in its order; the rest stays behind it, unsorted.
+    const auto front = [&] {
+        if (ranked.size() > limit)
+            std::ranges::nth_element(ranked, ranked.begin() + static_cast<std::ptrdiff_t>(limit), better);
+        const auto end = ranked.begin() + static_cast<std::ptrdiff_t>(std::min(limit, ranked.size()));
+        std::sort(ranked.begin(), end, better);
+        return end;
     };
     // The index ranks every row and then looks up the page's stored data; when a row of the page has
     // none, it ranks only the rows that have.
-    auto page = ranked;
-    front(page);
-    if (std::ranges::all_of(page, [&](const Ranked& hit) { return stored(hit.Id); }))
-        return page;
-    std::erase_if(ranked, [&](const Ranked& hit) { return !stored(hit.Id); });
-    front(ranked);
+    if (!std::all_of(ranked.begin(), front(), [&](const Ranked& hit) { return stored[hit.Row]; })) {
+        std::erase_if(ranked, [&](const Ranked& hit) { return !stored[hit.Row]; });
+        front();
+    }
+    ranked.resize(std::min(limit, ranked.size()));
     return ranked;
 }
 

@@ -3,7 +3,6 @@
 #include <Velmora.Search/SearchEngine.h>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -20,8 +19,9 @@ namespace KAVIRON::Wiki::Client::Core::Search {
 /// bit (bm25 with its constants, the same order of additions, the same weights).
 class WikiSearchNameIndex {
 public:
-    /// One hit: the row's id and its score as the names query's "-bm25(…)" gives it.
+    /// One hit: the row's place in `Ids`, its id and its score as the names query's "-bm25(…)" gives it.
     struct Ranked {
+        std::uint32_t Row = 0;
         std::uint32_t Id = 0;
         double Score = 0;
     };
@@ -39,14 +39,15 @@ public:
 
     /// The hits of the query that ANDs the groups, each group matching any of its prefix tokens in any
     /// of the fields (the phrases in the order field by field, token by token within a field, as the
-    /// names query writes them), best first and then by id, the first `limit` of the rows that `stored`
-    /// accepts, as the index's page of rows with stored data gives them. None when a token is not plain.
+    /// names query writes them), best first and then by id, the first `limit` of the rows whose place in
+    /// `stored` is true, as the index's page of rows with stored data gives them. None when a token is
+    /// not plain.
     std::optional<std::vector<Ranked>> Rank(const std::vector<std::vector<std::string>>& groups,
-                                            std::size_t limit,
-                                            const std::function<bool(std::uint32_t)>& stored,
+                                            std::size_t limit, const std::vector<bool>& stored,
                                             std::stop_token stop) const;
 
-    std::size_t Rows() const { return ids_.size(); }
+    /// The ids of the index's rows, ascending.
+    const std::vector<std::uint32_t>& Ids() const { return ids_; }
 
 private:
     struct Posting {

@@ -246,7 +246,7 @@ WikiSearchPrefixTable::Build(const std::filesystem::path& shelfPath, SearchEngin
     const auto bytes = Serialize(shelfPath, engine, lists).size();
     auto table =
         std::make_shared<WikiSearchPrefixTable>(Key{}, std::move(lists), engine.Documents(stop), bytes);
-    table->names_ = WikiSearchNameIndex::Build(engine, NameFields(), stop);
+    table->SetNames(WikiSearchNameIndex::Build(engine, NameFields(), stop));
     return table;
 }
 
@@ -327,7 +327,7 @@ WikiSearchPrefixTable::Load(const std::filesystem::path& shelfPath, SearchEngine
         for (const auto& hit : list)
             if (table->DocumentOf(hit.first) == nullptr)
                 return nullptr;
-    table->names_ = WikiSearchNameIndex::Build(engine, NameFields(), stop);
+    table->SetNames(WikiSearchNameIndex::Build(engine, NameFields(), stop));
     return table;
 }
 
@@ -366,15 +366,26 @@ WikiSearchPrefixTable::Rank(const std::vector<std::vector<std::string>>& groups,
                             std::stop_token stop) const {
     if (!names_)
         return std::nullopt;
-    const auto ranked = names_->Rank(
-        groups, limit, [this](std::uint32_t id) { return DocumentOf(id) != nullptr; }, stop);
+    const auto ranked = names_->Rank(groups, limit, rowStored_, stop);
     if (!ranked)
         return std::nullopt;
     std::vector<Listed> hits;
     hits.reserve(ranked->size());
     for (const auto& hit : *ranked)
-        hits.push_back(Listed{DocumentOf(hit.Id), static_cast<float>(hit.Score)});
+        hits.push_back(Listed{rowDocuments_[hit.Row], static_cast<float>(hit.Score)});
     return hits;
+}
+
+void WikiSearchPrefixTable::SetNames(std::shared_ptr<const WikiSearchNameIndex> names) {
+    names_ = std::move(names);
+    if (!names_)
+        return;
+    // A ranking of the names meets ten thousand rows: each finds its document at its place.
+    rowDocuments_.reserve(names_->Ids().size());
+    for (const auto id : names_->Ids()) {
+        rowDocuments_.push_back(DocumentOf(id));
+        rowStored_.push_back(rowDocuments_.back() != nullptr);
+    }
 }
 
 } // namespace KAVIRON::Wiki::Client::Core::Search

@@ -110,6 +110,7 @@ public:
 
 private:
     const Document* DocumentOf(std::uint32_t id) const;
+    void SetNames(std::shared_ptr<const WikiSearchNameIndex> names);
     static std::string Serialize(const std::filesystem::path& shelfPath,
                                  const Velmora::Search::SearchEngine& engine,
                                  const std::unordered_map<std::string, std::vector<Hit>>& lists);
@@ -123,6 +124,9 @@ private:
     std::unordered_map<std::string, std::vector<Listed>> listed_;
     /// Made beside the lists whenever the table is made or read; none for a file it cannot read so.
     std::shared_ptr<const WikiSearchNameIndex> names_;
+    /// The document of each row of `names_`, null for a row without stored data; and whether it has one.
+    std::vector<const Document*> rowDocuments_;
+    std::vector<bool> rowStored_;
     std::size_t bytes_ = 0;
 };
 
