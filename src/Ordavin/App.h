@@ -2,8 +2,8 @@
 
 #include "Arbeitsumgebung.h"
 
+#include <Ordavin.Kern/Ablaeufe/GdtAblauf.h>
 #include <Ordavin.Kern/Befehlszeile/Aufruf.h>
-#include <Ordavin.Kern/Gdt/GdtAblauf.h>
 #include <Ordavin.Kern/Modell/Rezept.h>
 #include <Ordavin.Kern/Update/IUpdateQuelle.h>
 #include <QIcon>

@@ -1,8 +1,8 @@
 #include "TemporaererOrdner.h"
 #include "TestDatenbank.h"
 
+#include <Ordavin.Kern/Ablaeufe/GdtAblauf.h>
 #include <Ordavin.Kern/Dokumente/DokumentArten.h>
-#include <Ordavin.Kern/Gdt/GdtAblauf.h>
 #include <Ordavin.Kern/Gdt/GdtLeser.h>
 #include <fcntl.h>
 #include <fstream>

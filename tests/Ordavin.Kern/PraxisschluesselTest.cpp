@@ -1,8 +1,7 @@
+#include <Ordavin.Kern/Datenbank/PraxisschluesselAblage.h>
+#include <Ordavin.Kern/Krypto/SchluesselFehler.h>
 #include <Ordavin.Kern/Sicherheit/Praxisschluessel.h>
-#include <Ordavin.Kern/Sicherheit/PraxisschluesselAblage.h>
-#include <Ordavin.Kern/Sicherheit/SchluesselFehler.h>
 #include <Velmora.Core/Base64.h>
-
 #include <gtest/gtest.h>
 
 using Ordavin::Kern::Sicherheit::Praxisschluessel;

@@ -2,12 +2,12 @@
 
 #include "Ablagen.h"
 #include "MongoVerbindung.h"
+#include "PraxisschluesselAblage.h"
 #include "RezeptAblage.h"
 #include "StammdatenAblage.h"
 #include "Verbindungsangaben.h"
 
 #include <Ordavin.Kern/Modell/Behandler.h>
-#include <Ordavin.Kern/Sicherheit/PraxisschluesselAblage.h>
 #include <chrono>
 #include <memory>
 #include <optional>

@@ -1,10 +1,10 @@
 #include "DatenbankrechnerAuftraege.h"
 
+#include "Auftragsordner.h"
 #include "DatenbankrechnerFehler.h"
 #include "DatenbankrechnerJson.h"
 #include "Ergebniskennwort.h"
 
-#include <Ordavin.Kern/Plattform/Auftragsordner.h>
 #include <fstream>
 #include <stdexcept>
 #include <system_error>

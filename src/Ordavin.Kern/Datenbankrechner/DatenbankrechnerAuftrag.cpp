@@ -1,6 +1,6 @@
 #include "DatenbankrechnerAuftrag.h"
 
-#include <Ordavin.Kern/Sicherheit/SchluesselFehler.h>
+#include <Ordavin.Kern/Krypto/SchluesselFehler.h>
 #include <Velmora.Core/Base64.h>
 #include <openssl/crypto.h>
 #include <openssl/rand.h>

@@ -2,12 +2,12 @@
 
 #include "DatenbankrechnerZugang.h"
 
+#include <Ordavin.Kern/Krypto/AesGcm.h>
 #include <Ordavin.Kern/Plattform/Datenschutz.h>
-#include <Ordavin.Kern/Sicherheit/AesGcm.h>
 #include <Velmora.Core/Base64.h>
 #include <array>
-#include <span>
 #include <openssl/crypto.h>
+#include <span>
 #include <vector>
 
 namespace Ordavin::Kern::Datenbankrechner::Ergebniskennwort {

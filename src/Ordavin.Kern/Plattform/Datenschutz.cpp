@@ -3,7 +3,7 @@
 #include "BekannteOrdner.h"
 #include "Systemfehler.h"
 
-#include <Ordavin.Kern/Sicherheit/AesGcm.h>
+#include <Ordavin.Kern/Krypto/AesGcm.h>
 #include <Velmora.Core/AtomicFile.h>
 #include <Velmora.Core/FileDescriptor.h>
 #include <array>

@@ -1,10 +1,8 @@
 #include "Praxisschluessel.h"
 
-#include "AesGcm.h"
-#include "SchluesselFehler.h"
-
+#include <Ordavin.Kern/Krypto/AesGcm.h>
+#include <Ordavin.Kern/Krypto/SchluesselFehler.h>
 #include <Velmora.Core/Base64.h>
-
 #include <array>
 #include <cstdint>
 #include <openssl/crypto.h>

@@ -3,10 +3,10 @@
 #include "Fortsetzung.h"
 #include "Ordavin/Arbeitsumgebung.h"
 
+#include <Ordavin.Kern/Krypto/SchluesselFehler.h>
 #include <Ordavin.Kern/Mail/MailVersand.h>
 #include <Ordavin.Kern/Sicherheit/Praxisschluessel.h>
 #include <Ordavin.Kern/Sicherheit/PraxisschluesselAbgleich.h>
-#include <Ordavin.Kern/Sicherheit/SchluesselFehler.h>
 #include <QPromise>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>

@@ -8,14 +8,14 @@
 #include "Ordavin/Dialoge/IDialoge.h"
 #include "SendenViewModel.h"
 
+#include <Ordavin.Kern/Ablaeufe/Editordaten.h>
+#include <Ordavin.Kern/Ablaeufe/GdtAblauf.h>
+#include <Ordavin.Kern/Ablaeufe/RezeptSicherung.h>
 #include <Ordavin.Kern/Bibliothek/IBibliothek.h>
 #include <Ordavin.Kern/Datenbank/Datenbank.h>
-#include <Ordavin.Kern/Dokumente/Editordaten.h>
 #include <Ordavin.Kern/Dokumente/RezeptBearbeitung.h>
-#include <Ordavin.Kern/Dokumente/RezeptSicherung.h>
 #include <Ordavin.Kern/Dokumente/RezeptText.h>
 #include <Ordavin.Kern/Dokumente/Zeilenabgleich.h>
-#include <Ordavin.Kern/Gdt/GdtAblauf.h>
 #include <Ordavin.Kern/Modell/Standardbehandler.h>
 #include <QCoreApplication>
 #include <QEvent>

@@ -2,8 +2,8 @@
 #include "../TestDatenbank.h"
 
 #include <FreierPort.h>
+#include <Ordavin.Kern/Ablaeufe/RezeptSicherung.h>
 #include <Ordavin.Kern/Datenbank/RezeptAblage.h>
-#include <Ordavin.Kern/Dokumente/RezeptSicherung.h>
 #include <Ordavin.Kern/Dokumente/Rezeptdateien.h>
 #include <QString>
 #include <QtGlobal>

@@ -1,10 +1,9 @@
 #include "GdtAblauf.h"
 
-#include "GdtLeser.h"
-#include "GdtSchreiber.h"
-
 #include <Ordavin.Kern/Dokumente/DokumentArten.h>
 #include <Ordavin.Kern/Dokumente/RezeptText.h>
+#include <Ordavin.Kern/Gdt/GdtLeser.h>
+#include <Ordavin.Kern/Gdt/GdtSchreiber.h>
 #include <Ordavin.Kern/Plattform/Systemfehler.h>
 #include <Velmora.Core/AtomicFile.h>
 #include <Velmora.Core/Text.h>

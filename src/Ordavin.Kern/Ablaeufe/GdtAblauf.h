@@ -1,16 +1,14 @@
 #pragma once
 
-#include "GdtAntwort.h"
-#include "GdtAuftrag.h"
-
 #include <Ordavin.Kern/Befehlszeile/Aufruf.h>
 #include <Ordavin.Kern/Datenbank/Datenbank.h>
 #include <Ordavin.Kern/Dokumente/IDokumentArt.h>
 #include <Ordavin.Kern/Einstellungen/GdtEinstellungen.h>
+#include <Ordavin.Kern/Gdt/GdtAntwort.h>
+#include <Ordavin.Kern/Gdt/GdtAuftrag.h>
 #include <Ordavin.Kern/Modell/Behandler.h>
 #include <Ordavin.Kern/Modell/PraxisEinstellungen.h>
 #include <Ordavin.Kern/Modell/Rezept.h>
-
 #include <chrono>
 #include <optional>
 #include <stop_token>

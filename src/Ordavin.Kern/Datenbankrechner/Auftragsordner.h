@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BekannteOrdner.h"
+#include <Ordavin.Kern/Plattform/BekannteOrdner.h>
 
 #include <cstddef>
 #include <filesystem>

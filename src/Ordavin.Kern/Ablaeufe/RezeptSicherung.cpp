@@ -1,12 +1,12 @@
 #include "RezeptSicherung.h"
 
-#include "Rezeptdateien.h"
+#include "GdtAblauf.h"
 
 #include <Ordavin.Kern/Datenbank/Datenbank.h>
 #include <Ordavin.Kern/Datenbank/Fehlertext.h>
+#include <Ordavin.Kern/Dokumente/Rezeptdateien.h>
 #include <Ordavin.Kern/Druck/DruckFehler.h>
 #include <Ordavin.Kern/Druck/Rezeptdruck.h>
-#include <Ordavin.Kern/Gdt/GdtAblauf.h>
 #include <QByteArray>
 #include <QDebug>
 #include <Velmora.Core/Text.h>

@@ -1,7 +1,8 @@
 #include "Editordaten.h"
 
+#include "GdtAblauf.h"
+
 #include <Ordavin.Kern/Datenbank/Datenbank.h>
-#include <Ordavin.Kern/Gdt/GdtAblauf.h>
 #include <Ordavin.Kern/Plattform/Fehlerwort.h>
 
 namespace Ordavin::Kern::Dokumente {
