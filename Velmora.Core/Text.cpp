@@ -34,18 +34,36 @@ Decoded DecodeAt(std::string_view text, std::size_t offset) {
 
 bool IsWhiteSpace(UChar32 c) { return c >= 0 && u_isUWhiteSpace(c); }
 
+// An ASCII byte is a character of its own in every decoding, and its white space (the Unicode property:
+// TAB to CR and the blank) is tested here, since trimming passes over the whole text and most texts are
+// mostly ASCII.
+constexpr bool AsciiWhiteSpace(unsigned char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+template <typename Decode> Decoded DecodeFast(std::string_view text, std::size_t offset, Decode decode) {
+    const auto byte = static_cast<unsigned char>(text[offset]);
+    if (byte < 0x80)
+        return {byte, offset + 1};
+    return decode(text, offset);
+}
+
+bool IsWhiteSpaceFast(UChar32 c) {
+    return c >= 0 && c < 128 ? AsciiWhiteSpace(static_cast<unsigned char>(c)) : IsWhiteSpace(c);
+}
+
 template <typename Decode> std::string_view TrimWhere(std::string_view text, Decode decode) {
     std::size_t begin = 0;
     while (begin < text.size()) {
-        const auto d = decode(text, begin);
-        if (!IsWhiteSpace(d.codePoint))
+        const auto d = DecodeFast(text, begin, decode);
+        if (!IsWhiteSpaceFast(d.codePoint))
             break;
         begin = d.next;
     }
     std::size_t end = begin;
     for (std::size_t i = begin; i < text.size();) {
-        const auto d = decode(text, i);
-        if (!IsWhiteSpace(d.codePoint))
+        const auto d = DecodeFast(text, i, decode);
+        if (!IsWhiteSpaceFast(d.codePoint))
             end = d.next;
         i = d.next;
     }

@@ -75,6 +75,12 @@ TEST(RtfText, WandeltDieFaelleDesLesersUm) {
          "a\nb"},
         {"plain schaltet verborgen ab", Dokument("{\\v x\\plain y}"), "y"},
         {"Parameter außerhalb von 32 Bit", Dokument("\\u99999999999 a"), "a"},
+        {"größter Parameter", Dokument("\\uc2147483647\\u8364 ab"), "€"},
+        {"ein Parameter über 32 Bit gilt nicht", Dokument("\\uc2147483648\\u8364 ab"), "€b"},
+        {"kleinster Parameter", Dokument("\\u-2147483648?x\\u-2147483649 y"), "xy"},
+        {"Minus ohne Ziffern ist kein Parameter", Dokument("\\uc-\\u8364 ab"), "€b"},
+        {"Zeilenenden im Quelltext sind kein Text", "{\\rtf1 Ren\r\n Shen\n9\rg {\\v a\nb}c}",
+         "Ren Shen9g c"},
         // Line and paragraph separators end a line; direction controls and the byte order mark go.
         {"Unicode-Zeilenenden im RTF", Dokument("a\\u8232?b\\u8233?c"), "a\nb\nc"},
         {"Richtungszeichen im RTF", Dokument("a\\u8238?b\\u8234?c\\u8236?d\\u8294?e\\u8297?f\\u-257?g"),
@@ -121,6 +127,7 @@ TEST(RtfText, JedeCodeseiteDerZeichensatztabelleDekodiert) {
 TEST(RtfText, NotbehelfEntferntSteuerwoerterUndKlammern) {
     EXPECT_EQ(RtfText::Notbehelf("{\\rtf1\\ansi a\\par b\\pard\\parx c\\b0 d}"), "a\n b\ncd");
     EXPECT_EQ(RtfText::Aufraeumen("\n\na \t\r\n\n\n b\u00A0\n\n"), "a\n\n b");
+    EXPECT_EQ(RtfText::Aufraeumen("\u00A9\u00A0x\u00A0\u00A0\n\u00A0\ny\xC2"), "\u00A9 x\n\ny\xC2");
 }
 
 // Random and cut RTF: the converter always gives a text and never hangs or throws.

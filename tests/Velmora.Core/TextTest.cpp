@@ -1,5 +1,4 @@
 #include <Velmora.Core/Text.h>
-
 #include <cstddef>
 #include <gtest/gtest.h>
 #include <string>
@@ -35,6 +34,12 @@ TEST(Text, TrimsUnicodeWhiteSpace) {
     // Blank is what trims to nothing, told from the first character that is no white space.
     for (const std::string_view text : {"", "   ", "\t\u00A0\u3000\r\n", "x", " \u3000ä ", "\u2028y"})
         EXPECT_EQ(Text::IsBlank(text), Text::Trim(text).empty()) << text;
+    // Every ASCII character, inside a text and at both ends of it.
+    for (int ascii = 0; ascii < 128; ++ascii) {
+        const std::string character(1, static_cast<char>(ascii));
+        const auto text = character + "x" + character;
+        EXPECT_EQ(Text::Trim(text), Text::IsBlank(character) ? "x" : text) << ascii;
+    }
 }
 
 TEST(Text, BytesThatAreNoUtf8AreTrimmedAndShownWithoutFailing) {
@@ -65,7 +70,8 @@ TEST(Text, AsciiCaseHelpers) {
 TEST(Text, ConvertsBetweenUtf8AndUtf16) {
     EXPECT_EQ(Text::ToUtf16("aä😀"), std::u16string(u"aä😀"));
     EXPECT_EQ(Text::FromUtf16(u"aä😀"), "aä😀");
-    EXPECT_EQ(Text::FromUtf16(std::u16string(1, u'\xD83D') + u"x"), "\uFFFDx") << "a lone surrogate cannot be UTF-8";
+    EXPECT_EQ(Text::FromUtf16(std::u16string(1, u'\xD83D') + u"x"), "\uFFFDx")
+        << "a lone surrogate cannot be UTF-8";
     EXPECT_THROW(Text::ToUtf16("a\xC3"), Text::InvalidUtf8);
 }
 

@@ -16,10 +16,9 @@ public:
 
     std::int32_t Zahl(int spalte) const { return AltZahl(ergebnis_, zeile_, spalte); }
     std::optional<std::string> Text(int spalte) const {
-        const auto text = AltText(ergebnis_, zeile_, spalte);
-        if (!text)
-            return text;
-        return kodierung_.Text(*text, ersetzt_);
+        if (ergebnis_.IstNull(zeile_, spalte))
+            return std::nullopt;
+        return kodierung_.Text(ergebnis_.Wert(zeile_, spalte), ersetzt_);
     }
     std::optional<Velmora::Core::LocalDateTime> Zeit(int spalte) const {
         return AltZeit(ergebnis_, zeile_, spalte);

@@ -1,5 +1,7 @@
 #include "Altdatenuebernahme.h"
 
+#include "MerkendeBibliothek.h"
+
 #include <Ordavin.Kern/Dokumente/Zeilenabgleich.h>
 #include <Ordavin.Kern/Rtf/RtfText.h>
 #include <Ordavin.Kern/Sicherheit/Praxisschluessel.h>
@@ -279,6 +281,7 @@ UebernahmeErgebnis Altdatenuebernahme::Ausfuehren(const Fortschritt& fortschritt
     const auto alteRezepte = altdatenbank_.Rezepte(stop);
     auto rezeptIds = Datenbank::Altnummern::Lesen(datenbank_.Rezepte().Sammlung(), stop);
     std::vector<Modell::Rezept> neueRezepte;
+    neueRezepte.reserve(alteRezepte.size());
     for (const auto& alt : alteRezepte) {
         Velmora::Core::ThrowIfStopRequested(stop);
         if (rezeptIds.contains(alt.Oid)) {
@@ -345,9 +348,12 @@ UebernahmeErgebnis Altdatenuebernahme::Ausfuehren(const Fortschritt& fortschritt
 
     // 6. Favourites: matched against the library when it is there, else marked for checking.
     melden("Favoriten", 80);
+    std::optional<MerkendeBibliothek> bibliothek;
+    if (bibliothek_)
+        bibliothek.emplace(*bibliothek_);
     bool bibliothekBereit = false;
-    if (bibliothek_) {
-        const auto stand = bibliothek_->Stand();
+    if (bibliothek) {
+        const auto stand = bibliothek->Stand();
         bibliothekBereit = stand.Geladen && !stand.Leer();
     }
     if (!bibliothekBereit)
@@ -365,7 +371,7 @@ UebernahmeErgebnis Altdatenuebernahme::Ausfuehren(const Fortschritt& fortschritt
         const auto form = FormAusGruppe(alt.Gruppe).value_or(Darreichungsform::Granulat);
         Dokumente::Abgleich abgleich;
         if (bibliothekBereit && !text.empty())
-            abgleich = Dokumente::Zeilenabgleich::Abgleichen(text, *bibliothek_, form, stop);
+            abgleich = Dokumente::Zeilenabgleich::Abgleichen(text, *bibliothek, form, stop);
         else if (!text.empty())
             abgleich.NichtErkannt.push_back(text);
         const bool vollstaendig = abgleich.Vollstaendig();
@@ -408,7 +414,7 @@ UebernahmeErgebnis Altdatenuebernahme::Ausfuehren(const Fortschritt& fortschritt
             std::string text;
             for (const auto& t : texte)
                 text += (text.empty() ? "" : "\n\n") + t;
-            const auto artikel = bibliothek_->Artikel(static_cast<std::int64_t>(dokument));
+            const auto artikel = bibliothek->Artikel(static_cast<std::int64_t>(dokument));
             if (!artikel) {
                 ++ergebnis.NotizenOhneArtikel;
                 continue;

@@ -5,19 +5,24 @@
 #include <Velmora.Blocks/Regex.h>
 #include <Velmora.Core/Text.h>
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 #include <unicode/utf8.h>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace Ordavin::Kern::Rtf {
 namespace Text = Velmora::Core::Text;
 namespace {
+
+using namespace std::string_view_literals;
+
+constexpr std::int64_t Groesster = std::numeric_limits<std::int32_t>::max();
 
 enum Ziel : std::int32_t { Sichtbar = 0, Uebersprungen = 1, Schrifttabelle = 2 };
 
@@ -31,72 +36,82 @@ struct Zustand {
 };
 
 /// The destinations whose whole content is dropped.
-const std::unordered_set<std::u16string_view>& Uebersprungene() {
-    static const std::unordered_set<std::u16string_view> woerter{u"colortbl",
-                                                                 u"stylesheet",
-                                                                 u"info",
-                                                                 u"pict",
-                                                                 u"object",
-                                                                 u"objdata",
-                                                                 u"header",
-                                                                 u"headerl",
-                                                                 u"headerr",
-                                                                 u"headerf",
-                                                                 u"footer",
-                                                                 u"footerl",
-                                                                 u"footerr",
-                                                                 u"footerf",
-                                                                 u"footnote",
-                                                                 u"annotation",
-                                                                 u"atnid",
-                                                                 u"atnauthor",
-                                                                 u"listtable",
-                                                                 u"listoverridetable",
-                                                                 u"rsidtbl",
-                                                                 u"generator",
-                                                                 u"xmlnstbl",
-                                                                 u"themedata",
-                                                                 u"colorschememapping",
-                                                                 u"latentstyles",
-                                                                 u"datastore",
-                                                                 u"fldinst",
-                                                                 u"bkmkstart",
-                                                                 u"bkmkend",
-                                                                 u"pntxta",
-                                                                 u"pntxtb",
-                                                                 u"filetbl",
-                                                                 u"revtbl",
-                                                                 u"userprops",
-                                                                 u"docvar",
-                                                                 u"nonshppict",
-                                                                 u"shp",
-                                                                 u"shpinst",
-                                                                 u"sp",
-                                                                 u"sn",
-                                                                 u"sv",
-                                                                 u"template",
-                                                                 u"wgrffmtfilter",
-                                                                 u"passwordhash",
-                                                                 u"pgdsctbl",
-                                                                 u"mmathPr",
-                                                                 u"operator",
-                                                                 u"author",
-                                                                 u"title",
-                                                                 u"subject",
-                                                                 u"keywords",
-                                                                 u"comment",
-                                                                 u"doccomm",
-                                                                 u"company",
-                                                                 u"manager",
-                                                                 u"category",
-                                                                 u"defchp",
-                                                                 u"defpap",
-                                                                 u"fchars",
-                                                                 u"lchars",
-                                                                 u"xe",
-                                                                 u"tc",
-                                                                 u"txe"};
-    return woerter;
+bool Ueberspringt(std::u16string_view wort) {
+    static constexpr std::u16string_view woerter[]{u"colortbl",
+                                                   u"stylesheet",
+                                                   u"info",
+                                                   u"pict",
+                                                   u"object",
+                                                   u"objdata",
+                                                   u"header",
+                                                   u"headerl",
+                                                   u"headerr",
+                                                   u"headerf",
+                                                   u"footer",
+                                                   u"footerl",
+                                                   u"footerr",
+                                                   u"footerf",
+                                                   u"footnote",
+                                                   u"annotation",
+                                                   u"atnid",
+                                                   u"atnauthor",
+                                                   u"listtable",
+                                                   u"listoverridetable",
+                                                   u"rsidtbl",
+                                                   u"generator",
+                                                   u"xmlnstbl",
+                                                   u"themedata",
+                                                   u"colorschememapping",
+                                                   u"latentstyles",
+                                                   u"datastore",
+                                                   u"fldinst",
+                                                   u"bkmkstart",
+                                                   u"bkmkend",
+                                                   u"pntxta",
+                                                   u"pntxtb",
+                                                   u"filetbl",
+                                                   u"revtbl",
+                                                   u"userprops",
+                                                   u"docvar",
+                                                   u"nonshppict",
+                                                   u"shp",
+                                                   u"shpinst",
+                                                   u"sp",
+                                                   u"sn",
+                                                   u"sv",
+                                                   u"template",
+                                                   u"wgrffmtfilter",
+                                                   u"passwordhash",
+                                                   u"pgdsctbl",
+                                                   u"mmathPr",
+                                                   u"operator",
+                                                   u"author",
+                                                   u"title",
+                                                   u"subject",
+                                                   u"keywords",
+                                                   u"comment",
+                                                   u"doccomm",
+                                                   u"company",
+                                                   u"manager",
+                                                   u"category",
+                                                   u"defchp",
+                                                   u"defpap",
+                                                   u"fchars",
+                                                   u"lchars",
+                                                   u"xe",
+                                                   u"tc",
+                                                   u"txe"};
+    // Every control word of a text asks this; by first letter only a few names are left to compare.
+    static const auto nachAnfang = [] {
+        std::array<std::vector<std::u16string_view>, 26> tabelle;
+        for (const auto w : woerter)
+            tabelle[static_cast<std::size_t>(w.front() - u'a')].push_back(w);
+        return tabelle;
+    }();
+    if (wort.empty() || wort.front() < u'a' || wort.front() > u'z')
+        return false;
+    const auto& kandidaten = nachAnfang[static_cast<std::size_t>(wort.front() - u'a')];
+    return std::find(kandidaten.begin(), kandidaten.end(), wort) != kandidaten.end();
 }
 
 bool IstBuchstabe(char16_t c) {
@@ -143,29 +158,56 @@ std::string_view StartGetrimmt(std::string_view text) {
     return text.substr(FuehrendesLeer(text));
 }
 
-/// UTF-16 of UTF-8 in one pass; a broken sequence becomes U+FFFD.
+/// UTF-16 of UTF-8 in one pass; a broken sequence becomes U+FFFD. ASCII is copied here and only the runs
+/// between take ICU: no sequence, whole or broken, holds an ASCII byte, so the cuts change nothing.
 std::u16string AlsUtf16(std::string_view text) {
     std::u16string ziel(text.size() + 1, u'\0');
-    UErrorCode status = U_ZERO_ERROR;
-    int32_t laenge = 0;
-    u_strFromUTF8WithSub(ziel.data(), static_cast<int32_t>(ziel.size()), &laenge, text.data(),
-                         static_cast<int32_t>(text.size()), 0xFFFD, nullptr, &status);
-    if (U_FAILURE(status))
-        throw std::runtime_error(u_errorName(status));
-    ziel.resize(static_cast<std::size_t>(laenge));
+    std::size_t geschrieben = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            ziel[geschrieben++] = static_cast<char16_t>(text[i++]);
+            continue;
+        }
+        auto ende = i + 1;
+        while (ende < text.size() && static_cast<unsigned char>(text[ende]) >= 0x80)
+            ++ende;
+        UErrorCode status = U_ZERO_ERROR;
+        int32_t laenge = 0;
+        u_strFromUTF8WithSub(ziel.data() + geschrieben, static_cast<int32_t>(ziel.size() - geschrieben),
+                             &laenge, text.data() + i, static_cast<int32_t>(ende - i), 0xFFFD, nullptr,
+                             &status);
+        if (U_FAILURE(status))
+            throw std::runtime_error(u_errorName(status));
+        geschrieben += static_cast<std::size_t>(laenge);
+        i = ende;
+    }
+    ziel.resize(geschrieben);
     return ziel;
 }
 
-/// UTF-8 of UTF-16 in one pass; a lone surrogate becomes U+FFFD.
+/// UTF-8 of UTF-16 in one pass; a lone surrogate becomes U+FFFD. ASCII is copied here as above.
 std::string AlsUtf8(std::u16string_view text) {
     std::string ziel(text.size() * 3 + 1, '\0');
-    UErrorCode status = U_ZERO_ERROR;
-    int32_t laenge = 0;
-    u_strToUTF8WithSub(ziel.data(), static_cast<int32_t>(ziel.size()), &laenge, text.data(),
-                       static_cast<int32_t>(text.size()), 0xFFFD, nullptr, &status);
-    if (U_FAILURE(status))
-        throw std::runtime_error(u_errorName(status));
-    ziel.resize(static_cast<std::size_t>(laenge));
+    std::size_t geschrieben = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        if (text[i] < 0x80) {
+            ziel[geschrieben++] = static_cast<char>(text[i++]);
+            continue;
+        }
+        auto ende = i + 1;
+        while (ende < text.size() && text[ende] >= 0x80)
+            ++ende;
+        UErrorCode status = U_ZERO_ERROR;
+        int32_t laenge = 0;
+        u_strToUTF8WithSub(ziel.data() + geschrieben, static_cast<int32_t>(ziel.size() - geschrieben),
+                           &laenge, text.data() + i, static_cast<int32_t>(ende - i), 0xFFFD, nullptr,
+                           &status);
+        if (U_FAILURE(status))
+            throw std::runtime_error(u_errorName(status));
+        geschrieben += static_cast<std::size_t>(laenge);
+        i = ende;
+    }
+    ziel.resize(geschrieben);
     return ziel;
 }
 
@@ -200,7 +242,10 @@ public:
                 }
                 break;
             default:
-                Zeichen(c);
+                if (ueberspringen_ > 0 || zustand_.Ziel == Schrifttabelle)
+                    Zeichen(c);
+                else
+                    Lauf();
             }
         }
         Leeren();
@@ -209,6 +254,25 @@ public:
 
 private:
     bool Sichtbar_() const { return zustand_.Ziel == Sichtbar && !zustand_.Verborgen; }
+
+    /// The plain characters from the one just read up to the next control, brace or end, taken whole:
+    /// they change no state, so only the first one needs the checks of a single character.
+    void Lauf() {
+        Leeren();
+        const auto anfang = pos_ - 1;
+        while (pos_ < text_.size() && text_[pos_] != u'\\' && text_[pos_] != u'{' && text_[pos_] != u'}')
+            ++pos_;
+        if (!Sichtbar_())
+            return;
+        // Line ends in the source are no text.
+        for (auto i = anfang; i < pos_;) {
+            auto ende = i;
+            while (ende < pos_ && text_[ende] != u'\r' && text_[ende] != u'\n')
+                ++ende;
+            ausgabe_.append(text_, i, ende - i);
+            i = ende + 1;
+        }
+    }
 
     void Zeichen(char16_t c) {
         if (ueberspringen_ > 0) {
@@ -264,14 +328,17 @@ private:
         const std::u16string_view wort(text_.data() + anfang, pos_ - anfang);
         std::optional<std::int32_t> parameter;
         if (pos_ < text_.size() && (text_[pos_] == u'-' || IstZiffer(text_[pos_]))) {
-            std::string ziffern(1, static_cast<char>(text_[pos_++]));
-            while (pos_ < text_.size() && IstZiffer(text_[pos_]))
-                ziffern += static_cast<char>(text_[pos_++]);
-            std::int32_t wert = 0;
-            const auto [ende, fehler] =
-                std::from_chars(ziffern.data(), ziffern.data() + ziffern.size(), wert);
-            if (fehler == std::errc() && ende == ziffern.data() + ziffern.size())
-                parameter = wert;
+            const bool negativ = text_[pos_] == u'-';
+            if (negativ)
+                ++pos_;
+            // A number beyond 32 bits, or a minus without digits, is no parameter; its digits are used up.
+            const auto ziffern = pos_;
+            std::int64_t wert = 0;
+            for (; pos_ < text_.size() && IstZiffer(text_[pos_]); ++pos_)
+                if (wert <= Groesster + 1)
+                    wert = wert * 10 + (text_[pos_] - u'0');
+            if (pos_ > ziffern && wert <= Groesster + (negativ ? 1 : 0))
+                parameter = static_cast<std::int32_t>(negativ ? -wert : wert);
         }
         if (pos_ < text_.size() && text_[pos_] == u' ')
             ++pos_;
@@ -281,74 +348,74 @@ private:
     }
 
     void Wort(std::u16string_view wort, std::optional<std::int32_t> n, bool ignorierbar) {
-        if (wort == u"fonttbl") {
+        if (wort == u"fonttbl"sv) {
             zustand_.Ziel = Schrifttabelle;
             return;
         }
-        if (Uebersprungene().contains(wort) || (ignorierbar && wort != u"fldrslt")) {
+        if (Ueberspringt(wort) || (ignorierbar && wort != u"fldrslt"sv)) {
             Leeren();
             zustand_.Ziel = Uebersprungen;
             return;
         }
-        if (wort == u"bin" && n && *n > 0) {
+        if (wort == u"bin"sv && n && *n > 0) {
             pos_ = std::min(text_.size(), pos_ + static_cast<std::size_t>(*n));
             return;
         }
         if (zustand_.Ziel == Schrifttabelle) {
             if (!n)
                 return;
-            if (wort == u"f")
+            if (wort == u"f"sv)
                 definierteSchrift_ = *n;
-            else if (wort == u"fcharset" && definierteSchrift_ >= 0)
+            else if (wort == u"fcharset"sv && definierteSchrift_ >= 0)
                 schriften_[definierteSchrift_] = Codepage(*n);
-            else if (wort == u"cpg" && definierteSchrift_ >= 0)
+            else if (wort == u"cpg"sv && definierteSchrift_ >= 0)
                 schriften_[definierteSchrift_] = *n;
             return;
         }
         if (zustand_.Ziel == Uebersprungen)
             return;
 
-        if (wort == u"par" || wort == u"line" || wort == u"row" || wort == u"page" || wort == u"sect" ||
-            wort == u"nestrow")
+        if (wort == u"par"sv || wort == u"line"sv || wort == u"row"sv || wort == u"page"sv ||
+            wort == u"sect"sv || wort == u"nestrow"sv)
             Absatz();
-        else if (wort == u"tab")
+        else if (wort == u"tab"sv)
             Sichtbares(zustand_.InListentext ? u' ' : u'\t');
-        else if (wort == u"cell" || wort == u"nestcell")
+        else if (wort == u"cell"sv || wort == u"nestcell"sv)
             Sichtbares(u'\t');
-        else if (wort == u"bullet")
+        else if (wort == u"bullet"sv)
             Sichtbares(u'\u2022');
-        else if (wort == u"emdash")
+        else if (wort == u"emdash"sv)
             Sichtbares(u'\u2014');
-        else if (wort == u"endash")
+        else if (wort == u"endash"sv)
             Sichtbares(u'\u2013');
-        else if (wort == u"lquote")
+        else if (wort == u"lquote"sv)
             Sichtbares(u'\u2018');
-        else if (wort == u"rquote")
+        else if (wort == u"rquote"sv)
             Sichtbares(u'\u2019');
-        else if (wort == u"ldblquote")
+        else if (wort == u"ldblquote"sv)
             Sichtbares(u'\u201C');
-        else if (wort == u"rdblquote")
+        else if (wort == u"rdblquote"sv)
             Sichtbares(u'\u201D');
-        else if (wort == u"emspace" || wort == u"enspace" || wort == u"qmspace")
+        else if (wort == u"emspace"sv || wort == u"enspace"sv || wort == u"qmspace"sv)
             Sichtbares(u' ');
-        else if (wort == u"listtext" || wort == u"pntext") {
+        else if (wort == u"listtext"sv || wort == u"pntext"sv) {
             Leeren();
             zustand_.InListentext = true;
             listentextAnfang_ = ausgabe_.size();
-        } else if (wort == u"f" && n) {
+        } else if (wort == u"f"sv && n) {
             Leeren();
             zustand_.Schrift = *n;
-        } else if (wort == u"deff" && n) {
+        } else if (wort == u"deff"sv && n) {
             standardSchrift_ = *n;
             zustand_.Schrift = *n;
-        } else if (wort == u"plain") {
+        } else if (wort == u"plain"sv) {
             Leeren();
             zustand_.Schrift = standardSchrift_;
             zustand_.Verborgen = false;
-        } else if (wort == u"v") {
+        } else if (wort == u"v"sv) {
             Leeren();
             zustand_.Verborgen = !n || *n != 0;
-        } else if (wort == u"u" && n) {
+        } else if (wort == u"u"sv && n) {
             Leeren();
             ueberspringen_ = 0;
             if (Sichtbar_()) {
@@ -356,9 +423,9 @@ private:
                 ausgabe_ += static_cast<char16_t>(zeichen & 0xFFFF);
             }
             ueberspringen_ = zustand_.UnicodeErsatz;
-        } else if (wort == u"uc" && n) {
+        } else if (wort == u"uc"sv && n) {
             zustand_.UnicodeErsatz = std::max(*n, 0);
-        } else if (wort == u"ansicpg" && n) {
+        } else if (wort == u"ansicpg"sv && n) {
             dokumentCodepage_ = *n;
         }
     }
@@ -519,6 +586,16 @@ std::string RtfText::Umwandeln(std::string_view eingabe) {
 
 namespace {
 
+/// The bytes that pass the clean-up unchanged wherever they stand: everything but the C0 controls other
+/// than TAB and LF, DEL, and the lead bytes of the characters looked at below.
+constexpr std::array<bool, 256> Unveraendert = [] {
+    std::array<bool, 256> tabelle{};
+    for (int c = 0; c < 256; ++c)
+        tabelle[c] =
+            (c >= 0x20 || c == '\t' || c == '\n') && c != 0x7F && c != 0xC2 && c != 0xE2 && c != 0xEF;
+    return tabelle;
+}();
+
 /// The text with its control characters settled: a CR (alone or before a LF), a NEL and the line and
 /// paragraph separators end a line, a TAB and a LF stay, every other control character goes. RTF writes
 /// them as escapes (\'0d, \u7?), and inside a line they glue words together or cut the text for readers
@@ -527,36 +604,48 @@ namespace {
 std::string OhneSteuerzeichen(std::string_view text) {
     std::string ergebnis;
     ergebnis.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    const auto n = text.size();
+    std::size_t i = 0;
+    while (i < n) {
+        // Most of a text is plain: taken over a run at a time.
+        auto ende = i;
+        while (ende < n && Unveraendert[s[ende]])
+            ++ende;
+        ergebnis.append(text.data() + i, ende - i);
+        i = ende;
+        if (i == n)
+            break;
+        const unsigned c = s[i];
         const auto rest = text.substr(i);
         if (rest.starts_with("\u2028") || rest.starts_with("\u2029")) {
             ergebnis += '\n';
-            i += 2;
+            i += 3;
             continue;
         }
         // U+202A to U+202E are E2 80 AA to E2 80 AE; U+2066 to U+2069 are E2 81 A6 to E2 81 A9.
-        const auto zweites = rest.size() >= 3 ? static_cast<unsigned char>(text[i + 1]) : 0u;
-        const auto drittes = rest.size() >= 3 ? static_cast<unsigned char>(text[i + 2]) : 0u;
+        const unsigned zweites = rest.size() >= 3 ? s[i + 1] : 0u;
+        const unsigned drittes = rest.size() >= 3 ? s[i + 2] : 0u;
         if (rest.starts_with("\uFEFF") ||
             (c == 0xE2 && zweites == 0x80 && drittes >= 0xAA && drittes <= 0xAE) ||
             (c == 0xE2 && zweites == 0x81 && drittes >= 0xA6 && drittes <= 0xA9)) {
-            i += 2;
+            i += 3;
             continue;
         }
         if (c == '\r') {
-            if (i + 1 >= text.size() || text[i + 1] != '\n')
-                ergebnis += '\n';
-        } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-                   static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
-            // The controls U+0080 to U+009F; only NEL is a line end.
-            if (static_cast<unsigned char>(text[i + 1]) == 0x85)
+            if (i + 1 >= n || s[i + 1] != '\n')
                 ergebnis += '\n';
             ++i;
+        } else if (c == 0xC2 && i + 1 < n && s[i + 1] >= 0x80 && s[i + 1] <= 0x9F) {
+            // The controls U+0080 to U+009F; only NEL is a line end.
+            if (s[i + 1] == 0x85)
+                ergebnis += '\n';
+            i += 2;
         } else if ((c < 0x20 && c != '\t' && c != '\n') || c == 0x7F) {
-            continue;
+            ++i;
         } else {
             ergebnis += static_cast<char>(c);
+            ++i;
         }
     }
     return ergebnis;
@@ -573,26 +662,36 @@ std::string RtfText::Aufraeumen(std::string_view roh) {
     std::size_t anfang = 0;
     for (;;) {
         const auto ende = text.find('\n', anfang);
-        auto zeile =
+        const auto zeile =
             text.substr(anfang, ende == std::string_view::npos ? std::string_view::npos : ende - anfang);
-        std::string z;
-        z.reserve(zeile.size());
-        for (std::size_t i = 0; i < zeile.size(); ++i) {
-            if (zeile.substr(i).starts_with("\u00A0")) {
-                z += ' ';
-                ++i;
+        // The line goes straight into the result behind the break it needs; an empty one is taken back.
+        const auto vorher = ergebnis.size();
+        if (!ergebnis.empty())
+            ergebnis += leerOffen ? "\n\n" : "\n";
+        const auto inhalt = ergebnis.size();
+        for (std::size_t i = 0; i < zeile.size();) {
+            // A no-break space (C2 A0) becomes a blank.
+            const auto c2 = zeile.find('\xC2', i);
+            if (c2 == std::string_view::npos || c2 + 1 >= zeile.size()) {
+                ergebnis.append(zeile.substr(i));
+                break;
+            }
+            ergebnis.append(zeile.substr(i, c2 - i));
+            if (zeile[c2 + 1] == '\xA0') {
+                ergebnis += ' ';
+                i = c2 + 2;
             } else {
-                z += zeile[i];
+                ergebnis += zeile[c2];
+                i = c2 + 1;
             }
         }
-        while (!z.empty() && (z.back() == ' ' || z.back() == '\t' || z.back() == '\r'))
-            z.pop_back();
-        if (z.empty()) {
+        while (ergebnis.size() > inhalt &&
+               (ergebnis.back() == ' ' || ergebnis.back() == '\t' || ergebnis.back() == '\r'))
+            ergebnis.pop_back();
+        if (ergebnis.size() == inhalt) {
+            ergebnis.resize(vorher);
             leerOffen = !ergebnis.empty();
         } else {
-            if (!ergebnis.empty())
-                ergebnis += leerOffen ? "\n\n" : "\n";
-            ergebnis += z;
             leerOffen = false;
         }
         if (ende == std::string_view::npos)
