@@ -1,6 +1,9 @@
 # Shared by the scripts: where things are cached, and small helpers.
 ORDAVIN_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 ORDAVIN_CACHE=${ORDAVIN_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/ordavin}
+# The one clang-format the sources are formatted with (scripts/format, .ci/run): each version breaks some
+# lines its own way, so a second one would keep reformatting what the first wrote.
+ORDAVIN_CLANG_FORMAT=clang-format-16
 # ccache sees paths relative to the checkout, so every clone and worktree shares one cache.
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$ORDAVIN_ROOT}
 export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
