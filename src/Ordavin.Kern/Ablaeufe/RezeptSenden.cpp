@@ -54,10 +54,13 @@ std::optional<Ablauffehler> RezeptSenden::Drucken(const Druckwegzugang& druckweg
         Druck::Rezeptdruck::Rendern(rezept, behandler, vorlage).Drucken(*druckweg(), auftrag, {});
         return std::nullopt;
     } catch (...) {
-        return Ablauffehler{Ablaufschritt::DruckNachVersand,
-                            "Das Rezept ist gespeichert und gesendet, aber nicht gedruckt. " +
-                                Datenbank::Fehlertext(std::current_exception())};
+        return Nachdruckfehler(std::current_exception());
     }
+}
+
+Ablauffehler RezeptSenden::Nachdruckfehler(std::exception_ptr fehler) {
+    return {Ablaufschritt::DruckNachVersand,
+            "Das Rezept ist gespeichert und gesendet, aber nicht gedruckt. " + Datenbank::Fehlertext(fehler)};
 }
 
 std::string RezeptSenden::Vorsatz(bool mitSpeichern) {

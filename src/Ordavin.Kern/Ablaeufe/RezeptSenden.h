@@ -54,6 +54,9 @@ public:
                                                const Druck::Druckvorlage& vorlage,
                                                Druck::Druckauftrag auftrag);
 
+    /// The failure of the print after a sent mail.
+    static Ablauffehler Nachdruckfehler(std::exception_ptr fehler);
+
     /// The sentence a send failure begins with.
     static std::string Vorsatz(bool mitSpeichern);
     /// A failure before the mail reached the sender; `gespeichert` says whether the preparation gave a

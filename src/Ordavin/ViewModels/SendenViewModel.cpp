@@ -371,10 +371,7 @@ void SendenViewModel::abschliessen(std::shared_ptr<QPromise<void>> ende, const K
         try {
             fehler = gedruckt.result();
         } catch (...) {
-            fehler = Kern::Ablaeufe::Ablauffehler{
-                Kern::Ablaeufe::Ablaufschritt::DruckNachVersand,
-                "Das Rezept ist gespeichert und gesendet, aber nicht gedruckt. " +
-                    Befehl::meldungAus(Ursache(std::current_exception())).toStdString()};
+            fehler = RezeptSenden::Nachdruckfehler(Ursache(std::current_exception()));
         }
         if (!fehler) {
             fertig();
