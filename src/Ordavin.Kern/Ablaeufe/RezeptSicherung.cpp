@@ -1,7 +1,5 @@
 #include "RezeptSicherung.h"
 
-#include "GdtAblauf.h"
-
 #include <Ordavin.Kern/Datenbank/Datenbank.h>
 #include <Ordavin.Kern/Datenbank/Fehlertext.h>
 #include <Ordavin.Kern/Dokumente/Rezeptdateien.h>
@@ -13,9 +11,11 @@
 #include <cstdint>
 #include <span>
 
-namespace Ordavin::Kern::Dokumente {
+namespace Ordavin::Kern::Ablaeufe {
 
 using Datenbank::Fehlertext;
+using Dokumente::PdfAblageFehler;
+using Dokumente::Rezeptdateien;
 
 RezeptSicherung::RezeptSicherung(std::shared_ptr<const Datenbank::Datenbank> db, Modell::Rezept rezept,
                                  std::optional<Modell::Behandler> behandler,
@@ -24,6 +24,17 @@ RezeptSicherung::RezeptSicherung(std::shared_ptr<const Datenbank::Datenbank> db,
     : m_db(std::move(db)), m_rezept(std::move(rezept)), m_behandler(std::move(behandler)),
       m_praxis(std::move(praxis)), m_arbeitsplatz(std::move(arbeitsplatz)), m_antwort(std::move(antwort)),
       m_neueId(std::move(neueId)) {}
+
+std::vector<Ablauffehler> Sicherungsergebnis::Fehler() const {
+    std::vector<Ablauffehler> fehler;
+    if (Speicherfehler)
+        fehler.push_back({Ablaufschritt::Speichern, *Speicherfehler, !Ungewiss});
+    if (Pdffehler)
+        fehler.push_back({Ablaufschritt::PdfAblegen, *Pdffehler, true});
+    if (Antworthinweis)
+        fehler.push_back({Ablaufschritt::Antworten, *Antworthinweis, true});
+    return fehler;
+}
 
 Sicherungsergebnis RezeptSicherung::Sichern() const {
     Sicherungsergebnis ergebnis;
@@ -35,7 +46,7 @@ Sicherungsergebnis RezeptSicherung::Sichern() const {
                                    ? ablage.SpeichernNeu(m_rezept, *m_neueId, m_arbeitsplatz, {})
                                    : ablage.Speichern(m_rezept, m_arbeitsplatz, {});
     } catch (const Datenbank::GleichzeitigGeaendertFehler& anderswo) {
-        ergebnis.Konflikt = true;
+        // Its message tells the user to open the prescription anew; the editor keeps what was typed.
         ergebnis.Speicherfehler = anderswo.what();
         return ergebnis;
     } catch (const Datenbank::UngewissGespeichertFehler& ungewiss) {
@@ -95,17 +106,9 @@ void RezeptSicherung::PdfAblegen(Sicherungsergebnis& ergebnis) const {
 void RezeptSicherung::Antworten(Sicherungsergebnis& ergebnis) const {
     if (!m_antwort)
         return;
-    try {
-        const auto antwort = Gdt::GdtAblauf::Antwort(*ergebnis.Gespeichert, m_antwort->Auftrag,
-                                                     m_antwort->Gdt, m_praxis, ergebnis.Pdf);
-        ergebnis.Antworthinweis =
-            Gdt::GdtAblauf::AntwortSchreiben(antwort, m_antwort->Gdt, m_antwort->Auftrag);
-        ergebnis.Beantwortet = !ergebnis.Antworthinweis;
-    } catch (...) {
-        ergebnis.Antworthinweis = "Das Rezept ist gespeichert, aber die Rückmeldung an das Praxissystem ließ "
-                                  "sich nicht erstellen (" +
-                                  Fehlertext(std::current_exception()) + ").";
-    }
+    const auto fehler = Beantworten(*ergebnis.Gespeichert, *m_antwort, m_praxis, ergebnis.Pdf);
+    ergebnis.Antworthinweis = fehler ? std::optional(fehler->Text) : std::nullopt;
+    ergebnis.Beantwortet = !fehler;
 }
 
-} // namespace Ordavin::Kern::Dokumente
+} // namespace Ordavin::Kern::Ablaeufe

@@ -1,19 +1,21 @@
 #pragma once
 
-#include <Ordavin.Kern/Einstellungen/GdtEinstellungen.h>
-#include <Ordavin.Kern/Gdt/GdtAuftrag.h>
+#include "Ablauffehler.h"
+#include "GdtBeantwortung.h"
+
 #include <Ordavin.Kern/Modell/Behandler.h>
 #include <Ordavin.Kern/Modell/PraxisEinstellungen.h>
 #include <Ordavin.Kern/Modell/Rezept.h>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace Ordavin::Kern::Datenbank {
 class Datenbank;
 }
 
-namespace Ordavin::Kern::Dokumente {
+namespace Ordavin::Kern::Ablaeufe {
 
 /// What one save did. Each text is complete German for the box the editor shows it in.
 struct Sicherungsergebnis {
@@ -21,8 +23,6 @@ struct Sicherungsergebnis {
     std::optional<Modell::Rezept> Gespeichert;
     /// Why nothing was stored, for the box "Rezept nicht gespeichert".
     std::optional<std::string> Speicherfehler;
-    /// Whether storing failed because another workstation changed or deleted the record meanwhile.
-    bool Konflikt = false;
     /// Whether the request to store went out but the database never confirmed it: the record may be
     /// stored or not (`Speicherfehler` says so), and saving again finds out. Nothing is filed or answered.
     bool Ungewiss = false;
@@ -35,14 +35,10 @@ struct Sicherungsergebnis {
     /// The notice about the answer, for the box "Rückmeldung an das Praxissystem".
     std::optional<std::string> Antworthinweis;
 
-    bool operator==(const Sicherungsergebnis&) const = default;
-};
+    /// The failures above as the editor shows them, one box each, in the order of the steps.
+    std::vector<Ablauffehler> Fehler() const;
 
-/// Where the answer to the practice system goes: the request it answers and the workstation's GDT
-/// settings.
-struct Antwortziel {
-    Gdt::GdtAuftrag Auftrag;
-    Einstellungen::GdtEinstellungen Gdt;
+    bool operator==(const Sicherungsergebnis&) const = default;
 };
 
 /// One save of a prescription from the editor: store it, file its PDF in the practice's PDF folder, and
@@ -78,4 +74,4 @@ private:
     std::optional<std::string> m_neueId;
 };
 
-} // namespace Ordavin::Kern::Dokumente
+} // namespace Ordavin::Kern::Ablaeufe

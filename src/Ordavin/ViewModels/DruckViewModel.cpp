@@ -6,9 +6,9 @@
 #include "Ordavin/Arbeitsumgebung.h"
 #include "Ordavin/Dialoge/IDialoge.h"
 
+#include <Ordavin.Kern/Ablaeufe/RezeptDrucken.h>
 #include <Ordavin.Kern/Dokumente/Rezeptdateien.h>
 #include <Ordavin.Kern/Druck/DruckFehler.h>
-#include <Ordavin.Kern/Druck/Rezeptdruck.h>
 #include <QException>
 #include <QPromise>
 #include <QtConcurrent/QtConcurrentRun>
@@ -20,10 +20,11 @@
 namespace Ordavin::ViewModels {
 namespace {
 
+using Kern::Ablaeufe::Ablauffehler;
+using Kern::Ablaeufe::RezeptDrucken;
 using Kern::Druck::Druckerfaehigkeiten;
 using Kern::Druck::DruckFehler;
 using Kern::Druck::Druckvorlage;
-using Kern::Druck::Rezeptdruck;
 using Kern::Modell::Rezept;
 
 const QString FachWieAmDrucker = QStringLiteral("Wie am Drucker eingestellt");
@@ -31,18 +32,6 @@ const QString FormathinweisEnde = QStringLiteral("auf das eingelegte Papier.");
 
 QString qtext(const std::string& text) {
     return QString::fromStdString(text);
-}
-
-bool istEinAblagefehler(std::exception_ptr fehler) {
-    try {
-        std::rethrow_exception(fehler);
-    } catch (const Velmora::Core::AtomicFileError&) {
-        return true;
-    } catch (const std::system_error&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
 }
 
 /// A future that ends with the failure it is given.
@@ -80,7 +69,7 @@ std::vector<QImage> DruckViewModel::Vorschaubilder(const Kern::Modell::Rezept& r
                                                    const Kern::Druck::Druckvorlage& vorlage) {
     std::vector<QImage> seiten;
     // The pages pass as PNG, so that the preview shows what a PNG export of the page holds.
-    for (const QByteArray& png : Rezeptdruck::Rendern(rezept, behandler, vorlage).PngSeiten(VorschauDpi)) {
+    for (const QByteArray& png : RezeptDrucken(rezept, behandler, vorlage).PngSeiten(VorschauDpi)) {
         QImage bild;
         if (!bild.loadFromData(png, "PNG"))
             throw DruckFehler("Eine Seite der Vorschau ließ sich nicht lesen.");
@@ -106,8 +95,7 @@ QVariantList DruckViewModel::seitenWert() const {
 }
 
 QString DruckViewModel::vorsatz() const {
-    return m_mitSpeichern ? QStringLiteral("Das Rezept ist gespeichert, aber nicht gedruckt.")
-                          : QStringLiteral("Das Rezept wurde nicht gedruckt.");
+    return qtext(RezeptDrucken::Vorsatz(m_mitSpeichern));
 }
 
 QString DruckViewModel::erklaerung() const {
@@ -130,7 +118,7 @@ QFuture<void> DruckViewModel::laden() {
     auto ende = std::make_shared<QPromise<void>>();
     ende->start();
     auto vorlage = QtConcurrent::run([umgebung = m_umgebung, rezept = m_rezept] {
-        return Rezeptdruck::VorlageLaden([umgebung] { return umgebung->Datenbank(); }, rezept, {});
+        return RezeptDrucken::VorlageLaden([umgebung] { return umgebung->Datenbank(); }, rezept, {});
     });
     danach(this, vorlage, [this, abfrage, startfehler, ende](QFuture<Druckvorlage> geladen) {
         Druckvorlage vorlage = Druckvorlage::Fest();
@@ -225,7 +213,7 @@ void DruckViewModel::vorschau(std::function<void()> danachNoch) {
                            vorlage = m_vorlage] { return darstellung(rezept, behandler, vorlage); });
     // Characters without a font stay empty on paper and in the PDF; the dialog names them.
     auto zeichen = QtConcurrent::run([rezept = m_rezept, behandler = m_behandler, vorlage = m_vorlage] {
-        return Rezeptdruck::Rendern(rezept, behandler, vorlage).FehlendeZeichen();
+        return RezeptDrucken(rezept, behandler, vorlage).FehlendeZeichen();
     });
     danach(this, zeichen, [this, nummer](QFuture<QStringList> ergebnis) {
         if (nummer != m_vorschauNummer)
@@ -390,11 +378,6 @@ void DruckViewModel::setArbeitet(bool wert) {
            &DruckViewModel::darfSchliessenChanged);
 }
 
-QString DruckViewModel::druckfehlerText(std::exception_ptr fehler, const QString& anfang,
-                                        const QString& ende) const {
-    return vorsatz() + u' ' + Druckfehlertext(fehler, anfang, ende);
-}
-
 QFuture<void> DruckViewModel::drucken() {
     const QPointer<DruckerZeile> drucker = m_ausgewaehlterDrucker;
     if (!drucker || m_arbeitet)
@@ -413,14 +396,13 @@ QFuture<void> DruckViewModel::drucken() {
     ende->start();
     mitVorbereitetemRezept(
         ende,
-        [umgebung = m_umgebung, auftrag, behandler = m_behandler, vorlage = m_vorlage](const Rezept& rezept) {
-            auto mitTitel = auftrag;
-            mitTitel.Titel = Kern::Dokumente::Rezeptdateien::Drucktitel(rezept);
-            Rezeptdruck::Rendern(rezept, behandler, vorlage).Drucken(*umgebung->Druckweg(), mitTitel, {});
+        [umgebung = m_umgebung, auftrag, behandler = m_behandler, vorlage = m_vorlage,
+         gespeichert = m_mitSpeichern](const Rezept& rezept) {
+            return RezeptDrucken(rezept, behandler, vorlage)
+                .Drucken([umgebung] { return umgebung->Druckweg(); }, auftrag, gespeichert);
         },
         [this](std::exception_ptr fehler) {
-            setFehler(
-                druckfehlerText(fehler, QStringLiteral("Der Druck ging nicht ("), QStringLiteral(").")));
+            return RezeptDrucken::Druckfehler(Ursache(fehler), m_mitSpeichern);
         },
         [this, auftrag] { merken(auftrag.Drucker, auftrag.Fach); });
     return ende->future();
@@ -447,34 +429,26 @@ QFuture<void> DruckViewModel::alsPdfSpeichern() {
         setFehler(std::nullopt);
         mitVorbereitetemRezept(
             ende,
-            [ziel = pfad->toStdString(), behandler = m_behandler, vorlage = m_vorlage](const Rezept& rezept) {
-                const QByteArray pdf = Rezeptdruck::Rendern(rezept, behandler, vorlage).Pdf();
-                // Through a temporary file: a failed write leaves a file that was there.
-                Velmora::Core::WriteFileAtomically(ziel, std::string_view(pdf.constData(), pdf.size()));
+            [ziel = pfad->toStdString(), behandler = m_behandler, vorlage = m_vorlage,
+             gespeichert = m_mitSpeichern](const Rezept& rezept) {
+                return RezeptDrucken(rezept, behandler, vorlage).PdfSpeichern(ziel, gespeichert);
             },
             [this](std::exception_ptr fehler) {
-                fehler = Ursache(fehler);
-                if (istEinAblagefehler(fehler))
-                    setFehler(QStringLiteral("Das PDF ließ sich dort nicht ablegen (") +
-                              Befehl::meldungAus(fehler) +
-                              QStringLiteral("). Bitte einen anderen Ordner wählen."));
-                else
-                    setFehler(druckfehlerText(fehler, QStringLiteral("Das PDF ließ sich nicht erstellen ("),
-                                              QStringLiteral(").")));
+                return RezeptDrucken::PdfFehler(Ursache(fehler), m_mitSpeichern);
             },
             {});
     });
     return ende->future();
 }
 
-void DruckViewModel::mitVorbereitetemRezept(std::shared_ptr<QPromise<void>> ende,
-                                            std::function<void(const Rezept&)> arbeit,
-                                            std::function<void(std::exception_ptr)> scheitern,
+void DruckViewModel::mitVorbereitetemRezept(std::shared_ptr<QPromise<void>> ende, Arbeit arbeit,
+                                            std::function<Ablauffehler(std::exception_ptr)> scheitern,
                                             std::function<void()> erfolg) {
     const auto beenden = [this, ende] {
         setArbeitet(false);
         ende->finish();
     };
+    const auto zeigen = [this](const Ablauffehler& fehler) { setFehler(qtext(fehler.Text)); };
     QFuture<std::optional<Rezept>> vorbereitet;
     try {
         vorbereitet = m_vorbereiten();
@@ -486,7 +460,7 @@ void DruckViewModel::mitVorbereitetemRezept(std::shared_ptr<QPromise<void>> ende
         try {
             rezept = ergebnis.result();
         } catch (...) {
-            scheitern(std::current_exception());
+            zeigen(scheitern(std::current_exception()));
             beenden();
             return;
         }
@@ -495,12 +469,16 @@ void DruckViewModel::mitVorbereitetemRezept(std::shared_ptr<QPromise<void>> ende
             beenden();
             return;
         }
-        auto lauf = QtConcurrent::run([arbeit, rezept = *rezept] { arbeit(rezept); });
-        danach(this, lauf, [=, this](QFuture<void> fertig) {
+        auto lauf = QtConcurrent::run([arbeit, rezept = *rezept] { return arbeit(rezept); });
+        danach(this, lauf, [=, this](QFuture<std::optional<Ablauffehler>> fertig) {
+            std::optional<Ablauffehler> fehler;
             try {
-                fertig.waitForFinished();
+                fehler = fertig.result();
             } catch (...) {
-                scheitern(std::current_exception());
+                fehler = scheitern(std::current_exception());
+            }
+            if (fehler) {
+                zeigen(*fehler);
                 beenden();
                 return;
             }

@@ -7,6 +7,7 @@
 #include "Objektliste.h"
 #include "VorlageEintrag.h"
 
+#include <Ordavin.Kern/Ablaeufe/Ablauffehler.h>
 #include <Ordavin.Kern/Druck/Druckvorlage.h>
 #include <Ordavin.Kern/Druck/Druckweg.h>
 #include <Ordavin.Kern/Modell/Behandler.h>
@@ -176,9 +177,10 @@ private:
     /// The end of a print or PDF run: awaits `vorbereiten`, runs `arbeit` with the prescription on the
     /// thread pool, then `erfolg` and closes with true. A failure goes to `scheitern`; no prescription
     /// ends quietly. `Arbeitet` is false again and `ende` finished in every case.
-    void mitVorbereitetemRezept(std::shared_ptr<QPromise<void>> ende,
-                                std::function<void(const Kern::Modell::Rezept&)> arbeit,
-                                std::function<void(std::exception_ptr)> scheitern,
+    /// The work of a command on the thread pool with the prepared prescription; its failure as a value.
+    using Arbeit = std::function<std::optional<Kern::Ablaeufe::Ablauffehler>(const Kern::Modell::Rezept&)>;
+    void mitVorbereitetemRezept(std::shared_ptr<QPromise<void>> ende, Arbeit arbeit,
+                                std::function<Kern::Ablaeufe::Ablauffehler(std::exception_ptr)> scheitern,
                                 std::function<void()> erfolg);
     void merken(const std::string& drucker, const std::optional<std::string>& fach);
     void setDruckerhinweis(std::optional<QString> hinweis);
@@ -187,8 +189,6 @@ private:
     void setArbeitet(bool wert);
     void setSeiten(std::vector<QImage> seiten);
     /// The text of a failed print or PDF: the print failure's message, else `sonst` around the cause.
-    QString druckfehlerText(std::exception_ptr fehler, const QString& anfang, const QString& ende) const;
-
     std::shared_ptr<Arbeitsumgebung> m_umgebung;
     const Kern::Modell::Rezept m_rezept;
     const std::optional<Kern::Modell::Behandler> m_behandler;

@@ -7,10 +7,10 @@
 #include "Ordavin/Programminfo.h"
 #include "Rueckweg.h"
 
+#include <Ordavin.Kern/Ablaeufe/Praxissicherung.h>
 #include <Ordavin.Kern/Einstellungen/Einrichtungscode.h>
 #include <Ordavin.Kern/Plattform/Rechnername.h>
 #include <Ordavin.Kern/Plattform/Systemfehler.h>
-#include <Ordavin.Kern/Sicherung/Datensicherung.h>
 #include <Ordavin.Kern/Sicherung/SicherungsFehler.h>
 #include <QException>
 #include <QPointer>
@@ -25,16 +25,14 @@
 #include <fstream>
 #include <limits>
 #include <sstream>
-#include <sys/stat.h>
 
 namespace Ordavin::ViewModels {
 namespace {
 
 namespace fs = std::filesystem;
-using Kern::Datenbank::MongoDatenbank;
+using Kern::Ablaeufe::Praxissicherung;
 using Kern::Einstellungen::Einrichtungscode;
 using Kern::Gdt::GdtZeichensatz;
-using Kern::Sicherung::Datensicherung;
 using Kern::Sicherung::SicherungsFehler;
 using Kern::Sicherung::Sicherungsstand;
 
@@ -132,17 +130,6 @@ QString SicherungsSatz(const std::optional<Sicherungsstand>& stand) {
                QStringLiteral("“, ") + QString::number(stand->Dokumente) + QStringLiteral(" Einträge.");
     return QStringLiteral("Die letzte nächtliche Sicherung (") + wann + QStringLiteral(" auf „") + wo +
            QStringLiteral("“) ist fehlgeschlagen: ") + Q(stand->Meldung.value_or(std::string()));
-}
-
-// The folder of the safety backups before a restore. They hold the whole practice database, so only
-// this user may enter it.
-fs::path SicherungsordnerAnlegen(const fs::path& ordner) {
-    fs::create_directories(ordner.parent_path());
-    if (::mkdir(ordner.c_str(), 0700) == 0)
-        ::chmod(ordner.c_str(), 0700);
-    else if (errno != EEXIST)
-        throw fs::filesystem_error("Ordner anlegen", ordner, std::error_code(errno, std::generic_category()));
-    return ordner;
 }
 
 } // namespace
@@ -750,8 +737,7 @@ QFuture<void> EinrichtungViewModel::SicherungsstandLaden() {
                if (!datenbank)
                    return ergebnis;
                ergebnis.datenbank = true;
-               ergebnis.stand =
-                   Datensicherung::StandLesen(MongoDatenbank(datenbank->Verbindung(), datenbank->Db()), {});
+               ergebnis.stand = Praxissicherung(datenbank).Stand();
                return ergebnis;
            })
         .then(Rueckweg(), [this, seite = QPointer<EinrichtungViewModel>(this)](QFuture<Ergebnis> lauf) {
@@ -781,17 +767,7 @@ QFuture<void> EinrichtungViewModel::UnterbrochenesZurueckspielenBeenden() {
                const auto datenbank = umgebung->Datenbank();
                if (!datenbank)
                    return bericht;
-               bericht = Datensicherung::UnterbrochenesZurueckspielenBeenden(
-                   MongoDatenbank(datenbank->Verbindung(), datenbank->Db()), {});
-               if (bericht) {
-                   // Collections that a finished restore brought have none of the program's indexes yet.
-                   try {
-                       datenbank->Einrichten({});
-                   } catch (...) {
-                       // The next check of the connection sets them up.
-                   }
-               }
-               return bericht;
+               return Praxissicherung(datenbank).UnterbrochenesZurueckspielenBeenden();
            })
         .then(Rueckweg(),
               [this, seite = QPointer<EinrichtungViewModel>(this)](QFuture<std::optional<std::string>> lauf) {
@@ -837,9 +813,8 @@ QFuture<void> EinrichtungViewModel::JetztSichern() {
                   setSicherungMeldung(QStringLiteral("Wird gesichert …"));
                   setSicherungMeldungOk(true);
                   return QtConcurrent::run([datenbank, datei, rechner = Rechnername()] {
-                             return Datensicherung::Sichern(
-                                 MongoDatenbank(datenbank->Verbindung(), datenbank->Db()), datei,
-                                 Programminfo::Version(), rechner, {});
+                             return Praxissicherung(datenbank).Sichern(datei, Programminfo::Version(),
+                                                                       rechner);
                          })
                       .then(Rueckweg(), [this, seite = QPointer<EinrichtungViewModel>(this),
                                          datei](QFuture<Kern::Sicherung::SicherungsInhalt> lauf) {
@@ -852,10 +827,10 @@ QFuture<void> EinrichtungViewModel::JetztSichern() {
                                                   QString::number(lauf.result().Dokumente()) +
                                                   QStringLiteral(" Einträge in „") +
                                                   Q(datei.filename().string()) + QStringLiteral("“."));
-                          } catch (const std::exception& fehler) {
+                          } catch (const std::exception&) {
                               setSicherungMeldungOk(false);
-                              setSicherungMeldung(QStringLiteral("Die Sicherung ging nicht (") +
-                                                  Fehlertext(fehler) + QStringLiteral(")."));
+                              setSicherungMeldung(
+                                  Q(Praxissicherung::Sicherungsfehler(std::current_exception()).Text));
                           }
                       });
               })
@@ -868,111 +843,97 @@ QFuture<void> EinrichtungViewModel::Zurueckspielen() {
     return m_dialoge
         .DateiOeffnen(QStringLiteral("Sicherung zurückspielen"), QStringLiteral("Sicherung von Ordavin"),
                       {QStringLiteral("zip")})
-        .then(Rueckweg(),
-              [this, seite = QPointer<EinrichtungViewModel>(this)](const std::optional<QString>& wahl) {
-                  if (!seite)
-                      throw SeiteGeschlossen();
-                  if (!wahl)
-                      return Fertig();
-                  const auto datei = fs::path(wahl->toStdString());
-                  Kern::Sicherung::SicherungsInhalt inhalt;
-                  try {
-                      inhalt = Datensicherung::Lesen(datei);
-                  } catch (const SicherungsFehler& fehler) {
-                      setSicherungMeldungOk(false);
-                      setSicherungMeldung(QString::fromUtf8(fehler.what()));
-                      return Fertig();
-                  }
-                  const auto zeit = Anzeige(inhalt.Zeit);
-                  const auto frage =
-                      QStringLiteral("Die Sicherung vom ") + zeit + QStringLiteral(" (") +
-                      QString::number(inhalt.Dokumente()) +
-                      QStringLiteral(
-                          " Einträge) ersetzt den jetzigen Stand für alle Arbeitsplätze. Was seitdem "
-                          "gespeichert wurde, ist danach nicht mehr da.\n\nVorher wird der jetzige Stand "
-                          "an diesem Arbeitsplatz gesichert – so lässt sich das Zurückspielen rückgängig "
-                          "machen.\n\nBitte vorher an den übrigen Arbeitsplätzen Ordavin schließen.");
-                  return m_dialoge
-                      .Fragen(QStringLiteral("Sicherung zurückspielen?"), frage,
-                              QStringLiteral("Zurückspielen"), QStringLiteral("Abbrechen"))
-                      .then(Rueckweg(),
-                            [this, seite = QPointer<EinrichtungViewModel>(this), datei, zeit](bool zurueck) {
-                                if (!seite)
-                                    throw SeiteGeschlossen();
-                                const auto datenbank = m_umgebung->Datenbank();
-                                if (!zurueck || m_sichertGerade || !datenbank)
-                                    return Fertig();
-                                const auto ordner = m_umgebung->Arbeitsordner() / "Sicherungen";
-                                const auto vorher = ordner / ("vor-zurueckspielen-" + Zeitstempel() + ".zip");
-                                setSichertGerade(true);
-                                setSicherungMeldungOk(true);
-                                setSicherungMeldung(QStringLiteral("Der jetzige Stand wird gesichert …"));
-                                const auto db = [datenbank] {
-                                    return MongoDatenbank(datenbank->Verbindung(), datenbank->Db());
-                                };
-                                // What became of a restore that a killed program left halfway, told
-                                // before whatever this one ends with.
-                                const auto bericht = std::make_shared<std::optional<std::string>>();
-                                const auto mitBericht = [bericht](const QString& meldung) {
-                                    return *bericht ? Q(**bericht) + QStringLiteral(" ") + meldung : meldung;
-                                };
-                                return QtConcurrent::run([db, ordner, vorher, rechner = Rechnername(),
-                                                          bericht] {
-                                           // Finished or undone before the current state is saved, so that
-                                           // the safety backup holds no half of it.
-                                           *bericht =
-                                               Datensicherung::UnterbrochenesZurueckspielenBeenden(db(), {});
-                                           SicherungsordnerAnlegen(ordner);
-                                           Datensicherung::Sichern(db(), vorher, Programminfo::Version(),
-                                                                   rechner, {});
-                                       })
-                                    .then(Rueckweg(),
-                                          [this, seite = QPointer<EinrichtungViewModel>(this), db, datenbank,
-                                           datei] {
-                                              if (!seite)
-                                                  throw SeiteGeschlossen();
-                                              setSicherungMeldung(
-                                                  QStringLiteral("Die Sicherung wird zurückgespielt …"));
-                                              return QtConcurrent::run([db, datenbank, datei] {
-                                                  Datensicherung::Zurueckspielen(db(), datei, {}, {});
-                                                  datenbank->Einrichten({});
-                                              });
-                                          })
-                                    .unwrap()
-                                    .then(Rueckweg(),
-                                          [this, seite = QPointer<EinrichtungViewModel>(this), zeit, vorher,
-                                           mitBericht] {
-                                              if (!seite)
-                                                  throw SeiteGeschlossen();
-                                              setSicherungMeldung(mitBericht(
-                                                  QStringLiteral("Zurückgespielt: der Stand vom ") + zeit +
-                                                  QStringLiteral(". Der vorherige Stand liegt in „") +
-                                                  Q(vorher.string()) + QStringLiteral("“.")));
-                                              return SicherungsstandLaden();
-                                          })
-                                    .unwrap()
-                                    .then(Rueckweg(), [this, seite = QPointer<EinrichtungViewModel>(this),
-                                                       ordner, mitBericht](QFuture<void> lauf) {
-                                        if (!seite)
-                                            throw SeiteGeschlossen();
-                                        setSichertGerade(false);
-                                        try {
-                                            Ausgang(lauf);
-                                        } catch (const SicherungsFehler& fehler) {
-                                            setSicherungMeldungOk(false);
-                                            setSicherungMeldung(mitBericht(QString::fromUtf8(fehler.what())));
-                                        } catch (const std::exception& fehler) {
-                                            setSicherungMeldungOk(false);
-                                            setSicherungMeldung(mitBericht(
-                                                QStringLiteral("Das Zurückspielen ging nicht (") +
-                                                Fehlertext(fehler) +
-                                                QStringLiteral("). Der vorherige Stand liegt unter „") +
-                                                Q(ordner.string()) + QStringLiteral("“.")));
-                                        }
-                                    });
-                            })
-                      .unwrap();
-              })
+        .then(
+            Rueckweg(),
+            [this, seite = QPointer<EinrichtungViewModel>(this)](const std::optional<QString>& wahl) {
+                if (!seite)
+                    throw SeiteGeschlossen();
+                if (!wahl)
+                    return Fertig();
+                const auto datei = fs::path(wahl->toStdString());
+                Kern::Sicherung::SicherungsInhalt inhalt;
+                try {
+                    inhalt = Praxissicherung::Lesen(datei);
+                } catch (const SicherungsFehler& fehler) {
+                    setSicherungMeldungOk(false);
+                    setSicherungMeldung(QString::fromUtf8(fehler.what()));
+                    return Fertig();
+                }
+                const auto zeit = Anzeige(inhalt.Zeit);
+                const auto frage =
+                    QStringLiteral("Die Sicherung vom ") + zeit + QStringLiteral(" (") +
+                    QString::number(inhalt.Dokumente()) +
+                    QStringLiteral(
+                        " Einträge) ersetzt den jetzigen Stand für alle Arbeitsplätze. Was seitdem "
+                        "gespeichert wurde, ist danach nicht mehr da.\n\nVorher wird der jetzige Stand "
+                        "an diesem Arbeitsplatz gesichert – so lässt sich das Zurückspielen rückgängig "
+                        "machen.\n\nBitte vorher an den übrigen Arbeitsplätzen Ordavin schließen.");
+                return m_dialoge
+                    .Fragen(QStringLiteral("Sicherung zurückspielen?"), frage,
+                            QStringLiteral("Zurückspielen"), QStringLiteral("Abbrechen"))
+                    .then(
+                        Rueckweg(),
+                        [this, seite = QPointer<EinrichtungViewModel>(this), datei, zeit](bool zurueck) {
+                            if (!seite)
+                                throw SeiteGeschlossen();
+                            const auto datenbank = m_umgebung->Datenbank();
+                            if (!zurueck || m_sichertGerade || !datenbank)
+                                return Fertig();
+                            const auto ordner = m_umgebung->Arbeitsordner() / "Sicherungen";
+                            const auto vorher = ordner / ("vor-zurueckspielen-" + Zeitstempel() + ".zip");
+                            setSichertGerade(true);
+                            setSicherungMeldungOk(true);
+                            setSicherungMeldung(QStringLiteral("Der jetzige Stand wird gesichert …"));
+                            const Praxissicherung sicherung(datenbank);
+                            // What became of a restore that a killed program left halfway, told
+                            // before whatever this one ends with.
+                            const auto bericht = std::make_shared<std::optional<std::string>>();
+                            const auto mitBericht = [bericht](const QString& meldung) {
+                                return *bericht ? Q(**bericht) + QStringLiteral(" ") + meldung : meldung;
+                            };
+                            return QtConcurrent::run([sicherung, vorher, rechner = Rechnername(), bericht] {
+                                       sicherung.Vorsichern(vorher, Programminfo::Version(), rechner,
+                                                            *bericht);
+                                   })
+                                .then(Rueckweg(),
+                                      [this, seite = QPointer<EinrichtungViewModel>(this), sicherung, datei] {
+                                          if (!seite)
+                                              throw SeiteGeschlossen();
+                                          setSicherungMeldung(
+                                              QStringLiteral("Die Sicherung wird zurückgespielt …"));
+                                          return QtConcurrent::run(
+                                              [sicherung, datei] { sicherung.Zurueckspielen(datei); });
+                                      })
+                                .unwrap()
+                                .then(Rueckweg(),
+                                      [this, seite = QPointer<EinrichtungViewModel>(this), zeit, vorher,
+                                       mitBericht] {
+                                          if (!seite)
+                                              throw SeiteGeschlossen();
+                                          setSicherungMeldung(mitBericht(
+                                              QStringLiteral("Zurückgespielt: der Stand vom ") + zeit +
+                                              QStringLiteral(". Der vorherige Stand liegt in „") +
+                                              Q(vorher.string()) + QStringLiteral("“.")));
+                                          return SicherungsstandLaden();
+                                      })
+                                .unwrap()
+                                .then(Rueckweg(), [this, seite = QPointer<EinrichtungViewModel>(this), ordner,
+                                                   mitBericht](QFuture<void> lauf) {
+                                    if (!seite)
+                                        throw SeiteGeschlossen();
+                                    setSichertGerade(false);
+                                    try {
+                                        Ausgang(lauf);
+                                    } catch (const std::exception&) {
+                                        setSicherungMeldungOk(false);
+                                        setSicherungMeldung(mitBericht(Q(Praxissicherung::Zurueckspielfehler(
+                                                                             std::current_exception(), ordner)
+                                                                             .Text)));
+                                    }
+                                });
+                        })
+                    .unwrap();
+            })
         .unwrap();
 }
 

@@ -29,6 +29,7 @@
 
 namespace Ordavin::ViewModels {
 
+namespace Ablaeufe = Kern::Ablaeufe;
 using Kern::Bibliothek::BibliotheksArtikel;
 using Kern::Bibliothek::BibliotheksTreffer;
 using Kern::Bibliothek::IBibliothek;
@@ -557,12 +558,12 @@ void RezeptViewModel::SetDarreichungsform(Form form) {
 }
 
 bool RezeptViewModel::kannSpeichern() const {
-    return !m_speichert && !m_alttext && !m_datenbankmeldung &&
+    return !speichert() && !m_alttext && !m_datenbankmeldung &&
            m_umgebung->Einstellungen().IstEingerichtet() && !m_laedt;
 }
 
 bool RezeptViewModel::kannAbschliessen() const {
-    if (m_speichert || m_laedt)
+    if (speichert() || m_laedt)
         return false;
     if (m_alttext)
         return !m_datenbankmeldung;
@@ -1313,21 +1314,6 @@ Befehl* RezeptViewModel::BehandlerBearbeitenCommand() {
 
 namespace {
 
-/// The whole number of daily doses, cut towards zero; none for no count, for less than one, and for a
-/// count that a record cannot hold.
-std::optional<std::int32_t> GanzeTagesdosen(const std::optional<Dezimal>& anzahl) {
-    if (!anzahl || *anzahl < Dezimal(1))
-        return std::nullopt;
-    const Dezimal ganz = (*anzahl - *anzahl % Dezimal(1)).Normalized();
-    if (ganz > Dezimal(std::numeric_limits<std::int32_t>::max()))
-        return std::nullopt;
-    return static_cast<std::int32_t>(ganz.Mantissa());
-}
-
-bool ZuVieleTagesdosen(const std::optional<Dezimal>& anzahl) {
-    return anzahl && *anzahl >= Dezimal(std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1);
-}
-
 std::optional<std::string> Getrimmt(const QString& text) {
     const auto getrimmt = text.trimmed();
     if (getrimmt.isEmpty())
@@ -1341,23 +1327,27 @@ template <typename T> QFuture<T> Sofort(T wert) {
 
 } // namespace
 
+Ablaeufe::Rezepteingabe RezeptViewModel::Eingabe() const {
+    Ablaeufe::Rezepteingabe eingabe;
+    eingabe.Rezept = m_rezept;
+    eingabe.AuftragsPatient = m_auftrag.Patient;
+    eingabe.Behandler = m_ausgewaehlterBehandler;
+    eingabe.Behandlerzahl = static_cast<std::size_t>(m_behandler->anzahl());
+    eingabe.Darreichungsform = m_darreichungsform;
+    eingabe.Positionen = AktuellePositionen();
+    // Only the first faulty amount is named.
+    for (int i = 0; i < m_positionen->anzahl() && !eingabe.Mengefehler; ++i)
+        eingabe.Mengefehler = m_positionen->at(i)->MengeFehler();
+    eingabe.Rezepturen = m_rezepturen;
+    eingabe.AnzahlTagesdosen = m_anzahlTagesdosen;
+    eingabe.Einnahmehinweis = Getrimmt(m_einnahmehinweis).value_or("");
+    eingabe.Zubereitungshinweis = Getrimmt(m_zubereitungshinweis).value_or("");
+    eingabe.Geaendert = m_geaendert;
+    return eingabe;
+}
+
 std::vector<std::string> RezeptViewModel::Pruefen() const {
-    std::vector<std::string> texte;
-    if (m_positionen->anzahl() == 0)
-        texte.emplace_back(
-            "Das Rezept hat noch keine Arznei. Bitte oben in der Bibliothek suchen und übernehmen.");
-    for (int i = 0; i < m_positionen->anzahl(); ++i)
-        if (const auto fehler = m_positionen->at(i)->MengeFehler()) {
-            texte.push_back(*fehler);
-            break;
-        }
-    if (!m_ausgewaehlterBehandler)
-        texte.emplace_back(m_behandler->anzahl() == 0 ? "Bitte zuerst einen Behandler anlegen."
-                                                      : "Bitte den Behandler wählen.");
-    // A count beyond what the record holds would come back as some other number.
-    if (ZuVieleTagesdosen(m_anzahlTagesdosen))
-        texte.emplace_back("Die Anzahl der Tagesdosen ist zu groß.");
-    return texte;
+    return Ablaeufe::Pruefen(Eingabe());
 }
 
 bool RezeptViewModel::VorabPruefen() {
@@ -1371,19 +1361,7 @@ bool RezeptViewModel::VorabPruefen() {
 }
 
 Modell::Rezept RezeptViewModel::Zusammenbauen() const {
-    auto rezept = m_rezept;
-    if (!rezept.Id)
-        rezept.Patient = m_auftrag.Patient;
-    rezept.BehandlerId = m_ausgewaehlterBehandler ? m_ausgewaehlterBehandler->Id : std::nullopt;
-    rezept.BehandlerName =
-        m_ausgewaehlterBehandler ? std::optional(m_ausgewaehlterBehandler->Name) : std::nullopt;
-    rezept.Darreichungsform = m_darreichungsform;
-    rezept.Positionen = AktuellePositionen();
-    rezept.Rezepturen = m_rezepturen;
-    rezept.AnzahlTagesdosen = GanzeTagesdosen(m_anzahlTagesdosen);
-    rezept.Einnahmehinweis = Getrimmt(m_einnahmehinweis);
-    rezept.Zubereitungshinweis = Getrimmt(m_zubereitungshinweis);
-    return rezept;
+    return Ablaeufe::Zusammenbauen(Eingabe());
 }
 
 QFuture<std::optional<Modell::Rezept>> RezeptViewModel::SichernAsync() {
@@ -1392,30 +1370,33 @@ QFuture<std::optional<Modell::Rezept>> RezeptViewModel::SichernAsync() {
         return Sofort(Ergebnis(m_rezept));
     if (!kannSpeichern() || !m_datenbank)
         return Sofort(Ergebnis());
-    if (const auto texte = Pruefen(); !texte.empty()) {
+    const auto eingabe = Eingabe();
+    if (const auto texte = Ablaeufe::Pruefen(eingabe); !texte.empty()) {
         HinweiseZeigen(texte);
         return Sofort(Ergebnis());
     }
-    if (!m_geaendert && m_rezept.Id)
+    if (Ablaeufe::Unveraendert(eingabe))
         return Sofort(Ergebnis(m_rezept));
 
-    std::optional<Kern::Dokumente::Antwortziel> antwort;
+    std::optional<Ablaeufe::Antwortziel> antwort;
     if (m_antwortErwartet)
-        antwort = Kern::Dokumente::Antwortziel{m_auftrag, m_umgebung->Einstellungen().Gdt};
-    if (!m_rezept.Id && !m_neueId)
-        m_neueId = Kern::Datenbank::RezeptAblage::NeueId();
-    const Kern::Dokumente::RezeptSicherung sicherung(
-        m_datenbank, Zusammenbauen(), m_ausgewaehlterBehandler, m_einstellungen,
-        m_umgebung->Einstellungen().Name(), std::move(antwort), m_rezept.Id ? std::nullopt : m_neueId);
-    SetSpeichert(true);
+        antwort = Ablaeufe::Antwortziel{m_auftrag, m_umgebung->Einstellungen().Gdt};
+    const Ablaeufe::RezeptSicherung sicherung(
+        m_datenbank, Ablaeufe::Zusammenbauen(eingabe), m_ausgewaehlterBehandler, m_einstellungen,
+        m_umgebung->Einstellungen().Name(), std::move(antwort), m_sicherungslauf.NeueId(m_rezept));
+    m_sicherungslauf.Beginnen();
+    emit speichertChanged();
+    emit kannSpeichernChanged();
+    if (m_abbrechenCommand)
+        m_abbrechenCommand->neuPruefen();
     m_aenderungenBeimSpeichern = m_aenderungen;
     auto versprechen = std::make_shared<QPromise<Ergebnis>>();
     versprechen->start();
     // The save runs to its answer on the thread pool whatever becomes of this editor; only showing its
     // outcome needs the editor.
     auto lauf = QtConcurrent::run([sicherung] { return sicherung.Sichern(); });
-    danach(this, lauf, [this, versprechen](QFuture<Kern::Dokumente::Sicherungsergebnis> fertig) {
-        Kern::Dokumente::Sicherungsergebnis ergebnis;
+    danach(this, lauf, [this, versprechen](QFuture<Ablaeufe::Sicherungsergebnis> fertig) {
+        Ablaeufe::Sicherungsergebnis ergebnis;
         try {
             ergebnis = fertig.result();
         } catch (...) {
@@ -1429,20 +1410,12 @@ QFuture<std::optional<Modell::Rezept>> RezeptViewModel::SichernAsync() {
                 SetGeaendert(false);
         }
         std::vector<std::pair<QString, QString>> meldungen;
-        // Without the database's answer the record may be stored: the box must not say it is not.
-        if (ergebnis.Speicherfehler)
-            meldungen.emplace_back(ergebnis.Ungewiss ? QStringLiteral("Speichern nicht bestätigt")
-                                                     : QStringLiteral("Rezept nicht gespeichert"),
-                                   Q(*ergebnis.Speicherfehler));
-        if (ergebnis.Pdffehler)
-            meldungen.emplace_back(QStringLiteral("PDF nicht abgelegt"), Q(*ergebnis.Pdffehler));
-        if (ergebnis.Antworthinweis)
-            meldungen.emplace_back(QStringLiteral("Rückmeldung an das Praxissystem"),
-                                   Q(*ergebnis.Antworthinweis));
+        for (const auto& fehler : ergebnis.Fehler())
+            meldungen.emplace_back(Q(Ablaeufe::Titel(fehler).value_or("")), Q(fehler.Text));
         // The save counts as running until its boxes are closed.
-        NacheinanderMelden(std::move(meldungen), [this, versprechen, gespeichert = ergebnis.Gespeichert] {
-            SetSpeichert(false);
-            versprechen->addResult(gespeichert);
+        NacheinanderMelden(std::move(meldungen), [this, versprechen, ergebnis] {
+            SicherungBeenden(ergebnis);
+            versprechen->addResult(ergebnis.Gespeichert);
             versprechen->finish();
         });
     });
@@ -1475,12 +1448,13 @@ void RezeptViewModel::MeldenUndWeiter(const QString& titel, const QString& text,
     danach(this, gezeigt, [weiter = std::move(weiter)](QFuture<void>) { weiter(); });
 }
 
-void RezeptViewModel::SetSpeichert(bool speichert) {
-    setzen(m_speichert, speichert, &RezeptViewModel::speichertChanged,
-           &RezeptViewModel::kannSpeichernChanged);
+void RezeptViewModel::SicherungBeenden(const Ablaeufe::Sicherungsergebnis& ergebnis) {
+    m_sicherungslauf.Beenden(ergebnis);
+    emit speichertChanged();
+    emit kannSpeichernChanged();
     if (m_abbrechenCommand)
         m_abbrechenCommand->neuPruefen();
-    if (!m_speichert && m_schliessenWartet) {
+    if (m_schliessenWartet) {
         m_schliessenWartet = false;
         Schliessen();
     }
@@ -1488,7 +1462,7 @@ void RezeptViewModel::SetSpeichert(bool speichert) {
 
 void RezeptViewModel::Schliessen() {
     // A running save is never cut short: the window closes once it has stored, filed and answered.
-    if (m_speichert) {
+    if (speichert()) {
         m_schliessenWartet = true;
         return;
     }
@@ -1566,7 +1540,7 @@ QFuture<void> RezeptViewModel::MitDialog(DialogViewModel* dialog) {
 
 QFuture<void> RezeptViewModel::Abbrechen() {
     // While a save runs there is nothing to cancel: it ends with the answer to the practice system.
-    if (m_speichert)
+    if (speichert())
         return Fertig();
     if (!m_geaendert) {
         // Nothing to ask: the window closes at once, not one turn of the event loop later.
@@ -1603,7 +1577,7 @@ Befehl* RezeptViewModel::SendenCommand() {
 Befehl* RezeptViewModel::AbbrechenCommand() {
     if (!m_abbrechenCommand)
         m_abbrechenCommand = Befehl::async([this] { return Abbrechen(); }, Fehlerziel(),
-                                           [this] { return !m_speichert; }, this);
+                                           [this] { return !speichert(); }, this);
     return m_abbrechenCommand;
 }
 

@@ -10,6 +10,8 @@
 #include "ViewModel.h"
 #include "VorlageViewModel.h"
 
+#include <Ordavin.Kern/Ablaeufe/Rezepteingabe.h>
+#include <Ordavin.Kern/Ablaeufe/Sicherungslauf.h>
 #include <Ordavin.Kern/Bibliothek/BibliotheksArtikel.h>
 #include <Ordavin.Kern/Dokumente/Abgleich.h>
 #include <Ordavin.Kern/Dokumente/Bearbeitung.h>
@@ -234,7 +236,7 @@ public:
     QString alttextText() const { return m_alttext.value_or(QString()); }
     bool istAltrezept() const { return m_alttext.has_value(); }
     bool kannBearbeiten() const { return !m_alttext.has_value(); }
-    bool speichert() const { return m_speichert; }
+    bool speichert() const { return m_sicherungslauf.Speichert(); }
     bool kannSpeichern() const;
     bool kannAbschliessen() const;
     const QString& einnahmehinweis() const { return m_einnahmehinweis; }
@@ -436,7 +438,10 @@ private:
     void NacheinanderMelden(std::vector<std::pair<QString, QString>> meldungen, std::function<void()> weiter);
     /// Shows the message and goes on once the user has closed it.
     void MeldenUndWeiter(const QString& titel, const QString& text, std::function<void()> weiter);
-    void SetSpeichert(bool speichert);
+    /// Ends the running save with its outcome and announces it.
+    void SicherungBeenden(const Kern::Ablaeufe::Sicherungsergebnis& ergebnis);
+    /// What the editor holds now, for the save's rules.
+    Kern::Ablaeufe::Rezepteingabe Eingabe() const;
     /// Closes the window through the close action, once a running save has ended.
     void Schliessen();
 
@@ -457,9 +462,6 @@ private:
     std::function<void()> m_schliessen;
     Kern::Modell::PraxisEinstellungen m_einstellungen;
     Kern::Modell::Rezept m_rezept;
-    /// The id chosen for the prescription while it has none, kept across attempts to save it: a save after
-    /// one that got no answer finds the record that may have arrived instead of storing a second one.
-    std::optional<std::string> m_neueId;
     std::vector<Kern::Modell::RezepturVerweis> m_rezepturen;
     std::optional<Kern::Modell::Rezept> m_vorlage;
     bool m_antwortErwartet;
@@ -469,7 +471,7 @@ private:
     std::uint64_t m_aenderungen = 0;
     std::uint64_t m_aenderungenBeimSpeichern = 0;
     bool m_formOhneUmrechnung = false;
-    bool m_speichert = false;
+    Kern::Ablaeufe::Sicherungslauf m_sicherungslauf;
     /// A close was asked for while a save ran; it follows when the save ends.
     bool m_schliessenWartet = false;
     /// The database the last loading run reached; none without one.

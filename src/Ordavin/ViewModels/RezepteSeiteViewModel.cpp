@@ -13,8 +13,8 @@
 #include "Rueckweg.h"
 #include "SendenViewModel.h"
 
+#include <Ordavin.Kern/Ablaeufe/RezeptDrucken.h>
 #include <Ordavin.Kern/Datenbank/Datenbank.h>
-#include <Ordavin.Kern/Druck/Rezeptdruck.h>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <Velmora.Core/GermanFormat.h>
@@ -365,7 +365,7 @@ std::vector<QImage> RezepteSeiteViewModel::Vorschaubilder(const Rezept& rezept,
                                                           const std::optional<BehandlerSatz>& behandler,
                                                           const Kern::Druck::Druckvorlage& vorlage,
                                                           std::stop_token stop) {
-    return Kern::Druck::Rezeptdruck::Rendern(rezept, behandler, vorlage)
+    return Kern::Ablaeufe::RezeptDrucken(rezept, behandler, vorlage)
         .Seitenbilder(VorschauDpi, std::move(stop));
 }
 
@@ -385,7 +385,7 @@ QFuture<void> RezepteSeiteViewModel::VorschauLaden(std::optional<Rezept> rezept)
     setLaedtVorschau(true);
     auto bilder = QtConcurrent::run([umgebung = m_umgebung, darstellung = m_darstellung, rezept = *rezept,
                                      behandler = Behandler(*rezept), stop = quelle->get_token()] {
-        const auto vorlage = Kern::Druck::Rezeptdruck::VorlageLaden(
+        const auto vorlage = Kern::Ablaeufe::RezeptDrucken::VorlageLaden(
             [umgebung] { return umgebung->Datenbank(); }, rezept, stop);
         return darstellung(rezept, behandler, vorlage, stop);
     });

@@ -6,18 +6,19 @@
 #include "Ordavin/Arbeitsumgebung.h"
 #include "Ordavin/Dialoge/IDialoge.h"
 
+#include <Ordavin.Kern/Ablaeufe/RezeptSenden.h>
 #include <Ordavin.Kern/Dokumente/Rezeptdateien.h>
-#include <Ordavin.Kern/Druck/DruckFehler.h>
-#include <Ordavin.Kern/Druck/Rezeptdruck.h>
 #include <Ordavin.Kern/Mail/MailVersand.h>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace Ordavin::ViewModels {
 namespace {
 
+using Kern::Ablaeufe::RezeptDrucken;
+using Kern::Ablaeufe::RezeptSenden;
+using Kern::Ablaeufe::Sendeanhang;
+using Kern::Ablaeufe::Sendeversuch;
 using Kern::Dokumente::Rezeptdateien;
-using Kern::Druck::DruckFehler;
-using Kern::Druck::Rezeptdruck;
 using Kern::Modell::Rezept;
 
 QString qtext(const std::string& text) {
@@ -64,8 +65,7 @@ QString SendenViewModel::erklaerung() const {
 }
 
 QString SendenViewModel::vorsatz() const {
-    return m_mitSpeichern ? QStringLiteral("Das Rezept ist gespeichert, aber nicht gesendet.")
-                          : QStringLiteral("Das Rezept wurde nicht gesendet.");
+    return qtext(RezeptSenden::Vorsatz(m_mitSpeichern));
 }
 
 std::optional<QString> SendenViewModel::absender() const {
@@ -120,9 +120,9 @@ void SendenViewModel::eintragen(const Kern::Modell::Empfaenger& empfaenger, bool
 QFuture<void> SendenViewModel::laden() {
     // Characters without a font would stay empty in the attached PDF; the dialog names them.
     auto zeichen = QtConcurrent::run([umgebung = m_umgebung, rezept = m_rezept, behandler = m_behandler] {
-        auto vorlage = Rezeptdruck::VorlageLaden(
+        auto vorlage = RezeptDrucken::VorlageLaden(
             [umgebung] { return umgebung ? umgebung->Datenbank() : nullptr; }, rezept, {});
-        return Rezeptdruck::Rendern(rezept, behandler, std::move(vorlage)).FehlendeZeichen();
+        return RezeptDrucken(rezept, behandler, std::move(vorlage)).FehlendeZeichen();
     });
     danach(this, zeichen, [this](QFuture<QStringList> ergebnis) {
         try {
@@ -256,17 +256,7 @@ QFuture<void> SendenViewModel::Senden() {
     // A failure that the mail sender did not turn into an entry; `gespeichert` says whether the
     // preparation step gave a prescription.
     const auto scheitern = [this, beenden](std::exception_ptr fehler, bool gespeichert) {
-        fehler = Ursache(fehler);
-        if (const auto druckfehler = DruckFehler::Finde(fehler)) {
-            setFehler(vorsatz() + u' ' + qtext(druckfehler->what()));
-        } else {
-            const QString anfang = m_mitSpeichern && gespeichert
-                                       ? QStringLiteral("Das Rezept ist gespeichert, aber nicht gesendet")
-                                       : QStringLiteral("Das Rezept wurde nicht gesendet");
-            setFehler(anfang + QStringLiteral(" (") + Befehl::meldungAus(fehler) +
-                      QStringLiteral("). Bitte prüfen, ob die Datenbank der Praxis erreichbar ist, und noch "
-                                     "einmal senden."));
-        }
+        setFehler(qtext(RezeptSenden::Sendefehler(Ursache(fehler), m_mitSpeichern, gespeichert).Text));
         beenden();
     };
 
@@ -290,13 +280,10 @@ QFuture<void> SendenViewModel::Senden() {
             beenden();
             return;
         }
-        auto pdf = QtConcurrent::run([db, rezept = *rezept, behandler] {
-            auto vorlage = Rezeptdruck::VorlageLaden([db] { return db; }, rezept, {});
-            const QByteArray bytes = Rezeptdruck::Rendern(rezept, behandler, vorlage).Pdf();
-            return Gerendert{std::move(vorlage), std::vector<std::uint8_t>(bytes.begin(), bytes.end())};
-        });
-        danach(this, pdf, [=, this](QFuture<Gerendert> fertig) {
-            Gerendert gerendert;
+        auto pdf = QtConcurrent::run(
+            [db, rezept = *rezept, behandler] { return RezeptSenden::Anhang(db, rezept, behandler); });
+        danach(this, pdf, [=, this](QFuture<Sendeanhang> fertig) {
+            Sendeanhang gerendert;
             try {
                 gerendert = fertig.result();
             } catch (...) {
@@ -324,50 +311,30 @@ QFuture<void> SendenViewModel::Senden() {
                 return;
             }
             auto gesendet = QtConcurrent::run([db, versand = std::move(*sender), auftrag] {
-                Versuch versuch;
-                try {
-                    versuch.Eintrag = versand.Senden(auftrag);
-                } catch (...) {
-                    // Every attempt that reached the sender belongs in the history, also one it ended by
-                    // throwing.
-                    versuch.Eintrag = Kern::Mail::MailVersand::Eintrag(auftrag);
-                    versuch.Eintrag.Fehler =
-                        Befehl::meldungAus(Ursache(std::current_exception())).toStdString();
-                }
-                try {
-                    db->Versand().Hinzufuegen(versuch.Eintrag, {});
-                } catch (...) {
-                    versuch.Verlaufsfehler = Befehl::meldungAus(Ursache(std::current_exception()));
-                }
-                return versuch;
+                return RezeptSenden::Senden(db, versand, auftrag);
             });
             danach(this, gesendet,
-                   [=, this, vorlage = std::move(gerendert.Vorlage)](QFuture<Versuch> versucht) {
-                       Versuch versuch;
+                   [=, this, vorlage = std::move(gerendert.Vorlage)](QFuture<Sendeversuch> versucht) {
+                       Sendeversuch versuch;
                        try {
                            versuch = versucht.result();
                        } catch (...) {
                            scheitern(std::current_exception(), true);
                            return;
                        }
-                       if (versuch.Eintrag.Status != Kern::Modell::VersandStatus::Gesendet) {
-                           QString text = vorsatz() + u' ' + qtext(versuch.Eintrag.Fehler.value_or(""));
-                           if (versuch.Verlaufsfehler)
-                               text += QStringLiteral(" Der Versuch steht nicht im Versandverlauf (") +
-                                       *versuch.Verlaufsfehler + QStringLiteral(").");
-                           setFehler(text);
-                           beenden();
-                           return;
-                       }
-                       if (!versuch.Verlaufsfehler) {
+                       const auto fehler = versuch.Fehler(m_mitSpeichern);
+                       if (!fehler) {
                            abschliessen(ende, *rezept, vorlage);
                            return;
                        }
+                       if (fehler->Schritt == Kern::Ablaeufe::Ablaufschritt::Senden) {
+                           setFehler(qtext(fehler->Text));
+                           beenden();
+                           return;
+                       }
                        // The mail is out; the user learns that the history lacks it before the dialog goes.
-                       auto gemeldet = m_dialoge.Melden(
-                           QStringLiteral("Gesendet, aber nicht im Versandverlauf"),
-                           QStringLiteral("Die E-Mail ist gesendet, steht aber nicht im Versandverlauf (") +
-                               *versuch.Verlaufsfehler + QStringLiteral(")."));
+                       auto gemeldet = m_dialoge.Melden(qtext(Kern::Ablaeufe::Titel(*fehler).value_or("")),
+                                                        qtext(fehler->Text));
                        danach(this, gemeldet,
                               [=, this](QFuture<void>) { abschliessen(ende, *rezept, vorlage); });
                    });
@@ -396,20 +363,23 @@ void SendenViewModel::abschliessen(std::shared_ptr<QPromise<void>> ende, const K
     auftrag.Exemplare = 1;
     auto druck =
         QtConcurrent::run([umgebung = m_umgebung, auftrag, rezept, behandler = m_behandler, vorlage] {
-            Rezeptdruck::Rendern(rezept, behandler, vorlage).Drucken(*umgebung->Druckweg(), auftrag, {});
+            return RezeptSenden::Drucken([umgebung] { return umgebung->Druckweg(); }, rezept, behandler,
+                                         vorlage, auftrag);
         });
-    danach(this, druck, [this, fertig](QFuture<void> gedruckt) {
+    danach(this, druck, [this, fertig](QFuture<std::optional<Kern::Ablaeufe::Ablauffehler>> gedruckt) {
+        std::optional<Kern::Ablaeufe::Ablauffehler> fehler;
         try {
-            gedruckt.waitForFinished();
+            fehler = gedruckt.result();
         } catch (...) {
-            auto gemeldet = m_dialoge.Melden(
-                QStringLiteral("Gesendet, aber nicht gedruckt"),
-                QStringLiteral("Das Rezept ist gespeichert und gesendet, aber nicht gedruckt. ") +
-                    Befehl::meldungAus(Ursache(std::current_exception())));
-            danach(this, gemeldet, [fertig](QFuture<void>) { fertig(); });
+            fehler = RezeptSenden::Nachdruckfehler(Ursache(std::current_exception()));
+        }
+        if (!fehler) {
+            fertig();
             return;
         }
-        fertig();
+        auto gemeldet =
+            m_dialoge.Melden(qtext(Kern::Ablaeufe::Titel(*fehler).value_or("")), qtext(fehler->Text));
+        danach(this, gemeldet, [fertig](QFuture<void>) { fertig(); });
     });
 }
 

@@ -158,16 +158,6 @@ signals:
     void kannSendenChanged();
 
 private:
-    struct Gerendert {
-        Kern::Druck::Druckvorlage Vorlage;
-        std::vector<std::uint8_t> Pdf;
-    };
-    struct Versuch {
-        Kern::Modell::Versandeintrag Eintrag;
-        /// Why the entry is not in the send history, or none.
-        std::optional<QString> Verlaufsfehler;
-    };
-
     void eintragen(const Kern::Modell::Empfaenger& empfaenger, bool gewaehlt);
     void setArbeitet(bool wert);
     QString vorsatz() const;

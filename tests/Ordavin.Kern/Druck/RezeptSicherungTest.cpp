@@ -13,8 +13,10 @@
 #include <gtest/gtest.h>
 
 using namespace Ordavin::Kern;
-using Dokumente::Antwortziel;
-using Dokumente::RezeptSicherung;
+using Ablaeufe::Ablauffehler;
+using Ablaeufe::Ablaufschritt;
+using Ablaeufe::Antwortziel;
+using Ablaeufe::RezeptSicherung;
 
 namespace {
 
@@ -94,7 +96,7 @@ TEST(RezeptSicherung, SpeichertLegtAbUndAntwortetAuchWennEinSchrittScheitert) {
 
         ASSERT_TRUE(ergebnis.Gespeichert);
         EXPECT_FALSE(ergebnis.Speicherfehler);
-        EXPECT_FALSE(ergebnis.Konflikt);
+        EXPECT_EQ(std::ranges::count(ergebnis.Fehler(), Ablaufschritt::Speichern, &Ablauffehler::Schritt), 0);
         EXPECT_EQ(ergebnis.Gespeichert->Stand, 1);
         EXPECT_EQ(ergebnis.Gespeichert->Arbeitsplatz, "Behandlung 2");
         const auto geladen = db->Rezepte().Laden(*ergebnis.Gespeichert->Id, {});
@@ -186,7 +188,9 @@ TEST(RezeptSicherung, EinAnderswoGeaendertesRezeptWirdNichtGespeichertAbgelegtOd
                                     Antwortziel{Auftrag(), gdt});
     const auto ergebnis = sicherung.Sichern();
     EXPECT_FALSE(ergebnis.Gespeichert);
-    EXPECT_TRUE(ergebnis.Konflikt);
+    const std::vector<Ablauffehler> konflikt{
+        {Ablaufschritt::Speichern, Datenbank::GleichzeitigGeaendertFehler().what(), true}};
+    EXPECT_EQ(ergebnis.Fehler(), konflikt);
     EXPECT_EQ(ergebnis.Speicherfehler, std::string(Datenbank::GleichzeitigGeaendertFehler().what()));
     EXPECT_FALSE(ergebnis.Pdf);
     EXPECT_FALSE(ergebnis.Beantwortet);
@@ -218,7 +222,9 @@ TEST(RezeptSicherung, OhneBestaetigungLegtSieNichtsAbAntwortetNichtUndSpeichertB
     const auto offen = sichern();
     EXPECT_FALSE(offen.Gespeichert);
     EXPECT_TRUE(offen.Ungewiss);
-    EXPECT_FALSE(offen.Konflikt);
+    const std::vector<Ablauffehler> ohneAntwort{
+        {Ablaufschritt::Speichern, Datenbank::UngewissGespeichertFehler().what(), false}};
+    EXPECT_EQ(offen.Fehler(), ohneAntwort) << "the box must not say that nothing was stored";
     EXPECT_EQ(offen.Speicherfehler, std::string(Datenbank::UngewissGespeichertFehler().what()));
     EXPECT_FALSE(offen.Pdf);
     EXPECT_FALSE(offen.Beantwortet);
