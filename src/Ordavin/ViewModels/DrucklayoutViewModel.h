@@ -1,11 +1,12 @@
 #pragma once
 
 #include "Befehl.h"
-#include "Bildleser.h"
+#include "Blockeditor.h"
+#include "Blockliste.h"
 #include "DialogViewModel.h"
-#include "Farbvorschlag.h"
+#include "Layoutvorschau.h"
 #include "Objektliste.h"
-#include "Platzhalter.h"
+#include "Seiteneinrichtung.h"
 #include "StrukturEintrag.h"
 #include "Vorlagenbereich.h"
 
@@ -13,23 +14,19 @@
 #include <Ordavin.Kern/Modell/PraxisEinstellungen.h>
 #include <Ordavin.Kern/Modell/Rezept.h>
 #include <Ordavin.Kern/Modell/Stammdaten.h>
-#include <QByteArray>
 #include <QFuture>
 #include <QImage>
 #include <QPromise>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 #include <QVariant>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 #include <Velmora.Core/Dezimal.h>
-#include <Velmora.PrintDesigner.Core/Dsl/LayoutScriptDocument.h>
 #include <Velmora.PrintDesigner.Core/LayoutScriptBearbeitung.h>
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -43,16 +40,14 @@ class IDialoge;
 namespace Ordavin::Kern::Datenbank {
 class Datenbank;
 }
-namespace Ordavin::Kern::Druck {
-struct Druckvorlage;
-}
 
 namespace Ordavin::ViewModels {
 
 /// The print-layout designer: the page settings of one layout and its three scripts (header, footer,
-/// background), each shown as a flat list of rows, columns and blocks. Choosing a line loads the editors
-/// of its kind; an editor's change goes straight into the selected node of the script, and every edit
-/// plans a preview. Nothing reaches the database before saving.
+/// background), each shown as a flat list of rows, columns and blocks. The view binds this object; the
+/// work of each panel lies in its sub-model (page setup, block list, property editor, preview), which
+/// this one forwards to member by member. Saving and closing are its own. Nothing reaches the database
+/// before saving.
 class DrucklayoutViewModel : public Ordavin::ViewModels::DialogViewModel {
     Q_OBJECT
     QML_ELEMENT
@@ -157,8 +152,6 @@ class DrucklayoutViewModel : public Ordavin::ViewModels::DialogViewModel {
     Q_PROPERTY(Ordavin::ViewModels::Befehl* nachUntenCommand READ nachUntenCommand CONSTANT FINAL)
     Q_PROPERTY(Ordavin::ViewModels::Befehl* loeschenCommand READ loeschenCommand CONSTANT FINAL)
     Q_PROPERTY(Ordavin::ViewModels::Befehl* bereichLeerenCommand READ bereichLeerenCommand CONSTANT FINAL)
-    Q_PROPERTY(Ordavin::ViewModels::Befehl* platzhalterAnhaengenCommand READ platzhalterAnhaengenCommand
-                   CONSTANT FINAL)
     Q_PROPERTY(Ordavin::ViewModels::Befehl* farbeWaehlenCommand READ farbeWaehlenCommand CONSTANT FINAL)
     Q_PROPERTY(Ordavin::ViewModels::Befehl* bildHochladenCommand READ bildHochladenCommand CONSTANT FINAL)
     Q_PROPERTY(Ordavin::ViewModels::Befehl* kopierenCommand READ kopierenCommand CONSTANT FINAL)
@@ -166,28 +159,38 @@ class DrucklayoutViewModel : public Ordavin::ViewModels::DialogViewModel {
     Q_PROPERTY(Ordavin::ViewModels::Befehl* speichernCommand READ speichernCommand CONSTANT FINAL)
     Q_PROPERTY(Ordavin::ViewModels::Befehl* abbrechenCommand READ abbrechenCommand CONSTANT FINAL)
 
+    Q_PROPERTY(
+        Ordavin::ViewModels::Seiteneinrichtung* seiteneinrichtung READ seiteneinrichtung CONSTANT FINAL)
+    Q_PROPERTY(Ordavin::ViewModels::Blockliste* blockliste READ blockliste CONSTANT FINAL)
+    Q_PROPERTY(Ordavin::ViewModels::Blockeditor* blockeditor READ blockeditor CONSTANT FINAL)
+    Q_PROPERTY(Ordavin::ViewModels::Layoutvorschau* layoutvorschau READ layoutvorschau CONSTANT FINAL)
+
 public:
     using Dezimal = Velmora::Core::Dezimal;
     using Knoten = Velmora::PrintDesigner::Core::LayoutScriptBearbeitung::Node;
     using Typ = Velmora::PrintDesigner::Core::Dsl::LayoutCommandType;
     /// Renders every page of the sample prescription as PNG bytes; runs on the thread pool. Tests wrap
     /// it to count, hold or fail renders.
-    using Darstellung = std::function<std::vector<QByteArray>(
-        const Kern::Modell::Rezept&, const Kern::Modell::Behandler&, const Kern::Druck::Druckvorlage&)>;
+    using Darstellung = Layoutvorschau::Darstellung;
     /// Stores one layout and returns the stored record; runs on the thread pool. Tests wrap it to hold
     /// a save or to fail one chosen write.
     using Ablage = std::function<Kern::Modell::Drucklayout(const Kern::Datenbank::Datenbank&,
                                                            const Kern::Modell::Drucklayout&)>;
     /// Today's local date for the sample prescription.
-    using Uhr = std::function<std::chrono::year_month_day()>;
+    using Uhr = Layoutvorschau::Uhr;
 
-    static constexpr double VorschauDpi = 84;
-    static constexpr std::size_t VorschauSeiten = 2;
+    static constexpr double VorschauDpi = Layoutvorschau::VorschauDpi;
+    static constexpr std::size_t VorschauSeiten = Layoutvorschau::VorschauSeiten;
 
     /// `layout` none designs a new proposal. Reads nothing from the database.
     DrucklayoutViewModel(std::shared_ptr<Arbeitsumgebung> umgebung, Dialoge::IDialoge& dialoge,
                          std::optional<Kern::Modell::Drucklayout> layout, QObject* parent = nullptr);
     ~DrucklayoutViewModel() override;
+
+    Seiteneinrichtung* seiteneinrichtung() const { return m_seite; }
+    Blockliste* blockliste() const { return m_liste; }
+    Blockeditor* blockeditor() const { return m_editor; }
+    Layoutvorschau* layoutvorschau() const { return m_vorschau; }
 
     QString titel() const override;
     double breite() const override { return 1380; }
@@ -202,168 +205,180 @@ public:
     const Kern::Modell::Drucklayout& ausgangslayout() const { return m_ausgangslayout; }
     bool istNeu() const { return m_istNeu; }
     /// The editor of the area's script; none for the page settings.
-    Velmora::PrintDesigner::Core::LayoutScriptBearbeitung* skript(Vorlagenbereich bereich) const;
+    Velmora::PrintDesigner::Core::LayoutScriptBearbeitung* skript(Vorlagenbereich bereich) const {
+        return m_liste->skript(bereich);
+    }
 
     // ---- page settings ----
-    const QString& name() const { return m_name; }
-    void setName(const QString& wert);
-    QString untertitel() const;
-    int formatIndex() const { return m_formatIndex; }
-    void setFormatIndex(int wert);
-    bool querformat() const { return m_querformat; }
-    void setQuerformat(bool wert);
-    bool hochformat() const { return !m_querformat; }
-    void setHochformat(bool wert) { setQuerformat(!wert); }
-    const std::optional<Dezimal>& randOben() const { return m_randOben; }
-    void setRandOben(const std::optional<Dezimal>& wert);
-    const std::optional<Dezimal>& randUnten() const { return m_randUnten; }
-    void setRandUnten(const std::optional<Dezimal>& wert);
-    const std::optional<Dezimal>& randLinks() const { return m_randLinks; }
-    void setRandLinks(const std::optional<Dezimal>& wert);
-    const std::optional<Dezimal>& randRechts() const { return m_randRechts; }
-    void setRandRechts(const std::optional<Dezimal>& wert);
-    const QString& schriftart() const { return m_schriftart; }
-    void setSchriftart(const QString& wert);
-    const std::optional<Dezimal>& grundschrift() const { return m_grundschrift; }
-    void setGrundschrift(const std::optional<Dezimal>& wert);
-    bool standard() const { return m_standard; }
-    void setStandard(bool wert);
+    const QString& name() const { return m_seite->name(); }
+    void setName(const QString& wert) { m_seite->setName(wert); }
+    QString untertitel() const { return m_seite->untertitel(); }
+    int formatIndex() const { return m_seite->formatIndex(); }
+    void setFormatIndex(int wert) { m_seite->setFormatIndex(wert); }
+    bool querformat() const { return m_seite->querformat(); }
+    void setQuerformat(bool wert) { m_seite->setQuerformat(wert); }
+    bool hochformat() const { return m_seite->hochformat(); }
+    void setHochformat(bool wert) { m_seite->setHochformat(wert); }
+    const std::optional<Dezimal>& randOben() const { return m_seite->randOben(); }
+    void setRandOben(const std::optional<Dezimal>& wert) { m_seite->setRandOben(wert); }
+    const std::optional<Dezimal>& randUnten() const { return m_seite->randUnten(); }
+    void setRandUnten(const std::optional<Dezimal>& wert) { m_seite->setRandUnten(wert); }
+    const std::optional<Dezimal>& randLinks() const { return m_seite->randLinks(); }
+    void setRandLinks(const std::optional<Dezimal>& wert) { m_seite->setRandLinks(wert); }
+    const std::optional<Dezimal>& randRechts() const { return m_seite->randRechts(); }
+    void setRandRechts(const std::optional<Dezimal>& wert) { m_seite->setRandRechts(wert); }
+    const QString& schriftart() const { return m_seite->schriftart(); }
+    void setSchriftart(const QString& wert) { m_seite->setSchriftart(wert); }
+    const std::optional<Dezimal>& grundschrift() const { return m_seite->grundschrift(); }
+    void setGrundschrift(const std::optional<Dezimal>& wert) { m_seite->setGrundschrift(wert); }
+    bool standard() const { return m_seite->standard(); }
+    void setStandard(bool wert) { m_seite->setStandard(wert); }
 
     // ---- the layout and its preview ----
     /// The layout as the editors stand, built on a copy of the one the designer was opened with.
     Kern::Modell::Drucklayout Aktuell() const;
     /// The fixed prescription every preview shows, of that practitioner and dated `heute`.
     static Kern::Modell::Rezept Beispielrezept(const Kern::Modell::Behandler& behandler,
-                                               std::chrono::year_month_day heute);
+                                               std::chrono::year_month_day heute) {
+        return Layoutvorschau::Beispielrezept(behandler, heute);
+    }
     /// The practitioner of the preview while the practice has none.
-    static Kern::Modell::Behandler Musterbehandler(const Kern::Modell::Praxisdaten& praxis);
+    static Kern::Modell::Behandler Musterbehandler(const Kern::Modell::Praxisdaten& praxis) {
+        return Layoutvorschau::Musterbehandler(praxis);
+    }
     /// Every page of the document as PNG at 84 dpi.
     static std::vector<QByteArray> Seitenbilder(const Kern::Modell::Rezept& rezept,
                                                 const Kern::Modell::Behandler& behandler,
-                                                const Kern::Druck::Druckvorlage& vorlage);
-    void DarstellungSetzen(Darstellung darstellung) { m_darstellung = std::move(darstellung); }
+                                                const Kern::Druck::Druckvorlage& vorlage) {
+        return Layoutvorschau::Seitenbilder(rezept, behandler, vorlage);
+    }
+    void DarstellungSetzen(Darstellung darstellung) { m_vorschau->DarstellungSetzen(std::move(darstellung)); }
     void AblageSetzen(Ablage ablage) { m_ablage = std::move(ablage); }
-    void UhrSetzen(Uhr uhr) { m_uhr = std::move(uhr); }
+    void UhrSetzen(Uhr uhr) { m_vorschau->UhrSetzen(std::move(uhr)); }
     /// How long a preview request waits for quiet; 250 ms unless a test sets it.
-    void VerzoegerungSetzen(std::chrono::milliseconds verzoegerung);
+    void VerzoegerungSetzen(std::chrono::milliseconds verzoegerung) {
+        m_vorschau->VerzoegerungSetzen(verzoegerung);
+    }
 
     /// 620 for a landscape sheet, 440 for a portrait one.
-    double blattbreite() const { return m_querformat ? 620 : 440; }
+    double blattbreite() const { return m_seite->querformat() ? 620 : 440; }
     /// The number of the newest preview request or run.
-    std::int64_t vorschauanfragen() const { return m_vorschauanfragen; }
+    std::int64_t vorschauanfragen() const { return m_vorschau->vorschauanfragen(); }
     /// Renders once the input has paused; a newer request or run supersedes this one.
-    void VorschauPlanen();
+    void VorschauPlanen() { m_vorschau->VorschauPlanen(); }
     /// Renders now, superseding every request still waiting or rendering.
-    QFuture<void> Vorschau();
-    const std::vector<QImage>& seiten() const { return m_seiten; }
-    QVariantList seitenWert() const;
-    bool laedtVorschau() const { return m_laedtVorschau; }
-    const std::optional<QString>& vorschaufehler() const { return m_vorschaufehler; }
-    QString vorschaufehlerText() const { return m_vorschaufehler.value_or(QString()); }
-    bool hatVorschaufehler() const { return m_vorschaufehler.has_value(); }
-    const Kern::Modell::Praxisdaten& praxis() const { return m_praxis; }
-    const std::optional<Kern::Modell::Behandler>& musterbehandler() const { return m_musterbehandler; }
+    QFuture<void> Vorschau() { return m_vorschau->Vorschau(); }
+    const std::vector<QImage>& seiten() const { return m_vorschau->seiten(); }
+    QVariantList seitenWert() const { return m_vorschau->seitenWert(); }
+    bool laedtVorschau() const { return m_vorschau->laedtVorschau(); }
+    const std::optional<QString>& vorschaufehler() const { return m_vorschau->vorschaufehler(); }
+    QString vorschaufehlerText() const { return m_vorschau->vorschaufehlerText(); }
+    bool hatVorschaufehler() const { return m_vorschau->hatVorschaufehler(); }
+    const Kern::Modell::Praxisdaten& praxis() const { return m_vorschau->praxis(); }
+    const std::optional<Kern::Modell::Behandler>& musterbehandler() const {
+        return m_vorschau->musterbehandler();
+    }
 
     // ---- clipboard, saving, closing ----
-    QFuture<void> Kopieren();
-    QFuture<void> Einfuegen();
+    QFuture<void> Kopieren() { return m_liste->Kopieren(); }
+    QFuture<void> Einfuegen() { return m_liste->Einfuegen(); }
     QFuture<void> Speichern();
     bool speichert() const { return m_speichert; }
 
     // ---- area and structure list ----
-    Vorlagenbereich bereich() const { return m_bereich; }
-    void setBereich(Vorlagenbereich wert);
-    bool istSeite() const { return m_bereich == Vorlagenbereich::Seite; }
+    Vorlagenbereich bereich() const { return m_liste->bereich(); }
+    void setBereich(Vorlagenbereich wert) { m_liste->setBereich(wert); }
+    bool istSeite() const { return bereich() == Vorlagenbereich::Seite; }
     void setIstSeite(bool an) {
         optionWaehlen(an, Vorlagenbereich::Seite, &DrucklayoutViewModel::setBereich);
     }
-    bool istKopf() const { return m_bereich == Vorlagenbereich::Kopf; }
+    bool istKopf() const { return bereich() == Vorlagenbereich::Kopf; }
     void setIstKopf(bool an) { optionWaehlen(an, Vorlagenbereich::Kopf, &DrucklayoutViewModel::setBereich); }
-    bool istFuss() const { return m_bereich == Vorlagenbereich::Fuss; }
+    bool istFuss() const { return bereich() == Vorlagenbereich::Fuss; }
     void setIstFuss(bool an) { optionWaehlen(an, Vorlagenbereich::Fuss, &DrucklayoutViewModel::setBereich); }
-    bool istHintergrund() const { return m_bereich == Vorlagenbereich::Hintergrund; }
+    bool istHintergrund() const { return bereich() == Vorlagenbereich::Hintergrund; }
     void setIstHintergrund(bool an) {
         optionWaehlen(an, Vorlagenbereich::Hintergrund, &DrucklayoutViewModel::setBereich);
     }
-    bool istSkriptbereich() const { return m_bereich != Vorlagenbereich::Seite; }
-    QString bereichshinweis() const;
+    bool istSkriptbereich() const { return bereich() != Vorlagenbereich::Seite; }
+    QString bereichshinweis() const { return m_liste->bereichshinweis(); }
 
-    Liste<StrukturEintrag>& struktur() { return m_struktur; }
-    bool strukturLeer() const { return m_struktur.anzahl() == 0; }
+    Liste<StrukturEintrag>& struktur() { return m_liste->struktur(); }
+    bool strukturLeer() const { return m_liste->strukturLeer(); }
     /// Rebuilds the list of the current area and selects the line of `knoten`, or with none the line of
     /// the node selected before. Every line is a new object.
-    void StrukturAufbauen(const Knoten& knoten = nullptr);
+    void StrukturAufbauen(const Knoten& knoten = nullptr) { m_liste->StrukturAufbauen(knoten); }
     /// After an editor's edit: the selected line is replaced by one that shows the edited node, and a
     /// preview is planned.
-    void Geaendert();
+    void Geaendert() { m_liste->Geaendert(); }
 
-    StrukturEintrag* auswahl() const { return m_auswahl; }
-    void setAuswahl(StrukturEintrag* zeile);
-    Knoten Block() const;
-    bool hatAuswahl() const { return m_auswahl != nullptr; }
-    bool keineAuswahl() const { return !m_auswahl && m_bereich != Vorlagenbereich::Seite; }
-    bool istZeile() const;
-    bool istSpalte() const;
+    StrukturEintrag* auswahl() const { return m_liste->auswahl(); }
+    void setAuswahl(StrukturEintrag* zeile) { m_liste->setAuswahl(zeile); }
+    Knoten Block() const { return m_liste->Block(); }
+    bool hatAuswahl() const { return auswahl() != nullptr; }
+    bool keineAuswahl() const { return !auswahl() && bereich() != Vorlagenbereich::Seite; }
+    bool istZeile() const { return m_liste->istZeile(); }
+    bool istSpalte() const { return m_liste->istSpalte(); }
     bool istBlock() const { return Block() != nullptr; }
-    bool istText() const { return inhaltIst(Typ::Text); }
-    bool istBild() const { return inhaltIst(Typ::Image); }
-    bool istLinie() const { return inhaltIst(Typ::Line); }
-    bool kannSpalte() const;
-    QString auswahltitel() const { return m_auswahl ? m_auswahl->titel() : QString(); }
+    bool istText() const { return m_liste->inhaltIst(Typ::Text); }
+    bool istBild() const { return m_liste->inhaltIst(Typ::Image); }
+    bool istLinie() const { return m_liste->inhaltIst(Typ::Line); }
+    bool kannSpalte() const { return m_liste->kannSpalte(); }
+    QString auswahltitel() const { return auswahl() ? auswahl()->titel() : QString(); }
 
     // ---- editors of the selection ----
-    int spaltenartIndex() const { return m_spaltenartIndex; }
-    void setSpaltenartIndex(int wert);
-    bool istFesteSpalte() const { return m_spaltenartIndex == 1; }
-    const std::optional<Dezimal>& spaltenbreite() const { return m_spaltenbreite; }
-    void setSpaltenbreite(const std::optional<Dezimal>& wert);
-    const std::optional<QString>& blockText() const { return m_blockText; }
-    void setBlockText(const std::optional<QString>& wert);
-    const std::optional<Dezimal>& schriftgroesse() const { return m_schriftgroesse; }
-    void setSchriftgroesse(const std::optional<Dezimal>& wert);
-    bool fett() const { return m_fett; }
-    void setFett(bool wert);
-    bool kursiv() const { return m_kursiv; }
-    void setKursiv(bool wert);
-    const std::optional<QString>& farbe() const { return m_farbe; }
-    void setFarbe(const std::optional<QString>& wert);
-    int ausrichtungIndex() const { return m_ausrichtungIndex; }
-    void setAusrichtungIndex(int wert);
-    bool links() const { return m_ausrichtungIndex == 0; }
+    int spaltenartIndex() const { return m_editor->spaltenartIndex(); }
+    void setSpaltenartIndex(int wert) { m_editor->setSpaltenartIndex(wert); }
+    bool istFesteSpalte() const { return spaltenartIndex() == 1; }
+    const std::optional<Dezimal>& spaltenbreite() const { return m_editor->spaltenbreite(); }
+    void setSpaltenbreite(const std::optional<Dezimal>& wert) { m_editor->setSpaltenbreite(wert); }
+    const std::optional<QString>& blockText() const { return m_editor->blockText(); }
+    void setBlockText(const std::optional<QString>& wert) { m_editor->setBlockText(wert); }
+    const std::optional<Dezimal>& schriftgroesse() const { return m_editor->schriftgroesse(); }
+    void setSchriftgroesse(const std::optional<Dezimal>& wert) { m_editor->setSchriftgroesse(wert); }
+    bool fett() const { return m_editor->fett(); }
+    void setFett(bool wert) { m_editor->setFett(wert); }
+    bool kursiv() const { return m_editor->kursiv(); }
+    void setKursiv(bool wert) { m_editor->setKursiv(wert); }
+    const std::optional<QString>& farbe() const { return m_editor->farbe(); }
+    void setFarbe(const std::optional<QString>& wert) { m_editor->setFarbe(wert); }
+    int ausrichtungIndex() const { return m_editor->ausrichtungIndex(); }
+    void setAusrichtungIndex(int wert) { m_editor->setAusrichtungIndex(wert); }
+    bool links() const { return ausrichtungIndex() == 0; }
     void setLinks(bool an) { optionWaehlen(an, 0, &DrucklayoutViewModel::setAusrichtungIndex); }
-    bool mitte() const { return m_ausrichtungIndex == 1; }
+    bool mitte() const { return ausrichtungIndex() == 1; }
     void setMitte(bool an) { optionWaehlen(an, 1, &DrucklayoutViewModel::setAusrichtungIndex); }
-    bool rechts() const { return m_ausrichtungIndex == 2; }
+    bool rechts() const { return ausrichtungIndex() == 2; }
     void setRechts(bool an) { optionWaehlen(an, 2, &DrucklayoutViewModel::setAusrichtungIndex); }
-    const std::optional<Dezimal>& abstandOben() const { return m_abstandOben; }
-    void setAbstandOben(const std::optional<Dezimal>& wert);
-    const std::optional<Dezimal>& abstandUnten() const { return m_abstandUnten; }
-    void setAbstandUnten(const std::optional<Dezimal>& wert);
-    bool leerAusblenden() const { return m_leerAusblenden; }
-    void setLeerAusblenden(bool wert);
-    int seitenregelIndex() const { return m_seitenregelIndex; }
-    void setSeitenregelIndex(int wert);
-    const std::optional<QString>& bedingung() const { return m_bedingung; }
-    void setBedingung(const std::optional<QString>& wert);
-    bool istPraxislogo() const { return m_istPraxislogo; }
-    void setIstPraxislogo(bool wert);
-    bool istEigenesBild() const { return !m_istPraxislogo; }
+    const std::optional<Dezimal>& abstandOben() const { return m_editor->abstandOben(); }
+    void setAbstandOben(const std::optional<Dezimal>& wert) { m_editor->setAbstandOben(wert); }
+    const std::optional<Dezimal>& abstandUnten() const { return m_editor->abstandUnten(); }
+    void setAbstandUnten(const std::optional<Dezimal>& wert) { m_editor->setAbstandUnten(wert); }
+    bool leerAusblenden() const { return m_editor->leerAusblenden(); }
+    void setLeerAusblenden(bool wert) { m_editor->setLeerAusblenden(wert); }
+    int seitenregelIndex() const { return m_editor->seitenregelIndex(); }
+    void setSeitenregelIndex(int wert) { m_editor->setSeitenregelIndex(wert); }
+    const std::optional<QString>& bedingung() const { return m_editor->bedingung(); }
+    void setBedingung(const std::optional<QString>& wert) { m_editor->setBedingung(wert); }
+    bool istPraxislogo() const { return m_editor->istPraxislogo(); }
+    void setIstPraxislogo(bool wert) { m_editor->setIstPraxislogo(wert); }
+    bool istEigenesBild() const { return !istPraxislogo(); }
     void setIstEigenesBild(bool wert) { setIstPraxislogo(!wert); }
-    const std::optional<QImage>& eigenesBild() const { return m_eigenesBild; }
-    bool hatEigenesBild() const { return m_eigenesBild.has_value(); }
-    const std::optional<Dezimal>& bildhoehe() const { return m_bildhoehe; }
-    void setBildhoehe(const std::optional<Dezimal>& wert);
-    const std::optional<Dezimal>& linienstaerke() const { return m_linienstaerke; }
-    void setLinienstaerke(const std::optional<Dezimal>& wert);
-    const std::optional<QString>& hinweis() const { return m_hinweis; }
-    bool hatHinweis() const { return m_hinweis.has_value(); }
+    const std::optional<QImage>& eigenesBild() const { return m_editor->eigenesBild(); }
+    bool hatEigenesBild() const { return m_editor->hatEigenesBild(); }
+    const std::optional<Dezimal>& bildhoehe() const { return m_editor->bildhoehe(); }
+    void setBildhoehe(const std::optional<Dezimal>& wert) { m_editor->setBildhoehe(wert); }
+    const std::optional<Dezimal>& linienstaerke() const { return m_editor->linienstaerke(); }
+    void setLinienstaerke(const std::optional<Dezimal>& wert) { m_editor->setLinienstaerke(wert); }
+    const std::optional<QString>& hinweis() const { return m_liste->hinweis(); }
+    bool hatHinweis() const { return m_liste->hatHinweis(); }
 
     // ---- choice tables ----
-    QStringList formate() const { return m_formate; }
-    QStringList schriftvorschlaege() const { return m_schriftvorschlaege; }
-    QStringList seitenregeln() const { return m_seitenregeln; }
-    Liste<FarbvorschlagZeile>& farben() { return m_farben; }
-    Liste<PlatzhalterZeile>& platzhalterListe() { return m_platzhalterListe; }
+    QStringList formate() const { return m_seite->formate(); }
+    QStringList schriftvorschlaege() const { return m_seite->schriftvorschlaege(); }
+    QStringList seitenregeln() const { return m_editor->seitenregeln(); }
+    Liste<FarbvorschlagZeile>& farben() { return m_editor->farben(); }
+    Liste<PlatzhalterZeile>& platzhalterListe() { return m_editor->platzhalterListe(); }
 
     // ---- commands ----
     Befehl* zeileHinzufuegenCommand() const { return m_zeileHinzufuegenCommand; }
@@ -375,9 +390,9 @@ public:
     Befehl* nachUntenCommand() const { return m_nachUntenCommand; }
     Befehl* loeschenCommand() const { return m_loeschenCommand; }
     Befehl* bereichLeerenCommand() const { return m_bereichLeerenCommand; }
-    Befehl* platzhalterAnhaengenCommand() const { return m_platzhalterAnhaengenCommand; }
-    Befehl* farbeWaehlenCommand() const { return m_farbeWaehlenCommand; }
-    Befehl* bildHochladenCommand() const { return m_bildHochladenCommand; }
+    Befehl* platzhalterAnhaengenCommand() const { return m_editor->platzhalterAnhaengenCommand(); }
+    Befehl* farbeWaehlenCommand() const { return m_editor->farbeWaehlenCommand(); }
+    Befehl* bildHochladenCommand() const { return m_editor->bildHochladenCommand(); }
     Befehl* kopierenCommand() const { return m_kopierenCommand; }
     Befehl* einfuegenCommand() const { return m_einfuegenCommand; }
     Befehl* speichernCommand() const { return m_speichernCommand; }
@@ -387,59 +402,61 @@ public:
     /// Closes the dialog without saving; with unsaved changes only after the user agreed to drop them.
     QFuture<void> Abbrechen();
 
-    void ZeileHinzufuegen();
-    void SpalteHinzufuegen();
-    void InhaltHinzufuegen(Typ art);
-    void Verschieben(int schritt);
-    void Loeschen();
-    QFuture<void> BereichLeeren();
-    void PlatzhalterAnhaengen(const Platzhalter* platzhalter);
-    void FarbeWaehlen(const Farbvorschlag* vorschlag);
-    QFuture<void> BildHochladen();
+    void ZeileHinzufuegen() { m_liste->ZeileHinzufuegen(); }
+    void SpalteHinzufuegen() { m_liste->SpalteHinzufuegen(); }
+    void InhaltHinzufuegen(Typ art) { m_liste->InhaltHinzufuegen(art); }
+    void Verschieben(int schritt) { m_liste->Verschieben(schritt); }
+    void Loeschen() { m_liste->Loeschen(); }
+    QFuture<void> BereichLeeren() { return m_liste->BereichLeeren(); }
+    void PlatzhalterAnhaengen(const Platzhalter* platzhalter) { m_editor->PlatzhalterAnhaengen(platzhalter); }
+    void FarbeWaehlen(const Farbvorschlag* vorschlag) { m_editor->FarbeWaehlen(vorschlag); }
+    QFuture<void> BildHochladen() { return m_editor->BildHochladen(); }
 
     /// The icon of a block by its content.
-    static QString Symbol(const Knoten& block);
+    static QString Symbol(const Knoten& block) { return Blockliste::Symbol(block); }
     /// The number of the block's setting of that type; none when it is missing or has no number.
-    static std::optional<Dezimal> Zahl(const Knoten& block, Typ typ);
+    static std::optional<Dezimal> Zahl(const Knoten& block, Typ typ) { return Blockeditor::Zahl(block, typ); }
     /// PNG or JPEG bytes as a picture; none when they do not decode.
-    static std::optional<QImage> BitmapAus(const std::vector<std::uint8_t>& bytes);
+    static std::optional<QImage> BitmapAus(const std::vector<std::uint8_t>& bytes) {
+        return Blockeditor::BitmapAus(bytes);
+    }
 
     // ---- the QML face of optional values ----
-    QVariant randObenWert() const { return zahlWert(m_randOben); }
-    void setRandObenWert(const QVariant& wert) { setRandOben(zahlAus(wert)); }
-    QVariant randUntenWert() const { return zahlWert(m_randUnten); }
-    void setRandUntenWert(const QVariant& wert) { setRandUnten(zahlAus(wert)); }
-    QVariant randLinksWert() const { return zahlWert(m_randLinks); }
-    void setRandLinksWert(const QVariant& wert) { setRandLinks(zahlAus(wert)); }
-    QVariant randRechtsWert() const { return zahlWert(m_randRechts); }
-    void setRandRechtsWert(const QVariant& wert) { setRandRechts(zahlAus(wert)); }
-    QVariant grundschriftWert() const { return zahlWert(m_grundschrift); }
-    void setGrundschriftWert(const QVariant& wert) { setGrundschrift(zahlAus(wert)); }
-    int bereichWert() const { return static_cast<int>(m_bereich); }
-    void setBereichWert(int wert) { setBereich(static_cast<Vorlagenbereich>(wert)); }
-    Objektliste* strukturListe() { return &m_struktur; }
-    QVariant spaltenbreiteWert() const { return zahlWert(m_spaltenbreite); }
-    void setSpaltenbreiteWert(const QVariant& wert) { setSpaltenbreite(zahlAus(wert)); }
-    QString blockTextWert() const { return m_blockText.value_or(QString()); }
-    void setBlockTextWert(const QString& wert) { setBlockText(textAus(m_blockText, wert)); }
-    QVariant schriftgroesseWert() const { return zahlWert(m_schriftgroesse); }
-    void setSchriftgroesseWert(const QVariant& wert) { setSchriftgroesse(zahlAus(wert)); }
-    QString farbeWert() const { return m_farbe.value_or(QString()); }
-    void setFarbeWert(const QString& wert) { setFarbe(textAus(m_farbe, wert)); }
-    QVariant abstandObenWert() const { return zahlWert(m_abstandOben); }
-    void setAbstandObenWert(const QVariant& wert) { setAbstandOben(zahlAus(wert)); }
-    QVariant abstandUntenWert() const { return zahlWert(m_abstandUnten); }
-    void setAbstandUntenWert(const QVariant& wert) { setAbstandUnten(zahlAus(wert)); }
-    QString bedingungWert() const { return m_bedingung.value_or(QString()); }
-    void setBedingungWert(const QString& wert) { setBedingung(textAus(m_bedingung, wert)); }
-    QVariant eigenesBildWert() const { return m_eigenesBild ? QVariant(*m_eigenesBild) : QVariant(); }
-    QVariant bildhoeheWert() const { return zahlWert(m_bildhoehe); }
-    void setBildhoeheWert(const QVariant& wert) { setBildhoehe(zahlAus(wert)); }
-    QVariant linienstaerkeWert() const { return zahlWert(m_linienstaerke); }
-    void setLinienstaerkeWert(const QVariant& wert) { setLinienstaerke(zahlAus(wert)); }
-    QString hinweisText() const { return m_hinweis.value_or(QString()); }
-    Objektliste* farbenListe() { return &m_farben; }
-    Objektliste* platzhalterListeObjekt() { return &m_platzhalterListe; }
+    QVariant randObenWert() const { return m_seite->randObenWert(); }
+    void setRandObenWert(const QVariant& wert) { m_seite->setRandObenWert(wert); }
+    QVariant randUntenWert() const { return m_seite->randUntenWert(); }
+    void setRandUntenWert(const QVariant& wert) { m_seite->setRandUntenWert(wert); }
+    QVariant randLinksWert() const { return m_seite->randLinksWert(); }
+    void setRandLinksWert(const QVariant& wert) { m_seite->setRandLinksWert(wert); }
+    QVariant randRechtsWert() const { return m_seite->randRechtsWert(); }
+    void setRandRechtsWert(const QVariant& wert) { m_seite->setRandRechtsWert(wert); }
+    QVariant grundschriftWert() const { return m_seite->grundschriftWert(); }
+    void setGrundschriftWert(const QVariant& wert) { m_seite->setGrundschriftWert(wert); }
+    int bereichWert() const { return m_liste->bereichWert(); }
+    void setBereichWert(int wert) { m_liste->setBereichWert(wert); }
+    Objektliste* strukturListe() { return m_liste->strukturListe(); }
+    QVariant spaltenbreiteWert() const { return m_editor->spaltenbreiteWert(); }
+    void setSpaltenbreiteWert(const QVariant& wert) { m_editor->setSpaltenbreiteWert(wert); }
+    QString blockTextWert() const { return m_editor->blockTextWert(); }
+    void setBlockTextWert(const QString& wert) { m_editor->setBlockTextWert(wert); }
+    QVariant schriftgroesseWert() const { return m_editor->schriftgroesseWert(); }
+    void setSchriftgroesseWert(const QVariant& wert) { m_editor->setSchriftgroesseWert(wert); }
+    QString farbeWert() const { return m_editor->farbeWert(); }
+    void setFarbeWert(const QString& wert) { m_editor->setFarbeWert(wert); }
+    QVariant abstandObenWert() const { return m_editor->abstandObenWert(); }
+    void setAbstandObenWert(const QVariant& wert) { m_editor->setAbstandObenWert(wert); }
+    QVariant abstandUntenWert() const { return m_editor->abstandUntenWert(); }
+    void setAbstandUntenWert(const QVariant& wert) { m_editor->setAbstandUntenWert(wert); }
+    QString bedingungWert() const { return m_editor->bedingungWert(); }
+    void setBedingungWert(const QString& wert) { m_editor->setBedingungWert(wert); }
+    QVariant eigenesBildWert() const { return m_editor->eigenesBildWert(); }
+    QVariant bildhoeheWert() const { return m_editor->bildhoeheWert(); }
+    void setBildhoeheWert(const QVariant& wert) { m_editor->setBildhoeheWert(wert); }
+    QVariant linienstaerkeWert() const { return m_editor->linienstaerkeWert(); }
+    void setLinienstaerkeWert(const QVariant& wert) { m_editor->setLinienstaerkeWert(wert); }
+    QString hinweisText() const { return m_liste->hinweisText(); }
+    Objektliste* farbenListe() { return &m_editor->farben(); }
+    Objektliste* platzhalterListeObjekt() { return &m_editor->platzhalterListe(); }
 
 signals:
     void nameChanged();
@@ -482,29 +499,9 @@ signals:
     void speichertChanged();
 
 private:
-    /// One script with its editor, which holds the document by reference.
-    struct Skriptbereich {
-        Velmora::PrintDesigner::Core::Dsl::LayoutScriptDocument dokument;
-        std::unique_ptr<Velmora::PrintDesigner::Core::LayoutScriptBearbeitung> bearbeitung;
-    };
-
-    Velmora::PrintDesigner::Core::LayoutScriptBearbeitung* aktuellesSkript() const {
-        return skript(m_bereich);
-    }
-    Knoten ausgewaehlterKnoten() const { return m_auswahl ? m_auswahl->knoten() : nullptr; }
-    bool inhaltIst(Typ typ) const;
-    Knoten ausgewaehlteSpalte() const;
-    void OnAuswahlChanged(StrukturEintrag* zeile);
-    void editorenLaden(StrukturEintrag* zeile);
-    void setHinweis(const std::optional<QString>& wert);
-    void setLaedtVorschau(bool wert);
-    void setVorschaufehler(const std::optional<QString>& wert);
+    /// Every change notice of the panels is this object's notice of the same name.
+    void meldungenWeiterleiten();
     void setSpeichert(bool wert);
-    /// The end of a run on the UI thread: only the current run touches the preview.
-    void vorschauZeigen(std::int64_t nummer, const QFuture<std::vector<QByteArray>>& ergebnis);
-    void vorschauFehlgeschlagen(std::int64_t nummer, std::exception_ptr fehler);
-    /// The document of the current area's script; none for the page settings.
-    Velmora::PrintDesigner::Core::Dsl::LayoutScriptDocument* aktuellesDokument() const;
     /// The practice database, none without access or when it cannot be opened.
     std::shared_ptr<Kern::Datenbank::Datenbank> datenbankOderKeine() const;
     /// After the layout itself is stored: the other layouts lose their default flag, then the dialog
@@ -512,98 +509,18 @@ private:
     void andereStandardsLoesen(std::shared_ptr<Kern::Datenbank::Datenbank> db,
                                Kern::Modell::Drucklayout gespeichert, std::shared_ptr<QPromise<void>> ende);
     void speichernGescheitert(std::exception_ptr fehler, const std::shared_ptr<QPromise<void>>& ende);
-    void setEigenesBild(const std::optional<QImage>& wert);
-    /// The end of an upload: the refusal in `fehler`, or the bytes in the selected picture block.
-    void bildUebernehmen(const Bildleser::Ergebnis& gelesen);
-    /// The frame of the block editors' handlers: nothing while the editors are loaded or without a selected
-    /// block; after the change the selected line is refreshed and a preview planned.
-    void amBlock(const std::function<void(const Knoten&)>& aenderung);
-    /// Stores an optional decimal of a block setting: none removes the setting.
-    void setzeEinstellung(const Knoten& block, Typ typ, const std::optional<Dezimal>& wert);
-    /// Sets or removes a setting without a value.
-    static void schalteEinstellung(const Knoten& block, Typ typ, bool an);
-
-    void OnSpaltenartIndexChanged();
-    void OnSpaltenbreiteChanged();
-    void OnBlockTextChanged();
-    void OnSchriftgroesseChanged();
-    void OnFettChanged();
-    void OnKursivChanged();
-    void OnFarbeChanged();
-    void OnAusrichtungIndexChanged();
-    void OnAbstandObenChanged();
-    void OnAbstandUntenChanged();
-    void OnLeerAusblendenChanged();
-    void OnSeitenregelIndexChanged();
-    void OnBedingungChanged();
-    void OnIstPraxislogoChanged();
-    void OnBildhoeheChanged();
-    void OnLinienstaerkeChanged();
-
-    static QVariant zahlWert(const std::optional<Dezimal>& wert);
-    static std::optional<Dezimal> zahlAus(const QVariant& wert);
-    /// An empty text from a view leaves an absent value absent: a field shows both the same way.
-    static std::optional<QString> textAus(const std::optional<QString>& bisher, const QString& wert);
 
     std::shared_ptr<Arbeitsumgebung> m_umgebung;
     Dialoge::IDialoge& m_dialoge;
     Kern::Modell::Drucklayout m_ausgangslayout;
     bool m_istNeu = true;
-    std::map<Vorlagenbereich, std::unique_ptr<Skriptbereich>> m_skripte;
-    bool m_laedtAuswahl = false;
-    std::int64_t m_vorschauanfragen = 0;
-    /// The request the timer stands for.
-    std::int64_t m_geplanteAnfrage = 0;
-    bool m_laedtPraxis = false;
-    QTimer* m_vorschauTimer;
-    Darstellung m_darstellung;
     Ablage m_ablage;
-    Uhr m_uhr;
-    std::vector<QImage> m_seiten;
-    bool m_laedtVorschau = true;
-    std::optional<QString> m_vorschaufehler;
     bool m_speichert = false;
-    Kern::Modell::Praxisdaten m_praxis;
-    std::optional<Kern::Modell::Behandler> m_musterbehandler;
 
-    QString m_name;
-    int m_formatIndex = 0;
-    bool m_querformat = false;
-    std::optional<Dezimal> m_randOben;
-    std::optional<Dezimal> m_randUnten;
-    std::optional<Dezimal> m_randLinks;
-    std::optional<Dezimal> m_randRechts;
-    QString m_schriftart;
-    std::optional<Dezimal> m_grundschrift;
-    bool m_standard = false;
-    Vorlagenbereich m_bereich = Vorlagenbereich::Kopf;
-    Liste<StrukturEintrag> m_struktur;
-    StrukturEintrag* m_auswahl = nullptr;
-
-    int m_spaltenartIndex = 0;
-    std::optional<Dezimal> m_spaltenbreite;
-    std::optional<QString> m_blockText;
-    std::optional<Dezimal> m_schriftgroesse;
-    bool m_fett = false;
-    bool m_kursiv = false;
-    std::optional<QString> m_farbe;
-    int m_ausrichtungIndex = 0;
-    std::optional<Dezimal> m_abstandOben;
-    std::optional<Dezimal> m_abstandUnten;
-    bool m_leerAusblenden = false;
-    int m_seitenregelIndex = 0;
-    std::optional<QString> m_bedingung;
-    bool m_istPraxislogo = false;
-    std::optional<QImage> m_eigenesBild;
-    std::optional<Dezimal> m_bildhoehe;
-    std::optional<Dezimal> m_linienstaerke;
-    std::optional<QString> m_hinweis;
-
-    const QStringList m_formate;
-    const QStringList m_schriftvorschlaege;
-    const QStringList m_seitenregeln;
-    Liste<FarbvorschlagZeile> m_farben;
-    Liste<PlatzhalterZeile> m_platzhalterListe;
+    Layoutvorschau* m_vorschau;
+    Seiteneinrichtung* m_seite;
+    Blockliste* m_liste;
+    Blockeditor* m_editor;
 
     Befehl* m_zeileHinzufuegenCommand;
     Befehl* m_spalteHinzufuegenCommand;
@@ -614,9 +531,6 @@ private:
     Befehl* m_nachUntenCommand;
     Befehl* m_loeschenCommand;
     Befehl* m_bereichLeerenCommand;
-    Befehl* m_platzhalterAnhaengenCommand;
-    Befehl* m_farbeWaehlenCommand;
-    Befehl* m_bildHochladenCommand;
     Befehl* m_kopierenCommand;
     Befehl* m_einfuegenCommand;
     Befehl* m_speichernCommand;
