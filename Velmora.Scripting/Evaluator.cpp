@@ -160,6 +160,7 @@ std::optional<Number> NumberForComparison(const ExpressionValue& v) {
             if (auto d = ReadGermanNumber(*s))
                 return *d;
         } catch (const Core::DezimalFehler&) {
+            // A text that is no German number compares as text.
         }
     }
     return std::nullopt;

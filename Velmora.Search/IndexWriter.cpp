@@ -341,6 +341,7 @@ template <typename Work> void IndexWriter::Write(Work&& work) {
                 RunOnce(statements_->Release);
             } catch (const SqliteError&) {
             } catch (const InvalidOperation&) {
+                // The batch's own failure is thrown below; a failed roll-back adds nothing to it.
             }
         }
         throw;
@@ -509,6 +510,7 @@ void IndexWriter::AbortBatch(std::exception_ptr failure) {
         if (connection_.InTransaction())
             connection_.Execute("ROLLBACK");
     } catch (const SqliteError&) {
+        // The batch ends with its own failure; a failed roll-back adds nothing to it.
     }
 }
 
@@ -675,6 +677,7 @@ void IndexWriter::Dispose() {
             batchTransaction_->Rollback();
         } catch (const SqliteError&) {
         } catch (const InvalidOperation&) {
+            // Disposing ends the batch either way; SQLite drops what a failed roll-back left on close.
         }
         batchTransaction_.reset();
         activeBatch_ = 0;

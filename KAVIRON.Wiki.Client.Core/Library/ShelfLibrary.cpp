@@ -186,6 +186,7 @@ ShelfLibrary::Opened ShelfLibrary::Open(const Regale::ShelfFile& file) const {
         } catch (const Regale::RegalException& error) {
             message = error.what();
         } catch (...) {
+            // Any other failure keeps the general sentence above.
         }
         Log(ProtokollEbene::Warnung,
             "Regal " + file.Code + " Ausgabe " + std::to_string(file.Number) + " übersprungen",

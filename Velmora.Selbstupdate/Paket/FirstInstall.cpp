@@ -40,6 +40,7 @@ void RemoveQuietly(const fs::path& path) {
     try {
         Core::RemoveTree(path);
     } catch (const std::system_error&) {
+        // A folder that cannot be removed is only left behind: what the install did does not depend on it.
     }
 }
 

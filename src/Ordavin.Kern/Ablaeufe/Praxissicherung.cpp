@@ -82,6 +82,7 @@ Ablauffehler Praxissicherung::Zurueckspielfehler(std::exception_ptr fehler, cons
     } catch (const Sicherung::SicherungsFehler& eigener) {
         return {Ablaufschritt::Zurueckspielen, eigener.what()};
     } catch (...) {
+        // Any other failure is named by its cause below.
     }
     return {Ablaufschritt::Zurueckspielen, "Das Zurückspielen ging nicht (" + Datenbank::Fehlertext(fehler) +
                                                "). Der vorherige Stand liegt unter „" + ordner.string() +

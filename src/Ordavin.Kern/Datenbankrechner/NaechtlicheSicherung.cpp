@@ -217,6 +217,7 @@ bool NaechtlicheSicherung::IstZeitueberschreitung(const std::exception& fehler) 
     } catch (const std::exception& innen) {
         return IstZeitueberschreitung(innen);
     } catch (...) {
+        // A cause that is no exception is no time-out.
     }
     return false;
 }

@@ -39,6 +39,7 @@ std::optional<std::string> FehlenderPlatzhalter(const std::exception& fehler) {
     } catch (const std::exception& innen) {
         return FehlenderPlatzhalter(innen);
     } catch (...) {
+        // A cause that is no exception names no placeholder.
     }
     return std::nullopt;
 }

@@ -548,6 +548,7 @@ std::string RtfText::Umwandeln(std::string_view eingabe) {
             Leser leser(AlsUtf16(eingabe.substr(leer)));
             return Aufraeumen(AlsUtf8(leser.Lesen()));
         } catch (...) {
+            // RTF the reader cannot follow is read by the fallback below; nothing is lost.
         }
         // The fallback's patterns refuse broken UTF-8.
         const auto text = Text::ToValidUtf8(eingabe);

@@ -165,6 +165,7 @@ Zurueckspielsperre::Zurueckspielsperre(const MongoDatenbank& datenbank, std::str
                         return;
                     }
                 } catch (...) {
+                    // A beat that fails is tried again at the next; only a lock that is gone ends the beat.
                 }
             }
         });

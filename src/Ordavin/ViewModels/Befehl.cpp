@@ -90,6 +90,7 @@ QString Befehl::meldungAus(std::exception_ptr fehler) {
         // System and database errors in German; the program's own failures carry their message.
         return Fehlertext(e);
     } catch (...) {
+        // Not an exception the program knows: the general sentence below.
     }
     return QStringLiteral("Ein unerwarteter Fehler ist aufgetreten.");
 }

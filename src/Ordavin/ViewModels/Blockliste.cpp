@@ -361,6 +361,7 @@ QFuture<void> Blockliste::Kopieren() {
                try {
                    ok = ergebnis.result();
                } catch (...) {
+                   // A copy that failed reports the unreachable clipboard below.
                }
                setHinweis(
                    ok ? beschreibung +
@@ -387,6 +388,7 @@ QFuture<void> Blockliste::Einfuegen() {
                try {
                    text = gelesen.result();
                } catch (...) {
+                   // A clipboard that cannot be read holds nothing to paste.
                }
                try {
                    auto& dokument = m_skripte.at(bereich)->dokument;

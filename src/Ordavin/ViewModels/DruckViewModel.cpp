@@ -125,6 +125,7 @@ QFuture<void> DruckViewModel::laden() {
         try {
             vorlage = geladen.result();
         } catch (...) {
+            // The loader falls back to the fixed template itself; a failure here (a stop) leaves it too.
         }
         vorlagenFuellen(std::move(vorlage));
         // The printers are shown only after the first preview, and the query is awaited without
@@ -420,6 +421,7 @@ QFuture<void> DruckViewModel::alsPdfSpeichern() {
         try {
             pfad = gewaehlt.result();
         } catch (...) {
+            // A picker that fails chose nothing: nothing is saved.
         }
         if (!pfad || m_arbeitet) {
             ende->finish();

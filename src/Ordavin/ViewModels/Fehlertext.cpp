@@ -16,6 +16,7 @@ std::exception_ptr Ursache(std::exception_ptr fehler) {
         if (verpackt.exception())
             return Ursache(verpackt.exception());
     } catch (...) {
+        // Not wrapped: the failure is its own cause.
     }
     return fehler;
 }

@@ -216,6 +216,7 @@ QFuture<void> Layoutvorschau::Laden(std::shared_ptr<Kern::Datenbank::Datenbank> 
             if (stand.behandlerGeladen)
                 m_musterbehandler = stand.behandler;
         } catch (...) {
+            // Without the practice's data the preview draws with what it holds already.
         }
         erstesBild();
     });

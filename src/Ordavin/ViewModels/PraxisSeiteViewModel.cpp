@@ -43,6 +43,7 @@ QString speicherfehler(std::exception_ptr fehler) {
     } catch (const Kern::Datenbank::EinstellungenGeaendertFehler& anderswo) {
         return QString::fromUtf8(anderswo.what());
     } catch (...) {
+        // Any other failure is named by its cause below.
     }
     return QStringLiteral("Die Einstellungen ließen sich nicht speichern (") + Befehl::meldungAus(fehler) +
            QStringLiteral(").");

@@ -426,6 +426,7 @@ QFuture<void> RezeptViewModel::BibliothekVerbinden() {
         try {
             geladen = Bibliothek();
         } catch (...) {
+            // No library: the lines keep no caution mark until one is loaded.
         }
         const auto& zeilen = Positionen();
         for (int i = 0; i < zeilen.anzahl(); ++i)
@@ -678,6 +679,7 @@ void RezeptViewModel::TrefferZeigen(std::vector<BibliotheksTreffer> treffer, con
         try {
             geladen = Bibliothek()->Stand().Geladen;
         } catch (...) {
+            // A library that cannot be asked counts as not loaded.
         }
         SetSuchhinweis(geladen
                            ? QStringLiteral("Nichts gefunden zu „") + text.trimmed() + QStringLiteral("“.")
