@@ -165,6 +165,14 @@ bool MakePrefixes(int folder, const std::string& name, std::stop_token stop) {
     }
 }
 
+// Whether the held file lies in the folder of `target` under its name.
+bool AtPlace(const ShelfStore::HeldFile& file, const fs::path& target) {
+    struct ::stat from {};
+    struct ::stat to {};
+    return file.Name == target.filename().string() && ::fstat(file.Folder.Get(), &from) == 0 &&
+           ::stat(target.parent_path().c_str(), &to) == 0 && SameInode(from, to);
+}
+
 std::string QuarantineStamp(Velmora::Core::Instant now) {
     const auto day = std::chrono::floor<std::chrono::days>(now);
     const std::chrono::year_month_day date(day);
@@ -390,7 +398,8 @@ void ShelfStore::Install(const InstalledShelf& info, const HeldFile& file, const
     const std::string suffix(Search::WikiSearchPrefixTable::Suffix);
     const auto table = file.Name + suffix;
     const bool tableMade = MakePrefixes(file.Folder.Get(), file.Name, stop);
-    // A table left beside the file in another folder (a failed install) goes.
+    // A table left beside the file in another folder (a failed install) goes; one of a file that already
+    // lies at its place stays with it.
     struct RemoveLeftTable {
         int Folder;
         const std::string& Name;
@@ -399,7 +408,7 @@ void ShelfStore::Install(const InstalledShelf& info, const HeldFile& file, const
             if (!Keep)
                 ::unlinkat(Folder, Name.c_str(), 0);
         }
-    } removeLeft{file.Folder.Get(), table};
+    } removeLeft{file.Folder.Get(), table, AtPlace(file, target)};
     {
         const Velmora::Core::OneSlotLock::Hold hold(lock_, stop);
         const auto shelves = OpenShelves(true);
@@ -434,15 +443,11 @@ void ShelfStore::Install(const InstalledShelf& info, const HeldFile& file, const
                 ::unlinkat(file.Folder.Get(), file.Name.c_str(), 0);
         }
         struct ::stat placed {};
-        struct ::stat from {};
-        struct ::stat to {};
         const bool linked = StatAt(folder.Get(), name, placed) && SameInode(placed, now);
-        removeLeft.Keep = file.Name == name && ::fstat(file.Folder.Get(), &from) == 0 &&
-                          ::fstat(folder.Get(), &to) == 0 && SameInode(from, to);
-        if (!linked || !tableMade) {
+        if (!linked) {
             // A copy is another file than the one the table was made from.
             MakePrefixes(folder.Get(), name, stop);
-        } else if (!removeLeft.Keep &&
+        } else if (tableMade && !removeLeft.Keep &&
                    ::renameat(file.Folder.Get(), table.c_str(), folder.Get(), (name + suffix).c_str()) != 0) {
             MakePrefixes(folder.Get(), name, stop);
         }
