@@ -2,11 +2,15 @@
 // articles each, warm (the same search object again) and cold (a freshly loaded library), next to the
 // bare FTS5 query "MATCH … ORDER BY bm25 LIMIT 12" on the same files in the same run (warm: on open
 // connections; cold: connections opened and statements prepared for the query). Both library rows
-// search with the shelves' prefix tables ready, as a running program does once it has read or made
-// them. Prints p50 and p95 in milliseconds per kind of query, and the ratio of the p95 in wall time and
+// search with the shelves' prefix tables and the subjects' names ready, as a running program does once
+// its background has read, made or prepared them. Prints p50 and p95 in milliseconds per kind of query, and the ratio of the p95 in wall time and
 // in processor time of the whole process (the search's queries run on the pool; the machine may be
 // shared). Two more rows show what the prefix table of one shelf costs: making it from the shelf's
-// index, and reading it back from its file; their names carry the table's size.
+// index, and reading it back from its file; their names carry the table's size. Two moments of the
+// 2-letter prefix over 3 shelves have rows of their own, next to the bare query on the same files:
+// "just installed" (an update installs a new release of a shelf through the shelf store, and the
+// prefixes are searched the moment the library shows it) and "without table" (a start that finds the
+// shelves without their prefix tables, searched before the background has made them).
 //
 // scripts/bench calls every benchmark with Google Benchmark's flags; this one takes --benchmark_filter
 // (a regular expression over its case names) and --benchmark_out (a file in Google Benchmark's JSON form
@@ -17,6 +21,8 @@
 #include <KAVIRON.Wiki.Client.Core/Library/LibraryShelf.h>
 #include <KAVIRON.Wiki.Client.Core/Library/LibrarySnapshot.h>
 #include <KAVIRON.Wiki.Client.Core/Library/ShelfLibrary.h>
+#include <KAVIRON.Wiki.Client.Core/Options/ShelfClientOptions.h>
+#include <KAVIRON.Wiki.Client.Core/Regale/ShelfStore.h>
 #include <KAVIRON.Wiki.Client.Core/Search/WikiSearchPrefixTable.h>
 #include <KAVIRON.Wiki.Client.Core/Search/WikiShelfSearch.h>
 #include <KAVIRON.Wiki.Contracts/Names/WikiSearchIndexQuery.h>
@@ -25,6 +31,7 @@
 #include <Velmora.Core/JsonWriter.h>
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -33,6 +40,7 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <regex.h>
 #include <sqlite3.h>
@@ -47,6 +55,7 @@ namespace {
 using KAVIRON::Wiki::Client::Core::Library::ShelfLibrary;
 using KAVIRON::Wiki::Client::Core::Regale::IShelfSource;
 using KAVIRON::Wiki::Client::Core::Regale::ShelfFile;
+using KAVIRON::Wiki::Client::Core::Regale::ShelfStore;
 using KAVIRON::Wiki::Client::Core::Search::WikiSearchPrefixTable;
 using KAVIRON::Wiki::Client::Core::Search::WikiSearchRequest;
 using KAVIRON::Wiki::Client::Core::Search::WikiShelfSearch;
@@ -283,6 +292,15 @@ int main(int argc, char** argv) {
         for (const auto& kind : kinds)
             if (wanted(shelves, kind.first))
                 shelvesNeeded = shelves;
+    // The two moments of a shelf without its prefix table, over 3 shelves: just after an update installed
+    // it, and at a start that finds it without its table.
+    const std::string installedKind = "2-letter prefix just installed";
+    const std::string withoutTableKind = "2-letter prefix without table";
+    const auto wantedMoment = [&](const std::string& kind) {
+        return filter.Matches(caseName(3, kind, "p50")) || filter.Matches(caseName(3, kind, "p95"));
+    };
+    if (wantedMoment(installedKind) || wantedMoment(withoutTableKind))
+        shelvesNeeded = 3;
     if (shelvesNeeded == 0 && filter.Matches(prefix + "prefix table/make"))
         shelvesNeeded = 1;
     if (shelvesNeeded == 0)
@@ -333,11 +351,13 @@ int main(int argc, char** argv) {
         rows.push_back({buildCase + "read (1 shelf, " + size + ")", Percentile(read.Wall, 0.5), std::nullopt,
                         Percentile(read.Processor, 0.5), std::nullopt});
     }
-    // Every library below searches with its shelves' prefix tables ready, as a running program does once
-    // its background has read or made them.
+    // Every library below searches with its shelves' prefix tables and its subjects' names ready, as a
+    // running program does once its background has read, made or prepared them.
     const auto ready = [](ShelfLibrary& library) {
-        for (const auto& shelf : library.EnsureLoaded()->Shelves())
+        const auto snapshot = library.EnsureLoaded();
+        for (const auto& shelf : snapshot->Shelves())
             shelf->WaitForPrefixes();
+        snapshot->PrepareNames();
     };
     std::printf("%-8s %-26s %9s %9s %9s %9s %7s %9s %9s %9s %9s %7s %7s\n", "shelves", "query", "warm p50",
                 "warm p95", "bare p50", "bare p95", "ratio", "cold p50", "cold p95", "bcold50", "bcold95",
@@ -414,6 +434,145 @@ int main(int argc, char** argv) {
                 {caseName(shelfCount, kind, "cold p95"), cold95, bareCold95, std::nullopt, std::nullopt});
         }
     }
+    const auto twoLetters =
+        std::ranges::find_if(kinds, [](const auto& kind) { return kind.first == "2-letter prefix"; })->second;
+    const auto momentRows = [&](const std::string& kind, const Timing& ours, const Timing& bare) {
+        const auto at = [](const std::vector<double>& values, double share) {
+            return Percentile(values, share);
+        };
+        std::printf(
+            "%-8d %-32s p50 %9.2f p95 %9.2f   bare p50 %9.2f p95 %9.2f   ratio p95 %7.2f  (%zu searches)\n",
+            3, kind.c_str(), at(ours.Wall, 0.5), at(ours.Wall, 0.95), at(bare.Wall, 0.5), at(bare.Wall, 0.95),
+            at(ours.Wall, 0.95) / at(bare.Wall, 0.95), ours.Wall.size());
+        std::fflush(stdout);
+        rows.push_back({caseName(3, kind, "p50"), at(ours.Wall, 0.5), at(bare.Wall, 0.5),
+                        at(ours.Processor, 0.5), at(bare.Processor, 0.5)});
+        rows.push_back({caseName(3, kind, "p95"), at(ours.Wall, 0.95), at(bare.Wall, 0.95),
+                        at(ours.Processor, 0.95), at(bare.Processor, 0.95)});
+    };
+
+    // Just installed: each round an update installs a new release of the first shelf through the shelf
+    // store, and the 2-letter prefixes are searched the moment the library shows it; the bare query runs
+    // on the same three files after each search.
+    if (wantedMoment(installedKind)) {
+        KAVIRON::Wiki::Client::Core::Options::ShelfClientOptions options;
+        options.ShelvesDirectory = (folder.Path / "regale").string();
+        const auto store = std::make_shared<ShelfStore>(options);
+        std::filesystem::create_directories(store->DownloadDirectory());
+        const auto install = [&](const std::string& code, std::int32_t number, const std::string& path) {
+            KAVIRON::Wiki::Client::Core::Regale::InstalledShelf entry;
+            entry.Code = code;
+            entry.Number = number;
+            entry.Size = static_cast<std::int64_t>(std::filesystem::file_size(path));
+            store->Install(entry, path);
+        };
+        for (const auto& file : files) {
+            const auto download = store->DownloadDirectory() / std::filesystem::path(file.Path).filename();
+            std::filesystem::copy_file(file.Path, download);
+            install(file.Code, file.Number, download.string());
+        }
+        auto library = std::make_shared<ShelfLibrary>(store);
+        std::mutex changedLock;
+        std::condition_variable changed;
+        std::shared_ptr<const KAVIRON::Wiki::Client::Core::Library::LibrarySnapshot> shown;
+        library->Changed().Abonnieren(
+            [&](const KAVIRON::Wiki::Client::Core::Library::LibraryChangedEventArgs& args) {
+                std::lock_guard guard(changedLock);
+                shown = args.Current;
+                changed.notify_all();
+            });
+        ready(*library);
+        WikiShelfSearch search(library);
+        for (const auto& query : twoLetters)
+            search.Search(EditorRequest(query));
+        Timing ours, bare;
+        for (int round = 0; round < ColdRounds; ++round) {
+            const std::int32_t number = 2 + round;
+            TestRegale::Optionen release;
+            release.Code = files.front().Code;
+            release.Nummer = number;
+            release.ZusatzArtikel = articlesPerShelf;
+            release.Seed = 1;
+            const auto download =
+                store->DownloadDirectory() / (release.Code + "-" + std::to_string(number) + ".regal");
+            TestRegale::Schreiben(TestRegale::Erzeugen(release), download.string());
+            install(release.Code, number, download.string());
+            std::shared_ptr<const KAVIRON::Wiki::Client::Core::Library::LibrarySnapshot> snapshot;
+            {
+                std::unique_lock guard(changedLock);
+                changed.wait(guard, [&] {
+                    return shown && std::ranges::any_of(shown->Shelves(), [&](const auto& shelf) {
+                               return shelf->File().Code == release.Code && shelf->File().Number == number;
+                           });
+                });
+                snapshot = shown;
+            }
+            std::vector<std::unique_ptr<BareShelf>> bareShelves;
+            for (const auto& shelf : snapshot->Shelves())
+                bareShelves.push_back(std::make_unique<BareShelf>(shelf->File().Path));
+            for (const auto& query : twoLetters) {
+                const auto request = EditorRequest(query);
+                const auto match = WikiSearchIndexQuery::Parse(query).ToString();
+                ours.Measure([&] { search.Search(request); });
+                bare.Measure([&] {
+                    for (auto& shelf : bareShelves)
+                        shelf->Run(match);
+                });
+            }
+            // The next round begins with every table of this one ready.
+            for (const auto& shelf : snapshot->Shelves())
+                shelf->WaitForPrefixes();
+        }
+        momentRows(installedKind, ours, bare);
+        library->Dispose();
+    }
+
+    // Without table: a start that finds the shelves without their prefix tables (copied in by hand). Each
+    // round removes the three table files, loads a fresh library and searches the 2-letter prefixes while
+    // the background makes the tables; a search that ended after any of them was ready is not counted.
+    if (wantedMoment(withoutTableKind)) {
+        const std::vector<ShelfFile> used(files.begin(), files.begin() + 3);
+        std::vector<std::unique_ptr<BareShelf>> bareShelves;
+        for (const auto& file : used)
+            bareShelves.push_back(std::make_unique<BareShelf>(file.Path));
+        Timing ours, bare;
+        int late = 0;
+        for (int round = 0; round < ColdRounds; ++round) {
+            for (const auto& file : used)
+                std::filesystem::remove(WikiSearchPrefixTable::FileOf(file.Path));
+            auto library = std::make_shared<ShelfLibrary>(std::make_shared<TestRegale::Regalliste>(used));
+            const auto snapshot = library->EnsureLoaded();
+            WikiShelfSearch search(library);
+            for (const auto& query : twoLetters) {
+                const auto request = EditorRequest(query);
+                const auto match = WikiSearchIndexQuery::Parse(query).ToString();
+                Timing one;
+                one.Measure([&] { search.Search(request); });
+                if (std::ranges::any_of(snapshot->Shelves(), [](const auto& shelf) {
+                        return shelf->Prefixes()->Current() != nullptr;
+                    })) {
+                    ++late;
+                    continue;
+                }
+                ours.Wall.push_back(one.Wall.front());
+                ours.Processor.push_back(one.Processor.front());
+                bare.Measure([&] {
+                    for (auto& shelf : bareShelves)
+                        shelf->Run(match);
+                });
+            }
+            library->Dispose();
+        }
+        if (late > 0)
+            std::printf("without table: %d searches ended after a table was ready and are not counted\n",
+                        late);
+        if (!ours.Wall.empty())
+            momentRows(withoutTableKind, ours, bare);
+        // The tables again, for whatever runs after.
+        auto library = std::make_shared<ShelfLibrary>(std::make_shared<TestRegale::Regalliste>(used));
+        ready(*library);
+    }
+
     std::erase_if(rows, [&](const Row& row) { return !filter.Matches(row.Name); });
     if (flags.Out)
         WriteRows(*flags.Out, rows);

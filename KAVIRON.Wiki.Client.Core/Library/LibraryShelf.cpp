@@ -1,8 +1,10 @@
 #include "LibraryShelf.h"
 
 #include <KAVIRON.Wiki.Contracts/Translations/LocalizedText.h>
+#include <Velmora.Core/BackgroundPriority.h>
 #include <Velmora.Core/Cancellation.h>
 #include <chrono>
+#include <filesystem>
 #include <mutex>
 
 namespace KAVIRON::Wiki::Client::Core::Library {
@@ -22,6 +24,8 @@ std::shared_ptr<const Search::WikiSearchPrefixSlot> LibraryShelf::Prefixes() con
     std::lock_guard guard(prefixesLock_);
     if (!prefixesBuilder_.joinable() && !disposed_.load() && !prefixes_->Current())
         prefixesBuilder_ = std::jthread([this](std::stop_token stop) {
+            // Searches run meanwhile and ask the index the whole way: they come first.
+            Velmora::Core::LowerThreadPriority();
             try {
                 WaitForPrefixes(stop);
             } catch (const std::exception&) {
@@ -46,6 +50,20 @@ LibraryShelf::WaitForPrefixes(std::stop_token stop) const {
     auto table = Search::WikiSearchPrefixTable::Open(file_.Path, *Search(), stop);
     prefixes_->Set(table);
     return table;
+}
+
+bool LibraryShelf::ReadPrefixes(std::stop_token stop) const {
+    if (prefixes_->Current())
+        return true;
+    // Without a file the engine is not opened here: a shelf is searched through it only when asked.
+    std::error_code missing;
+    if (!std::filesystem::exists(Search::WikiSearchPrefixTable::FileOf(file_.Path), missing))
+        return false;
+    auto table = Search::WikiSearchPrefixTable::Load(file_.Path, *Search(), stop);
+    if (!table)
+        return false;
+    prefixes_->Set(std::move(table));
+    return true;
 }
 
 std::string LibraryShelf::Name(std::optional<std::string_view> language,
@@ -81,6 +99,7 @@ void LibraryShelf::Dispose() {
             search_->Dispose();
     }
     reader_->Dispose();
+    closed_ = true;
 }
 
 } // namespace KAVIRON::Wiki::Client::Core::Library

@@ -42,6 +42,10 @@ public:
     /// Where the release's prefix table appears. The first call reads it from beside the shelf file,
     /// or makes it there, in the background; until then searches ask the index itself.
     std::shared_ptr<const Search::WikiSearchPrefixSlot> Prefixes() const;
+    /// Reads the prefix table from beside the shelf file on this thread when one that belongs to it is
+    /// there, without making one; true when the release has its table now. Throws when the engine cannot
+    /// be opened, and OperationCanceled.
+    bool ReadPrefixes(std::stop_token stop = {}) const;
     /// The prefix table, read or made on this thread when the background has not done it yet. For
     /// callers that want the table ready before they search; throws when the engine cannot be opened.
     std::shared_ptr<const Search::WikiSearchPrefixTable> WaitForPrefixes(std::stop_token stop = {}) const;
@@ -53,7 +57,8 @@ public:
 
     /// Closes the search engine (when it was opened) and the reader; only the first call acts.
     void Dispose();
-    bool IsDisposed() const { return disposed_.load(); }
+    /// True once the first Dispose has closed the engine and the reader.
+    bool IsDisposed() const { return closed_.load(); }
 
 private:
     Regale::ShelfFile file_;
@@ -68,6 +73,7 @@ private:
     mutable std::mutex prefixesLock_;
     mutable std::jthread prefixesBuilder_;
     std::atomic<bool> disposed_{false};
+    std::atomic<bool> closed_{false};
 };
 
 } // namespace KAVIRON::Wiki::Client::Core::Library

@@ -51,6 +51,8 @@ LibrarySnapshot::LibrarySnapshot(std::int64_t version, ShelfList shelves,
     }
 
     subjectIndex_ = std::make_unique<const Search::WikiSearchSubjectIndex>(subjects_);
+    if (catalog_)
+        rules_ = std::make_shared<const Search::WikiSearchRules>(*catalog_);
 
     // Names are compared once each, not once per comparison.
     std::vector<std::pair<std::string, ShelfPtr>> named;
@@ -77,6 +79,20 @@ const std::shared_ptr<const LibrarySnapshot>& LibrarySnapshot::Empty() {
     static const std::shared_ptr<const LibrarySnapshot> empty = std::make_shared<const LibrarySnapshot>(
         0, ShelfList{}, std::vector<LibraryProblem>{}, Velmora::Core::Instant{});
     return empty;
+}
+
+void LibrarySnapshot::PrepareNames(std::stop_token stop) const {
+    if (!rules_)
+        return;
+    std::call_once(namesOnce_, [&] {
+        const auto names = subjectIndex_->NamesFor(rules_);
+        for (std::uint32_t number = 0; number < subjectIndex_->Size(); ++number) {
+            if (number % 1024 == 0)
+                Velmora::Core::ThrowIfStopRequested(stop);
+            if (const auto& subject = subjectIndex_->Subject(number))
+                names->Of(number, subject, *rules_);
+        }
+    });
 }
 
 const Search::SearchBookPaths& LibrarySnapshot::Paths() const {

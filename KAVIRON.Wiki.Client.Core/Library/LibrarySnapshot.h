@@ -4,6 +4,7 @@
 
 #include <KAVIRON.Wiki.Client.Core/Search/IWikiSearchContext.h>
 #include <KAVIRON.Wiki.Client.Core/Search/SearchBookPaths.h>
+#include <KAVIRON.Wiki.Client.Core/Search/WikiSearchRules.h>
 #include <KAVIRON.Wiki.Client.Core/Search/WikiSearchSubjectIndex.h>
 #include <KAVIRON.Wiki.Contracts/Names/NameResolver.h>
 #include <Velmora.Core/Record.h>
@@ -101,6 +102,12 @@ public:
     const SubjectMap& Subjects() const override { return subjects_; }
     const std::shared_ptr<const Search::WikiSearchSubject>* SubjectOf(std::int64_t dokumentId) const override;
     const Search::WikiSearchSubjectIndex* SubjectIndex() const override { return subjectIndex_.get(); }
+    /// Made once for the governing catalog; null when there is none.
+    std::shared_ptr<const Search::WikiSearchRules> Rules() const override { return rules_; }
+    /// Prepares the names of every subject for the search under `Rules`, so that no search of this view
+    /// prepares them for the subjects it meets. Runs once: a second caller waits for the first; one
+    /// that `stop` ended throws OperationCanceled and leaves the work to the next caller.
+    void PrepareNames(std::stop_token stop = {}) const;
     const EntrySubjectMap& EntrySubjects() const override { return Paths().EntrySubjects(); }
     std::vector<Search::WikiSearchPath> PathsOf(const Search::WikiSearchKey& key) const override;
     std::map<std::int64_t, Contracts::Dto::ArticleDto> Articles(const std::vector<std::int64_t>& ids,
@@ -118,6 +125,8 @@ private:
     SubjectMap subjects_;
     // The entries of `subjects_` by number, and their numbers by DokumentId.
     std::unique_ptr<const Search::WikiSearchSubjectIndex> subjectIndex_;
+    std::shared_ptr<const Search::WikiSearchRules> rules_;
+    mutable std::once_flag namesOnce_;
     std::map<std::string, LibraryBook, std::less<>> books_;
     std::vector<LibraryBook> bookList_;
     mutable std::once_flag pathsOnce_;

@@ -1,6 +1,7 @@
 #include "ShelfLibrary.h"
 
 #include <KAVIRON.Wiki.Client.Core/Regale/RegalException.h>
+#include <Velmora.Core/BackgroundPriority.h>
 #include <Velmora.Core/Cancellation.h>
 #include <Velmora.Core/Text.h>
 #include <algorithm>
@@ -111,6 +112,7 @@ LibraryChangedEventArgs ShelfLibrary::Build(std::stop_token stop) {
     }
 
     LibrarySnapshot::ShelfList shelves;
+    LibrarySnapshot::ShelfList fresh;
     std::vector<LibraryProblem> problems;
     std::set<std::string, std::less<>> used;
     for (const auto& file : chosen) {
@@ -127,14 +129,22 @@ LibraryChangedEventArgs ShelfLibrary::Build(std::stop_token stop) {
             }
             shelf = opened.Shelf;
             cache_.insert_or_assign(key, shelf);
+            fresh.push_back(shelf);
         }
         shelves.push_back(std::move(shelf));
         used.insert(std::move(key));
     }
 
+    ReadPrefixes(fresh, stop);
+
     LibraryChangedEventArgs args;
     args.Current = std::make_shared<const LibrarySnapshot>(++version_, std::move(shelves),
                                                            std::move(problems), clock_->JetztUtc());
+    // The names of the view's subjects are prepared for the search before a new view replaces one that
+    // searches meet warm; the first view is shown at once and prepares them in the background.
+    const bool first = !loaded_.load();
+    if (!first)
+        args.Current->PrepareNames(stop);
     {
         std::lock_guard guard(currentLock_);
         args.Previous = std::exchange(current_, args.Current);
@@ -152,6 +162,16 @@ LibraryChangedEventArgs ShelfLibrary::Build(std::stop_token stop) {
     }
     if (!dropped.empty())
         CloseLater(std::move(dropped));
+    if (first)
+        RunInBackground([this, snapshot = args.Current] {
+            // A search that comes meanwhile prepares what it meets itself, and comes first.
+            Velmora::Core::LowerThreadPriority();
+            try {
+                snapshot->PrepareNames(disposal_.get_token());
+            } catch (const std::exception&) {
+                // Stopped by Dispose, or failed: each search prepares the names it meets.
+            }
+        });
 
     if (const auto& skipped = args.Current->Problems(); !skipped.empty()) {
         std::string list;
@@ -164,6 +184,28 @@ LibraryChangedEventArgs ShelfLibrary::Build(std::stop_token stop) {
             "Bibliothek: " + std::to_string(skipped.size()) + " Regal(e) übersprungen: " + list);
     }
     return args;
+}
+
+void ShelfLibrary::ReadPrefixes(const LibrarySnapshot::ShelfList& shelves, std::stop_token stop) {
+    // Read before the view shows the releases, so that a search never meets one without the table that
+    // lies beside its file: an update makes it before it installs the release. A release without one
+    // is shown at once and makes it in the background when first searched. One thread per release, as
+    // the tables are read side by side and a library holds a few shelves.
+    const auto read = [&stop](const std::shared_ptr<LibraryShelf>& shelf) {
+        try {
+            shelf->ReadPrefixes(stop);
+        } catch (const std::exception&) {
+            // A shelf whose index cannot be opened is reported by the search that meets it.
+        }
+    };
+    {
+        std::vector<std::jthread> others;
+        for (std::size_t at = 1; at < shelves.size(); ++at)
+            others.emplace_back([&read, &shelf = shelves[at]] { read(shelf); });
+        if (!shelves.empty())
+            read(shelves.front());
+    }
+    Velmora::Core::ThrowIfStopRequested(stop);
 }
 
 ShelfLibrary::Opened ShelfLibrary::Open(const Regale::ShelfFile& file) const {

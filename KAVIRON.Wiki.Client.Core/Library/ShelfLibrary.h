@@ -74,6 +74,8 @@ private:
 
     LibraryChangedEventArgs Build(std::stop_token stop);
     Opened Open(const Regale::ShelfFile& file) const;
+    /// Reads the prefix tables that lie beside the files of newly opened shelves.
+    static void ReadPrefixes(const LibrarySnapshot::ShelfList& shelves, std::stop_token stop);
     /// Runs work on a thread of its own and counts it, so that Dispose can wait for it; false (and
     /// nothing run) once Dispose has begun.
     template <typename F> bool RunInBackground(F work);

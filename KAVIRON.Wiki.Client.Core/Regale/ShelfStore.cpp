@@ -7,6 +7,7 @@
 #include <KAVIRON.Wiki.Client.Core/Options/JsonFiles.h>
 #include <KAVIRON.Wiki.Client.Core/Search/WikiSearchPrefixTable.h>
 #include <Velmora.Core/AtomicFile.h>
+#include <Velmora.Core/Cancellation.h>
 #include <Velmora.Core/FolderAt.h>
 #include <Velmora.Core/TemporaryFileAt.h>
 #include <Velmora.Selbstupdate/Paket/Sha256.h>
@@ -142,6 +143,34 @@ void MoveReplacing(int from, const std::string& name, int to, const std::string&
         Fail("Die Datei ließ sich nicht öffnen", shown);
     CopyInto(file.Get(), to, target, shown);
     ::unlinkat(from, name.c_str(), 0);
+}
+
+// Makes the search's prefix table of the shelf file `name` in the open `folder` beside it, unless one that
+// belongs to it is there already; false when it could not be made. The folder is reached through its
+// descriptor, never through its path again. A stop ends it with OperationCanceled.
+bool MakePrefixes(int folder, const std::string& name, std::stop_token stop) {
+    const auto path = fs::path(Velmora::Core::DescriptorPath(folder)) / name;
+    try {
+        const auto reader = RegalReader::Oeffnen(path.string());
+        const auto engine = reader->Suche();
+        Search::WikiSearchPrefixTable::Open(path, *engine, stop);
+        engine->Dispose();
+        reader->Dispose();
+        return fs::exists(Search::WikiSearchPrefixTable::FileOf(path));
+    } catch (const Velmora::Core::OperationCanceled&) {
+        throw;
+    } catch (const std::exception&) {
+        // Without a table the library makes it in the background, as for a shelf copied in by hand.
+        return false;
+    }
+}
+
+// Whether the held file lies in the folder of `target` under its name.
+bool AtPlace(const ShelfStore::HeldFile& file, const fs::path& target) {
+    struct ::stat from {};
+    struct ::stat to {};
+    return file.Name == target.filename().string() && ::fstat(file.Folder.Get(), &from) == 0 &&
+           ::stat(target.parent_path().c_str(), &to) == 0 && SameInode(from, to);
 }
 
 std::string QuarantineStamp(Velmora::Core::Instant now) {
@@ -363,6 +392,23 @@ void ShelfStore::Install(const InstalledShelf& info, const HeldFile& file, const
     CheckRelease(info.Code, info.Number);
     const auto target = FileOf(info.Code, info.Number);
     const auto name = target.filename().string();
+    // The prefix table of the search is made beside the file before it takes its place, and goes with
+    // it, so that the library never shows the release without its table; it belongs to the file itself
+    // (not to its name), and one made from a file put at the name meanwhile is never read.
+    const std::string suffix(Search::WikiSearchPrefixTable::Suffix);
+    const auto table = file.Name + suffix;
+    const bool tableMade = MakePrefixes(file.Folder.Get(), file.Name, stop);
+    // A table left beside the file in another folder (a failed install) goes; one of a file that already
+    // lies at its place stays with it.
+    struct RemoveLeftTable {
+        int Folder;
+        const std::string& Name;
+        bool Keep = false;
+        ~RemoveLeftTable() {
+            if (!Keep)
+                ::unlinkat(Folder, Name.c_str(), 0);
+        }
+    } removeLeft{file.Folder.Get(), table, AtPlace(file, target)};
     {
         const Velmora::Core::OneSlotLock::Hold hold(lock_, stop);
         const auto shelves = OpenShelves(true);
@@ -395,6 +441,15 @@ void ShelfStore::Install(const InstalledShelf& info, const HeldFile& file, const
             struct ::stat old {};
             if (StatAt(file.Folder.Get(), file.Name, old) && SameInode(old, now))
                 ::unlinkat(file.Folder.Get(), file.Name.c_str(), 0);
+        }
+        struct ::stat placed {};
+        const bool linked = StatAt(folder.Get(), name, placed) && SameInode(placed, now);
+        if (!linked) {
+            // A copy is another file than the one the table was made from.
+            MakePrefixes(folder.Get(), name, stop);
+        } else if (tableMade && !removeLeft.Keep &&
+                   ::renameat(file.Folder.Get(), table.c_str(), folder.Get(), (name + suffix).c_str()) != 0) {
+            MakePrefixes(folder.Get(), name, stop);
         }
         ::fsync(folder.Get());
         const auto& index = Index(stop);

@@ -16,6 +16,7 @@
 
 namespace KAVIRON::Wiki::Client::Core::Search {
 
+class WikiSearchRules;
 class WikiSearchSubjectIndex;
 
 /// What a search reads of the loaded library, and nothing more. Subjects are shared objects, so that the
@@ -40,6 +41,9 @@ public:
     /// The subjects of `Subjects` by number, when the library keeps such an index; a search then finds
     /// and judges each subject in one step.
     virtual const WikiSearchSubjectIndex* SubjectIndex() const { return nullptr; }
+    /// The rules of `Catalog`, when the library keeps them made once: what it prepared of its subjects
+    /// under them (their names in the subject index) is then ready for every search.
+    virtual std::shared_ptr<const WikiSearchRules> Rules() const { return nullptr; }
     /// One subject per indexed book entry without article, by entry key text.
     virtual const EntrySubjectMap& EntrySubjects() const = 0;
     /// The places of the key's subject in the books; empty when it has none.

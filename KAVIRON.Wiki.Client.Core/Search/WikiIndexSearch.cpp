@@ -254,6 +254,8 @@ std::optional<std::string> WikiIndexSearch::TitleLanguage(const WikiSearchReques
 }
 
 std::shared_ptr<const WikiSearchRules> WikiIndexSearch::Rules(const IWikiSearchContext& context) const {
+    if (auto kept = context.Rules())
+        return kept;
     const auto& catalog = context.Catalog();
     if (const auto cached = rules_.load(); cached && cached->Catalog == &catalog)
         return cached->Rules;
@@ -941,6 +943,30 @@ WikiSearchResult WikiIndexSearch::Search(const WikiSearchRequest& request, const
     bool capped = false;
 
     const auto sources = sources_ ? sources_() : std::vector<WikiSearchSource>{};
+    // A shelf without its prefix table (found so at the start, until the background has made it) reads
+    // and ranks every hit of a short prefix in its index: with several such shelves, the names queries
+    // of all but the first of them start here on the pool, the first runs on this thread meanwhile, and
+    // the loop below reads them in its order. Each is waited for before the search leaves, also when it
+    // leaves by a failure.
+    std::vector<std::future<std::vector<SearchResult>>> ahead(sources.size());
+    struct WaitAhead {
+        std::vector<std::future<std::vector<SearchResult>>>& Of;
+        ~WaitAhead() {
+            for (auto& query : Of)
+                if (query.valid())
+                    query.wait();
+        }
+    } waitAhead{ahead};
+    bool firstWithout = true;
+    if (!all)
+        for (std::size_t at = 0; at < sources.size(); ++at)
+            if (const auto& source = sources[at]; source.Engine &&
+                                                  !(source.Prefixes && source.Prefixes->Current()) &&
+                                                  !std::exchange(firstWithout, false))
+                ahead[at] = Velmora::Core::ThreadPool::Shared().Submit(
+                    [engine = source.Engine, &indexQuery, stop](std::stop_token) {
+                        return Query(*engine, Fts::Names, indexQuery).Run(stop);
+                    });
     for (const auto& source : sources) {
         if (!source.Engine)
             continue;
@@ -973,7 +999,11 @@ WikiSearchResult WikiIndexSearch::Search(const WikiSearchRequest& request, const
             }
             return Found{query.Run(stop), nullptr, nullptr};
         };
-        if (kinds.size() == 1) {
+        if (auto& started = ahead[static_cast<std::size_t>(&source - sources.data())]; started.valid()) {
+            std::packaged_task<Found()> task([&] { return Found{started.get(), nullptr, nullptr}; });
+            running.push_back(task.get_future());
+            task();
+        } else if (kinds.size() == 1) {
             // A single query gains nothing from the pool: it runs here and spares the hop to another thread.
             std::packaged_task<Found()> task([&] { return run(kinds.front()); });
             running.push_back(task.get_future());

@@ -1,12 +1,17 @@
 #include "LibraryTestSupport.h"
-#include <Regalliste.h>
 
 #include <KAVIRON.Wiki.Client.Core/Library/ShelfLibrary.h>
+#include <KAVIRON.Wiki.Client.Core/Search/WikiSearchPrefixTable.h>
+#include <Regalliste.h>
 #include <Velmora.Search/UsageErrors.h>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <map>
+#include <mutex>
 #include <set>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -224,6 +229,105 @@ TEST_F(ShelfLibraryStoreTest, DisposeClosesEveryShelfAtOnceAndLeavesTheEmptyView
     library.reset();
     // No longer listening: a later install reaches no library.
     Install("beta", 1, 5);
+}
+
+// Every way a release comes in makes its search prefix table before the store names it: the library
+// never shows it without the table, and no table is left where the file came from.
+TEST_F(ShelfLibraryStoreTest, AnUpdateOrImportShowsTheReleaseOnlyWithItsSearchPrefixTable) {
+    namespace fs = std::filesystem;
+    using KAVIRON::Wiki::Client::Core::Search::WikiSearchPrefixTable;
+    struct stat here {};
+    struct stat shm {};
+    const bool otherFileSystem = ::stat(folder_.File("").c_str(), &here) == 0 &&
+                                 ::stat("/dev/shm", &shm) == 0 && here.st_dev != shm.st_dev;
+    const fs::path elsewhere = fs::path("/dev/shm") / ("bibliothek-" + std::to_string(::getpid()));
+    const std::unique_ptr<const fs::path, void (*)(const fs::path*)> removal(&elsewhere,
+                                                                             [](const fs::path* p) {
+                                                                                 std::error_code ignored;
+                                                                                 fs::remove_all(*p, ignored);
+                                                                             });
+    const auto info = [](const std::string& code, std::int32_t number) {
+        InstalledShelf entry;
+        entry.Code = code;
+        entry.Number = number;
+        return entry;
+    };
+    struct Way {
+        const char* What;
+        std::function<fs::path(const std::string& code, std::int32_t number)> Install;
+    };
+    const std::vector<Way> ways = {
+        {"the updater's download, held open",
+         [&](const std::string& code, std::int32_t number) {
+             const auto download =
+                 store_->DownloadDirectory() / (code + "-" + std::to_string(number) + ".regal");
+             fs::create_directories(download.parent_path());
+             fs::copy_file(Titled(sources_, code, number, 5), download);
+             const auto held = store_->Hold(download);
+             struct stat opened {};
+             EXPECT_EQ(::fstat(held.File.Get(), &opened), 0);
+             store_->Install(info(code, number), held, opened);
+             return store_->DownloadDirectory();
+         }},
+        {"a file the user imports",
+         [&](const std::string& code, std::int32_t number) {
+             store_->InstallLocalFile(Titled(sources_, code, number, 5));
+             return store_->DownloadDirectory();
+         }},
+        {"a file that already lies at its place",
+         [&](const std::string& code, std::int32_t number) {
+             const auto target = store_->FileOf(code, number);
+             fs::create_directories(target.parent_path());
+             fs::copy_file(Titled(sources_, code, number, 5), target);
+             store_->Install(info(code, number), target);
+             return target.parent_path();
+         }},
+        {"a file from another file system, copied into place",
+         [&](const std::string& code, std::int32_t number) {
+             if (!otherFileSystem)
+                 return fs::path();
+             fs::create_directories(elsewhere);
+             const auto file = elsewhere / (code + ".regal");
+             fs::copy_file(Titled(sources_, code, number, 5), file);
+             store_->Install(info(code, number), file);
+             return elsewhere;
+         }},
+    };
+    ShelfLibrary library(store_, {}, Clock());
+    // What a search of each announced view meets at once, before anything could make a table: by
+    // release number, whether its shelf had its table. Heard before the test's own wait is told.
+    std::mutex lock;
+    std::map<std::int32_t, bool> withTable;
+    library.Changed().Abonnieren([&](const LibraryChangedEventArgs& args) {
+        std::lock_guard guard(lock);
+        for (const auto& shelf : args.Current->Shelves())
+            withTable.try_emplace(shelf->File().Number, shelf->Prefixes()->Current() != nullptr);
+    });
+    Announcements announced;
+    announced.Listen(library);
+    library.EnsureLoaded();
+    const std::string code = "regal";
+    std::int32_t number = 0;
+    for (const auto& way : ways) {
+        const auto from = way.Install(code, ++number);
+        if (from.empty())
+            continue;
+        const auto shown = announced.WaitFor([&](const LibrarySnapshot& s) {
+            return Releases(s).contains(code + "-" + std::to_string(number));
+        });
+        ASSERT_TRUE(shown) << way.What;
+        {
+            std::lock_guard guard(lock);
+            EXPECT_TRUE(withTable.contains(number) && withTable[number]) << way.What;
+        }
+        const auto file = store_->FileOf(code, number);
+        EXPECT_TRUE(fs::exists(WikiSearchPrefixTable::FileOf(file))) << way.What;
+        if (from == file.parent_path())
+            continue;
+        for (const auto& entry : fs::directory_iterator(from))
+            EXPECT_FALSE(entry.path().string().ends_with(WikiSearchPrefixTable::Suffix))
+                << way.What << ": " << entry.path();
+    }
 }
 
 TEST_F(ShelfLibraryStoreTest, EightReadersSeeOnlyWholeViewsWhileTheStoreChangesTwice) {

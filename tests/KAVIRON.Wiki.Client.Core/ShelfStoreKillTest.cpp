@@ -128,7 +128,8 @@ TEST(ShelfStoreKill, AChildKilledInTheMiddleOfAnInstallLeavesNoHalfFileAndTheNex
         EXPECT_EQ(next.Cleanup(), 1);
         EXPECT_FALSE(fs::exists(next.FileOf("tcm-regal", c.removed)));
         EXPECT_EQ(RegalTests::FilesBelow(shelves),
-                  (std::vector<std::string>{"installed.json",
-                                            "tcm-regal/tcm-regal-" + std::to_string(c.listed) + ".regal"}));
+                  (std::vector<std::string>{
+                      "installed.json", "tcm-regal/tcm-regal-" + std::to_string(c.listed) + ".regal",
+                      "tcm-regal/tcm-regal-" + std::to_string(c.listed) + ".regal.praefixe"}));
     }
 }

@@ -79,8 +79,9 @@ TEST_F(StoreFixture, UserFileReplacedByANewerReleaseAndCleanedUp) {
     EXPECT_TRUE(fs::exists(user12)) << "the user's own file stays";
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(RegalTests::FilesBelow(shelves),
-              (std::vector<std::string>{"installed.json", "tcm-arzneimittel/tcm-arzneimittel-12.regal"}))
-        << "the .import copy is moved into place";
+              (std::vector<std::string>{"installed.json", "tcm-arzneimittel/tcm-arzneimittel-12.regal",
+                                        "tcm-arzneimittel/tcm-arzneimittel-12.regal.praefixe"}))
+        << "the .import copy is moved into place, with the search's prefix table made for it";
 
     clock->Set(Morning + 1h);
     store->InstallLocalFile(UserFile("tcm-arzneimittel", 13));
@@ -99,7 +100,7 @@ TEST_F(StoreFixture, UserFileReplacedByANewerReleaseAndCleanedUp) {
     EXPECT_EQ(store->Cleanup(), 1);
     EXPECT_EQ(log.Count("Alte Regalausgaben entfernt: tcm-arzneimittel-12"), 1U);
     EXPECT_EQ(RegalTests::FilesBelow(shelves / "tcm-arzneimittel"),
-              std::vector<std::string>{"tcm-arzneimittel-13.regal"});
+              (std::vector<std::string>{"tcm-arzneimittel-13.regal", "tcm-arzneimittel-13.regal.praefixe"}));
     EXPECT_EQ(store->Cleanup(), 0);
     EXPECT_EQ(changes, 2) << "cleanup raises no change";
     EXPECT_EQ(log.Count("Regal tcm-arzneimittel Ausgabe 13 installiert"), 1U);
@@ -386,7 +387,8 @@ TEST_F(StoreFixture, TwoThreadsInstallingTwoShelvesAtOnceBothLand) {
     EXPECT_EQ(Releases(store->GetInstalled()), (ReleaseList{{"abc-regal", 1}, {"def-regal", 3}}));
     EXPECT_EQ(Releases(IndexOnDisk().Shelves), (ReleaseList{{"abc-regal", 1}, {"def-regal", 3}}));
     EXPECT_EQ(RegalTests::FilesBelow(shelves),
-              (std::vector<std::string>{"abc-regal/abc-regal-1.regal", "def-regal/def-regal-3.regal",
+              (std::vector<std::string>{"abc-regal/abc-regal-1.regal", "abc-regal/abc-regal-1.regal.praefixe",
+                                        "def-regal/def-regal-3.regal", "def-regal/def-regal-3.regal.praefixe",
                                         "installed.json"}));
 }
 
@@ -425,7 +427,7 @@ TEST_F(StoreFixture, CleanupTouchesOnlyShelfFilesInCodeFolders) {
         RegalTests::PlaceRelease("abc-regal", 1, folder.File("a.regal")), "abc-regal", 1, "abgelehnt");
     EXPECT_EQ(store->Cleanup(), 0);
     EXPECT_TRUE(fs::exists(quarantined)) << "the quarantine keeps its files by its own rule";
-    EXPECT_EQ(RegalTests::FilesBelow(shelves).size(), 10U);
+    EXPECT_EQ(RegalTests::FilesBelow(shelves).size(), 11U);
 }
 
 namespace {
@@ -498,7 +500,10 @@ TEST_F(StoreFixture, AFileFromAnotherFileSystemIsCopiedIntoPlaceWhole) {
     EXPECT_EQ(RegalReader::Sha256(target.string()),
               RegalReader::Sha256(RegalTests::Release("abc-regal", 3).string()));
     EXPECT_EQ(fs::last_write_time(target), mtime);
-    EXPECT_EQ(RegalTests::FilesBelow(shelves / "abc-regal"), std::vector<std::string>{"abc-regal-3.regal"});
+    // The table was made for the copy: the file it came from is another one.
+    EXPECT_EQ(RegalTests::FilesBelow(shelves / "abc-regal"),
+              (std::vector<std::string>{"abc-regal-3.regal", "abc-regal-3.regal.praefixe"}));
+    EXPECT_TRUE(RegalTests::FilesBelow(elsewhere).empty());
 }
 
 // Whoever can write into the library's folder plants links where the store expects its own folders: no
