@@ -84,7 +84,9 @@ bool BelowOne(std::string_view text) {
 
 } // namespace
 
-void Fail(std::string description) { throw Failure{std::move(description), {}}; }
+void Fail(std::string description) {
+    throw Failure{std::move(description), {}};
+}
 
 void FailExpected(std::string_view expected, const JsonValue& found) {
     Fail("expected " + std::string(expected) + ", found " + std::string(KindName(found)));
@@ -102,7 +104,9 @@ std::string PathStep(std::string_view name) {
     return step + "']";
 }
 
-std::string PathStep(std::size_t index) { return "[" + std::to_string(index) + "]"; }
+std::string PathStep(std::size_t index) {
+    return "[" + std::to_string(index) + "]";
+}
 
 std::string EncodedName(std::string_view name) {
     std::string encoded = "\"";
@@ -132,7 +136,9 @@ void WriteDouble(std::string& out, double value) {
     Velmora::Core::AppendJsonDouble(out, value);
 }
 
-void WriteDecimal(std::string& out, const Velmora::Core::Dezimal& value) { out += value.ToString(); }
+void WriteDecimal(std::string& out, const Velmora::Core::Dezimal& value) {
+    out += value.ToString();
+}
 
 // A time is no free text: its form holds only digits, "-", ":", "T", ".", "Z" and the offset's sign,
 // which is written as it is.
@@ -154,9 +160,13 @@ bool ReadFlag(const JsonValue& json) {
     return json.boolean;
 }
 
-std::int32_t ReadInt32(const JsonValue& json) { return ReadInteger<std::int32_t>(json, "a 32-bit integer"); }
+std::int32_t ReadInt32(const JsonValue& json) {
+    return ReadInteger<std::int32_t>(json, "a 32-bit integer");
+}
 
-std::int64_t ReadInt64(const JsonValue& json) { return ReadInteger<std::int64_t>(json, "a 64-bit integer"); }
+std::int64_t ReadInt64(const JsonValue& json) {
+    return ReadInteger<std::int64_t>(json, "a 64-bit integer");
+}
 
 double ReadDouble(const JsonValue& json) {
     if (!json.IsNumber())

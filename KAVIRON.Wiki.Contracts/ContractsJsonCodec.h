@@ -11,7 +11,6 @@
 #include <Velmora.Core/JsonReader.h>
 #include <Velmora.Core/JsonWriter.h>
 #include <Velmora.Core/Record.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <optional>

@@ -5,7 +5,6 @@
 #include <KAVIRON.Wiki.Contracts/Dto/RecipeDto.h>
 #include <KAVIRON.Wiki.Contracts/Settings/CatalogDefinitions.h>
 #include <KAVIRON.Wiki.Contracts/Translations/TranslationText.h>
-
 #include <unordered_map>
 
 namespace KAVIRON::Wiki::Contracts {
@@ -16,73 +15,31 @@ using JsonCodec::InfoOf;
 template <typename... T> struct Types {};
 
 // Every record type of the registry.
-using Records = Types<
-    Dto::ArticleDto,
-    Dto::BookDto,
-    Dto::BookEntryDto,
-    Dto::RecipeDto,
-    Dto::RecipeVariantDto,
-    Dto::IngredientDto,
-    Dto::PackageSizeDto,
-    Dto::ChangelogDto,
-    Dto::ChangelogEntryDto,
-    Regale::ShelfManifest,
-    Regale::ShelfManifestBook,
-    Regale::ShelfUpdateRequest,
-    Regale::ShelfInstalledRelease,
-    Regale::ShelfUpdateResponse,
-    Regale::ShelfUpdateRelease,
-    Settings::WikiCatalog,
-    Settings::LanguageDefinition,
-    Settings::NameSystemDefinition,
-    Settings::ArticleKindDefinition,
-    Settings::SectionDefinition,
-    Settings::BookGroupDefinition,
-    Settings::DisplayProfile,
-    Settings::NameTemplates,
-    Settings::NameSourceTitle,
-    Names::NameSet,
-    Names::NameSource,
-    Names::NameGroup,
-    Names::NameGroupPart,
-    Translations::TranslationText>;
+using Records =
+    Types<Dto::ArticleDto, Dto::BookDto, Dto::BookEntryDto, Dto::RecipeDto, Dto::RecipeVariantDto,
+          Dto::IngredientDto, Dto::PackageSizeDto, Dto::ChangelogDto, Dto::ChangelogEntryDto,
+          Regale::ShelfManifest, Regale::ShelfManifestBook, Regale::ShelfUpdateRequest,
+          Regale::ShelfInstalledRelease, Regale::ShelfUpdateResponse, Regale::ShelfUpdateRelease,
+          Settings::WikiCatalog, Settings::LanguageDefinition, Settings::NameSystemDefinition,
+          Settings::ArticleKindDefinition, Settings::SectionDefinition, Settings::BookGroupDefinition,
+          Settings::DisplayProfile, Settings::NameTemplates, Settings::NameSourceTitle, Names::NameSet,
+          Names::NameSource, Names::NameGroup, Names::NameGroupPart, Translations::TranslationText>;
 
 // The record types that occur as list elements.
-using ListedRecords = Types<
-    Dto::BookEntryDto,
-    Dto::ChangelogEntryDto,
-    Dto::IngredientDto,
-    Dto::RecipeVariantDto,
-    Regale::ShelfInstalledRelease,
-    Regale::ShelfManifestBook,
-    Regale::ShelfUpdateRelease,
-    Names::NameGroup,
-    Names::NameGroupPart,
-    Names::NameSource,
-    Settings::ArticleKindDefinition,
-    Settings::BookGroupDefinition,
-    Settings::DisplayProfile,
-    Settings::LanguageDefinition,
-    Settings::NameSourceTitle,
-    Settings::NameSystemDefinition,
-    Settings::SectionDefinition>;
+using ListedRecords =
+    Types<Dto::BookEntryDto, Dto::ChangelogEntryDto, Dto::IngredientDto, Dto::RecipeVariantDto,
+          Regale::ShelfInstalledRelease, Regale::ShelfManifestBook, Regale::ShelfUpdateRelease,
+          Names::NameGroup, Names::NameGroupPart, Names::NameSource, Settings::ArticleKindDefinition,
+          Settings::BookGroupDefinition, Settings::DisplayProfile, Settings::LanguageDefinition,
+          Settings::NameSourceTitle, Settings::NameSystemDefinition, Settings::SectionDefinition>;
 
 using TextList = std::vector<std::optional<std::string>>;
 
 // Lists of ids and texts, the maps, and the plain value kinds.
-using OtherTypes = Types<
-    std::vector<std::int64_t>,
-    TextList,
-    TextMap<std::optional<std::string>>,
-    TextMap<std::optional<TextList>>,
-    TextMap<std::optional<Settings::NameTemplates>>,
-    TextMap<std::optional<Translations::TranslationText>>,
-    std::string,
-    bool,
-    std::int32_t,
-    std::int64_t,
-    Velmora::Core::Dezimal,
-    DateTime>;
+using OtherTypes = Types<std::vector<std::int64_t>, TextList, TextMap<std::optional<std::string>>,
+                         TextMap<std::optional<TextList>>, TextMap<std::optional<Settings::NameTemplates>>,
+                         TextMap<std::optional<Translations::TranslationText>>, std::string, bool,
+                         std::int32_t, std::int64_t, Velmora::Core::Dezimal, DateTime>;
 
 using TypeTable = std::unordered_map<std::type_index, const JsonTypeInfo& (*)()>;
 
@@ -92,7 +49,9 @@ template <typename T> void AddWithOptional(TypeTable& table) {
     table.emplace(typeid(std::optional<T>), &InfoOf<std::optional<T>>);
 }
 
-template <typename... T> void AddTypes(TypeTable& table, Types<T...>) { (AddWithOptional<T>(table), ...); }
+template <typename... T> void AddTypes(TypeTable& table, Types<T...>) {
+    (AddWithOptional<T>(table), ...);
+}
 
 template <typename... T> void AddLists(TypeTable& table, Types<T...>) {
     (AddWithOptional<std::vector<std::optional<T>>>(table), ...);
@@ -116,12 +75,18 @@ const Velmora::Core::JsonReadOptions ReadingRules{64, false, false};
 
 } // namespace
 
-JsonDocumentType<Dto::ArticleDto> ContractsJsonContext::ArticleDto() { return {&InfoOf<Dto::ArticleDto>()}; }
-JsonDocumentType<Dto::BookDto> ContractsJsonContext::BookDto() { return {&InfoOf<Dto::BookDto>()}; }
+JsonDocumentType<Dto::ArticleDto> ContractsJsonContext::ArticleDto() {
+    return {&InfoOf<Dto::ArticleDto>()};
+}
+JsonDocumentType<Dto::BookDto> ContractsJsonContext::BookDto() {
+    return {&InfoOf<Dto::BookDto>()};
+}
 JsonDocumentType<Dto::ChangelogDto> ContractsJsonContext::ChangelogDto() {
     return {&InfoOf<Dto::ChangelogDto>()};
 }
-JsonDocumentType<Names::NameSet> ContractsJsonContext::NameSet() { return {&InfoOf<Names::NameSet>()}; }
+JsonDocumentType<Names::NameSet> ContractsJsonContext::NameSet() {
+    return {&InfoOf<Names::NameSet>()};
+}
 JsonDocumentType<Regale::ShelfManifest> ContractsJsonContext::ShelfManifest() {
     return {&InfoOf<Regale::ShelfManifest>()};
 }
@@ -193,12 +158,12 @@ template std::optional<Dto::ChangelogDto> ContractsJsonContext::Read(JsonDocumen
 template std::optional<Names::NameSet> ContractsJsonContext::Read(JsonDocumentType<Names::NameSet>,
                                                                   std::string_view);
 template std::optional<Regale::ShelfManifest>
-ContractsJsonContext::Read(JsonDocumentType<Regale::ShelfManifest>, std::string_view);
+    ContractsJsonContext::Read(JsonDocumentType<Regale::ShelfManifest>, std::string_view);
 template std::optional<Regale::ShelfUpdateRequest>
-ContractsJsonContext::Read(JsonDocumentType<Regale::ShelfUpdateRequest>, std::string_view);
+    ContractsJsonContext::Read(JsonDocumentType<Regale::ShelfUpdateRequest>, std::string_view);
 template std::optional<Regale::ShelfUpdateResponse>
-ContractsJsonContext::Read(JsonDocumentType<Regale::ShelfUpdateResponse>, std::string_view);
+    ContractsJsonContext::Read(JsonDocumentType<Regale::ShelfUpdateResponse>, std::string_view);
 template std::optional<Settings::WikiCatalog>
-ContractsJsonContext::Read(JsonDocumentType<Settings::WikiCatalog>, std::string_view);
+    ContractsJsonContext::Read(JsonDocumentType<Settings::WikiCatalog>, std::string_view);
 
 } // namespace KAVIRON::Wiki::Contracts

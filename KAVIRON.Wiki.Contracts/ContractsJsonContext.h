@@ -10,7 +10,6 @@
 #include <KAVIRON.Wiki.Contracts/Regale/ShelfUpdateRequest.h>
 #include <KAVIRON.Wiki.Contracts/Regale/ShelfUpdateResponse.h>
 #include <KAVIRON.Wiki.Contracts/Settings/WikiCatalog.h>
-
 #include <optional>
 #include <string>
 #include <string_view>

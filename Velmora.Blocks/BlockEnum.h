@@ -1,7 +1,6 @@
 #pragma once
 
 #include <Velmora.Core/Record.h>
-
 #include <concepts>
 #include <string_view>
 
@@ -19,4 +18,7 @@ concept TolerantEnum = Core::NamedEnum<E> && requires {
 } // namespace Velmora::Blocks
 
 // One entry of an EnumNames table: the member and its name as stored documents spell it.
-#define VELMORA_BLOCK_ENUM_MEMBER(E, m) std::pair{Velmora::Blocks::E::m, std::string_view(#m)}
+#define VELMORA_BLOCK_ENUM_MEMBER(E, m)                                                                      \
+    std::pair {                                                                                              \
+        Velmora::Blocks::E::m, std::string_view(#m)                                                          \
+    }

@@ -3,7 +3,6 @@
 #include "NumberText.h"
 
 #include <Velmora.Core/Base64.h>
-
 #include <limits>
 
 namespace Velmora::Blocks::BlockJson {
@@ -20,7 +19,9 @@ std::optional<std::int64_t> Integer(const JsonValue& value) {
 
 } // namespace
 
-void Fail(std::string problem) { throw BlockReadError(std::move(problem)); }
+void Fail(std::string problem) {
+    throw BlockReadError(std::move(problem));
+}
 
 void Read(const JsonValue& value, std::string& out) {
     if (!value.IsString())
@@ -84,7 +85,9 @@ void Read(const JsonValue& value, std::vector<std::uint8_t>& out) {
     out = std::move(*bytes);
 }
 
-void ReadKey(std::string_view name, std::string& key) { key = name; }
+void ReadKey(std::string_view name, std::string& key) {
+    key = name;
+}
 
 void ReadKey(std::string_view name, Guid& key) {
     const auto guid = Guid::Parse(name);
@@ -93,16 +96,34 @@ void ReadKey(std::string_view name, Guid& key) {
     key = *guid;
 }
 
-std::string KeyText(const std::string& key) { return key; }
-std::string KeyText(const Guid& key) { return key.ToString(); }
+std::string KeyText(const std::string& key) {
+    return key;
+}
+std::string KeyText(const Guid& key) {
+    return key.ToString();
+}
 
-void Write(JsonWriter& writer, std::string_view value) { writer.String(value); }
-void Write(JsonWriter& writer, bool value) { writer.Bool(value); }
-void Write(JsonWriter& writer, std::int32_t value) { writer.Int(value); }
-void Write(JsonWriter& writer, std::int64_t value) { writer.Int(value); }
-void Write(JsonWriter& writer, double value) { writer.Double(value); }
-void Write(JsonWriter& writer, const Core::Dezimal& value) { writer.Decimal(value); }
-void Write(JsonWriter& writer, const Guid& value) { writer.String(value.ToString()); }
+void Write(JsonWriter& writer, std::string_view value) {
+    writer.String(value);
+}
+void Write(JsonWriter& writer, bool value) {
+    writer.Bool(value);
+}
+void Write(JsonWriter& writer, std::int32_t value) {
+    writer.Int(value);
+}
+void Write(JsonWriter& writer, std::int64_t value) {
+    writer.Int(value);
+}
+void Write(JsonWriter& writer, double value) {
+    writer.Double(value);
+}
+void Write(JsonWriter& writer, const Core::Dezimal& value) {
+    writer.Decimal(value);
+}
+void Write(JsonWriter& writer, const Guid& value) {
+    writer.String(value.ToString());
+}
 void Write(JsonWriter& writer, const std::vector<std::uint8_t>& value) {
     writer.String(Core::Base64::Encode(value));
 }

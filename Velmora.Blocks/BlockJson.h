@@ -10,7 +10,6 @@
 #include <Velmora.Core/JsonReader.h>
 #include <Velmora.Core/JsonWriter.h>
 #include <Velmora.Core/Record.h>
-
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -81,8 +80,12 @@ template <typename T> struct IsWrittenWhenTrue : std::false_type {};
 template <typename R> struct IsWrittenWhenTrue<WrittenWhenTrue<R>> : std::true_type {};
 
 /// Whether a member is left out of the written object.
-template <typename T> bool IsAbsent(const T&) { return false; }
-template <typename T> bool IsAbsent(const std::optional<T>& value) { return !value; }
+template <typename T> bool IsAbsent(const T&) {
+    return false;
+}
+template <typename T> bool IsAbsent(const std::optional<T>& value) {
+    return !value;
+}
 template <typename K, typename V, typename I> bool IsAbsent(const OrderedMap<K, V, I>& value) {
     return value.empty();
 }

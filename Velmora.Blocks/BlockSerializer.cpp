@@ -5,7 +5,6 @@
 
 #include <Velmora.Core/JsonReader.h>
 #include <Velmora.Core/JsonWriter.h>
-
 #include <mutex>
 
 namespace Velmora::Blocks {
@@ -28,7 +27,9 @@ void SkipJsonSpace(std::string_view text, std::size_t& pos) {
         ++pos;
 }
 
-char At(std::string_view text, std::size_t pos) { return pos < text.size() ? text[pos] : '\0'; }
+char At(std::string_view text, std::size_t pos) {
+    return pos < text.size() ? text[pos] : '\0';
+}
 
 // One element of the document array, or nullptr for a null element.
 std::unique_ptr<ContentBlock> ReadElement(std::string_view text, std::size_t& pos) {

@@ -44,16 +44,18 @@ template <typename B> bool WriteAs(JsonWriter& writer, const ContentBlock& block
     return true;
 }
 
-template <typename B> constexpr Kind KindOf() { return {B::KindText, &ReadAs<B>, &WriteAs<B>}; }
+template <typename B> constexpr Kind KindOf() {
+    return {B::KindText, &ReadAs<B>, &WriteAs<B>};
+}
 
 // Fixed at compile time, so concurrent first use needs no care.
 constexpr std::array Kinds{
-    KindOf<TextBlock>(),          KindOf<HeadingBlock>(),        KindOf<VideoBlock>(),
-    KindOf<ImageBlock>(),         KindOf<ImageTextBlock>(),      KindOf<MediaGalleryBlock>(),
-    KindOf<ListBlock>(),          KindOf<FormBlock>(),           KindOf<DataDefinitionBlock>(),
-    KindOf<LinkBlock>(),          KindOf<TableBlock>(),          KindOf<ComparisonTableBlock>(),
-    KindOf<InfoCardBlock>(),      KindOf<DividerBlock>(),        KindOf<SpacerBlock>(),
-    KindOf<AttachmentBlock>(),    KindOf<HtmlBlock>(),           KindOf<ButtonBlock>(),
+    KindOf<TextBlock>(),       KindOf<HeadingBlock>(),   KindOf<VideoBlock>(),
+    KindOf<ImageBlock>(),      KindOf<ImageTextBlock>(), KindOf<MediaGalleryBlock>(),
+    KindOf<ListBlock>(),       KindOf<FormBlock>(),      KindOf<DataDefinitionBlock>(),
+    KindOf<LinkBlock>(),       KindOf<TableBlock>(),     KindOf<ComparisonTableBlock>(),
+    KindOf<InfoCardBlock>(),   KindOf<DividerBlock>(),   KindOf<SpacerBlock>(),
+    KindOf<AttachmentBlock>(), KindOf<HtmlBlock>(),      KindOf<ButtonBlock>(),
 };
 
 const Kind* FindKind(std::string_view text) {
@@ -143,7 +145,7 @@ std::unique_ptr<ContentBlock> ContentBlockConverter::Read(const JsonValue& value
 }
 
 std::unique_ptr<ContentBlock> ContentBlockConverter::ReadWithLoneSurrogate(const JsonValue& value,
-                                                                          std::string_view document) {
+                                                                           std::string_view document) {
     const BlockReadError failure("Escape eines einzelnen Surrogats");
     const auto* blockType = value.IsObject() ? value.Find("BlockType") : nullptr;
     if (blockType == nullptr || !blockType->IsString())

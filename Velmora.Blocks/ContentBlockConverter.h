@@ -4,7 +4,6 @@
 
 #include <Velmora.Core/JsonReader.h>
 #include <Velmora.Core/JsonWriter.h>
-
 #include <memory>
 #include <stdexcept>
 #include <string_view>

@@ -1,9 +1,7 @@
 #include "Guid.h"
 
 #include <Velmora.Core/Text.h>
-
 #include <openssl/rand.h>
-
 #include <stdexcept>
 
 namespace Velmora::Blocks {
@@ -12,7 +10,9 @@ namespace {
 constexpr char HexDigits[] = "0123456789abcdef";
 
 // Text positions of the four hyphens.
-constexpr bool IsHyphenPosition(std::size_t i) { return i == 8 || i == 13 || i == 18 || i == 23; }
+constexpr bool IsHyphenPosition(std::size_t i) {
+    return i == 8 || i == 13 || i == 18 || i == 23;
+}
 
 } // namespace
 
@@ -58,8 +58,12 @@ std::string Guid::ToString() const {
     return text;
 }
 
-std::string NewGuidText() { return Guid::New().ToString(); }
+std::string NewGuidText() {
+    return Guid::New().ToString();
+}
 
-void PrintValue(std::string& out, const Guid& guid) { out += guid.ToString(); }
+void PrintValue(std::string& out, const Guid& guid) {
+    out += guid.ToString();
+}
 
 } // namespace Velmora::Blocks

@@ -5,7 +5,6 @@
 #include "OrderedMap.h"
 
 #include <Velmora.Core/Record.h>
-
 #include <optional>
 #include <string>
 
@@ -41,12 +40,8 @@ template <> struct Velmora::Core::RecordDescription<Velmora::Blocks::HtmlBlock> 
     using B = Velmora::Blocks::HtmlBlock;
     static constexpr std::string_view Name = "HtmlBlock";
     static constexpr auto Members = std::tuple{
-        Derived("BlockType", &B::BlockType),
-        Member("Html", &B::Html),
-        Member("Name", &B::Name),
-        Member("TemplateId", &B::TemplateId),
-        Member("Values", &B::Values),
-        Member("Id", &B::Id),
+        Derived("BlockType", &B::BlockType),  Member("Html", &B::Html),     Member("Name", &B::Name),
+        Member("TemplateId", &B::TemplateId), Member("Values", &B::Values), Member("Id", &B::Id),
         Member("Order", &B::Order),
     };
 };

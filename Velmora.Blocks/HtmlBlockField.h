@@ -5,7 +5,6 @@
 #include "OrderedMap.h"
 
 #include <Velmora.Core/Record.h>
-
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -113,12 +112,8 @@ template <> struct RecordDescription<Blocks::HtmlBlockField> {
     using F = Blocks::HtmlBlockField;
     static constexpr std::string_view Name = "HtmlBlockField";
     static constexpr auto Members = std::tuple{
-        Member("Name", &F::Name),
-        Member("Kind", &F::Kind),
-        Member("Places", &F::Places),
-        Member("Repeats", &F::Repeats),
-        Member("Problem", &F::Problem),
-        Derived("IsFillable", &F::IsFillable),
+        Member("Name", &F::Name),       Member("Kind", &F::Kind),       Member("Places", &F::Places),
+        Member("Repeats", &F::Repeats), Member("Problem", &F::Problem), Derived("IsFillable", &F::IsFillable),
     };
 };
 

@@ -6,7 +6,6 @@
 #include "WhiteSpace.h"
 
 #include <Velmora.Core/Text.h>
-
 #include <algorithm>
 
 namespace Velmora::Blocks {

@@ -6,11 +6,9 @@
 #include "WhiteSpace.h"
 
 #include <Velmora.Core/Text.h>
-
+#include <cstdint>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
-
-#include <cstdint>
 
 namespace Velmora::Blocks {
 namespace {

@@ -1,7 +1,6 @@
 #include "HtmlDecode.h"
 
 #include <Velmora.Core/Text.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>

@@ -1,11 +1,9 @@
 #include "InvariantCase.h"
 
 #include <Velmora.Core/Text.h>
-
+#include <cstdint>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
-
-#include <cstdint>
 
 namespace Velmora::Blocks {
 namespace {

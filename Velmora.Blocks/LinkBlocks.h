@@ -5,7 +5,6 @@
 #include "LinkItem.h"
 
 #include <Velmora.Core/Record.h>
-
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -65,10 +64,8 @@ template <> struct RecordDescription<Blocks::ButtonBlock> {
     using B = Blocks::ButtonBlock;
     static constexpr std::string_view Name = "ButtonBlock";
     static constexpr auto Members = std::tuple{
-        Derived("BlockType", &B::BlockType),
-        Member("LinkItem", &B::LinkItem),
-        Member("Alignment", &B::Alignment),
-        Member("Id", &B::Id),
+        Derived("BlockType", &B::BlockType), Member("LinkItem", &B::LinkItem),
+        Member("Alignment", &B::Alignment),  Member("Id", &B::Id),
         Member("Order", &B::Order),
     };
 };

@@ -4,7 +4,6 @@
 #include "WrittenWhenTrue.h"
 
 #include <Velmora.Core/Record.h>
-
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -53,10 +52,8 @@ namespace Velmora::Core {
 
 template <> struct EnumNames<Blocks::LinkType> {
     static constexpr std::array Values{
-        VELMORA_BLOCK_ENUM_MEMBER(LinkType, Article),
-        VELMORA_BLOCK_ENUM_MEMBER(LinkType, External),
-        VELMORA_BLOCK_ENUM_MEMBER(LinkType, Coordinates),
-        VELMORA_BLOCK_ENUM_MEMBER(LinkType, Email),
+        VELMORA_BLOCK_ENUM_MEMBER(LinkType, Article),     VELMORA_BLOCK_ENUM_MEMBER(LinkType, External),
+        VELMORA_BLOCK_ENUM_MEMBER(LinkType, Coordinates), VELMORA_BLOCK_ENUM_MEMBER(LinkType, Email),
         VELMORA_BLOCK_ENUM_MEMBER(LinkType, Phone),
     };
 };

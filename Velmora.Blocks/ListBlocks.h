@@ -6,7 +6,6 @@
 #include "LinkItem.h"
 
 #include <Velmora.Core/Record.h>
-
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -171,10 +170,8 @@ template <> struct RecordDescription<Blocks::ListBlock> {
     using B = Blocks::ListBlock;
     static constexpr std::string_view Name = "ListBlock";
     static constexpr auto Members = std::tuple{
-        Derived("BlockType", &B::BlockType),
-        Member("Items", &B::Items),
-        Member("Style", &B::Style),
-        Member("Id", &B::Id),
+        Derived("BlockType", &B::BlockType), Member("Items", &B::Items),
+        Member("Style", &B::Style),          Member("Id", &B::Id),
         Member("Order", &B::Order),
     };
 };
@@ -182,11 +179,8 @@ template <> struct RecordDescription<Blocks::FormItem> {
     using I = Blocks::FormItem;
     static constexpr std::string_view Name = "FormItem";
     static constexpr auto Members = std::tuple{
-        Member("Id", &I::Id),
-        Member("Caption", &I::Caption),
-        Member("Text", &I::Text),
-        Member("IsLink", &I::IsLink),
-        Member("LinkItem", &I::LinkItem),
+        Member("Id", &I::Id),         Member("Caption", &I::Caption),   Member("Text", &I::Text),
+        Member("IsLink", &I::IsLink), Member("LinkItem", &I::LinkItem),
     };
 };
 template <> struct RecordDescription<Blocks::FormBlock> {
@@ -203,11 +197,8 @@ template <> struct RecordDescription<Blocks::DataDefinitionItem> {
     using I = Blocks::DataDefinitionItem;
     static constexpr std::string_view Name = "DataDefinitionItem";
     static constexpr auto Members = std::tuple{
-        Member("Id", &I::Id),
-        Member("Text", &I::Text),
-        Member("Icon", &I::Icon),
-        Member("IsLink", &I::IsLink),
-        Member("LinkItem", &I::LinkItem),
+        Member("Id", &I::Id),         Member("Text", &I::Text),         Member("Icon", &I::Icon),
+        Member("IsLink", &I::IsLink), Member("LinkItem", &I::LinkItem),
     };
 };
 template <> struct RecordDescription<Blocks::DataDefinitionGroup> {
@@ -224,10 +215,8 @@ template <> struct RecordDescription<Blocks::DataDefinitionBlock> {
     using B = Blocks::DataDefinitionBlock;
     static constexpr std::string_view Name = "DataDefinitionBlock";
     static constexpr auto Members = std::tuple{
-        Derived("BlockType", &B::BlockType),
-        Member("Style", &B::Style),
-        Member("Groups", &B::Groups),
-        Member("Id", &B::Id),
+        Derived("BlockType", &B::BlockType), Member("Style", &B::Style),
+        Member("Groups", &B::Groups),        Member("Id", &B::Id),
         Member("Order", &B::Order),
     };
 };

@@ -4,7 +4,6 @@
 #include "ContentBlock.h"
 
 #include <Velmora.Core/Record.h>
-
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -135,14 +134,10 @@ template <> struct RecordDescription<Blocks::ImageBlock> {
     using B = Blocks::ImageBlock;
     static constexpr std::string_view Name = "ImageBlock";
     static constexpr auto Members = std::tuple{
-        Derived("BlockType", &B::BlockType),
-        Member("ImageUrl", &B::ImageUrl),
-        Member("ImageData", &B::ImageData),
-        Member("ImageMimeType", &B::ImageMimeType),
-        Member("Caption", &B::Caption),
-        Member("Alignment", &B::Alignment),
-        Member("Width", &B::Width),
-        Member("Id", &B::Id),
+        Derived("BlockType", &B::BlockType), Member("ImageUrl", &B::ImageUrl),
+        Member("ImageData", &B::ImageData),  Member("ImageMimeType", &B::ImageMimeType),
+        Member("Caption", &B::Caption),      Member("Alignment", &B::Alignment),
+        Member("Width", &B::Width),          Member("Id", &B::Id),
         Member("Order", &B::Order),
     };
 };
@@ -165,12 +160,8 @@ template <> struct RecordDescription<Blocks::VideoBlock> {
     using B = Blocks::VideoBlock;
     static constexpr std::string_view Name = "VideoBlock";
     static constexpr auto Members = std::tuple{
-        Derived("BlockType", &B::BlockType),
-        Member("VideoUrl", &B::VideoUrl),
-        Member("Caption", &B::Caption),
-        Member("Alignment", &B::Alignment),
-        Member("Width", &B::Width),
-        Member("Id", &B::Id),
+        Derived("BlockType", &B::BlockType), Member("VideoUrl", &B::VideoUrl), Member("Caption", &B::Caption),
+        Member("Alignment", &B::Alignment),  Member("Width", &B::Width),       Member("Id", &B::Id),
         Member("Order", &B::Order),
     };
 };
@@ -178,11 +169,8 @@ template <> struct RecordDescription<Blocks::GalleryItem> {
     using G = Blocks::GalleryItem;
     static constexpr std::string_view Name = "GalleryItem";
     static constexpr auto Members = std::tuple{
-        Member("Type", &G::Type),
-        Member("Url", &G::Url),
-        Member("Data", &G::Data),
-        Member("MimeType", &G::MimeType),
-        Member("Caption", &G::Caption),
+        Member("Type", &G::Type),         Member("Url", &G::Url),         Member("Data", &G::Data),
+        Member("MimeType", &G::MimeType), Member("Caption", &G::Caption),
     };
 };
 template <> struct RecordDescription<Blocks::MediaGalleryBlock> {

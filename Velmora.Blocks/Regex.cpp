@@ -4,9 +4,8 @@
 
 // The 8-bit library: subjects and patterns are UTF-8.
 #define PCRE2_CODE_UNIT_WIDTH 8
-#include <pcre2.h>
-
 #include <algorithm>
+#include <pcre2.h>
 #include <stdexcept>
 
 namespace Velmora::Blocks {

@@ -4,7 +4,6 @@
 #include "ContentBlock.h"
 
 #include <Velmora.Core/Record.h>
-
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -118,10 +117,8 @@ template <> struct EnumNames<Blocks::TextStyle> {
 };
 template <> struct EnumNames<Blocks::InfoCardType> {
     static constexpr std::array Values{
-        VELMORA_BLOCK_ENUM_MEMBER(InfoCardType, Info),
-        VELMORA_BLOCK_ENUM_MEMBER(InfoCardType, Warning),
-        VELMORA_BLOCK_ENUM_MEMBER(InfoCardType, Success),
-        VELMORA_BLOCK_ENUM_MEMBER(InfoCardType, Error),
+        VELMORA_BLOCK_ENUM_MEMBER(InfoCardType, Info),    VELMORA_BLOCK_ENUM_MEMBER(InfoCardType, Warning),
+        VELMORA_BLOCK_ENUM_MEMBER(InfoCardType, Success), VELMORA_BLOCK_ENUM_MEMBER(InfoCardType, Error),
         VELMORA_BLOCK_ENUM_MEMBER(InfoCardType, Tip),
     };
 };
@@ -139,10 +136,8 @@ template <> struct RecordDescription<Blocks::TextBlock> {
     using B = Blocks::TextBlock;
     static constexpr std::string_view Name = "TextBlock";
     static constexpr auto Members = std::tuple{
-        Derived("BlockType", &B::BlockType),
-        Member("Content", &B::Content),
-        Member("Style", &B::Style),
-        Member("Id", &B::Id),
+        Derived("BlockType", &B::BlockType), Member("Content", &B::Content),
+        Member("Style", &B::Style),          Member("Id", &B::Id),
         Member("Order", &B::Order),
     };
 };
@@ -150,12 +145,8 @@ template <> struct RecordDescription<Blocks::HeadingBlock> {
     using B = Blocks::HeadingBlock;
     static constexpr std::string_view Name = "HeadingBlock";
     static constexpr auto Members = std::tuple{
-        Derived("BlockType", &B::BlockType),
-        Member("Text", &B::Text),
-        Member("Level", &B::Level),
-        Member("SectionKey", &B::SectionKey),
-        Member("Id", &B::Id),
-        Member("Order", &B::Order),
+        Derived("BlockType", &B::BlockType),  Member("Text", &B::Text), Member("Level", &B::Level),
+        Member("SectionKey", &B::SectionKey), Member("Id", &B::Id),     Member("Order", &B::Order),
     };
 };
 template <> struct RecordDescription<Blocks::InfoCardBlock> {

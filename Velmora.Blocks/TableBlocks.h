@@ -9,7 +9,6 @@
 
 #include <Velmora.Core/Dezimal.h>
 #include <Velmora.Core/Record.h>
-
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -189,23 +188,16 @@ template <> struct RecordDescription<Blocks::TableBlock> {
     using B = Blocks::TableBlock;
     static constexpr std::string_view Name = "TableBlock";
     static constexpr auto Members = std::tuple{
-        Derived("BlockType", &B::BlockType),
-        Member("Columns", &B::Columns),
-        Member("Rows", &B::Rows),
-        Member("ShowHeader", &B::ShowHeader),
-        Member("Id", &B::Id),
-        Member("Order", &B::Order),
+        Derived("BlockType", &B::BlockType),  Member("Columns", &B::Columns), Member("Rows", &B::Rows),
+        Member("ShowHeader", &B::ShowHeader), Member("Id", &B::Id),           Member("Order", &B::Order),
     };
 };
 template <> struct RecordDescription<Blocks::ComparisonListItem> {
     using I = Blocks::ComparisonListItem;
     static constexpr std::string_view Name = "ComparisonListItem";
     static constexpr auto Members = std::tuple{
-        Member("Id", &I::Id),
-        Member("Text", &I::Text),
-        Member("Icon", &I::Icon),
-        Member("IsLink", &I::IsLink),
-        Member("LinkItem", &I::LinkItem),
+        Member("Id", &I::Id),         Member("Text", &I::Text),         Member("Icon", &I::Icon),
+        Member("IsLink", &I::IsLink), Member("LinkItem", &I::LinkItem),
     };
 };
 template <> struct RecordDescription<Blocks::ComparisonTableRow> {

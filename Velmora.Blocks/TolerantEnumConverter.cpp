@@ -5,7 +5,6 @@
 #include "NumberText.h"
 
 #include <Velmora.Core/Text.h>
-
 #include <optional>
 #include <string>
 

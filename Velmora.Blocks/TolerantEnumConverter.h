@@ -5,7 +5,6 @@
 #include <Velmora.Core/JsonReader.h>
 #include <Velmora.Core/JsonWriter.h>
 #include <Velmora.Core/Record.h>
-
 #include <array>
 #include <cstdint>
 #include <span>

@@ -1,9 +1,8 @@
 #include "WhiteSpace.h"
 
+#include <cstdint>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
-
-#include <cstdint>
 
 namespace Velmora::Blocks {
 

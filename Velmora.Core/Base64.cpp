@@ -87,9 +87,13 @@ std::span<const std::uint8_t> AsBytes(std::string_view text) {
 
 } // namespace
 
-std::string Encode(std::span<const std::uint8_t> bytes) { return EncodeWith(bytes, StandardAlphabet, true); }
+std::string Encode(std::span<const std::uint8_t> bytes) {
+    return EncodeWith(bytes, StandardAlphabet, true);
+}
 
-std::string Encode(std::string_view bytes) { return Encode(AsBytes(bytes)); }
+std::string Encode(std::string_view bytes) {
+    return Encode(AsBytes(bytes));
+}
 
 std::optional<std::vector<std::uint8_t>> Decode(std::string_view text) {
     if (text.size() % 4 != 0)
@@ -102,9 +106,13 @@ std::optional<std::vector<std::uint8_t>> Decode(std::string_view text) {
     return DecodeDigits(text.substr(0, text.size() - padding), StandardDigits);
 }
 
-std::string EncodeUrl(std::span<const std::uint8_t> bytes) { return EncodeWith(bytes, UrlAlphabet, false); }
+std::string EncodeUrl(std::span<const std::uint8_t> bytes) {
+    return EncodeWith(bytes, UrlAlphabet, false);
+}
 
-std::string EncodeUrl(std::string_view bytes) { return EncodeUrl(AsBytes(bytes)); }
+std::string EncodeUrl(std::string_view bytes) {
+    return EncodeUrl(AsBytes(bytes));
+}
 
 std::optional<std::vector<std::uint8_t>> DecodeUrl(std::string_view text) {
     return DecodeDigits(text, UrlDigits);

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <stdexcept>
-#include <string>
 #include <stop_token>
+#include <string>
 
 namespace Velmora::Core {
 

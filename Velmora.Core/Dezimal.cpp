@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <charconv>
+#include <cmath>
 
 namespace Velmora::Core {
 namespace {
@@ -253,7 +253,8 @@ Dezimal Dezimal::Parse(std::string_view text) {
         throw invalid();
 
     if (m.IsZero())
-        return FromParts(false, 0, static_cast<int>(std::clamp(-exponent, 0LL, static_cast<long long>(MaxScale))));
+        return FromParts(false, 0,
+                         static_cast<int>(std::clamp(-exponent, 0LL, static_cast<long long>(MaxScale))));
     if (exponent >= 0) {
         if (kept + exponent > 29)
             throw DezimalFehler("Dezimalzahl außerhalb des Wertebereichs");
@@ -343,7 +344,9 @@ Dezimal Dezimal::Normalized() const {
     return FromParts(negative_, m, s);
 }
 
-Dezimal Dezimal::operator-() const { return FromParts(!negative_, mantissa_, scale_); }
+Dezimal Dezimal::operator-() const {
+    return FromParts(!negative_, mantissa_, scale_);
+}
 
 Dezimal operator+(const Dezimal& a, const Dezimal& b) {
     const int scale = std::max(a.scale_, b.scale_);
@@ -357,7 +360,9 @@ Dezimal operator+(const Dezimal& a, const Dezimal& b) {
     return Make(b.IsNegative(), Sub(y, x), scale);
 }
 
-Dezimal operator-(const Dezimal& a, const Dezimal& b) { return a + (-b); }
+Dezimal operator-(const Dezimal& a, const Dezimal& b) {
+    return a + (-b);
+}
 
 Dezimal operator*(const Dezimal& a, const Dezimal& b) {
     return Make(a.IsNegative() != b.IsNegative(), Mul(a.mantissa_, b.mantissa_), a.scale_ + b.scale_);
@@ -405,7 +410,9 @@ std::strong_ordering operator<=>(const Dezimal& a, const Dezimal& b) {
     int c = Compare(Aligned(a.mantissa_, a.scale_, scale), Aligned(b.mantissa_, b.scale_, scale));
     if (a.IsNegative())
         c = -c;
-    return c < 0 ? std::strong_ordering::less : c > 0 ? std::strong_ordering::greater : std::strong_ordering::equal;
+    return c < 0   ? std::strong_ordering::less
+           : c > 0 ? std::strong_ordering::greater
+                   : std::strong_ordering::equal;
 }
 
 } // namespace Velmora::Core

@@ -17,9 +17,13 @@ std::string WithComma(std::string text) {
 
 } // namespace
 
-std::string Amount(const Dezimal& value) { return value.Format(2, ','); }
+std::string Amount(const Dezimal& value) {
+    return value.Format(2, ',');
+}
 
-std::string Decimal(const Dezimal& value) { return WithComma(value.ToString()); }
+std::string Decimal(const Dezimal& value) {
+    return WithComma(value.ToString());
+}
 
 std::string Double(double value) {
     std::string text;

@@ -307,7 +307,9 @@ const JsonValue* JsonValue::Find(std::string_view name) const {
     return nullptr;
 }
 
-JsonValue ReadJson(std::string_view text, const JsonReadOptions& options) { return Reader(text, options).Document(); }
+JsonValue ReadJson(std::string_view text, const JsonReadOptions& options) {
+    return Reader(text, options).Document();
+}
 
 JsonValue ReadJsonAt(std::string_view text, std::size_t& offset, const JsonReadOptions& options) {
     return Reader(text, options).At(offset);

@@ -1,6 +1,5 @@
 #include "JsonWriter.h"
 
-
 #include <charconv>
 #include <cmath>
 #include <unicode/uchar.h>
@@ -88,9 +87,13 @@ template <bool Sparingly> void AppendEscaped(std::string& out, std::string_view 
 
 } // namespace
 
-void AppendJsonEscaped(std::string& out, std::string_view text) { AppendEscaped<false>(out, text); }
+void AppendJsonEscaped(std::string& out, std::string_view text) {
+    AppendEscaped<false>(out, text);
+}
 
-void AppendJsonEscapedSparingly(std::string& out, std::string_view text) { AppendEscaped<true>(out, text); }
+void AppendJsonEscapedSparingly(std::string& out, std::string_view text) {
+    AppendEscaped<true>(out, text);
+}
 
 namespace {
 
@@ -106,7 +109,8 @@ void AppendShortest(std::string& out, std::string_view sci) {
         if (c != '.')
             digits += c;
     int exponent = 0;
-    std::from_chars(sci.data() + ePos + 1 + (sci[ePos + 1] == '+' ? 1 : 0), sci.data() + sci.size(), exponent);
+    std::from_chars(sci.data() + ePos + 1 + (sci[ePos + 1] == '+' ? 1 : 0), sci.data() + sci.size(),
+                    exponent);
 
     if (negative)
         out += '-';
@@ -184,9 +188,13 @@ bool IsJsonNumber(std::string_view text) {
 
 } // namespace
 
-void AppendJsonDouble(std::string& out, double value) { AppendFloating(out, value); }
+void AppendJsonDouble(std::string& out, double value) {
+    AppendFloating(out, value);
+}
 
-void AppendJsonFloat(std::string& out, float value) { AppendFloating(out, value); }
+void AppendJsonFloat(std::string& out, float value) {
+    AppendFloating(out, value);
+}
 
 void JsonWriter::NewLine() {
     out_ += "\r\n";

@@ -41,7 +41,6 @@ std::string LocalDateTimeText(LocalDateTime reading) {
     return text;
 }
 
-
 std::string TimeSpanText(std::chrono::milliseconds span) {
     std::string text = span.count() < 0 ? "-" : "";
     // Counted as a positive number of milliseconds; the lowest value has no positive counterpart.

@@ -4,7 +4,6 @@
 // skips this file when a Qt header includes it.
 #ifndef Q_MOC_RUN
 
-
 #include "Dezimal.h"
 #include "GermanFormat.h"
 #include "JsonWriter.h"
@@ -90,28 +89,58 @@ std::string TimeSpanText(std::chrono::milliseconds span);
 
 namespace Printing {
 
-inline void PrintValue(std::string& out, std::string_view v) { out += v; }
-inline void PrintValue(std::string& out, const std::string& v) { out += v; }
-inline void PrintValue(std::string& out, const char* v) { out += v; }
-inline void PrintValue(std::string& out, bool v) { out += v ? "True" : "False"; }
+inline void PrintValue(std::string& out, std::string_view v) {
+    out += v;
+}
+inline void PrintValue(std::string& out, const std::string& v) {
+    out += v;
+}
+inline void PrintValue(std::string& out, const char* v) {
+    out += v;
+}
+inline void PrintValue(std::string& out, bool v) {
+    out += v ? "True" : "False";
+}
 template <std::integral I>
     requires(!std::same_as<I, bool>)
 void PrintValue(std::string& out, I v) {
     out += std::to_string(v);
 }
-inline void PrintValue(std::string& out, double v) { out += GermanFormat::Double(v); }
-inline void PrintValue(std::string& out, float v) { out += GermanFormat::Float(v); }
-inline void PrintValue(std::string& out, const Dezimal& v) { out += GermanFormat::Decimal(v); }
-inline void PrintValue(std::string& out, std::chrono::year_month_day v) { out += GermanFormat::Date(v); }
-inline void PrintValue(std::string& out, TimeOfDay v) { out += GermanFormat::ShortTime(v); }
-inline void PrintValue(std::string& out, Instant v) { out += GermanFormat::Instant(v); }
-inline void PrintValue(std::string& out, LocalDateTime v) { out += GermanFormat::LocalDateTime(v); }
-inline void PrintValue(std::string& out, std::chrono::milliseconds v) { out += Json::TimeSpanText(v); }
+inline void PrintValue(std::string& out, double v) {
+    out += GermanFormat::Double(v);
+}
+inline void PrintValue(std::string& out, float v) {
+    out += GermanFormat::Float(v);
+}
+inline void PrintValue(std::string& out, const Dezimal& v) {
+    out += GermanFormat::Decimal(v);
+}
+inline void PrintValue(std::string& out, std::chrono::year_month_day v) {
+    out += GermanFormat::Date(v);
+}
+inline void PrintValue(std::string& out, TimeOfDay v) {
+    out += GermanFormat::ShortTime(v);
+}
+inline void PrintValue(std::string& out, Instant v) {
+    out += GermanFormat::Instant(v);
+}
+inline void PrintValue(std::string& out, LocalDateTime v) {
+    out += GermanFormat::LocalDateTime(v);
+}
+inline void PrintValue(std::string& out, std::chrono::milliseconds v) {
+    out += Json::TimeSpanText(v);
+}
 // Byte blocks (a logo) show what they are, never their bytes.
-inline void PrintValue(std::string& out, const std::vector<std::uint8_t>&) { out += "Bytes"; }
-template <NamedEnum E> void PrintValue(std::string& out, E v) { out += EnumName(v); }
+inline void PrintValue(std::string& out, const std::vector<std::uint8_t>&) {
+    out += "Bytes";
+}
+template <NamedEnum E> void PrintValue(std::string& out, E v) {
+    out += EnumName(v);
+}
 // Lists show what they are, never their elements.
-template <typename T> void PrintValue(std::string& out, const std::vector<T>&) { out += "Liste"; }
+template <typename T> void PrintValue(std::string& out, const std::vector<T>&) {
+    out += "Liste";
+}
 
 template <typename T> void Print(std::string& out, const T& value);
 
@@ -168,22 +197,44 @@ std::string LocalDateTimeText(LocalDateTime reading);
 /// not zero.
 std::string TimeSpanText(std::chrono::milliseconds span);
 
-inline void WriteJsonValue(JsonWriter& w, std::string_view v) { w.String(v); }
-inline void WriteJsonValue(JsonWriter& w, const std::string& v) { w.String(v); }
-inline void WriteJsonValue(JsonWriter& w, bool v) { w.Bool(v); }
+inline void WriteJsonValue(JsonWriter& w, std::string_view v) {
+    w.String(v);
+}
+inline void WriteJsonValue(JsonWriter& w, const std::string& v) {
+    w.String(v);
+}
+inline void WriteJsonValue(JsonWriter& w, bool v) {
+    w.Bool(v);
+}
 template <std::integral I>
     requires(!std::same_as<I, bool>)
 void WriteJsonValue(JsonWriter& w, I v) {
     w.Int(static_cast<std::int64_t>(v));
 }
-inline void WriteJsonValue(JsonWriter& w, double v) { w.Double(v); }
-inline void WriteJsonValue(JsonWriter& w, float v) { w.Float(v); }
-inline void WriteJsonValue(JsonWriter& w, const Dezimal& v) { w.Decimal(v); }
-inline void WriteJsonValue(JsonWriter& w, std::chrono::year_month_day v) { w.String(DateText(v)); }
-inline void WriteJsonValue(JsonWriter& w, TimeOfDay v) { w.String(TimeText(v)); }
-inline void WriteJsonValue(JsonWriter& w, Instant v) { w.String(InstantText(v)); }
-inline void WriteJsonValue(JsonWriter& w, LocalDateTime v) { w.String(LocalDateTimeText(v)); }
-inline void WriteJsonValue(JsonWriter& w, std::chrono::milliseconds v) { w.String(TimeSpanText(v)); }
+inline void WriteJsonValue(JsonWriter& w, double v) {
+    w.Double(v);
+}
+inline void WriteJsonValue(JsonWriter& w, float v) {
+    w.Float(v);
+}
+inline void WriteJsonValue(JsonWriter& w, const Dezimal& v) {
+    w.Decimal(v);
+}
+inline void WriteJsonValue(JsonWriter& w, std::chrono::year_month_day v) {
+    w.String(DateText(v));
+}
+inline void WriteJsonValue(JsonWriter& w, TimeOfDay v) {
+    w.String(TimeText(v));
+}
+inline void WriteJsonValue(JsonWriter& w, Instant v) {
+    w.String(InstantText(v));
+}
+inline void WriteJsonValue(JsonWriter& w, LocalDateTime v) {
+    w.String(LocalDateTimeText(v));
+}
+inline void WriteJsonValue(JsonWriter& w, std::chrono::milliseconds v) {
+    w.String(TimeSpanText(v));
+}
 // Enumerations travel as their numbers unless a type says otherwise.
 template <typename E>
     requires std::is_enum_v<E>
@@ -228,7 +279,9 @@ template <DescribedRecord R> void WriteJsonValue(JsonWriter& w, const R& record)
 
 /// The record as a JSON object: every stored member under its declared name, in declared order,
 /// absent values as null. Derived members are not written.
-template <DescribedRecord R> void WriteJson(JsonWriter& writer, const R& record) { Json::WriteJsonValue(writer, record); }
+template <DescribedRecord R> void WriteJson(JsonWriter& writer, const R& record) {
+    Json::WriteJsonValue(writer, record);
+}
 
 } // namespace Velmora::Core
 

@@ -32,7 +32,9 @@ Decoded DecodeAt(std::string_view text, std::size_t offset) {
     return d;
 }
 
-bool IsWhiteSpace(UChar32 c) { return c >= 0 && u_isUWhiteSpace(c); }
+bool IsWhiteSpace(UChar32 c) {
+    return c >= 0 && u_isUWhiteSpace(c);
+}
 
 // An ASCII byte is a character of its own in every decoding, and its white space (the Unicode property:
 // TAB to CR and the blank) is tested here, since trimming passes over the whole text and most texts are
@@ -70,7 +72,9 @@ template <typename Decode> std::string_view TrimWhere(std::string_view text, Dec
     return text.substr(begin, end - begin);
 }
 
-std::size_t UnitsOf(UChar32 c) { return c > 0xFFFF ? 2 : 1; }
+std::size_t UnitsOf(UChar32 c) {
+    return c > 0xFFFF ? 2 : 1;
+}
 
 // Byte offset after `units` whole code units from `offset`, never inside a pair.
 std::size_t AdvanceUnits(std::string_view text, std::size_t offset, std::size_t units) {
@@ -168,7 +172,9 @@ std::string_view CutUtf8Bytes(std::string_view text, std::size_t maxBytes) {
     return text.substr(0, end);
 }
 
-std::string_view Trim(std::string_view text) { return TrimWhere(text, DecodeAt); }
+std::string_view Trim(std::string_view text) {
+    return TrimWhere(text, DecodeAt);
+}
 
 bool IsBlank(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
@@ -180,9 +186,13 @@ bool IsBlank(std::string_view text) {
     return true;
 }
 
-std::string_view TrimBytes(std::string_view bytes) { return TrimWhere(bytes, DecodeLenientAt); }
+std::string_view TrimBytes(std::string_view bytes) {
+    return TrimWhere(bytes, DecodeLenientAt);
+}
 
-bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsAsciiLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
 bool IsAscii(std::string_view text) {
     // Eight bytes at a time: indexing tests every text it writes this way, most of them plain ASCII.

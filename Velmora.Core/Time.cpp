@@ -4,7 +4,9 @@
 
 namespace Velmora::Core {
 
-Instant UtcNow() { return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now()); }
+Instant UtcNow() {
+    return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
+}
 
 std::chrono::local_seconds LocalNow() {
     const std::time_t jetzt = std::time(nullptr);

@@ -319,9 +319,9 @@ std::shared_ptr<SearchEngine> SearchEngine::Open(std::string databasePath,
 SearchEngine::SearchEngine(Key, std::string databasePath, std::vector<FieldConfig> fields,
                            std::string documentType)
     : databasePath_(std::move(databasePath)), configuredFields_(std::move(fields)),
-      documentType_(std::move(documentType)), settings_{databasePath_, SqliteOpenMode::ReadOnly, true,
-                                                        std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                            StatementBusyWait)} {
+      documentType_(std::move(documentType)),
+      settings_{databasePath_, SqliteOpenMode::ReadOnly, true,
+                std::chrono::duration_cast<std::chrono::milliseconds>(StatementBusyWait)} {
     if (!FileExists(databasePath_))
         throw FileNotFound("Search index not found at: " + databasePath_, databasePath_);
     try {

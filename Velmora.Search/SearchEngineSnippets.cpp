@@ -118,9 +118,9 @@ SearchEngine::ReadHighlightSnippets(const SqliteConnection& connection, const Bo
                                     std::int32_t tokens) {
     const auto& schema = *bound.Schema;
     const auto& f = schema.FtsTable;
-    auto& statement = connection.PrepareKept("SELECT " + f + ".rowid, highlight(" + f + ", " +
-                                             std::to_string(column) + ", @open, @close)" +
-                                             RowsOfPage(schema));
+    auto& statement =
+        connection.PrepareKept("SELECT " + f + ".rowid, highlight(" + f + ", " + std::to_string(column) +
+                               ", @open, @close)" + RowsOfPage(schema));
     const ResetOnExit reset(statement);
     const std::string idList = SearchJson::IdList(ids);
     statement.Bind("@query", std::string_view(bound.Plan.MatchExpression));

@@ -43,7 +43,7 @@ Anlagen& Prozess() {
     return anlagen;
 }
 
-template <typename T> T Lies(T Anlagen::* feld) {
+template <typename T> T Lies(T Anlagen::*feld) {
     auto& anlagen = Prozess();
     std::lock_guard sperre(anlagen.sperre);
     return anlagen.*feld;

@@ -7,7 +7,6 @@
 #include <KAVIRON.Wiki.Contracts/Names/WikiSearchName.h>
 #include <KAVIRON.Wiki.Contracts/Names/WikiSearchQuery.h>
 #include <KAVIRON.Wiki.Contracts/Names/WikiSearchText.h>
-
 #include <benchmark/benchmark.h>
 #include <initializer_list>
 #include <random>

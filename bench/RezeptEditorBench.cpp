@@ -7,10 +7,10 @@
 // - taking a formula of 20 herbs into a prescription of 30 lines (take-over and rebuild of the lines).
 // Each case reports p50 and p95 in milliseconds as counters, which scripts/bench prints as rows of
 // their own instead of Google Benchmark's mean.
+#include "OhneFenster.h"
 #include "Ordavin/Arbeitsumgebung.h"
 #include "Ordavin/Dialoge/IDialoge.h"
 #include "Ordavin/ViewModels/RezeptViewModel.h"
-#include "OhneFenster.h"
 
 #include <KAVIRON.Wiki.Client.Core/Regale/ShelfStore.h>
 #include <Ordavin.Kern/Bibliothek/WikiBibliothek.h>

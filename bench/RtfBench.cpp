@@ -1,7 +1,6 @@
 // RtfText::Umwandeln over generated prescription texts and over one large RTF with picture and binary
 // data: microseconds per text and megabytes per second.
 #include <Ordavin.Kern/Rtf/RtfText.h>
-
 #include <benchmark/benchmark.h>
 #include <random>
 #include <string>
@@ -17,8 +16,9 @@ std::vector<std::string> Rezepttexte(int anzahl) {
     std::vector<std::string> texte;
     texte.reserve(static_cast<std::size_t>(anzahl));
     for (int i = 0; i < anzahl; ++i) {
-        std::string rtf = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset134 SimSun;}}"
-                          "{\\*\\generator Sorvenic;}\\pard\\plain\\f0\\fs20 ";
+        std::string rtf =
+            "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset134 SimSun;}}"
+            "{\\*\\generator Sorvenic;}\\pard\\plain\\f0\\fs20 ";
         const auto zeilen = 10 + zufall() % 31;
         for (unsigned z = 0; z < zeilen; ++z)
             rtf += "Angelicae sinensis radix (D\\u257?nggu\\u299?) " + std::to_string(3 + zufall() % 12) +

@@ -276,19 +276,19 @@ void PageQuery(benchmark::State& state) {
         std::vector<double> ours;
         std::vector<double> bare;
         for (std::size_t q = 0; q < queries.size(); ++q) {
-                const auto engine = [&] {
-                    ours.push_back(SideBySide::Seconds([&] { index.Engine(queries[q], snippets); }));
-                };
-                const auto plain = [&] {
-                    bare.push_back(SideBySide::Seconds([&] { index.Bare(expressions[q], snippets); }));
-                };
-                if ((round + q) % 2 == 0) {
-                    engine();
-                    plain();
-                } else {
-                    plain();
-                    engine();
-                }
+            const auto engine = [&] {
+                ours.push_back(SideBySide::Seconds([&] { index.Engine(queries[q], snippets); }));
+            };
+            const auto plain = [&] {
+                bare.push_back(SideBySide::Seconds([&] { index.Bare(expressions[q], snippets); }));
+            };
+            if ((round + q) % 2 == 0) {
+                engine();
+                plain();
+            } else {
+                plain();
+                engine();
+            }
         }
         ++round;
         SideBySide::Report(state, SideBySide::Median(ours), SideBySide::Median(bare));

@@ -3,12 +3,12 @@
 // bare FTS5 query "MATCH … ORDER BY bm25 LIMIT 12" on the same files in the same run (warm: on open
 // connections; cold: connections opened and statements prepared for the query). Both library rows
 // search with the shelves' prefix tables and the subjects' names ready, as a running program does once
-// its background has read, made or prepared them. Prints p50 and p95 in milliseconds per kind of query, and the ratio of the p95 in wall time and
-// in processor time of the whole process (the search's queries run on the pool; the machine may be
-// shared). Two more rows show what the prefix table of one shelf costs: making it from the shelf's
-// index, and reading it back from its file; their names carry the table's size. Two moments of the
-// 2-letter prefix over 3 shelves have rows of their own, next to the bare query on the same files:
-// "just installed" (an update installs a new release of a shelf through the shelf store, and the
+// its background has read, made or prepared them. Prints p50 and p95 in milliseconds per kind of query, and
+// the ratio of the p95 in wall time and in processor time of the whole process (the search's queries run on
+// the pool; the machine may be shared). Two more rows show what the prefix table of one shelf costs: making
+// it from the shelf's index, and reading it back from its file; their names carry the table's size. Two
+// moments of the 2-letter prefix over 3 shelves have rows of their own, next to the bare query on the same
+// files: "just installed" (an update installs a new release of a shelf through the shelf store, and the
 // prefixes are searched the moment the library shows it) and "without table" (a start that finds the
 // shelves without their prefix tables, searched before the background has made them).
 //
@@ -279,8 +279,8 @@ int main(int argc, char** argv) {
                                    ? "ShelfSearch/"
                                    : "ShelfSearch " + std::to_string(articlesPerShelf) + "/";
     const auto caseName = [&prefix](int shelves, const std::string& kind, const std::string& percentile) {
-        return prefix + std::to_string(shelves) + (shelves == 1 ? " shelf/" : " shelves/") + kind +
-               "/" + percentile;
+        return prefix + std::to_string(shelves) + (shelves == 1 ? " shelf/" : " shelves/") + kind + "/" +
+               percentile;
     };
     const auto wanted = [&](int shelves, const std::string& kind) {
         return std::ranges::any_of(percentiles,

@@ -2,12 +2,11 @@
 
 #include <Velmora.Core/JsonWriter.h>
 #include <Velmora.Core/Record.h>
-
 #include <cstddef>
-#include <cxxabi.h>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cxxabi.h>
 #include <exception>
 #include <string>
 #include <string_view>

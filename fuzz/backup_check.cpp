@@ -6,7 +6,6 @@
 
 #include <Ordavin.Kern/Sicherung/Datensicherung.h>
 #include <Ordavin.Kern/Sicherung/SicherungsFehler.h>
-
 #include <fstream>
 #include <zip.h>
 
@@ -34,15 +33,17 @@ void Eintraege(const fs::path& datei) {
         const std::string_view name = roh;
         if (!name.ends_with(".bson") || !Datensicherung::GueltigerName(name.substr(0, name.size() - 5)))
             continue;
-        const std::unique_ptr<zip_file_t, EintragZu> eintrag(zip_fopen_index(archiv.get(), static_cast<zip_uint64_t>(i), 0));
+        const std::unique_ptr<zip_file_t, EintragZu> eintrag(
+            zip_fopen_index(archiv.get(), static_cast<zip_uint64_t>(i), 0));
         if (!eintrag)
             continue;
-        auto dokumente = Datensicherung::Dokumente([&](std::uint8_t* ziel, std::size_t laenge) -> std::size_t {
-            const auto n = zip_fread(eintrag.get(), ziel, laenge);
-            if (n < 0)
-                throw std::runtime_error("Eintrag nicht lesbar");
-            return static_cast<std::size_t>(n);
-        });
+        auto dokumente =
+            Datensicherung::Dokumente([&](std::uint8_t* ziel, std::size_t laenge) -> std::size_t {
+                const auto n = zip_fread(eintrag.get(), ziel, laenge);
+                if (n < 0)
+                    throw std::runtime_error("Eintrag nicht lesbar");
+                return static_cast<std::size_t>(n);
+            });
         try {
             while (const bson_t* dokument = dokumente.Naechstes())
                 OrdavinFuzz::Check(bson_validate(dokument, BSON_VALIDATE_UTF8_ALLOW_NULL, nullptr),

@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto unveraendert = [](std::string_view pfad) { return std::string(pfad); };
         const auto aufruf = Aufruf::Lesen(argumente, (data[0] & 1) != 0, unveraendert);
         const bool dokument = aufruf.Startart == Startart::Dokument;
-        OrdavinFuzz::Check(dokument || (aufruf.Art == nullptr && !aufruf.GdtDatei), "a document file without a document start");
+        OrdavinFuzz::Check(dokument || (aufruf.Art == nullptr && !aufruf.GdtDatei),
+                           "a document file without a document start");
         OrdavinFuzz::Check(aufruf.Startart == Startart::Selbsttest || !aufruf.Ergebnisdatei,
                            "a self-test report without a self-test start");
         OrdavinFuzz::Check(aufruf.Startart == Startart::Datenbankrechner || !aufruf.Auftragsdatei,

@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             OrdavinFuzz::Finding("written blocks are no JSON: " + std::string(failure.what()));
         }
         const auto again = BlockSerializer::Deserialize(first);
-        OrdavinFuzz::Check(again.size() == blocks.size(), "written blocks read back as another number of blocks");
+        OrdavinFuzz::Check(again.size() == blocks.size(),
+                           "written blocks read back as another number of blocks");
         const auto second = BlockSerializer::Serialize(again);
         const auto third = BlockSerializer::Serialize(BlockSerializer::Deserialize(second));
         const auto fourth = BlockSerializer::Serialize(BlockSerializer::Deserialize(third));

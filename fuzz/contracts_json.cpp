@@ -30,7 +30,8 @@ template <typename T> void RoundTrip(JsonDocumentType<T> type, std::string_view 
         OrdavinFuzz::Finding("a written document does not read: " + std::string(failure.what()));
     }
     OrdavinFuzz::Check(again == value, "read, written and read again differs");
-    OrdavinFuzz::Check(ContractsJsonContext::Write(type, *again) == written, "writing again gives other bytes");
+    OrdavinFuzz::Check(ContractsJsonContext::Write(type, *again) == written,
+                       "writing again gives other bytes");
 }
 
 } // namespace

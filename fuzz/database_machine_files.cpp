@@ -10,7 +10,6 @@
 #include <Ordavin.Kern/Datenbankrechner/DatenbankrechnerJson.h>
 #include <Ordavin.Kern/Datenbankrechner/DatenbankrechnerZugang.h>
 #include <Ordavin.Kern/Plattform/Datenschutz.h>
-
 #include <fstream>
 
 namespace fs = std::filesystem;
@@ -53,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             fs::permissions(pfad, fs::perms::owner_all, fs::perm_options::replace);
             return pfad;
         }();
-        static const Datenschutz schutz(folder.Path() / "schutz" / "rechner.schluessel", Datenschutz::Bereich::Rechner);
+        static const Datenschutz schutz(folder.Path() / "schutz" / "rechner.schluessel",
+                                        Datenschutz::Bereich::Rechner);
         const auto inhalt = OrdavinFuzz::Text(data + 1, size - 1);
         switch (data[0] % 3) {
         case 0: {
@@ -64,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 auftrag = DatenbankrechnerAuftraege::Lesen(datei, OhneUmgebung);
             } catch (const DatenbankrechnerFehler&) {
             }
-            OrdavinFuzz::Check(!fs::exists(fs::symlink_status(datei)), "the job is still there after reading");
+            OrdavinFuzz::Check(!fs::exists(fs::symlink_status(datei)),
+                               "the job is still there after reading");
             if (auftrag)
                 GleichZurueck(*auftrag);
             return;
@@ -79,7 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         default: {
             // The access file's protected form of the text.
             const auto datei = folder.Path() / "zugang.dat";
-            const auto blob = schutz.Schuetzen(std::vector<std::uint8_t>(inhalt.begin(), inhalt.end()), Zugangsentropie);
+            const auto blob =
+                schutz.Schuetzen(std::vector<std::uint8_t>(inhalt.begin(), inhalt.end()), Zugangsentropie);
             Schreiben(datei, std::string(blob.begin(), blob.end()));
             if (const auto zugang = DatenbankrechnerZugang::Lesen(datei, schutz))
                 GleichZurueck(*zugang);

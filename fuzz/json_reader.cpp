@@ -9,8 +9,8 @@ using Velmora::Core::JsonValue;
 namespace {
 
 bool Same(const JsonValue& a, const JsonValue& b) {
-    if (a.kind != b.kind || a.boolean != b.boolean || a.text != b.text || a.elements.size() != b.elements.size() ||
-        a.members.size() != b.members.size())
+    if (a.kind != b.kind || a.boolean != b.boolean || a.text != b.text ||
+        a.elements.size() != b.elements.size() || a.members.size() != b.members.size())
         return false;
     for (std::size_t i = 0; i < a.elements.size(); ++i)
         if (!Same(a.elements[i], b.elements[i]))
@@ -39,8 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } catch (const Velmora::Core::JsonReadError&) {
             return;
         }
-        OrdavinFuzz::Check(value.begin <= value.end && value.end <= text.size(), "a value's span leaves the text");
-        for (const auto layout : {Velmora::Core::JsonWriter::Layout::Compact, Velmora::Core::JsonWriter::Layout::Indented}) {
+        OrdavinFuzz::Check(value.begin <= value.end && value.end <= text.size(),
+                           "a value's span leaves the text");
+        for (const auto layout :
+             {Velmora::Core::JsonWriter::Layout::Compact, Velmora::Core::JsonWriter::Layout::Indented}) {
             Velmora::Core::JsonWriter writer(layout);
             Velmora::Core::WriteJson(writer, value);
             JsonValue again;

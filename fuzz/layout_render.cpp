@@ -5,7 +5,6 @@
 
 #include <Ordavin.Kern/Druck/DruckFehler.h>
 #include <Ordavin.Kern/Druck/RezeptDokument.h>
-
 #include <QGuiApplication>
 
 using namespace Ordavin::Kern;

@@ -64,7 +64,8 @@ void Einfuegen(std::uint8_t wahl, std::string_view text) {
             offen.push_back(&node->Children);
         }
     }
-    const auto auswahl = wahl % (alle.size() + 1) == alle.size() ? std::string() : alle[wahl % (alle.size() + 1)]->NodeId;
+    const auto auswahl =
+        wahl % (alle.size() + 1) == alle.size() ? std::string() : alle[wahl % (alle.size() + 1)]->NodeId;
     const auto ergebnis = LayoutZwischenablage::Einfuegen(dokument, auswahl, text);
     OrdavinFuzz::Check(!ergebnis.Meldung.empty(), "a paste without a message");
     OrdavinFuzz::Check(ergebnis.Erfolg == ergebnis.NeueAuswahlId.has_value(), "a selection without a paste");

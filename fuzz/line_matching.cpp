@@ -24,8 +24,8 @@ public:
                                    Bibliothek::Artikelart::Arznei));
         artikel_.push_back(Artikel(2, "Pillen des freien Wanderers (Xiāo Yáo Wán)", "Xiāo Yáo Wán",
                                    std::nullopt, Bibliothek::Artikelart::Fertigarznei));
-        artikel_.push_back(Artikel(3, "Si Jun Zi Tang", "Sì Jūn Zǐ Tāng", std::nullopt,
-                                   Bibliothek::Artikelart::Rezeptur));
+        artikel_.push_back(
+            Artikel(3, "Si Jun Zi Tang", "Sì Jūn Zǐ Tāng", std::nullopt, Bibliothek::Artikelart::Rezeptur));
     }
     Velmora::Selbstupdate::Ereignis<>& Geaendert() override { return geaendert_; }
     Bibliothek::BibliotheksStand Stand() const override { return {}; }
@@ -73,7 +73,8 @@ public:
 
 private:
     static Bibliothek::BibliotheksArtikel Artikel(std::int64_t id, std::string titel, std::string pinyin,
-                                                  std::optional<std::string> latein, Bibliothek::Artikelart art) {
+                                                  std::optional<std::string> latein,
+                                                  Bibliothek::Artikelart art) {
         Bibliothek::BibliotheksArtikel a;
         a.DokumentId = id;
         a.Titel = std::move(titel);
@@ -100,8 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             stop.request_stop();
         Dokumente::Abgleich abgleich;
         try {
-            abgleich = Dokumente::Zeilenabgleich::Abgleichen(text, bibliothek, Modell::Darreichungsform::Granulat,
-                                                             stop.get_token());
+            abgleich = Dokumente::Zeilenabgleich::Abgleichen(
+                text, bibliothek, Modell::Darreichungsform::Granulat, stop.get_token());
         } catch (const Ausfall&) {
             OrdavinFuzz::Check(text.find("Ausfall") != std::string::npos, "a failure the library never had");
             return;

@@ -25,7 +25,8 @@ void PruefeNachricht(const std::string& nachricht, bool mitPdf) {
             const auto b = static_cast<unsigned char>(c);
             OrdavinFuzz::Check(c != '\r' && c != '\n', "a bare CR or LF");
             if (anfang < kopfEnde)
-                OrdavinFuzz::Check((b >= 0x20 && b != 0x7F) || c == '\t', "a control character in the header");
+                OrdavinFuzz::Check((b >= 0x20 && b != 0x7F) || c == '\t',
+                                   "a control character in the header");
         }
         if (anfang < kopfEnde && !zeile.empty() && zeile[0] != ' ' && zeile[0] != '\t')
             felder.emplace_back(zeile.substr(0, zeile.find(':')));

@@ -41,25 +41,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::optional<Names::NameTemplate> parsed;
         std::optional<Names::NameTemplateError> error;
         const bool ok = Names::NameTemplate::TryParse(text, parsed, error);
-        OrdavinFuzz::Check(ok == parsed.has_value() && ok != error.has_value(), "TryParse gives both or neither");
+        OrdavinFuzz::Check(ok == parsed.has_value() && ok != error.has_value(),
+                           "TryParse gives both or neither");
 
         std::optional<Names::NameTemplate> thrown;
         try {
             thrown = Names::NameTemplate::Parse(text);
         } catch (const Names::NameTemplateException& exception) {
-            OrdavinFuzz::Check(!ok && exception.Error() == *error, "Parse and TryParse disagree on the error");
+            OrdavinFuzz::Check(!ok && exception.Error() == *error,
+                               "Parse and TryParse disagree on the error");
         }
         if (!ok) {
             OrdavinFuzz::Check(!thrown, "Parse accepts what TryParse refuses");
-            OrdavinFuzz::Check(error->Position >= 0 &&
-                                   static_cast<std::size_t>(error->Position) <= Velmora::Core::Text::Utf16Length(text),
+            OrdavinFuzz::Check(error->Position >= 0 && static_cast<std::size_t>(error->Position) <=
+                                                           Velmora::Core::Text::Utf16Length(text),
                                "an error outside the text");
             return;
         }
         OrdavinFuzz::Check(thrown == parsed, "Parse and TryParse give different templates");
         OrdavinFuzz::Check(parsed->Source() == text, "the source is not the text");
-        OrdavinFuzz::Check(Names::NameTemplate::Parse(parsed->Source()) == *parsed, "parsing the source again differs");
-        OrdavinFuzz::Check(parsed->Keys().size() == parsed->Occurrences().size(), "keys and occurrences differ in number");
+        OrdavinFuzz::Check(Names::NameTemplate::Parse(parsed->Source()) == *parsed,
+                           "parsing the source again differs");
+        OrdavinFuzz::Check(parsed->Keys().size() == parsed->Occurrences().size(),
+                           "keys and occurrences differ in number");
 
         Names::NameRenderContext context;
         context.Language = "de";

@@ -10,7 +10,8 @@ namespace Names = KAVIRON::Wiki::Contracts::Names;
 namespace {
 
 void Check(const std::vector<std::vector<std::string>>& splits, std::int32_t maxResults) {
-    OrdavinFuzz::Check(splits.size() <= static_cast<std::size_t>(std::max(maxResults, 0)), "more splits than asked");
+    OrdavinFuzz::Check(splits.size() <= static_cast<std::size_t>(std::max(maxResults, 0)),
+                       "more splits than asked");
     std::optional<std::string> letters;
     for (const auto& split : splits) {
         OrdavinFuzz::Check(!split.empty(), "an empty split");

@@ -8,7 +8,8 @@ using namespace Velmora::Selbstupdate::Paket;
 
 namespace {
 
-template <typename T, typename Read, typename Write> void RoundTrip(std::string_view json, Read read, Write write) {
+template <typename T, typename Read, typename Write>
+void RoundTrip(std::string_view json, Read read, Write write) {
     T value;
     try {
         value = read(json);

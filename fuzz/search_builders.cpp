@@ -28,7 +28,11 @@ template <typename Step> void Documented(std::string_view name, Step&& step) {
 struct Index {
     Index() {
         file = (folder.Path() / "search.db").string();
-        auto writer = Builders::IndexWriterBuilder().WithDatabaseFile(file).WithField("title").WithField("body").Build();
+        auto writer = Builders::IndexWriterBuilder()
+                          .WithDatabaseFile(file)
+                          .WithField("title")
+                          .WithField("body")
+                          .Build();
         writer->NewDocument().SetField("title", "Ginseng").WithKey("k").Upsert();
         writer->Dispose();
         engine = Builders::SearcherBuilder().WithDatabaseFile(file).Build();
@@ -53,25 +57,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Builders::IndexWriterBuilder writer;
         writer.WithDatabaseFile(index.file).WithField("title");
         Documented("IndexWriterBuilder::WithDocumentType", [&] { writer.WithDocumentType(type); });
-        Documented("IndexWriterBuilder::WithDefaultDocumentType", [&] { writer.WithDefaultDocumentType(type); });
+        Documented("IndexWriterBuilder::WithDefaultDocumentType",
+                   [&] { writer.WithDefaultDocumentType(type); });
         Documented("IndexWriterBuilder::WithField", [&] { writer.WithField(field); });
         Documented("IndexWriterBuilder::WithApplicationSchema", [&] { writer.WithApplicationSchema(tag); });
         Documented("IndexWriterBuilder::WithDatabaseFile", [&] { writer.WithDatabaseFile(value); });
         Documented("IndexWriterBuilder::WithPath", [&] { writer.WithPath(value); });
 
         Builders::SearcherBuilder searcher;
-        Documented("SearcherBuilder::WithDefaultDocumentType", [&] { searcher.WithDefaultDocumentType(type); });
+        Documented("SearcherBuilder::WithDefaultDocumentType",
+                   [&] { searcher.WithDefaultDocumentType(type); });
         Documented("SearcherBuilder::WithDatabaseFile", [&] { searcher.WithDatabaseFile(value); });
 
         auto query = index.engine->Find();
         Documented("SearchBuilder::InField", [&] { query.InField(field); });
-        Documented("SearchBuilder::WithSnippets", [&] { query.WithSnippets(std::vector<std::string>{field, type}); });
+        Documented("SearchBuilder::WithSnippets", [&] {
+            query.WithSnippets(std::vector<std::string>{field, type});
+        });
         Documented("SearchBuilder::Match", [&] { query.Match(value).Run(); });
 
         auto document = std::make_unique<Builders::IndexWriterBuilder>();
         document->WithDatabaseFile(index.file).WithField("title").WithField("body");
         const auto opened = document->Build();
-        Documented("DocumentBuilder (type, field, value, key)", [&] { opened->NewDocument(type).SetField(field, value).SetField("title", value).WithKey(tag).Upsert(); });
+        Documented("DocumentBuilder (type, field, value, key)", [&] {
+            opened->NewDocument(type).SetField(field, value).SetField("title", value).WithKey(tag).Upsert();
+        });
         opened->Dispose();
     });
 }

@@ -11,7 +11,6 @@
 #include <Velmora.Search/SearchBuilder.h>
 #include <Velmora.Search/SearchEngine.h>
 #include <Velmora.Search/UsageErrors.h>
-
 #include <algorithm>
 #include <memory>
 
@@ -30,7 +29,11 @@ struct Index {
                      .WithWeight(5)
                      .WithField("body")
                      .Build();
-        writer->NewDocument().SetField("title", "Ginseng").SetField("body", "Wurzel").WithKey("fest").Upsert();
+        writer->NewDocument()
+            .SetField("title", "Ginseng")
+            .SetField("body", "Wurzel")
+            .WithKey("fest")
+            .Upsert();
         engine = Builders::SearcherBuilder().WithDatabaseFile(file).Build();
     }
     OrdavinFuzz::Folder folder;
@@ -45,7 +48,8 @@ Index& TheIndex(bool cjk) {
 }
 
 bool Found(const std::vector<SearchResult>& results, std::string_view key) {
-    return std::any_of(results.begin(), results.end(), [&](const auto& result) { return result.Key() == key; });
+    return std::any_of(results.begin(), results.end(),
+                       [&](const auto& result) { return result.Key() == key; });
 }
 
 } // namespace

@@ -14,10 +14,12 @@ using Client::Core::Updates::RegalSignatur;
 namespace {
 
 // A P-256 key in the form the program carries its keys (Base64 of DER SubjectPublicKeyInfo).
-constexpr std::string_view Schluessel = "MFkwEwYHKoZIzj0CAQYIKoZIzj0DAQcDQgAEnDlq66FGLImYi9HOx2L/Fkm2C+xX7g8GzrffEkF"
-                                        "RFKoGiY8n3nKtRjBHcBjxhzcT1a7PIC8O7c0hw3E/vv8Tnw==";
+constexpr std::string_view Schluessel =
+    "MFkwEwYHKoZIzj0CAQYIKoZIzj0DAQcDQgAEnDlq66FGLImYi9HOx2L/Fkm2C+xX7g8GzrffEkF"
+    "RFKoGiY8n3nKtRjBHcBjxhzcT1a7PIC8O7c0hw3E/vv8Tnw==";
 
-void Angebot(const Contracts::Regale::ShelfUpdateRelease& angebot, const std::vector<std::string>& schluessel) {
+void Angebot(const Contracts::Regale::ShelfUpdateRelease& angebot,
+             const std::vector<std::string>& schluessel) {
     const auto urteil = RegalSignatur::Pruefe(angebot.Manifest, angebot.Signature, schluessel);
     OrdavinFuzz::Check(!urteil || !urteil->empty(), "a refusal without a reason");
     if (!angebot.Manifest)
@@ -30,7 +32,8 @@ void Angebot(const Contracts::Regale::ShelfUpdateRelease& angebot, const std::ve
         return;
     }
     if (manifest)
-        OrdavinFuzz::Check(!Client::Core::Updates::ShelfUpdater::Label(*manifest, angebot).empty(), "no label");
+        OrdavinFuzz::Check(!Client::Core::Updates::ShelfUpdater::Label(*manifest, angebot).empty(),
+                           "no label");
 }
 
 } // namespace
@@ -50,8 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
         std::optional<Contracts::Regale::ShelfUpdateResponse> antwort;
         try {
-            antwort = Contracts::ContractsJsonContext::Read(Contracts::ContractsJsonContext::ShelfUpdateResponse(),
-                                                            teile[0]);
+            antwort = Contracts::ContractsJsonContext::Read(
+                Contracts::ContractsJsonContext::ShelfUpdateResponse(), teile[0]);
         } catch (const Contracts::ContractsJsonError&) {
             return;
         }

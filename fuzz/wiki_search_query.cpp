@@ -6,10 +6,8 @@
 #include <KAVIRON.Wiki.Contracts/Names/WikiSearchIndexQuery.h>
 #include <KAVIRON.Wiki.Contracts/Names/WikiSearchName.h>
 #include <KAVIRON.Wiki.Contracts/Names/WikiSearchQuery.h>
-
 #include <Velmora.Core/Text.h>
 #include <Velmora.Search/SqliteHandle.h>
-
 #include <memory>
 #include <sqlite3.h>
 
@@ -25,14 +23,15 @@ public:
         OrdavinFuzz::Check(sqlite3_open(":memory:", &raw) == SQLITE_OK, "no in-memory database");
         db_ = Velmora::Search::SqliteHandle(raw);
         OrdavinFuzz::Check(
-            sqlite3_exec(raw,
-                         "CREATE VIRTUAL TABLE names USING fts5(name, tokenize='unicode61 remove_diacritics 2');"
-                         "INSERT INTO names(rowid, name) VALUES (1, 'strasse straße'), (2, 'danggui dang gui');",
-                         nullptr, nullptr, nullptr) == SQLITE_OK,
+            sqlite3_exec(
+                raw,
+                "CREATE VIRTUAL TABLE names USING fts5(name, tokenize='unicode61 remove_diacritics 2');"
+                "INSERT INTO names(rowid, name) VALUES (1, 'strasse straße'), (2, 'danggui dang gui');",
+                nullptr, nullptr, nullptr) == SQLITE_OK,
             "no FTS5 table");
         sqlite3_stmt* statement = nullptr;
-        OrdavinFuzz::Check(sqlite3_prepare_v2(raw, "SELECT rowid FROM names WHERE names MATCH ?", -1, &statement,
-                                              nullptr) == SQLITE_OK,
+        OrdavinFuzz::Check(sqlite3_prepare_v2(raw, "SELECT rowid FROM names WHERE names MATCH ?", -1,
+                                              &statement, nullptr) == SQLITE_OK,
                            "no MATCH statement");
         match_.reset(statement);
     }
@@ -41,7 +40,8 @@ public:
     std::string Run(const std::string& expression) {
         auto* statement = match_.get();
         sqlite3_reset(statement);
-        sqlite3_bind_text(statement, 1, expression.c_str(), static_cast<int>(expression.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(statement, 1, expression.c_str(), static_cast<int>(expression.size()),
+                          SQLITE_TRANSIENT);
         int step = SQLITE_ROW;
         while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
         }
@@ -88,7 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
         const auto indexQuery = Names::WikiSearchIndexQuery::Parse(text);
         const auto expression = indexQuery.ToString();
-        OrdavinFuzz::Check(OnlyOwnSyntax(expression), "the FTS5 expression holds syntax of its own: " + expression);
+        OrdavinFuzz::Check(OnlyOwnSyntax(expression),
+                           "the FTS5 expression holds syntax of its own: " + expression);
         if (!expression.empty()) {
             const auto error = table.Run(expression);
             OrdavinFuzz::Check(error.empty(), "FTS5 refuses «" + expression + "»: " + error);

@@ -5,7 +5,6 @@
 
 #include <Velmora.Selbstupdate/Paket/PackageErrors.h>
 #include <Velmora.Selbstupdate/Paket/ZipExtractor.h>
-
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
@@ -62,12 +61,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             OrdavinFuzz::Check(entry.path() == archive || entry.path() == sandbox,
                                "something was made beside the target folder: " + entry.path().string());
         for (const auto& entry : fs::directory_iterator(sandbox))
-            OrdavinFuzz::Check(entry.path() == target, "something was made beside the target folder: " + entry.path().string());
+            OrdavinFuzz::Check(entry.path() == target,
+                               "something was made beside the target folder: " + entry.path().string());
         if (!fs::exists(fs::symlink_status(target)))
             return;
         OrdavinFuzz::Check(fs::is_directory(fs::symlink_status(target)), "the target folder is no folder");
         const auto root = fs::canonical(target);
-        for (auto it = fs::recursive_directory_iterator(target); it != fs::recursive_directory_iterator(); ++it) {
+        for (auto it = fs::recursive_directory_iterator(target); it != fs::recursive_directory_iterator();
+             ++it) {
             if (!it->is_symlink())
                 continue;
             // Where the link leads, every link on the way followed.
@@ -76,7 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (loop)
                 continue; // a ring of links leads nowhere
             OrdavinFuzz::Check(Inside(leads, root) || leads == root,
-                               "a link leads out of the target folder: " + it->path().string() + " -> " + leads.string());
+                               "a link leads out of the target folder: " + it->path().string() + " -> " +
+                                   leads.string());
         }
     });
 }

@@ -53,9 +53,9 @@ public:
     const std::shared_ptr<Updates::ShelfUpdater>& Updater() const { return updater_; }
 
     /// Stops the updater and waits for it, then closes the library with its open shelves while the
-    /// store it listens to still stands; the store and the search hold no open file of their own. Must not run inside a handler of the library's
-    /// change event (the library waits for the build that raised it). Only the first call acts; the
-    /// members stay readable and the library answers with its empty view.
+    /// store it listens to still stands; the store and the search hold no open file of their own. Must not
+    /// run inside a handler of the library's change event (the library waits for the build that raised it).
+    /// Only the first call acts; the members stay readable and the library answers with its empty view.
     void Dispose();
 
 private:

@@ -285,7 +285,7 @@ const std::vector<InstalledShelf>& ShelfStore::Index(std::stop_token stop) {
     try {
         if (folder.Get() >= 0)
             file = Options::JsonFiles::ReadAt<InstalledShelvesFile>(folder.Get(), std::string(IndexName),
-                                                                   shelves_ / IndexName, stop);
+                                                                    shelves_ / IndexName, stop);
     } catch (const Options::ClientJsonError&) {
         Log(ProtokollEbene::Fehler, "Verzeichnis der Regale ist nicht lesbar und wird neu angelegt",
             std::current_exception());
@@ -366,9 +366,9 @@ std::vector<InstalledShelf> ShelfStore::IndexFromFiles() const {
         shelf.FileName = RegalFormat::Dateiname(code, number);
         shelf.Size = static_cast<std::int64_t>(info.st_size);
         shelf.Sha256 = RegalReader::Sha256(path.string());
-        shelf.InstalledAt = UtcTime(std::chrono::time_point_cast<std::chrono::microseconds>(
-            std::chrono::system_clock::time_point(std::chrono::seconds(info.st_mtim.tv_sec) +
-                                                  std::chrono::nanoseconds(info.st_mtim.tv_nsec))));
+        shelf.InstalledAt = UtcTime(
+            std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::time_point(
+                std::chrono::seconds(info.st_mtim.tv_sec) + std::chrono::nanoseconds(info.st_mtim.tv_nsec))));
         if (same != shelves.end())
             *same = std::move(shelf);
         else
@@ -559,18 +559,19 @@ std::int32_t ShelfStore::Cleanup(std::stop_token stop) {
             Fail("Der Ordner der Regale ließ sich nicht öffnen", shelves_);
         return 0;
     }
-    VisitShelfFiles(root.Get(), CodeFolders(root.Get()),
-                    [&](const std::string& code, int folder, const std::string& name, const struct ::stat& info) {
-                        if (S_ISDIR(info.st_mode) ||
-                            std::find(keep.begin(), keep.end(), std::pair(code, name)) != keep.end())
-                            return;
-                        if (::unlinkat(folder, name.c_str(), 0) != 0)
-                            return;
-                        deleted.push_back(fs::path(name).stem().string());
-                        // The search's prefix table of that release goes with it.
-                        const auto table = name + std::string(Search::WikiSearchPrefixTable::Suffix);
-                        ::unlinkat(folder, table.c_str(), 0);
-                    });
+    VisitShelfFiles(
+        root.Get(), CodeFolders(root.Get()),
+        [&](const std::string& code, int folder, const std::string& name, const struct ::stat& info) {
+            if (S_ISDIR(info.st_mode) ||
+                std::find(keep.begin(), keep.end(), std::pair(code, name)) != keep.end())
+                return;
+            if (::unlinkat(folder, name.c_str(), 0) != 0)
+                return;
+            deleted.push_back(fs::path(name).stem().string());
+            // The search's prefix table of that release goes with it.
+            const auto table = name + std::string(Search::WikiSearchPrefixTable::Suffix);
+            ::unlinkat(folder, table.c_str(), 0);
+        });
     if (!deleted.empty()) {
         std::string names;
         for (const auto& name : deleted)

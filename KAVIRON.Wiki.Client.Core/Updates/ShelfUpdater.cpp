@@ -10,9 +10,9 @@
 #include <KAVIRON.Wiki.Client.Core/Regale/ShelfStoreError.h>
 #include <KAVIRON.Wiki.Contracts/ContractsJsonContext.h>
 #include <Velmora.Core/AtomicFile.h>
-#include <Velmora.Core/SystemErrorText.h>
 #include <Velmora.Core/Cancellation.h>
 #include <Velmora.Core/JsonReader.h>
+#include <Velmora.Core/SystemErrorText.h>
 #include <Velmora.Core/Text.h>
 #include <Velmora.Search/SqliteError.h>
 #include <Velmora.Search/UsageErrors.h>
@@ -146,7 +146,8 @@ ShelfUpdateRun ShelfUpdater::Run(std::stop_token stop) {
                     "Regal " + code + " Ausgabe " + std::to_string(offer.Number) + ": Ablage fehlgeschlagen",
                     std::current_exception());
                 errors.push_back(Prefix(offer) + "Die Datei ließ sich nicht ablegen (" +
-                                 Velmora::Core::SystemErrorText(error.code()) + "). Bitte den Speicherplatz prüfen.");
+                                 Velmora::Core::SystemErrorText(error.code()) +
+                                 "). Bitte den Speicherplatz prüfen.");
             } catch (const Velmora::Core::AtomicFileError& error) {
                 Log(ProtokollEbene::Fehler,
                     "Regal " + code + " Ausgabe " + std::to_string(offer.Number) + ": Ablage fehlgeschlagen",

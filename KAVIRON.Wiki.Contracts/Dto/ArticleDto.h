@@ -7,7 +7,6 @@
 #include <KAVIRON.Wiki.Contracts/TextMap.h>
 #include <KAVIRON.Wiki.Contracts/Translations/TranslationText.h>
 #include <Velmora.Core/Record.h>
-
 #include <cstdint>
 #include <optional>
 #include <string>

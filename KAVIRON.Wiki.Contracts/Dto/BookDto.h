@@ -4,7 +4,6 @@
 #include <KAVIRON.Wiki.Contracts/Names/NameSet.h>
 #include <KAVIRON.Wiki.Contracts/TextMap.h>
 #include <Velmora.Core/Record.h>
-
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -64,16 +63,11 @@ template <> struct RecordDescription<KAVIRON::Wiki::Contracts::Dto::BookEntryDto
     using E = KAVIRON::Wiki::Contracts::Dto::BookEntryDto;
     static constexpr std::string_view Name = "BookEntryDto";
     static constexpr auto Members = std::tuple{
-        Member("ListId", &E::ListId),
-        Member("ParentId", &E::ParentId),
-        Member("ArticleId", &E::ArticleId),
-        Member("DokumentId", &E::DokumentId),
-        Member("Kind", &E::Kind),
-        Member("Names", &E::Names),
-        Member("Title", &E::Title),
-        Member("TitleOverride", &E::TitleOverride),
-        Member("Color", &E::Color),
-        Member("SortOrder", &E::SortOrder),
+        Member("ListId", &E::ListId),       Member("ParentId", &E::ParentId),
+        Member("ArticleId", &E::ArticleId), Member("DokumentId", &E::DokumentId),
+        Member("Kind", &E::Kind),           Member("Names", &E::Names),
+        Member("Title", &E::Title),         Member("TitleOverride", &E::TitleOverride),
+        Member("Color", &E::Color),         Member("SortOrder", &E::SortOrder),
     };
 };
 

@@ -1,7 +1,6 @@
 #include "CautionRules.h"
 
 #include <Velmora.Core/Text.h>
-
 #include <cstdint>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>

@@ -2,7 +2,6 @@
 
 #include <Velmora.Core/Dezimal.h>
 #include <Velmora.Core/Record.h>
-
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -72,12 +71,9 @@ template <> struct RecordDescription<KAVIRON::Wiki::Contracts::Dto::IngredientDt
     using I = KAVIRON::Wiki::Contracts::Dto::IngredientDto;
     static constexpr std::string_view Name = "IngredientDto";
     static constexpr auto Members = std::tuple{
-        Member("Substance", &I::Substance),
-        Member("Amount", &I::Amount),
-        Member("Unit", &I::Unit),
-        Member("Notes", &I::Notes),
-        Member("Order", &I::Order),
-        Member("DokumentId", &I::DokumentId),
+        Member("Substance", &I::Substance), Member("Amount", &I::Amount),
+        Member("Unit", &I::Unit),           Member("Notes", &I::Notes),
+        Member("Order", &I::Order),         Member("DokumentId", &I::DokumentId),
         Member("Role", &I::Role),
     };
 };

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <KAVIRON.Wiki.Contracts/TextMap.h>
-
 #include <optional>
 #include <string>
 #include <string_view>

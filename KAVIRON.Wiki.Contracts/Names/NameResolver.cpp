@@ -6,7 +6,6 @@
 
 #include <KAVIRON.Wiki.Contracts/Settings/NameScopes.h>
 #include <KAVIRON.Wiki.Contracts/Settings/SettingsStatus.h>
-
 #include <algorithm>
 #include <mutex>
 
@@ -33,7 +32,7 @@ bool IsActive(const std::optional<std::string>& status) {
 
 // The first template of the stages that renders a name.
 std::string FirstRendered(const std::vector<const NameResolver::Templates*>& stages,
-                          std::optional<NameTemplate> NameResolver::Templates::* purpose,
+                          std::optional<NameTemplate> NameResolver::Templates::*purpose,
                           const INameValues& names, const NameRenderContext& context) {
     for (const auto* stage : stages)
         if (const auto& found = stage->*purpose)
@@ -45,8 +44,8 @@ std::string FirstRendered(const std::vector<const NameResolver::Templates*>& sta
 // Subtitle and caption: a stage that hides the purpose ends the walk.
 std::optional<std::string>
 FirstUnlessSuppressed(const std::vector<const NameResolver::Templates*>& stages,
-                      std::optional<NameTemplate> NameResolver::Templates::* purpose,
-                      bool NameResolver::Templates::* suppressed, const INameValues& names,
+                      std::optional<NameTemplate> NameResolver::Templates::*purpose,
+                      bool NameResolver::Templates::*suppressed, const INameValues& names,
                       const NameRenderContext& context) {
     for (const auto* stage : stages) {
         if (stage->*suppressed)

@@ -8,7 +8,6 @@
 
 #include <KAVIRON.Wiki.Contracts/Settings/WikiCatalog.h>
 #include <KAVIRON.Wiki.Contracts/TextMap.h>
-
 #include <cstdint>
 #include <map>
 #include <memory>

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <KAVIRON.Wiki.Contracts/Settings/WikiCatalog.h>
-
 #include <map>
 #include <string>
 

@@ -5,7 +5,6 @@
 #include "NameTemplateError.h"
 
 #include <Velmora.Core/Record.h>
-
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <Velmora.Core/Record.h>
-
 #include <cstdint>
 #include <stdexcept>
 #include <string>

@@ -1,5 +1,4 @@
 #include "NameTemplate.h"
-
 #include "Utf16Text.h"
 
 #include <unicode/uchar.h>

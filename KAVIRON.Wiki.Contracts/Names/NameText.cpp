@@ -5,7 +5,6 @@
 #include "Utf16Text.h"
 
 #include <Velmora.Core/Text.h>
-
 #include <cstdint>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>

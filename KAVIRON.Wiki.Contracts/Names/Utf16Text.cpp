@@ -1,7 +1,6 @@
 #include "Utf16Text.h"
 
 #include <Velmora.Core/Text.h>
-
 #include <cstdint>
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>
@@ -9,11 +8,17 @@
 
 namespace KAVIRON::Wiki::Contracts::Names::Utf16Text {
 
-std::u16string FromUtf8(std::string_view text) { return Velmora::Core::Text::ToUtf16(text); }
+std::u16string FromUtf8(std::string_view text) {
+    return Velmora::Core::Text::ToUtf16(text);
+}
 
-void AppendUtf8(std::string& out, std::u16string_view text) { Velmora::Core::Text::AppendUtf8(out, text); }
+void AppendUtf8(std::string& out, std::u16string_view text) {
+    Velmora::Core::Text::AppendUtf8(out, text);
+}
 
-std::string ToUtf8(std::u16string_view text) { return Velmora::Core::Text::FromUtf16(text); }
+std::string ToUtf8(std::u16string_view text) {
+    return Velmora::Core::Text::FromUtf16(text);
+}
 
 bool IsWhiteSpace(char16_t c) {
     if (c < 0x80)

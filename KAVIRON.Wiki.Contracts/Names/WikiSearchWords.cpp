@@ -6,7 +6,6 @@
 #include "WikiSearchFolding.h"
 
 #include <Velmora.Core/Text.h>
-
 #include <algorithm>
 #include <unicode/utf16.h>
 

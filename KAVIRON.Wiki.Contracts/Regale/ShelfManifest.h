@@ -3,7 +3,6 @@
 #include <KAVIRON.Wiki.Contracts/DateTime.h>
 #include <KAVIRON.Wiki.Contracts/TextMap.h>
 #include <Velmora.Core/Record.h>
-
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <Velmora.Core/Record.h>
-
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -43,9 +42,9 @@ template <> struct RecordDescription<KAVIRON::Wiki::Contracts::Regale::ShelfInst
 template <> struct RecordDescription<KAVIRON::Wiki::Contracts::Regale::ShelfUpdateRequest> {
     using Q = KAVIRON::Wiki::Contracts::Regale::ShelfUpdateRequest;
     static constexpr std::string_view Name = "ShelfUpdateRequest";
-    static constexpr auto Members = std::tuple{Member("Installed", &Q::Installed),
-                                               Member("ClientVersion", &Q::ClientVersion),
-                                               Member("Platform", &Q::Platform)};
+    static constexpr auto Members =
+        std::tuple{Member("Installed", &Q::Installed), Member("ClientVersion", &Q::ClientVersion),
+                   Member("Platform", &Q::Platform)};
 };
 
 } // namespace Velmora::Core

@@ -2,7 +2,6 @@
 
 #include <KAVIRON.Wiki.Contracts/DateTime.h>
 #include <Velmora.Core/Record.h>
-
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -51,14 +50,10 @@ template <> struct RecordDescription<KAVIRON::Wiki::Contracts::Regale::ShelfUpda
     using R = KAVIRON::Wiki::Contracts::Regale::ShelfUpdateRelease;
     static constexpr std::string_view Name = "ShelfUpdateRelease";
     static constexpr auto Members = std::tuple{
-        Member("Code", &R::Code),
-        Member("Number", &R::Number),
-        Member("Manifest", &R::Manifest),
-        Member("Signature", &R::Signature),
-        Member("FileUrl", &R::FileUrl),
-        Member("FileName", &R::FileName),
-        Member("Size", &R::Size),
-        Member("Sha256", &R::Sha256),
+        Member("Code", &R::Code),           Member("Number", &R::Number),
+        Member("Manifest", &R::Manifest),   Member("Signature", &R::Signature),
+        Member("FileUrl", &R::FileUrl),     Member("FileName", &R::FileName),
+        Member("Size", &R::Size),           Member("Sha256", &R::Sha256),
         Member("Installed", &R::Installed),
     };
 };
@@ -66,9 +61,9 @@ template <> struct RecordDescription<KAVIRON::Wiki::Contracts::Regale::ShelfUpda
 template <> struct RecordDescription<KAVIRON::Wiki::Contracts::Regale::ShelfUpdateResponse> {
     using A = KAVIRON::Wiki::Contracts::Regale::ShelfUpdateResponse;
     static constexpr std::string_view Name = "ShelfUpdateResponse";
-    static constexpr auto Members = std::tuple{Member("ServerTime", &A::ServerTime),
-                                               Member("Shelves", &A::Shelves),
-                                               Member("Unavailable", &A::Unavailable)};
+    static constexpr auto Members =
+        std::tuple{Member("ServerTime", &A::ServerTime), Member("Shelves", &A::Shelves),
+                   Member("Unavailable", &A::Unavailable)};
 };
 
 } // namespace Velmora::Core

@@ -2,7 +2,6 @@
 
 #include <KAVIRON.Wiki.Contracts/TextMap.h>
 #include <Velmora.Core/Record.h>
-
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -184,32 +183,26 @@ template <> struct RecordDescription<KAVIRON::Wiki::Contracts::Settings::Section
     using S = KAVIRON::Wiki::Contracts::Settings::SectionDefinition;
     static constexpr std::string_view Name = "SectionDefinition";
     static constexpr auto Members = std::tuple{
-        Member("Key", &S::Key),
-        Member("Label", &S::Label),
-        Member("Headings", &S::Headings),
-        Member("ArticleKinds", &S::ArticleKinds),
-        Member("Order", &S::Order),
-        Member("Status", &S::Status),
+        Member("Key", &S::Key),           Member("Label", &S::Label),
+        Member("Headings", &S::Headings), Member("ArticleKinds", &S::ArticleKinds),
+        Member("Order", &S::Order),       Member("Status", &S::Status),
     };
 };
 
 template <> struct RecordDescription<KAVIRON::Wiki::Contracts::Settings::BookGroupDefinition> {
     using B = KAVIRON::Wiki::Contracts::Settings::BookGroupDefinition;
     static constexpr std::string_view Name = "BookGroupDefinition";
-    static constexpr auto Members = std::tuple{Member("Key", &B::Key), Member("Label", &B::Label),
-                                               Member("Order", &B::Order)};
+    static constexpr auto Members =
+        std::tuple{Member("Key", &B::Key), Member("Label", &B::Label), Member("Order", &B::Order)};
 };
 
 template <> struct RecordDescription<KAVIRON::Wiki::Contracts::Settings::NameTemplates> {
     using T = KAVIRON::Wiki::Contracts::Settings::NameTemplates;
     static constexpr std::string_view Name = "NameTemplates";
     static constexpr auto Members = std::tuple{
-        Member("Title", &T::Title),
-        Member("Subtitle", &T::Subtitle),
-        Member("Caption", &T::Caption),
-        Member("SortKey", &T::SortKey),
-        Member("RecipeName", &T::RecipeName),
-        Member("RecipeNameWithoutPinyin", &T::RecipeNameWithoutPinyin),
+        Member("Title", &T::Title),           Member("Subtitle", &T::Subtitle),
+        Member("Caption", &T::Caption),       Member("SortKey", &T::SortKey),
+        Member("RecipeName", &T::RecipeName), Member("RecipeNameWithoutPinyin", &T::RecipeNameWithoutPinyin),
     };
 };
 
@@ -217,12 +210,8 @@ template <> struct RecordDescription<KAVIRON::Wiki::Contracts::Settings::Display
     using P = KAVIRON::Wiki::Contracts::Settings::DisplayProfile;
     static constexpr std::string_view Name = "DisplayProfile";
     static constexpr auto Members = std::tuple{
-        Member("Key", &P::Key),
-        Member("Label", &P::Label),
-        Member("Language", &P::Language),
-        Member("BasedOn", &P::BasedOn),
-        Member("Templates", &P::Templates),
-        Member("Order", &P::Order),
+        Member("Key", &P::Key),         Member("Label", &P::Label),         Member("Language", &P::Language),
+        Member("BasedOn", &P::BasedOn), Member("Templates", &P::Templates), Member("Order", &P::Order),
         Member("Status", &P::Status),
     };
 };

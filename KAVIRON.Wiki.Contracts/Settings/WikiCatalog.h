@@ -4,7 +4,6 @@
 
 #include <KAVIRON.Wiki.Contracts/DateTime.h>
 #include <Velmora.Core/Record.h>
-
 #include <cstdint>
 #include <optional>
 #include <span>

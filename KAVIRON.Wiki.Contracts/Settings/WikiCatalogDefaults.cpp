@@ -217,9 +217,8 @@ DisplayProfile WikiCatalogDefaults::Standard() {
     templates.Set("Rezepturen", Templates("{name:*}[ ({pinyin})]"));
     templates.Set("Klinische Rezepturen", Templates("{name:*}[ ({pinyin})]"));
     templates.Set("Fertigarzneien", Templates("{name:*}[ ({pinyin})]"));
-    templates.Set("Akupunkte",
-                  Templates("[{punkt_de}/{punkt_lat} ]{name:*}[, {lat}][ ({pinyin})]", {}, {}, {},
-                            "[{punkt_de}/{punkt_lat} ]{name:*}[ ({pinyin})]"));
+    templates.Set("Akupunkte", Templates("[{punkt_de}/{punkt_lat} ]{name:*}[, {lat}][ ({pinyin})]", {}, {},
+                                         {}, "[{punkt_de}/{punkt_lat} ]{name:*}[ ({pinyin})]"));
     templates.Set("Akupläne", Templates("Akupunktur {name:*}", {}, {}, {}, "{name:*}"));
     templates.Set("Fertigarznei-Plan", Templates("Fertigarznei {name:*}"));
     templates.Set("Diät / Lebensführung", Templates("Diät / Lebensführung {name:*}"));

@@ -2,7 +2,6 @@
 
 #include <KAVIRON.Wiki.Contracts/TextMap.h>
 #include <Velmora.Core/Record.h>
-
 #include <optional>
 #include <string>
 

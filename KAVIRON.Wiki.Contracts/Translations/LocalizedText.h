@@ -4,7 +4,6 @@
 
 #include <KAVIRON.Wiki.Contracts/Settings/WikiCatalog.h>
 #include <KAVIRON.Wiki.Contracts/TextMap.h>
-
 #include <optional>
 #include <string>
 #include <string_view>

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <Velmora.Core/JsonReader.h>
-
 #include <cstdint>
 #include <map>
 #include <string>

@@ -1,7 +1,6 @@
 #include "TranslationLanguages.h"
 
 #include <Velmora.Core/Text.h>
-
 #include <algorithm>
 
 namespace KAVIRON::Wiki::Contracts::Translations {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <Velmora.Core/Record.h>
-
 #include <optional>
 #include <string>
 #include <vector>

@@ -6,7 +6,6 @@
 
 #include <Velmora.Core/JsonWriter.h>
 #include <Velmora.Core/Text.h>
-
 #include <algorithm>
 #include <map>
 #include <set>

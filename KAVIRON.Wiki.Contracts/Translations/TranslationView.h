@@ -6,7 +6,6 @@
 #include <KAVIRON.Wiki.Contracts/Settings/WikiCatalog.h>
 #include <KAVIRON.Wiki.Contracts/TextMap.h>
 #include <Velmora.Core/JsonReader.h>
-
 #include <optional>
 #include <string>
 #include <string_view>

@@ -1,14 +1,14 @@
 #include "LayoutScriptJson.h"
 
 #include <Velmora.Core/Base64.h>
-#include <algorithm>
-#include <utility>
-#include <vector>
 #include <Velmora.Core/Text.h>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <span>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 namespace Velmora::PrintDesigner::Core::Dsl {
 namespace {

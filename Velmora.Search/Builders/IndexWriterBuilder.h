@@ -22,7 +22,8 @@ public:
 
     /// The index file is "search.db" in this folder.
     IndexWriterBuilder& WithPath(std::string_view directory);
-    /// The index file itself; clears the folder. Throws ArgumentError ("filePath") when blank; the path is bytes and need not be UTF-8.
+    /// The index file itself; clears the folder. Throws ArgumentError ("filePath") when blank; the path is
+    /// bytes and need not be UTF-8.
     IndexWriterBuilder& WithDatabaseFile(std::string_view filePath);
     IndexWriterBuilder& WithStemming(bool stemming);
     /// Throws ArgumentOutOfRange ("mode") for a value that is no mode.

@@ -17,7 +17,8 @@ class SearcherBuilder {
 public:
     /// The index file is "search.db" in this folder.
     SearcherBuilder& WithPath(std::string_view directory);
-    /// The index file itself; clears the folder. Throws ArgumentError ("filePath") when blank; the path is bytes and need not be UTF-8.
+    /// The index file itself; clears the folder. Throws ArgumentError ("filePath") when blank; the path is
+    /// bytes and need not be UTF-8.
     SearcherBuilder& WithDatabaseFile(std::string_view filePath);
     /// Blank is "default"; any other name must be an identifier as it stands ("documentType").
     SearcherBuilder& WithDefaultDocumentType(std::string_view documentType);

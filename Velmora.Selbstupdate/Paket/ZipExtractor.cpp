@@ -1,9 +1,9 @@
 #include "ZipExtractor.h"
 
-#include <Velmora.Core/FileDescriptor.h>
-#include <Velmora.Core/FolderAt.h>
 #include "PackageErrors.h"
 
+#include <Velmora.Core/FileDescriptor.h>
+#include <Velmora.Core/FolderAt.h>
 #include <cerrno>
 #include <deque>
 #include <fcntl.h>
@@ -213,7 +213,7 @@ std::string ReadLinkTarget(zip_t* archive, const Entry& entry) {
 // The folder of the first `count` parts below the root, made where missing and opened without ever
 // following a link.
 Core::FileDescriptor OpenFolder(int root, const std::vector<std::string>& parts, std::size_t count,
-                      const fs::path& targetFolder) {
+                                const fs::path& targetFolder) {
     Core::FileDescriptor current(::fcntl(root, F_DUPFD_CLOEXEC, 0));
     if (current.Get() < 0)
         DiskFailure(targetFolder);
@@ -247,7 +247,7 @@ void WriteFile(zip_t* archive, const Entry& entry, int folder, const fs::path& t
     const auto path = targetFolder / Joined(entry.parts, entry.parts.size());
     const mode_t mode = entry.permissions != 0 ? entry.permissions : 0644;
     const Core::FileDescriptor out(::openat(folder, entry.parts.back().c_str(),
-                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+                                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
     if (out.Get() < 0) {
         if (errno == EEXIST)
             Refuse("„" + entry.name + "“ steht doppelt im Paket");

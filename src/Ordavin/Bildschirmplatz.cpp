@@ -1,7 +1,7 @@
 #include "Bildschirmplatz.h"
 
-#include <QQuickWindow>
 #include <QPoint>
+#include <QQuickWindow>
 #include <QScreen>
 #include <algorithm>
 

@@ -3,7 +3,6 @@
 #include "LibraryTestSupport.h"
 
 #include <EcTestschluessel.h>
-#include <Regaldienst.h>
 #include <KAVIRON.Wiki.Client.Core/Options/JsonFiles.h>
 #include <KAVIRON.Wiki.Client.Core/Regale/RegalFormat.h>
 #include <KAVIRON.Wiki.Client.Core/Regale/RegalReader.h>
@@ -12,6 +11,7 @@
 #include <KAVIRON.Wiki.Client.Core/Updates/RegalSignatur.h>
 #include <KAVIRON.Wiki.Client.Core/Updates/ShelfUpdater.h>
 #include <KAVIRON.Wiki.Contracts/ContractsJsonContext.h>
+#include <Regaldienst.h>
 #include <TestHttpServer.h>
 #include <Velmora.Core/Base64.h>
 #include <chrono>

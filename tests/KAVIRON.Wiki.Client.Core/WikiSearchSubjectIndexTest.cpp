@@ -6,8 +6,8 @@
 #include <KAVIRON.Wiki.Client.Core/Search/WikiSearchSubjectIndex.h>
 #include <KAVIRON.Wiki.Contracts/Settings/RecipeTypes.h>
 #include <functional>
-#include <optional>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -126,8 +126,8 @@ TEST(WikiSearchSubjectIndexTest, ADocumentsRememberedNumberServesOnlyTheViewThat
         made->Kind = kind;
         return std::shared_ptr<const WikiSearchSubject>(std::move(made));
     };
-    const WikiSearchSubjectIndex::SubjectMap wide = {{3, subject("Arzneien")}, {7, subject("Arzneien")},
-                                                     {9, subject("Rezepturen")}};
+    const WikiSearchSubjectIndex::SubjectMap wide = {
+        {3, subject("Arzneien")}, {7, subject("Arzneien")}, {9, subject("Rezepturen")}};
     const WikiSearchSubjectIndex::SubjectMap narrow = {{7, subject("Arzneien")}, {9, subject("Rezepturen")}};
     const WikiSearchSubjectIndex first(wide), second(narrow);
     ASSERT_NE(first.NumberOf(9), second.NumberOf(9));

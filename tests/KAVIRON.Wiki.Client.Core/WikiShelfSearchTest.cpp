@@ -1,10 +1,10 @@
 #include "LibraryTestSupport.h"
-#include <Regalliste.h>
 
 #include <KAVIRON.Wiki.Client.Core/Library/LibrarySnapshot.h>
 #include <KAVIRON.Wiki.Client.Core/Library/ShelfLibrary.h>
 #include <KAVIRON.Wiki.Client.Core/Search/WikiIndexSearch.h>
 #include <KAVIRON.Wiki.Client.Core/Search/WikiShelfSearch.h>
+#include <Regalliste.h>
 #include <Velmora.Core/Cancellation.h>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -342,13 +342,12 @@ using Velmora::Search::SearchResult;
 TEST(WikiIndexSearchCollect, KeepsTheBestScorePerDocumentAndReadsAtMostTenThousandHits) {
     WikiIndexSearch::DocMap docs;
     std::vector<std::shared_ptr<WikiIndexSearch::Doc>> order;
-    const std::vector<SearchResult> names = {SearchResult(1, 2.5F, {}, std::string("a:1:de")),
-                                             SearchResult(2, 1.0F, {}, std::string("a:1:de")),
-                                             SearchResult(3, 9.0F, {}, std::nullopt),
-                                             SearchResult(4, 0.5F, {}, std::string("e:7"))};
+    const std::vector<SearchResult> names = {
+        SearchResult(1, 2.5F, {}, std::string("a:1:de")), SearchResult(2, 1.0F, {}, std::string("a:1:de")),
+        SearchResult(3, 9.0F, {}, std::nullopt), SearchResult(4, 0.5F, {}, std::string("e:7"))};
     EXPECT_FALSE(WikiIndexSearch::Collect(WikiIndexSearch::Fts::Names, names, docs, order));
-    EXPECT_FALSE(WikiIndexSearch::Collect(WikiIndexSearch::Fts::Text, {SearchResult(5, 4.0F, {}, std::string("a:1:de"))},
-                                          docs, order));
+    EXPECT_FALSE(WikiIndexSearch::Collect(WikiIndexSearch::Fts::Text,
+                                          {SearchResult(5, 4.0F, {}, std::string("a:1:de"))}, docs, order));
     ASSERT_EQ(order.size(), 2u);
     EXPECT_EQ(order[0]->NameScore, 2.5F);
     EXPECT_EQ(order[0]->TextScore, 4.0F);

@@ -1,7 +1,5 @@
 #include <KAVIRON.Wiki.Contracts/Dto/CautionRules.h>
-
 #include <gtest/gtest.h>
-
 #include <optional>
 #include <string>
 

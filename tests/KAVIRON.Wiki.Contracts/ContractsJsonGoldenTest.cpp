@@ -1,16 +1,14 @@
 #include "ContractsTestSupport.h"
 
 #include <KAVIRON.Wiki.Contracts/ContractsJsonContext.h>
-
 #include <gtest/gtest.h>
-
 #include <string>
 #include <string_view>
 
-using KAVIRON::Wiki::Contracts::ContractsJsonContext;
-using KAVIRON::Wiki::Contracts::DateTimeKind;
 using ContractsTests::Fixture;
 using ContractsTests::ReadWrite;
+using KAVIRON::Wiki::Contracts::ContractsJsonContext;
+using KAVIRON::Wiki::Contracts::DateTimeKind;
 
 namespace {
 

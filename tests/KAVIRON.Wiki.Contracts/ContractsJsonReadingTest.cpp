@@ -1,29 +1,43 @@
 #include "ContractsTestSupport.h"
 
 #include <KAVIRON.Wiki.Contracts/ContractsJsonContext.h>
-
 #include <gtest/gtest.h>
-
 #include <string>
 #include <string_view>
 #include <vector>
 
+using ContractsTests::ReadWrite;
 using KAVIRON::Wiki::Contracts::ContractsJsonContext;
 using KAVIRON::Wiki::Contracts::ContractsJsonError;
-using ContractsTests::ReadWrite;
 
 namespace {
 
 using Via = std::string (*)(std::string_view);
 
-std::string Request(std::string_view j) { return ReadWrite(ContractsJsonContext::ShelfUpdateRequest(), j); }
-std::string Response(std::string_view j) { return ReadWrite(ContractsJsonContext::ShelfUpdateResponse(), j); }
-std::string Manifest(std::string_view j) { return ReadWrite(ContractsJsonContext::ShelfManifest(), j); }
-std::string Changelog(std::string_view j) { return ReadWrite(ContractsJsonContext::ChangelogDto(), j); }
-std::string Book(std::string_view j) { return ReadWrite(ContractsJsonContext::BookDto(), j); }
-std::string Article(std::string_view j) { return ReadWrite(ContractsJsonContext::ArticleDto(), j); }
-std::string Catalog(std::string_view j) { return ReadWrite(ContractsJsonContext::WikiCatalog(), j); }
-std::string Names(std::string_view j) { return ReadWrite(ContractsJsonContext::NameSet(), j); }
+std::string Request(std::string_view j) {
+    return ReadWrite(ContractsJsonContext::ShelfUpdateRequest(), j);
+}
+std::string Response(std::string_view j) {
+    return ReadWrite(ContractsJsonContext::ShelfUpdateResponse(), j);
+}
+std::string Manifest(std::string_view j) {
+    return ReadWrite(ContractsJsonContext::ShelfManifest(), j);
+}
+std::string Changelog(std::string_view j) {
+    return ReadWrite(ContractsJsonContext::ChangelogDto(), j);
+}
+std::string Book(std::string_view j) {
+    return ReadWrite(ContractsJsonContext::BookDto(), j);
+}
+std::string Article(std::string_view j) {
+    return ReadWrite(ContractsJsonContext::ArticleDto(), j);
+}
+std::string Catalog(std::string_view j) {
+    return ReadWrite(ContractsJsonContext::WikiCatalog(), j);
+}
+std::string Names(std::string_view j) {
+    return ReadWrite(ContractsJsonContext::NameSet(), j);
+}
 
 /// Reading `input` either gives a value whose written form contains `written`, or fails at `failsAt`.
 struct Case {
@@ -79,23 +93,23 @@ TEST_F(ContractsJsonReading, EdgeCasesOfTheReadingRules) {
         R"({"Installed":[{"Code":"a","Number":3}],"ClientVersion":null,"Platform":null})";
     Check({
         // Null, and values of the wrong kind.
-        Gives("null text stays absent", Request,
-              R"({"Installed":[{"Code":null}]})", R"([{"Code":null,"Number":0}])"),
+        Gives("null text stays absent", Request, R"({"Installed":[{"Code":null}]})",
+              R"([{"Code":null,"Number":0}])"),
         FailsAt("null integer", Request, R"({"Installed":[{"Number":null}]})", "$.Installed[0].Number"),
         FailsAt("string for integer", Request, R"({"Installed":[{"Number":"3"}]})", "$.Installed[0].Number"),
-        FailsAt("integer with fraction", Request,
-                R"({"Installed":[{"Number":3.0}]})", "$.Installed[0].Number"),
-        FailsAt("integer with exponent", Request,
-                R"({"Installed":[{"Number":3e0}]})", "$.Installed[0].Number"),
-        FailsAt("beyond 32 bits", Request,
-                R"({"Installed":[{"Number":2147483648}]})", "$.Installed[0].Number"),
-        Gives("lowest 32-bit integer", Request,
-              R"({"Installed":[{"Number":-2147483648}]})", R"("Number":-2147483648)"),
+        FailsAt("integer with fraction", Request, R"({"Installed":[{"Number":3.0}]})",
+                "$.Installed[0].Number"),
+        FailsAt("integer with exponent", Request, R"({"Installed":[{"Number":3e0}]})",
+                "$.Installed[0].Number"),
+        FailsAt("beyond 32 bits", Request, R"({"Installed":[{"Number":2147483648}]})",
+                "$.Installed[0].Number"),
+        Gives("lowest 32-bit integer", Request, R"({"Installed":[{"Number":-2147483648}]})",
+              R"("Number":-2147483648)"),
         Gives("minus zero", Request, R"({"Installed":[{"Number":-0}]})", R"("Number":0})"),
         FailsAt("number for text", Request, R"({"Platform":3})", "$.Platform"),
         FailsAt("flag for text", Request, R"({"Platform":true})", "$.Platform"),
-        FailsAt("string for flag", Response,
-                R"({"Shelves":[{"Installed":"true"}]})", "$.Shelves[0].Installed"),
+        FailsAt("string for flag", Response, R"({"Shelves":[{"Installed":"true"}]})",
+                "$.Shelves[0].Installed"),
         FailsAt("number for flag", Response, R"({"Shelves":[{"Installed":1}]})", "$.Shelves[0].Installed"),
         FailsAt("null for a size that is not optional", Response, R"({"Shelves":[{"Size":null}]})",
                 "$.Shelves[0].Size"),
@@ -104,16 +118,16 @@ TEST_F(ContractsJsonReading, EdgeCasesOfTheReadingRules) {
         FailsAt("string for record", Request, R"("{}")", "$"),
 
         // Member names, order and repetition.
-        Gives("lower-case name is dropped", Request,
-              R"({"Installed":[{"code":"a"}]})", R"([{"Code":"","Number":0}])"),
+        Gives("lower-case name is dropped", Request, R"({"Installed":[{"code":"a"}]})",
+              R"([{"Code":"","Number":0}])"),
         Gives("a repeated member's last value wins", Request, R"({"Installed":[{"Code":"a","Code":"b"}]})",
               R"("Code":"b")"),
         Gives("undeclared members are skipped", Request,
               R"({"Neu":[true,{"x":null}],)"
               R"("Installed":[{"Extra":{"x":[1,{"y":"3"}]},"Code":"a","Number":3}]})",
               installed),
-        Gives("any member order", Request,
-              R"({"Platform":null,"Installed":[{"Number":3,"Code":"a"}]})", installed),
+        Gives("any member order", Request, R"({"Platform":null,"Installed":[{"Number":3,"Code":"a"}]})",
+              installed),
         Gives("missing list keeps its default", Request, "{}", R"("Installed":[])"),
         Gives("null list stays absent", Request, R"({"Installed":null})", R"("Installed":null)"),
         Gives("null element stays", Request, R"({"Installed":[null]})", R"("Installed":[null])"),
@@ -131,16 +145,16 @@ TEST_F(ContractsJsonReading, EdgeCasesOfTheReadingRules) {
         FailsAt("empty text", Request, "", "$"),
         FailsAt("invalid UTF-8", Request, "{\"Platform\":\"\xC3\"}", "$"),
         FailsAt("unpaired surrogate escape", Request, R"({"Platform":"\uD83D"})", "$"),
-        Gives("paired surrogate escape", Request,
-              R"({"Platform":"\uD83D\uDE00"})", R"("Platform":"\uD83D\uDE00")"),
+        Gives("paired surrogate escape", Request, R"({"Platform":"\uD83D\uDE00"})",
+              R"("Platform":"\uD83D\uDE00")"),
 
         // 64-bit ids never pass through a double.
         Gives("id above 2^53", Book, R"({"Entries":[{"DokumentId":9007199254740993}]})",
               R"("DokumentId":9007199254740993)"),
         Gives("largest 64-bit id", Response, R"({"Shelves":[{"Size":9223372036854775807}]})",
               R"("Size":9223372036854775807)"),
-        FailsAt("beyond 64 bits", Response,
-                R"({"Shelves":[{"Size":9223372036854775808}]})", "$.Shelves[0].Size"),
+        FailsAt("beyond 64 bits", Response, R"({"Shelves":[{"Size":9223372036854775808}]})",
+                "$.Shelves[0].Size"),
         FailsAt("id with fraction", Book, R"({"Entries":[{"DokumentId":9007199254740993.0}]})",
                 "$.Entries[0].DokumentId"),
 
@@ -188,13 +202,12 @@ TEST_F(ContractsJsonReading, NullAndMissingMembersPerRecord) {
         Gives("recipe variants", Article, R"({"Recipe":{"Variants":null}})", R"("Variants":[])"),
         Gives("variant ingredients", Article, R"({"Recipe":{"Variants":[{"Ingredients":null}]}})",
               R"("Ingredients":[])"),
-        Gives("ingredient amount", Article, Ingredient(R"("Amount":null)"),
-              R"("Amount":null)"),
+        Gives("ingredient amount", Article, Ingredient(R"("Amount":null)"), R"("Amount":null)"),
         Gives("translation from an empty object", Article, R"({"Translations":{"en":{"Neu":1}}})",
               R"({"en":{"Content":null,"CautionText":null,"Status":null,"OutdatedBlockIds":null}})"),
         Gives("book entries null", Book, R"({"Entries":null})", R"("Entries":[]})"),
-        Gives("book title translations", Book,
-              R"({"TitleTranslations":null})", R"("TitleTranslations":null)"),
+        Gives("book title translations", Book, R"({"TitleTranslations":null})",
+              R"("TitleTranslations":null)"),
         Gives("book entry names", Book, R"({"Entries":[{"Names":null}]})", R"("Names":null)"),
         Gives("change list entries null", Changelog, R"({"Entries":null})", R"("Entries":null})"),
         Gives("change kind null", Changelog, R"({"Entries":[{"Kind":null}]})", R"({"Kind":null,)"),
@@ -205,16 +218,16 @@ TEST_F(ContractsJsonReading, NullAndMissingMembersPerRecord) {
               R"("Languages":null,"Books":null)"),
         Gives("manifest size null", Manifest, R"({"Size":null})", R"("Size":null)"),
         Gives("manifest size 0", Manifest, R"({"Size":0})", R"("Size":0)"),
-        Gives("manifest book without title", Manifest,
-              R"({"Books":[{"Id":"b"}]})", R"([{"Id":"b","Title":null}])"),
+        Gives("manifest book without title", Manifest, R"({"Books":[{"Id":"b"}]})",
+              R"([{"Id":"b","Title":null}])"),
         Gives("answer lists missing", Response, "{}", R"("Shelves":[],"Unavailable":[])"),
         Gives("answer lists null", Response, R"({"Shelves":null,"Unavailable":null})",
               R"("Shelves":null,"Unavailable":null)"),
-        Gives("release without installed", Response,
-              R"({"Shelves":[{"Neu":{"a":1}}]})", R"("Installed":false})"),
+        Gives("release without installed", Response, R"({"Shelves":[{"Neu":{"a":1}}]})",
+              R"("Installed":false})"),
         Gives("catalog default language missing", Catalog, "{}", R"("DefaultLanguage":"de"})"),
-        Gives("catalog default language null", Catalog,
-              R"({"DefaultLanguage":null})", R"("DefaultLanguage":null})"),
+        Gives("catalog default language null", Catalog, R"({"DefaultLanguage":null})",
+              R"("DefaultLanguage":null})"),
         Gives("catalog lists null", Catalog, R"({"Languages":null})", R"("Languages":null,)"),
         Gives("catalog label null", Catalog, R"({"BookGroups":[{"Label":null}]})", R"("Label":null)"),
         Gives("name set values null", Names, R"({"Values":null})", R"({"Values":{},)"),

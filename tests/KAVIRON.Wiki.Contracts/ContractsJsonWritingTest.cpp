@@ -1,10 +1,8 @@
 #include "ContractsTestSupport.h"
 
 #include <KAVIRON.Wiki.Contracts/ContractsJsonContext.h>
-
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 #include <string>
 #include <typeindex>
@@ -113,8 +111,9 @@ TEST(ContractsJsonWriting, TextsMapKeysAndNumbersUseTheProgramsForms) {
 
 TEST(ContractsJsonWriting, FailsOnNaNInfinityAndBrokenTextWithThePath) {
     Dto::ArticleDto article;
-    article.Recipe.emplace().Variants.emplace_back(Dto::RecipeVariantDto())->Ingredients.emplace_back(
-        Dto::IngredientDto());
+    article.Recipe.emplace()
+        .Variants.emplace_back(Dto::RecipeVariantDto())
+        ->Ingredients.emplace_back(Dto::IngredientDto());
     auto& ingredient = *article.Recipe->Variants[0]->Ingredients[0];
     for (const double bad : {std::nan(""), std::numeric_limits<double>::infinity()}) {
         ingredient.Order = bad;

@@ -1,12 +1,10 @@
 #pragma once
 
 #include <KAVIRON.Wiki.Contracts/ContractsJsonContext.h>
-
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <optional>
 #include <string>

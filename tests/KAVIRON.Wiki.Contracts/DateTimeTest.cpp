@@ -1,10 +1,8 @@
 #include "ContractsTestSupport.h"
 
 #include <KAVIRON.Wiki.Contracts/DateTime.h>
-
-#include <gtest/gtest.h>
-
 #include <chrono>
+#include <gtest/gtest.h>
 #include <optional>
 #include <string>
 

@@ -1,7 +1,5 @@
 #include <KAVIRON.Wiki.Contracts/Names/NameKey.h>
-
 #include <gtest/gtest.h>
-
 #include <optional>
 #include <string>
 

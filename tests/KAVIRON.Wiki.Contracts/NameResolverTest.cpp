@@ -3,9 +3,7 @@
 #include <KAVIRON.Wiki.Contracts/Names/NameResolver.h>
 #include <KAVIRON.Wiki.Contracts/Names/NameSearchText.h>
 #include <KAVIRON.Wiki.Contracts/Settings/WikiCatalogDefaults.h>
-
 #include <gtest/gtest.h>
-
 #include <initializer_list>
 #include <string>
 #include <thread>

@@ -2,9 +2,7 @@
 
 #include <KAVIRON.Wiki.Contracts/Names/NameSetValues.h>
 #include <KAVIRON.Wiki.Contracts/Names/NameTemplate.h>
-
 #include <gtest/gtest.h>
-
 #include <initializer_list>
 #include <optional>
 #include <string>

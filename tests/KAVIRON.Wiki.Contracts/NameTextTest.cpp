@@ -3,9 +3,7 @@
 #include <KAVIRON.Wiki.Contracts/Names/NameNormalizations.h>
 #include <KAVIRON.Wiki.Contracts/Names/NameSet.h>
 #include <KAVIRON.Wiki.Contracts/Names/NameText.h>
-
 #include <gtest/gtest.h>
-
 #include <optional>
 #include <string>
 #include <vector>
@@ -178,8 +176,9 @@ TEST(NameSet, IsEmptyLooksAtValuesSynonymsAndSourcesButNotGroups) {
     EXPECT_TRUE(with([](Names::NameSet& n) { n.Values.Set("lat", std::nullopt); }));
     EXPECT_TRUE(with([](Names::NameSet& n) { n.Synonyms.Set("lat", std::nullopt); }));
     EXPECT_TRUE(with([](Names::NameSet& n) { n.Synonyms.Set("lat", Synonyms{std::nullopt, " "}); }));
-    EXPECT_TRUE(with(
-        [](Names::NameSet& n) { n.Groups.push_back(Names::NameGroup{{Names::NameGroupPart{"lat", "x"}}}); }));
+    EXPECT_TRUE(with([](Names::NameSet& n) {
+        n.Groups.push_back(Names::NameGroup{{Names::NameGroupPart{"lat", "x"}}});
+    }));
     EXPECT_FALSE(with([](Names::NameSet& n) { n.Values.Set("lat", "Radix"); }));
     EXPECT_FALSE(with([](Names::NameSet& n) { n.Synonyms.Set("lat", Synonyms{" ", "Radix"}); }));
     EXPECT_FALSE(with([](Names::NameSet& n) { n.Sources.push_back(Names::NameSource{"", "", {}}); }));

@@ -6,7 +6,6 @@
 #include <KAVIRON.Wiki.Contracts/Names/WikiSearchWord.h>
 #include <KAVIRON.Wiki.Contracts/Translations/ComposedTranslation.h>
 #include <KAVIRON.Wiki.Contracts/Translations/LocalizedValue.h>
-
 #include <ostream>
 #include <string>
 

@@ -1,7 +1,5 @@
 #include <KAVIRON.Wiki.Contracts/Names/PinyinSyllables.h>
-
 #include <gtest/gtest.h>
-
 #include <set>
 #include <string>
 #include <vector>

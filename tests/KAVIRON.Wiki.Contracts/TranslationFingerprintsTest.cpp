@@ -1,8 +1,6 @@
 #include <KAVIRON.Wiki.Contracts/Translations/TolerantJson.h>
 #include <KAVIRON.Wiki.Contracts/Translations/TranslationFingerprints.h>
-
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 

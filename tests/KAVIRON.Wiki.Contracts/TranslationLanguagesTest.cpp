@@ -3,9 +3,7 @@
 #include <KAVIRON.Wiki.Contracts/Settings/WikiCatalogDefaults.h>
 #include <KAVIRON.Wiki.Contracts/Translations/LocalizedText.h>
 #include <KAVIRON.Wiki.Contracts/Translations/TranslationLanguages.h>
-
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 

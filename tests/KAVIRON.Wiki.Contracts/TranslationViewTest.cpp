@@ -1,9 +1,7 @@
 #include <KAVIRON.Wiki.Contracts/Settings/WikiCatalogDefaults.h>
 #include <KAVIRON.Wiki.Contracts/Translations/TolerantJson.h>
 #include <KAVIRON.Wiki.Contracts/Translations/TranslationView.h>
-
 #include <gtest/gtest.h>
-
 #include <optional>
 #include <string>
 #include <vector>

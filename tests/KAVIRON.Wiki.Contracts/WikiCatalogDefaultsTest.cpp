@@ -3,10 +3,8 @@
 #include <KAVIRON.Wiki.Contracts/ContractsJsonContext.h>
 #include <KAVIRON.Wiki.Contracts/Settings/RecipeTypes.h>
 #include <KAVIRON.Wiki.Contracts/Settings/WikiCatalogDefaults.h>
-
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <set>
 #include <string>
 #include <vector>
@@ -62,7 +60,7 @@ TEST(WikiCatalogDefaults, CountsAndKeys) {
 
     EXPECT_EQ(Keys(catalog.Languages), (std::vector<std::string>{"de", "en", "es", "zh", "py"}));
     EXPECT_EQ(Keys(catalog.NameSystems), (std::vector<std::string>{"name", "lat", "pinyin", "hanzi",
-                                                                    "lat_pharm", "punkt_de", "punkt_lat"}));
+                                                                   "lat_pharm", "punkt_de", "punkt_lat"}));
     EXPECT_EQ(Keys(catalog.ArticleKinds),
               (std::vector<std::string>{"Arzneien", "Rezepturen", "Klinische Rezepturen", "Fertigarzneien",
                                         "Akupunkte", "Diätetik", "Akupläne", "Fertigarznei-Plan",
@@ -71,19 +69,58 @@ TEST(WikiCatalogDefaults, CountsAndKeys) {
     EXPECT_EQ(Keys(catalog.BookGroups), (std::vector<std::string>{"klinisch", "klassisch"}));
     EXPECT_EQ(Keys(catalog.Profiles),
               (std::vector<std::string>{"standard", "sms_latein", "daegfa_pinyin", "pinyin", "chinesisch"}));
-    EXPECT_EQ(Keys(catalog.Sections),
-              (std::vector<std::string>{
-                 "namen", "wirkungen", "wirkort", "funktionskreise", "literatur", "inhaltsstoffe",
-                 "wirkrichtung", "klinik_kompakt", "temperaturverhalten", "geschmacksrichtung",
-                 "fachbereiche", "kommentar", "gruppenzugehoerigkeiten", "weitere_namen", "modifikationen",
-                 "rezeptur", "westliche_wirkungen", "syndrome", "symptome", "kombinationen", "verwandte",
-                 "freitexte", "toxizitaet", "kontraindikationen", "stammpflanzen", "arzneimittel",
-                 "dosierung", "physio_pharma_wirkung", "kompatibilitaeten", "weitere_indikationen", "lage",
-                 "nadelung", "fertigarznei", "namensquellen", "akupunktur", "beruehrte_leitbahnen",
-                 "bezugsquellen", "punktsuche_technik", "qualifikationen", "besonderes",
-                 "aku_moxi_kommentar", "westl_pharmakologie", "diaetetik", "zubereitungsart", "vorsicht",
-                 "hersteller", "zusatzangaben", "meldearznei", "paozhi", "merksatz", "wirkbeschreibung",
-                 "westliche_inhaltsstoffe"}));
+    EXPECT_EQ(Keys(catalog.Sections), (std::vector<std::string>{"namen",
+                                                                "wirkungen",
+                                                                "wirkort",
+                                                                "funktionskreise",
+                                                                "literatur",
+                                                                "inhaltsstoffe",
+                                                                "wirkrichtung",
+                                                                "klinik_kompakt",
+                                                                "temperaturverhalten",
+                                                                "geschmacksrichtung",
+                                                                "fachbereiche",
+                                                                "kommentar",
+                                                                "gruppenzugehoerigkeiten",
+                                                                "weitere_namen",
+                                                                "modifikationen",
+                                                                "rezeptur",
+                                                                "westliche_wirkungen",
+                                                                "syndrome",
+                                                                "symptome",
+                                                                "kombinationen",
+                                                                "verwandte",
+                                                                "freitexte",
+                                                                "toxizitaet",
+                                                                "kontraindikationen",
+                                                                "stammpflanzen",
+                                                                "arzneimittel",
+                                                                "dosierung",
+                                                                "physio_pharma_wirkung",
+                                                                "kompatibilitaeten",
+                                                                "weitere_indikationen",
+                                                                "lage",
+                                                                "nadelung",
+                                                                "fertigarznei",
+                                                                "namensquellen",
+                                                                "akupunktur",
+                                                                "beruehrte_leitbahnen",
+                                                                "bezugsquellen",
+                                                                "punktsuche_technik",
+                                                                "qualifikationen",
+                                                                "besonderes",
+                                                                "aku_moxi_kommentar",
+                                                                "westl_pharmakologie",
+                                                                "diaetetik",
+                                                                "zubereitungsart",
+                                                                "vorsicht",
+                                                                "hersteller",
+                                                                "zusatzangaben",
+                                                                "meldearznei",
+                                                                "paozhi",
+                                                                "merksatz",
+                                                                "wirkbeschreibung",
+                                                                "westliche_inhaltsstoffe"}));
 
     ExpectOrdersCountFromOne(catalog.Languages);
     ExpectOrdersCountFromOne(catalog.NameSystems);
@@ -169,9 +206,17 @@ TEST(WikiCatalogDefaults, StandardProfileListsItsTemplatesInTheOrderAdded) {
     std::vector<std::string> kinds;
     for (const auto& [kind, templates] : *standard.Templates)
         kinds.push_back(kind);
-    const std::vector<std::string> added{
-        "*", "Arzneien", "Diätetik", "Rezepturen", "Klinische Rezepturen", "Fertigarzneien",
-        "Akupunkte", "Akupläne", "Fertigarznei-Plan", "Diät / Lebensführung", "Gruppen"};
+    const std::vector<std::string> added{"*",
+                                         "Arzneien",
+                                         "Diätetik",
+                                         "Rezepturen",
+                                         "Klinische Rezepturen",
+                                         "Fertigarzneien",
+                                         "Akupunkte",
+                                         "Akupläne",
+                                         "Fertigarznei-Plan",
+                                         "Diät / Lebensführung",
+                                         "Gruppen"};
     EXPECT_EQ(kinds, added);
     EXPECT_NE(json.find(R"("Templates":{"*":{"Title":null,"Subtitle":"{hanzi}","Caption":"{pinyin}",)"
                         R"("SortKey":null,"RecipeName":null,"RecipeNameWithoutPinyin":null},)"

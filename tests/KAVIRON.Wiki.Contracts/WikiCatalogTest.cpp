@@ -2,9 +2,7 @@
 #include <KAVIRON.Wiki.Contracts/Settings/RecipeTypes.h>
 #include <KAVIRON.Wiki.Contracts/Settings/SettingsStatus.h>
 #include <KAVIRON.Wiki.Contracts/Settings/WikiCatalog.h>
-
 #include <gtest/gtest.h>
-
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,7 +19,9 @@ WikiCatalog Catalog(std::int64_t version, std::optional<DateTime> savedAt) {
     return catalog;
 }
 
-DateTime At(const char* text) { return *DateTime::Parse(text); }
+DateTime At(const char* text) {
+    return *DateTime::Parse(text);
+}
 
 } // namespace
 
@@ -58,8 +58,8 @@ TEST(WikiCatalogVocabularies, CompareExactly) {
         std::optional<std::string> text;
         const char* status;
     } statuses[] = {
-        {"active", "active"},   {"deleted", "deleted"}, {"archived", "archived"},     {"ACTIVE", "archived"},
-        {"", "archived"},       {"Active", "archived"}, {std::nullopt, "archived"},  {" active", "archived"},
+        {"active", "active"}, {"deleted", "deleted"}, {"archived", "archived"},   {"ACTIVE", "archived"},
+        {"", "archived"},     {"Active", "archived"}, {std::nullopt, "archived"}, {" active", "archived"},
     };
     for (const auto& s : statuses)
         EXPECT_EQ(Settings::SettingsStatus::Of(s.text), s.status) << s.text.value_or("(none)");

@@ -1,9 +1,7 @@
 #include "NamesTestPrinting.h"
 
 #include <KAVIRON.Wiki.Contracts/Names/WikiSearchQuery.h>
-
 #include <gtest/gtest.h>
-
 #include <optional>
 #include <string>
 #include <vector>
@@ -80,7 +78,9 @@ TEST(WikiSearchQuery, BytesThatAreNoUtf8ReadAsReplacementCharacters) {
     const std::pair<std::string, std::string> cases[] = {
         {"M\xC3\xBCsli \xC3", "Müsli \uFFFD"},
         {"Stra\xFFsse", "Stra\uFFFDsse"},
-        {"\xED\xA0\x80" "dang gui", "\uFFFD\uFFFD\uFFFDdang gui"},
+        {"\xED\xA0\x80"
+         "dang gui",
+         "\uFFFD\uFFFD\uFFFDdang gui"},
     };
     for (const auto& [typed, read] : cases) {
         SCOPED_TRACE(read);

@@ -2,9 +2,7 @@
 
 #include <KAVIRON.Wiki.Contracts/Names/WikiSearchName.h>
 #include <KAVIRON.Wiki.Contracts/Names/WikiSearchText.h>
-
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 

@@ -1,10 +1,8 @@
 #include <Ordavin.Kern/Datenbank/Abbildung.h>
 #include <Ordavin.Kern/Datenbank/BsonHilfen.h>
-
-#include <gtest/gtest.h>
-
 #include <fstream>
 #include <functional>
+#include <gtest/gtest.h>
 #include <map>
 #include <sstream>
 #include <stdexcept>
@@ -107,8 +105,8 @@ Behandler VollerBehandler() {
     b.Praxiszeilen = "Praxis für Naturheilkunde\nHauptstraße 1";
     b.Ort = "Berlin";
     b.MailSignatur = "Mit freundlichen Grüßen";
-    b.Smtp = SmtpZugang{"smtp.example.org", 465,           SmtpSicherheit::Tls,  "kraut",
-                        "v1:QUJD",          "Praxis Kraut", "praxis@example.org"};
+    b.Smtp = SmtpZugang{"smtp.example.org",  465, SmtpSicherheit::Tls, "kraut", "v1:QUJD", "Praxis Kraut",
+                        "praxis@example.org"};
     b.Standard = true;
     b.AltOid = 5;
     return b;
@@ -175,9 +173,11 @@ PraxisEinstellungen VolleEinstellungen() {
     e.GdtBefundzeilen = true;
     e.GdtPdfVerweis = true;
     e.PdfOrdner = "/srv/rezepte";
-    e.Praxis = Praxisdaten{"Praxis Kraut", "Naturheilkunde",     "Hauptstraße 1", "12345",
-                           "Berlin",       "030 1",              "030 2",         "praxis@example.org",
-                           "example.org",  std::vector<std::uint8_t>{0x89, 'P', 'N', 'G', 0}};
+    e.Praxis = Praxisdaten{"Praxis Kraut",  "Naturheilkunde",
+                           "Hauptstraße 1", "12345",
+                           "Berlin",        "030 1",
+                           "030 2",         "praxis@example.org",
+                           "example.org",   std::vector<std::uint8_t>{0x89, 'P', 'N', 'G', 0}};
     return e;
 }
 
@@ -434,8 +434,7 @@ TEST(Abbildung, LeereWerteFehlenUndPflichtmitgliederStehenImmerDa) {
              "rezeptart": {"$numberInt": "0"}, "darreichungsform": {"$numberInt": "0"},
              "zubereitungshinweis": " ", "stand": {"$numberInt": "0"}})"},
         {"Favorit mit Vorgaben", Abbildung::ZuBson(Favorit{}), "{}"},
-        {"Favorit mit Darreichungsform und Pruefung",
-         Abbildung::ZuBson(Gebaut<Favorit>([](auto& f) {
+        {"Favorit mit Darreichungsform und Pruefung", Abbildung::ZuBson(Gebaut<Favorit>([](auto& f) {
              f.Darreichungsform = Darreichungsform::Granulat;
              f.MussGeprueftWerden = true;
          })),
@@ -507,7 +506,9 @@ TEST(Abbildung, RezeptLiestFehlendeUndFremdeMitgliederAlsVorgabe) {
              })};
          }},
         {R"({"rezepturen": [{"name": "Gui Zhi Tang"}, null]})",
-         [](Rezept& r) { r.Rezepturen = {RezepturVerweis{0, "Gui Zhi Tang"}}; }},
+         [](Rezept& r) {
+             r.Rezepturen = {RezepturVerweis{0, "Gui Zhi Tang"}};
+         }},
         {R"({"patient": {"nachname": "Muster", "geschlecht": {"$numberInt": "3"}, "plz": 12345}})",
          [](Rezept& r) {
              r.Patient->Nachname = "Muster";

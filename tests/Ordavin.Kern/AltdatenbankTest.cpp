@@ -1,9 +1,9 @@
-#include <StummerServer.h>
 #include "TestAltdatenbank.h"
 
 #include <Ordavin.Kern/Altdaten/AltWerte.h>
 #include <Ordavin.Kern/Altdaten/AltdatenFehler.h>
 #include <Ordavin.Kern/Altdaten/Altdatenbank.h>
+#include <StummerServer.h>
 #include <Velmora.Core/Cancellation.h>
 #include <algorithm>
 #include <chrono>

@@ -48,7 +48,13 @@ TEST(Altdatenabbildung, BehandlerPortsArtenUndKennwort) {
     // The mapping reaches neither database (neither connects before its first use); only the key supplier.
     Altdatenbank alte(Ordavin::Kern::Altdaten::AltZugang::Standard());
     const Ordavin::Kern::Datenbank::Datenbank praxis(Ordavin::Test::TestAngaben());
-    Altdatenuebernahme uebernahme(alte, praxis, nullptr, [&] { ++gefragt; return Schluessel; }, "PC1");
+    Altdatenuebernahme uebernahme(
+        alte, praxis, nullptr,
+        [&] {
+            ++gefragt;
+            return Schluessel;
+        },
+        "PC1");
     for (const auto& f : faelle) {
         AltArzt arzt;
         arzt.Oid = 7;
@@ -129,7 +135,8 @@ TEST(Altdatenabbildung, RezeptDatumUhrzeitTelefonUndCodes) {
         AltRezept a;
         a.Datum = z.datum;
         a.Abnahmezeit = z.abnahme;
-        EXPECT_EQ(Altdatenuebernahme::RezeptAbbilden(a, {}, {}).Uhrzeit, z.erwartet) << z.abnahme.value_or("");
+        EXPECT_EQ(Altdatenuebernahme::RezeptAbbilden(a, {}, {}).Uhrzeit, z.erwartet)
+            << z.abnahme.value_or("");
     }
 
     struct Telefonfall {
@@ -163,17 +170,25 @@ TEST(Altdatenabbildung, RezeptDatumUhrzeitTelefonUndCodes) {
 
 TEST(Altdatenabbildung, GruppenAbnahmezeitenOrteUndLeeres) {
     const std::pair<std::optional<std::string>, std::optional<Darreichungsform>> gruppen[] = {
-        {"Dekokte", Darreichungsform::Rohdroge},   {"GRANULATE", Darreichungsform::Granulat},
-        {"Tinkturen", Darreichungsform::Tropfen},  {"Granulat und Rohdroge", Darreichungsform::Rohdroge},
-        {std::nullopt, std::nullopt},              {"Kapseln", std::nullopt},
+        {"Dekokte", Darreichungsform::Rohdroge},
+        {"GRANULATE", Darreichungsform::Granulat},
+        {"Tinkturen", Darreichungsform::Tropfen},
+        {"Granulat und Rohdroge", Darreichungsform::Rohdroge},
+        {std::nullopt, std::nullopt},
+        {"Kapseln", std::nullopt},
     };
     for (const auto& [gruppe, form] : gruppen)
         EXPECT_EQ(Altdatenuebernahme::FormAusGruppe(gruppe), form) << gruppe.value_or("-");
 
     const std::pair<std::optional<std::string>, std::optional<TimeOfDay>> zeiten[] = {
-        {"10:30", TimeOfDay(10, 30, 0)}, {"9:30", std::nullopt},          {"14.30.15 Uhr", TimeOfDay(14, 30, 15)},
-        {"2560", std::nullopt},          {"23595", TimeOfDay(23, 59, 0)}, {"235960", std::nullopt},
-        {std::nullopt, std::nullopt},    {"\u0661\u0660\u0663\u0660", std::nullopt},
+        {"10:30", TimeOfDay(10, 30, 0)},
+        {"9:30", std::nullopt},
+        {"14.30.15 Uhr", TimeOfDay(14, 30, 15)},
+        {"2560", std::nullopt},
+        {"23595", TimeOfDay(23, 59, 0)},
+        {"235960", std::nullopt},
+        {std::nullopt, std::nullopt},
+        {"\u0661\u0660\u0663\u0660", std::nullopt},
     };
     for (const auto& [text, zeit] : zeiten)
         EXPECT_EQ(Altdatenuebernahme::Abnahmezeit(text), zeit) << text.value_or("-");
@@ -217,8 +232,10 @@ TEST(Altdatenabbildung, OrtszeitWirdMitDenRegelnDerZoneZumZeitpunkt) {
     EXPECT_EQ(Altdatenuebernahme::OrtszeitAlsInstant(Ortszeit(2024, 3, 5, 9, 35)), utc(2024, 3, 5, 8, 35));
     EXPECT_EQ(Altdatenuebernahme::OrtszeitAlsInstant(Ortszeit(2024, 7, 1, 12, 0)), utc(2024, 7, 1, 10, 0));
     EXPECT_EQ(Altdatenuebernahme::OrtszeitAlsInstant(Ortszeit(2024, 3, 31, 2, 30)), utc(2024, 3, 31, 1, 30));
-    EXPECT_EQ(Altdatenuebernahme::OrtszeitAlsInstant(Ortszeit(2024, 10, 27, 2, 30)), utc(2024, 10, 27, 1, 30));
-    EXPECT_EQ(Altdatenuebernahme::OrtszeitAlsInstant(Ortszeit(2024, 10, 27, 3, 30)), utc(2024, 10, 27, 2, 30));
+    EXPECT_EQ(Altdatenuebernahme::OrtszeitAlsInstant(Ortszeit(2024, 10, 27, 2, 30)),
+              utc(2024, 10, 27, 1, 30));
+    EXPECT_EQ(Altdatenuebernahme::OrtszeitAlsInstant(Ortszeit(2024, 10, 27, 3, 30)),
+              utc(2024, 10, 27, 2, 30));
     if (vorher)
         ::setenv("TZ", vorher->c_str(), 1);
     else
@@ -246,7 +263,8 @@ public:
         if (zustand != Zustand::NichtGeladen)
             bibliothek_->Starten({});
         if (zustand == Zustand::MitTestregal) {
-            const auto regal = Ordavin::Kern::Diagnose::Testregal::Bauen((ordner_.Pfad() / "bau").string(), 1);
+            const auto regal =
+                Ordavin::Kern::Diagnose::Testregal::Bauen((ordner_.Pfad() / "bau").string(), 1);
             EXPECT_EQ(bibliothek_->RegalEinspielen(regal, {}), std::nullopt);
         }
     }
@@ -268,10 +286,12 @@ struct Lauf {
     std::vector<UebernahmeStand> Staende;
 };
 
-Lauf Uebernehmen(const Ordavin::Test::TestAltdatenbank& alt, const Ordavin::Kern::Datenbank::Datenbank& praxis,
+Lauf Uebernehmen(const Ordavin::Test::TestAltdatenbank& alt,
+                 const Ordavin::Kern::Datenbank::Datenbank& praxis,
                  Ordavin::Kern::Bibliothek::IBibliothek* bibliothek) {
     Altdatenbank altdatenbank(alt.Zugang());
-    Altdatenuebernahme uebernahme(altdatenbank, praxis, bibliothek, [] { return Schluessel; }, "PC-Empfang");
+    Altdatenuebernahme uebernahme(
+        altdatenbank, praxis, bibliothek, [] { return Schluessel; }, "PC-Empfang");
     Lauf lauf;
     lauf.Ergebnis = uebernahme.Ausfuehren([&](const UebernahmeStand& s) { lauf.Staende.push_back(s); }, {});
     return lauf;
@@ -303,8 +323,9 @@ TEST(Altdatenuebernahme, ZweiLaeufeBringenJedeAlteZeileGenauEinmal) {
     EXPECT_EQ(e.Notizen, 1);
     EXPECT_EQ(e.NotizenOhneArtikel, 1);
     EXPECT_EQ(e.SchonDa, 0);
-    EXPECT_EQ(e.Hinweise, std::vector<std::string>{"1 Notiz gehört zu einem Artikel, den es in der neuen Bibliothek "
-                                                   "nicht (mehr) gibt; sie wurde nicht übernommen."});
+    EXPECT_EQ(e.Hinweise,
+              std::vector<std::string>{"1 Notiz gehört zu einem Artikel, den es in der neuen Bibliothek "
+                                       "nicht (mehr) gibt; sie wurde nicht übernommen."});
     EXPECT_EQ(Prozente(erster.Staende), (std::vector<std::int32_t>{2, 6, 8, 10, 70, 72, 80, 92, 100}));
     EXPECT_EQ(erster.Staende[4].Schritt, "Rezepte (3 von 3)");
     EXPECT_EQ(erster.Staende[1].Schritt, "Empfänger");
@@ -312,8 +333,9 @@ TEST(Altdatenuebernahme, ZweiLaeufeBringenJedeAlteZeileGenauEinmal) {
     const auto rezeptIds = Altnummern::Lesen(praxis->Rezepte().Sammlung(), {});
     const auto rezept = praxis->Rezepte().Laden(rezeptIds.at(1), {});
     ASSERT_TRUE(rezept);
-    EXPECT_EQ(rezept->AltText, "Angelicae sinensis radix (Dāngguī) 9 g\nPaeoniae radix alba (Báisháo) 12 g später "
-                               "zugeben");
+    EXPECT_EQ(rezept->AltText,
+              "Angelicae sinensis radix (Dāngguī) 9 g\nPaeoniae radix alba (Báisháo) 12 g später "
+              "zugeben");
     EXPECT_EQ(rezept->Arbeitsplatz, "PC-Empfang");
     EXPECT_EQ(rezept->Stand, 1);
     EXPECT_EQ(rezept->Uhrzeit, TimeOfDay(9, 30, 15));
@@ -340,9 +362,9 @@ TEST(Altdatenuebernahme, ZweiLaeufeBringenJedeAlteZeileGenauEinmal) {
     EXPECT_EQ(zweiter.Ergebnis.NotizenOhneArtikel, 1);
     EXPECT_EQ(Prozente(zweiter.Staende), (std::vector<std::int32_t>{2, 6, 8, 10, 72, 80, 92, 100}));
     const std::pair<const Ordavin::Kern::Datenbank::MongoSammlung*, std::size_t> sammlungen[] = {
-        {&praxis->Behandler().Sammlung(), 2}, {&praxis->Empfaenger().Sammlung(), 2},
+        {&praxis->Behandler().Sammlung(), 2},     {&praxis->Empfaenger().Sammlung(), 2},
         {&praxis->Textbausteine().Sammlung(), 2}, {&praxis->Rezepte().Sammlung(), 3},
-        {&praxis->Versand().Sammlung(), 2}, {&praxis->Favoriten().Sammlung(), 2}};
+        {&praxis->Versand().Sammlung(), 2},       {&praxis->Favoriten().Sammlung(), 2}};
     for (const auto& [sammlung, zahl] : sammlungen) {
         EXPECT_EQ(Anzahl(*sammlung), zahl) << sammlung->Name();
         EXPECT_EQ(Altnummern::Lesen(*sammlung, {}).size(), zahl) << sammlung->Name();
@@ -375,9 +397,10 @@ INSERT INTO "Rezept" VALUES (1, 'Anna', E'M\xfcller', '2024-03-05'), (2, E'Gr\x8
         const auto lauf = Uebernehmen(alt, *praxis, bibliothek.Zeiger());
         EXPECT_EQ(lauf.Ergebnis.Rezepte, 4);
         ASSERT_FALSE(lauf.Ergebnis.Hinweise.empty());
-        EXPECT_EQ(lauf.Ergebnis.Hinweise.back(), "In der Tabelle „Rezept“ von Sorvenic standen Bytes, die kein "
-                                                 "Zeichen sind; sie wurden als „\uFFFD“ übernommen (OID 2, 4). "
-                                                 "Bitte diese Einträge prüfen.");
+        EXPECT_EQ(lauf.Ergebnis.Hinweise.back(),
+                  "In der Tabelle „Rezept“ von Sorvenic standen Bytes, die kein "
+                  "Zeichen sind; sie wurden als „\uFFFD“ übernommen (OID 2, 4). "
+                  "Bitte diese Einträge prüfen.");
         const auto ids = Altnummern::Lesen(praxis->Rezepte().Sammlung(), {});
         const auto name = [&](std::int32_t oid) {
             const auto rezept = praxis->Rezepte().Laden(ids.at(oid), {});
@@ -443,7 +466,8 @@ TEST(Altdatenuebernahme, EinAbgebrochenerLaufWirdVomNaechstenFortgesetzt) {
     std::vector<UebernahmeStand> staende;
     {
         Altdatenbank altdatenbank(alt.Zugang());
-        Altdatenuebernahme uebernahme(altdatenbank, *praxis, bibliothek.Zeiger(), [] { return Schluessel; }, "PC");
+        Altdatenuebernahme uebernahme(
+            altdatenbank, *praxis, bibliothek.Zeiger(), [] { return Schluessel; }, "PC");
         std::stop_source stopp;
         EXPECT_THROW(uebernahme.Ausfuehren(
                          [&](const UebernahmeStand& s) {
@@ -503,7 +527,8 @@ TEST(Altdatenuebernahme, NotizenGruppiertVorhandeneBleibenUndGeloeschteRezepteOh
 
     const auto versandIds = Altnummern::Lesen(praxis->Versand().Sammlung(), {});
     const auto eintraege = praxis->Versand().Neueste(10, {});
-    const auto ohne = std::find_if(eintraege.begin(), eintraege.end(), [](const auto& v) { return v.AltOid == 3; });
+    const auto ohne =
+        std::find_if(eintraege.begin(), eintraege.end(), [](const auto& v) { return v.AltOid == 3; });
     ASSERT_NE(ohne, eintraege.end());
     EXPECT_EQ(ohne->RezeptId, std::nullopt);
     EXPECT_EQ(ohne->Zeit, Velmora::Core::ZeroInstant);

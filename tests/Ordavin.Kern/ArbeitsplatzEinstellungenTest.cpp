@@ -93,7 +93,8 @@ TEST(ArbeitsplatzJson, LeavesOutAbsentValuesButAlwaysWritesFormatPortAndImportda
         ArbeitsplatzEinstellungen einstellungen;
         std::string text;
     } faelle[] = {
-        {"Vorgaben", {},
+        {"Vorgaben",
+         {},
          "{\r\n  \"Format\": 1,\r\n  \"Gdt\": {\r\n    \"Zeichensatz\": \"Cp437\",\r\n"
          "    \"ImportdateiLoeschen\": true,\r\n    \"GdtId\": \"KAVIRON\"\r\n  }\r\n}"},
         {"Zugang mit Vorgaben", nurZugang,
@@ -128,8 +129,7 @@ TEST(ArbeitsplatzJson, ReadsTolerantlyKeepingDefaultsForWhatIsMissing) {
     } faelle[] = {
         {"null", "null", {}},
         {"leeres Objekt", " {} ", {}},
-        {"Datenbank nur mit Server", R"({"Datenbank": {"Server": "db1"}})",
-         mit([](auto& e) {
+        {"Datenbank nur mit Server", R"({"Datenbank": {"Server": "db1"}})", mit([](auto& e) {
              e.Datenbank = DatenbankZugang{};
              e.Datenbank->Server = "db1";
          })},
@@ -145,7 +145,8 @@ TEST(ArbeitsplatzJson, ReadsTolerantlyKeepingDefaultsForWhatIsMissing) {
          R"({"format": 5, "drucker": "A", "Neu": {"x": [1, 2]}, "Drucker": "B"})",
          mit([](auto& e) { e.Drucker = "B"; })},
         {"abgeleitete Mitglieder werden übergangen", R"({"Name": "X", "IstEingerichtet": true})", {}},
-        {"null bei einzelnen Mitgliedern", R"({"Format": null, "Datenbank": null, "Gdt": {"GdtId": null}})",
+        {"null bei einzelnen Mitgliedern",
+         R"({"Format": null, "Datenbank": null, "Gdt": {"GdtId": null}})",
          {}},
         {"Format wird übernommen, nicht geprüft", R"({"Format": 2})", mit([](auto& e) { e.Format = 2; })},
         {"alle Maskierungen", R"({"Drucker": "a\"b\\c\/d\b\f\n\r\t\u002B\u00fc\ud83d\ude00"})",
@@ -424,7 +425,10 @@ TEST_F(ArbeitsplatzSpeicherTest, LoadsReadableFilesInPlaceWithoutChangingThem) {
     } faelle[] = {
         {"null", "null\r\n", std::nullopt},
         {"Byte-Order-Mark", "\xEF\xBB\xBF{\"Arbeitsplatzname\": \"Empfang\"}", "Empfang"},
-        {"Bytes, die kein UTF-8 sind", "{\"Arbeitsplatzname\": \"S\xFC" "d\"}", "S\uFFFDd"},
+        {"Bytes, die kein UTF-8 sind",
+         "{\"Arbeitsplatzname\": \"S\xFC"
+         "d\"}",
+         "S\uFFFDd"},
     };
     for (const auto& fall : faelle) {
         SCOPED_TRACE(fall.name);
@@ -574,15 +578,30 @@ TEST(ArbeitsplatzSpeicherUmzug, TakesTheSettingsAndTheLibraryOverOnlyIntoAFolder
         Stand altNachher, neuNachher;
     } faelle[] = {
         {"leerer neuer Ordner", {"alt", MitDaten}, {std::nullopt, Keine}, {"alt", Keine}, {"alt", MitDaten}},
-        {"neuer Ordner hat schon Einstellungen", {"alt", MitDaten}, {"neu", Keine}, {"alt", MitDaten},
+        {"neuer Ordner hat schon Einstellungen",
+         {"alt", MitDaten},
+         {"neu", Keine},
+         {"alt", MitDaten},
          {"neu", Keine}},
-        {"neuer Ordner hat nur eine Bibliothek", {"alt", MitDaten}, {std::nullopt, MitDaten},
-         {"alt", MitDaten}, {"alt", MitDaten}},
-        {"neuer Ordner hat eine leere Bibliothek", {"alt", MitDaten}, {std::nullopt, Leer}, {"alt", MitDaten},
+        {"neuer Ordner hat nur eine Bibliothek",
+         {"alt", MitDaten},
+         {std::nullopt, MitDaten},
+         {"alt", MitDaten},
+         {"alt", MitDaten}},
+        {"neuer Ordner hat eine leere Bibliothek",
+         {"alt", MitDaten},
+         {std::nullopt, Leer},
+         {"alt", MitDaten},
          {"alt", Leer}},
-        {"alter Ordner ohne Einstellungen", {std::nullopt, MitDaten}, {std::nullopt, Keine},
-         {std::nullopt, MitDaten}, {std::nullopt, Keine}},
-        {"alter Ordner ohne Bibliothek", {"alt", Keine}, {std::nullopt, Keine}, {"alt", Keine},
+        {"alter Ordner ohne Einstellungen",
+         {std::nullopt, MitDaten},
+         {std::nullopt, Keine},
+         {std::nullopt, MitDaten},
+         {std::nullopt, Keine}},
+        {"alter Ordner ohne Bibliothek",
+         {"alt", Keine},
+         {std::nullopt, Keine},
+         {"alt", Keine},
          {"alt", Keine}},
     };
     const auto anlegen = [](const fs::path& ordner, const Stand& stand) {

@@ -1,7 +1,5 @@
 #include <Ordavin.Kern/Datenbank/BsonHilfen.h>
-
 #include <gtest/gtest.h>
-
 #include <limits>
 
 using namespace Ordavin::Kern::Datenbank;

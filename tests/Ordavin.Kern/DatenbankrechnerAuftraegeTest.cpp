@@ -342,7 +342,8 @@ TEST(DatenbankrechnerAuftraege, JobResultAndAccessFilesAreReadOnlyUpToTheirLimit
     const auto ergebnisdatei = ordner.Pfad() / "ergebnis.json";
     Schreiben(ergebnisdatei, DatenbankrechnerJson::Text(ergebnis));
     EXPECT_EQ(DatenbankrechnerErgebnis::Lesen(ergebnisdatei, std::nullopt), ergebnis);
-    Schreiben(ergebnisdatei, DatenbankrechnerJson::Text(ergebnis) + std::string(DatenbankrechnerErgebnis::Grenze, ' '));
+    Schreiben(ergebnisdatei,
+              DatenbankrechnerJson::Text(ergebnis) + std::string(DatenbankrechnerErgebnis::Grenze, ' '));
     EXPECT_EQ(DatenbankrechnerErgebnis::Lesen(ergebnisdatei, std::nullopt), std::nullopt);
     // A pipe of that name is no result, and reading it does not wait for a writer.
     fs::remove(ergebnisdatei);

@@ -664,7 +664,8 @@ TEST(DatenbankrechnerEinrichtung, EdgeCasesAgainstAServerOfItsOwn) {
           "Bisherigen Dienst wieder starten"},
          [&](Probemaschine& m, const DatenbankrechnerErgebnis&) {
              // Without an account any local program could make the first one over the port.
-             EXPECT_EQ(m.Wie(Dateitext(m.Orte.Konfiguration()), port), Fixture("mongod-27018-nur-sockel.cfg"));
+             EXPECT_EQ(m.Wie(Dateitext(m.Orte.Konfiguration()), port),
+                       Fixture("mongod-27018-nur-sockel.cfg"));
          }},
         {"without nft the firewall fails closed: the server stops and never opens its port",
          [&](Probemaschine& m, DatenbankrechnerAuftrag&) { m.Befehle.Fehlend.push_back("nft"); },

@@ -1,11 +1,9 @@
 #include "TemporaererOrdner.h"
 
 #include <Ordavin.Kern/Plattform/Datenschutz.h>
-
-#include <gtest/gtest.h>
-
 #include <fstream>
 #include <functional>
+#include <gtest/gtest.h>
 #include <latch>
 #include <sys/stat.h>
 #include <thread>
@@ -19,7 +17,9 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes AusText(std::string_view text) { return {text.begin(), text.end()}; }
+Bytes AusText(std::string_view text) {
+    return {text.begin(), text.end()};
+}
 
 const Bytes Entropie = AusText("13 Bytes fest");
 

@@ -1,5 +1,4 @@
 #include <Ordavin.Kern/Dokumente/DokumentArten.h>
-
 #include <gtest/gtest.h>
 
 using Ordavin::Kern::Dokumente::DokumentArten;

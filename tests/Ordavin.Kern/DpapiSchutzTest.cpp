@@ -4,7 +4,6 @@
 #include <Ordavin.Kern/Sicherheit/DpapiSchutz.h>
 #include <Ordavin.Kern/Sicherheit/Geheimnisschutz.h>
 #include <Velmora.Core/Base64.h>
-
 #include <gtest/gtest.h>
 
 using Ordavin::Kern::Plattform::Datenschutz;

@@ -6,10 +6,8 @@
 #include <Ordavin.Kern/Sicherheit/DpapiSchutz.h>
 #include <Ordavin.Kern/Sicherheit/Praxisschluessel.h>
 #include <Velmora.Core/Base64.h>
-
-#include <gtest/gtest.h>
-
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <sys/stat.h>
 
@@ -37,7 +35,9 @@ const std::string OhneRechner = "Im Einrichtungscode fehlt der Rechner der Daten
 std::string Code(std::string_view nutzlast) {
     return "ORDAVIN1-" + std::string(nutzlast) + "-" + Einrichtungscode::Pruefzeichen(nutzlast);
 }
-std::string CodeMitJson(std::string_view json) { return Code(Base64::EncodeUrl(json)); }
+std::string CodeMitJson(std::string_view json) {
+    return Code(Base64::EncodeUrl(json));
+}
 
 const Einrichtungscode Voll{"db.praxis.local", 27018, "praxis", "ordavin", "Pa+ss-ü", "c2VjcmV0+/8="};
 // Hand-made from the JSON {"s":"db.praxis.local","p":27018,"d":"praxis","u":"ordavin",
@@ -66,13 +66,11 @@ std::string Meldung(std::string_view text) {
 
 TEST(Einrichtungscode, WritesTheKnownFormAndTheCheckCharactersOfSha256) {
     EXPECT_EQ(Einrichtungscode::Pruefzeichen("abc"), "ba78");
-    EXPECT_EQ(EinrichtungscodeJson::Schreiben(Minimal()),
-              R"({"s":"db","p":27017,"d":"ordavin"})");
+    EXPECT_EQ(EinrichtungscodeJson::Schreiben(Minimal()), R"({"s":"db","p":27017,"d":"ordavin"})");
     EXPECT_EQ(EinrichtungscodeJson::Schreiben(Voll),
               R"({"s":"db.praxis.local","p":27018,"d":"praxis","u":"ordavin","k":"Pa\u002Bss-\u00FC",)"
               R"("x":"c2VjcmV0\u002B/8="})");
-    EXPECT_EQ(Minimal().AlsText(),
-              "ORDAVIN1-eyJzIjoiZGIiLCJwIjoyNzAxNywiZCI6Im9yZGF2aW4ifQ-e5a6");
+    EXPECT_EQ(Minimal().AlsText(), "ORDAVIN1-eyJzIjoiZGIiLCJwIjoyNzAxNywiZCI6Im9yZGF2aW4ifQ-e5a6");
     EXPECT_EQ(Voll.AlsText(), VollText);
     EXPECT_EQ(Einrichtungscode::Lesen(VollText), Voll);
 }
@@ -82,7 +80,10 @@ TEST(Einrichtungscode, ReadsBackEveryRecordWithServerAndPort) {
         Voll,
         {"localhost", 1, "ordavin", std::nullopt, std::nullopt, std::nullopt},
         {"10.0.0.7", 65535, "", "", "", ""},
-        {"[::1]", 27017, "Praxis Müller", "user@praxis", R"(-+/"\'<>&`)" "\n\t", Praxisschluessel::Neu()},
+        {"[::1]", 27017, "Praxis Müller", "user@praxis",
+         R"(-+/"\'<>&`)"
+         "\n\t",
+         Praxisschluessel::Neu()},
         {"db", 27017, "ordavin", std::nullopt, "漢方 und 😀 und \u2028", std::nullopt},
         // base64url of this JSON holds "-", so the split must take the last one.
         {"db~~", 27017, "ordavin", std::nullopt, std::nullopt, std::nullopt},
@@ -257,12 +258,9 @@ TEST(Einrichtungscode, CarriesDatabaseAccessAndPracticeKeyFromOneWorkstationToAn
 
         const auto geladen = ArbeitsplatzSpeicher::Laden();
         angabenA = geladen.Datenbank->Angaben(schutz);
-        code = Einrichtungscode{angabenA.Server,
-                                angabenA.Port,
-                                angabenA.Datenbankname,
-                                angabenA.Benutzer,
-                                angabenA.Kennwort,
-                                schutz.Oeffnen(geladen.PraxisschluesselGeschuetzt)}
+        code = Einrichtungscode{angabenA.Server,        angabenA.Port,
+                                angabenA.Datenbankname, angabenA.Benutzer,
+                                angabenA.Kennwort,      schutz.Oeffnen(geladen.PraxisschluesselGeschuetzt)}
                    .AlsText();
     }
     {

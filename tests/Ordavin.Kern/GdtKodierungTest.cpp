@@ -1,9 +1,7 @@
 #include <Ordavin.Kern/Gdt/Din66003Kodierung.h>
 #include <Ordavin.Kern/Gdt/GdtKodierung.h>
-
 #include <Ordavin.Kern/Gdt/GdtSchreiber.h>
 #include <Velmora.Core/Text.h>
-
 #include <gtest/gtest.h>
 
 using namespace Ordavin::Kern::Gdt;
@@ -36,9 +34,11 @@ TEST(GdtKodierungen, ZeichensatzZuKodierungUndFeld9206) {
     const struct {
         int zeichensatz;
         std::optional<std::string> feld;
-    } faelle[] = {{1, "1"}, {2, "2"}, {3, "3"}, {4, "3"}, {5, std::nullopt}, {0, std::nullopt}, {6, std::nullopt}};
+    } faelle[] = {{1, "1"},          {2, "2"},          {3, "3"},         {4, "3"},
+                  {5, std::nullopt}, {0, std::nullopt}, {6, std::nullopt}};
     for (const auto& f : faelle)
-        EXPECT_EQ(GdtKodierungen::Feld9206(static_cast<GdtZeichensatz>(f.zeichensatz)), f.feld) << f.zeichensatz;
+        EXPECT_EQ(GdtKodierungen::Feld9206(static_cast<GdtZeichensatz>(f.zeichensatz)), f.feld)
+            << f.zeichensatz;
 }
 
 TEST(GdtKodierungen, StandardtabellenUndDarstellbarkeit) {

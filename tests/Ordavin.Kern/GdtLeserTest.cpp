@@ -1,5 +1,4 @@
 #include <Ordavin.Kern/Gdt/GdtLeser.h>
-
 #include <gtest/gtest.h>
 
 using namespace Ordavin::Kern::Gdt;
@@ -15,8 +14,8 @@ std::string Z(std::string_view kennung, std::string_view inhalt) {
 }
 
 std::string Anfrage(std::string_view rest = Z("3000", "4711") + Z("3103", "01051970")) {
-    return Z("8000", "6302") + Z("8315", "ORDAVIN") + Z("8316", "PRAXIS") + Z("9218", "02.10") + Z("3101", "Muster") +
-           Z("3102", "Eva") + std::string(rest);
+    return Z("8000", "6302") + Z("8315", "ORDAVIN") + Z("8316", "PRAXIS") + Z("9218", "02.10") +
+           Z("3101", "Muster") + Z("3102", "Eva") + std::string(rest);
 }
 
 GdtAuftrag Lesen(std::string_view bytes, GdtZeichensatz eingestellt = GdtZeichensatz::Cp437) {
@@ -32,7 +31,8 @@ std::string Fehler(std::string_view bytes) {
     return "kein Fehler";
 }
 
-const std::string FehltLaenge = "Die Zeilen der GDT-Datei haben keine Längenangabe; die Datei wurde trotzdem gelesen.";
+const std::string FehltLaenge =
+    "Die Zeilen der GDT-Datei haben keine Längenangabe; die Datei wurde trotzdem gelesen.";
 const std::string FehltNummer =
     "Die Patientennummer (Feld 3000) fehlt; Rezepte werden über Name und Geburtsdatum zugeordnet.";
 const std::string FehltGeburt = "Das Geburtsdatum (Feld 3103) fehlt oder ist kein gültiges Datum.";
@@ -40,9 +40,10 @@ const std::string FehltGeburt = "Das Geburtsdatum (Feld 3103) fehlt oder ist kei
 } // namespace
 
 TEST(GdtLeser, LiestEineVollstaendigeAnfrage) {
-    const auto a = Lesen(Anfrage(Z("3000", " 4711 ") + Z("3103", "01.05.1970") + Z("3104", "Dr.") + Z("3110", "w") +
-                                 Z("3106", "12345 Berlin") + Z("3107", "Hauptstr. 1") + Z("3626", "030 123") +
-                                 Z("8402", "TCMREZ") + Z("6200", "16122026") + Z("6201", "0930")));
+    const auto a =
+        Lesen(Anfrage(Z("3000", " 4711 ") + Z("3103", "01.05.1970") + Z("3104", "Dr.") + Z("3110", "w") +
+                      Z("3106", "12345 Berlin") + Z("3107", "Hauptstr. 1") + Z("3626", "030 123") +
+                      Z("8402", "TCMREZ") + Z("6200", "16122026") + Z("6201", "0930")));
     EXPECT_EQ(a.Satzart, GdtSatzart::NeueUntersuchung);
     EXPECT_EQ(a.Patient.Nummer, "4711");
     EXPECT_EQ(a.Patient.Nachname, "Muster");
@@ -66,17 +67,20 @@ TEST(GdtLeser, LiestEineVollstaendigeAnfrage) {
 }
 
 TEST(GdtLeser, Fehlermeldungen) {
-    const std::string leer = "Die GDT-Datei des Praxissystems ist leer. Bitte das Rezept im Praxissystem noch einmal "
-                             "aufrufen.";
+    const std::string leer =
+        "Die GDT-Datei des Praxissystems ist leer. Bitte das Rezept im Praxissystem noch einmal "
+        "aufrufen.";
     EXPECT_EQ(Fehler(""), leer);
     EXPECT_EQ(Fehler(" \t\r\n \r\n"), leer);
-    EXPECT_EQ(Fehler(Z("8000", "6310") + Z("3101", "A") + Z("8000", "6200") + Z("8000", "6310")),
-              "Das Praxissystem hat die Satzart 6310, 6200 geschickt. Ordavin erwartet 6302 (neues Rezept), 6311 "
-              "(Rezept zeigen) oder 6301 (Stammdaten). Bitte die GDT-Einstellung im Praxissystem prüfen.");
-    EXPECT_EQ(Fehler("Hallo Welt\r\n"), "Die GDT-Datei des Praxissystems enthält keinen lesbaren Satz. Bitte die "
-                                        "GDT-Einstellung im Praxissystem prüfen.");
-    const std::string ohneName =
-        "In der GDT-Datei fehlt der Name des Patienten (Feld 3101). Bitte die GDT-Einstellung im Praxissystem prüfen.";
+    EXPECT_EQ(
+        Fehler(Z("8000", "6310") + Z("3101", "A") + Z("8000", "6200") + Z("8000", "6310")),
+        "Das Praxissystem hat die Satzart 6310, 6200 geschickt. Ordavin erwartet 6302 (neues Rezept), 6311 "
+        "(Rezept zeigen) oder 6301 (Stammdaten). Bitte die GDT-Einstellung im Praxissystem prüfen.");
+    EXPECT_EQ(Fehler("Hallo Welt\r\n"),
+              "Die GDT-Datei des Praxissystems enthält keinen lesbaren Satz. Bitte die "
+              "GDT-Einstellung im Praxissystem prüfen.");
+    const std::string ohneName = "In der GDT-Datei fehlt der Name des Patienten (Feld 3101). Bitte die "
+                                 "GDT-Einstellung im Praxissystem prüfen.";
     EXPECT_EQ(Fehler(Z("8000", "6302") + "0153101\r\n" + Z("3000", "1")), ohneName);
 }
 
@@ -89,12 +93,14 @@ TEST(GdtLeser, ToleranteZeilen) {
     // Wrong length prefixes are read all the same; unreadable lines are counted once.
     a = Lesen("01380006302\r\n9993101Muster\r\nabcdefgh\r\n12\r\n" + Z("3000", "1") + Z("3103", "01011970"));
     EXPECT_EQ(a.Patient.Nachname, "Muster");
-    EXPECT_EQ(a.Hinweise, std::vector<std::string>{"2 Zeile(n) der GDT-Datei waren nicht lesbar und wurden übergangen."});
+    EXPECT_EQ(a.Hinweise,
+              std::vector<std::string>{"2 Zeile(n) der GDT-Datei waren nicht lesbar und wurden übergangen."});
 
     // Several records: the first accepted one is read.
     a = Lesen(Z("8000", "6310") + Z("3101", "Alt") + Anfrage());
     EXPECT_EQ(a.Patient.Nachname, "Muster");
-    EXPECT_EQ(a.Hinweise, std::vector<std::string>{"Die Datei enthält 2 Sätze; gelesen wurde der erste mit Satzart 6302."});
+    EXPECT_EQ(a.Hinweise, std::vector<std::string>{
+                              "Die Datei enthält 2 Sätze; gelesen wurde der erste mit Satzart 6302."});
 
     // Only the first field of an id counts, even when it is blank.
     a = Lesen(Anfrage(Z("3000", " ") + Z("3000", "4711") + Z("3103", "01011970")));
@@ -123,7 +129,8 @@ TEST(GdtLeser, DatumUndUhrzeit) {
     }
 
     // The request date falls back to 8432 but is always named 6200 in hints.
-    auto a = Lesen(Anfrage(Z("3000", "1") + Z("3103", "01011970") + Z("8432", "2026.12.16") + Z("8439", "093015")));
+    auto a = Lesen(
+        Anfrage(Z("3000", "1") + Z("3103", "01011970") + Z("8432", "2026.12.16") + Z("8439", "093015")));
     EXPECT_EQ(a.Datum, 2026y / December / 16d);
     EXPECT_EQ(a.Uhrzeit, Velmora::Core::TimeOfDay(9, 30, 15));
     a = Lesen(Anfrage(Z("3000", "1") + Z("3103", "01011970") + Z("6200", "161226")));
@@ -168,7 +175,8 @@ TEST(GdtLeser, WohnortUndGeschlecht) {
 
 TEST(GdtLeser, ErkenntDenZeichensatz) {
     const auto basis = [](std::string_view extra, std::string_view name = "M\x81ller") {
-        return Z("8000", "6302") + std::string(extra) + Z("3101", name) + Z("3000", "1") + Z("3103", "01011970");
+        return Z("8000", "6302") + std::string(extra) + Z("3101", name) + Z("3000", "1") +
+               Z("3103", "01011970");
     };
     const struct {
         std::string datei;
@@ -180,12 +188,12 @@ TEST(GdtLeser, ErkenntDenZeichensatz) {
         {basis("", "Mueller"), GdtZeichensatz::Utf8, GdtZeichensatz::Cp437, "Mueller"},
         {basis(Z("9206", "2")), GdtZeichensatz::Iso88591, GdtZeichensatz::Cp437, "Müller"},
         {basis(Z("9206", "1"), "M}ller"), GdtZeichensatz::Cp437, GdtZeichensatz::SiebenBit, "Müller"},
-        {basis(Z("9206", "3") + Z("9218", "03.50"), "M\xFCller"), GdtZeichensatz::Cp437, GdtZeichensatz::Iso885915,
-         "Müller"},
-        {basis(Z("9206", "3") + Z("9218", "02.10"), "M\xFCller"), GdtZeichensatz::Cp437, GdtZeichensatz::Iso88591,
-         "Müller"},
-        {basis(Z("9206", "3") + Z("9218", "02.10"), "\xA4"), GdtZeichensatz::Iso885915, GdtZeichensatz::Iso885915,
-         "€"},
+        {basis(Z("9206", "3") + Z("9218", "03.50"), "M\xFCller"), GdtZeichensatz::Cp437,
+         GdtZeichensatz::Iso885915, "Müller"},
+        {basis(Z("9206", "3") + Z("9218", "02.10"), "M\xFCller"), GdtZeichensatz::Cp437,
+         GdtZeichensatz::Iso88591, "Müller"},
+        {basis(Z("9206", "3") + Z("9218", "02.10"), "\xA4"), GdtZeichensatz::Iso885915,
+         GdtZeichensatz::Iso885915, "€"},
         {basis(Z("0001", "3.5"), "\xA4"), GdtZeichensatz::Cp437, GdtZeichensatz::Iso885915, "€"},
         {basis(Z("9206", "4") + Z("9218", "03.50")), GdtZeichensatz::Cp437, GdtZeichensatz::Cp437, "Müller"},
     };

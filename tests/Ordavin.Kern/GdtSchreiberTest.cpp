@@ -1,10 +1,7 @@
 #include <Ordavin.Kern/Gdt/GdtSchreiber.h>
-
 #include <Velmora.Core/Text.h>
-
-#include <gtest/gtest.h>
-
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <unistd.h>
 
@@ -62,11 +59,12 @@ GdtAntwort Minimal() {
 TEST(GdtSchreiber, SatzMitPflichtfeldernUndLaenge) {
     const auto satz = GdtSchreiber::Schreiben(Minimal(), GdtZeichensatz::Cp437);
     const auto zeilen = Zeilen(satz);
-    EXPECT_EQ(Kennungen(zeilen), (std::vector<std::string>{"8000", "8100", "9206", "9218", "3101", "8402", "6200",
-                                                            "6201", "8432", "8439"}));
+    EXPECT_EQ(Kennungen(zeilen), (std::vector<std::string>{"8000", "8100", "9206", "9218", "3101", "8402",
+                                                           "6200", "6201", "8432", "8439"}));
     EXPECT_EQ(Inhalte(zeilen, "8000"), std::vector<std::string>{"6310"});
-    EXPECT_EQ(Inhalte(zeilen, "8100"), std::vector<std::string>{std::string(5 - std::to_string(satz.size()).size(), '0') +
-                                                                 std::to_string(satz.size())});
+    EXPECT_EQ(Inhalte(zeilen, "8100"),
+              std::vector<std::string>{std::string(5 - std::to_string(satz.size()).size(), '0') +
+                                       std::to_string(satz.size())});
     EXPECT_EQ(Inhalte(zeilen, "9206"), std::vector<std::string>{"2"});
     EXPECT_EQ(Inhalte(zeilen, "9218"), std::vector<std::string>{"02.10"});
     EXPECT_EQ(Inhalte(zeilen, "8402"), std::vector<std::string>{"ALLG00"});
@@ -82,9 +80,9 @@ TEST(GdtSchreiber, SatzMitPflichtfeldernUndLaenge) {
     voll.Kennfeld = "  ";
     voll.PdfDatei = "/praxis/pdf/rezept.pdf";
     const auto z = Zeilen(GdtSchreiber::Schreiben(voll, GdtZeichensatz::Utf8));
-    EXPECT_EQ(Kennungen(z), (std::vector<std::string>{"8000", "8100", "8315", "8316", "9218", "3000", "3101", "3102",
-                                                       "3103", "8402", "6200", "6201", "8432", "8439", "6302", "6303",
-                                                       "6304", "6305"}));
+    EXPECT_EQ(Kennungen(z), (std::vector<std::string>{"8000", "8100", "8315", "8316", "9218", "3000", "3101",
+                                                      "3102", "3103", "8402", "6200", "6201", "8432", "8439",
+                                                      "6302", "6303", "6304", "6305"}));
     EXPECT_EQ(Inhalte(z, "3103"), std::vector<std::string>{"01051970"});
     EXPECT_EQ(Inhalte(z, "8402"), std::vector<std::string>{"ALLG00"});
     EXPECT_EQ(Inhalte(z, "6304"), std::vector<std::string>{"Chinesisches Rezept"});
@@ -108,7 +106,8 @@ TEST(GdtSchreiber, BefundzeilenWerdenUmbrochenUndBereinigt) {
     const std::string wort = "abcdefghi ";
     auto a = Minimal();
     a.Befundzeilen = {
-        wort + wort + wort + wort + wort + wort + wort + wort + wort + wort + wort + wort + wort, // 130 characters
+        wort + wort + wort + wort + wort + wort + wort + wort + wort + wort + wort + wort +
+            wort, // 130 characters
         std::string(70, 'w'),
         "eins\r\n\r\nzwei",
         "   ",
@@ -117,8 +116,8 @@ TEST(GdtSchreiber, BefundzeilenWerdenUmbrochenUndBereinigt) {
     };
     const auto befunde = Inhalte(Zeilen(GdtSchreiber::Schreiben(a, GdtZeichensatz::Cp437)), "6220");
     const auto sechs = wort + wort + wort + wort + wort + "abcdefghi";
-    EXPECT_EQ(befunde, (std::vector<std::string>{sechs, sechs, "abcdefghi", std::string(60, 'w'), std::string(10, 'w'),
-                                                  "eins", "zwei", "mit Tab"}));
+    EXPECT_EQ(befunde, (std::vector<std::string>{sechs, sechs, "abcdefghi", std::string(60, 'w'),
+                                                 std::string(10, 'w'), "eins", "zwei", "mit Tab"}));
 }
 
 TEST(GdtSchreiber, UmschreibenJeZeichensatz) {
@@ -139,7 +138,8 @@ TEST(GdtSchreiber, UmschreibenJeZeichensatz) {
         {"Tee 😀 €", GdtZeichensatz::Utf8, "Tee 😀 €"},
     };
     for (const auto& f : faelle)
-        EXPECT_EQ(GdtSchreiber::Umschreiben(f.text, GdtKodierungen::Kodierung(f.zeichensatz)), f.ergebnis) << f.text;
+        EXPECT_EQ(GdtSchreiber::Umschreiben(f.text, GdtKodierungen::Kodierung(f.zeichensatz)), f.ergebnis)
+            << f.text;
 
     auto a = Minimal();
     a.Patient.Nachname = "Müller";
@@ -157,7 +157,8 @@ TEST(GdtSchreiber, LangerInhaltWirdGekuerzt) {
     std::string umlaute;
     for (int i = 0; i < 600; ++i)
         umlaute += "ä";
-    const auto utf8 = GdtSchreiber::Zeile("6220", "x" + umlaute, GdtKodierungen::Kodierung(GdtZeichensatz::Utf8));
+    const auto utf8 =
+        GdtSchreiber::Zeile("6220", "x" + umlaute, GdtKodierungen::Kodierung(GdtZeichensatz::Utf8));
     EXPECT_EQ(utf8.size(), 998u);
     EXPECT_EQ(utf8.substr(0, 3), "998");
     EXPECT_TRUE(Velmora::Core::Text::IsValidUtf8(utf8));

@@ -116,7 +116,8 @@ TEST(MailVersand, AdresseGueltig) {
 }
 
 TEST(MailVersand, DomainsAusserhalbVonAsciiGehenAlsIdna) {
-    EXPECT_EQ(Postfach::AsciiDomain("rezepte@apotheke-müller.example"), "rezepte@xn--apotheke-mller-psb.example");
+    EXPECT_EQ(Postfach::AsciiDomain("rezepte@apotheke-müller.example"),
+              "rezepte@xn--apotheke-mller-psb.example");
     EXPECT_EQ(Postfach::AsciiDomain("müller@Apotheke.Example"), "müller@Apotheke.Example");
     EXPECT_EQ(Postfach::AsciiDomain("a@[192.0.2.1]"), "a@[192.0.2.1]");
     EXPECT_EQ(Postfach::AsciiDomain("a@-müller-.example"), std::nullopt);
@@ -129,8 +130,9 @@ TEST(MailVersand, DomainsAusserhalbVonAsciiGehenAlsIdna) {
     const auto nachricht = MailVersand::Nachricht(a);
     PruefeZeilen(nachricht);
     const auto kopf = Kopfteil(nachricht);
-    EXPECT_TRUE(std::all_of(kopf.begin(), kopf.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-        << kopf;
+    EXPECT_TRUE(std::all_of(kopf.begin(), kopf.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x80;
+    })) << kopf;
     const auto mail = Ordavin::Test::Zerlegen(nachricht);
     EXPECT_EQ(mail.Maengel, std::vector<std::string>{});
     EXPECT_EQ(mail.Kopf.at("To"),

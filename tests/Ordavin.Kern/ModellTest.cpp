@@ -3,7 +3,6 @@
 #include <Ordavin.Kern/Modell/Rezept.h>
 #include <Ordavin.Kern/Modell/Stammdaten.h>
 #include <Ordavin.Kern/Modell/Standardbehandler.h>
-
 #include <gtest/gtest.h>
 
 using namespace Ordavin::Kern::Modell;
@@ -12,8 +11,8 @@ using Velmora::Core::ToPrintable;
 
 namespace {
 
-PatientDaten Patient(std::optional<std::string> nummer, std::string nachname, std::optional<std::string> vorname,
-                     std::optional<year_month_day> geburt) {
+PatientDaten Patient(std::optional<std::string> nummer, std::string nachname,
+                     std::optional<std::string> vorname, std::optional<year_month_day> geburt) {
     PatientDaten p;
     p.Nummer = std::move(nummer);
     p.Nachname = std::move(nachname);
@@ -105,8 +104,13 @@ TEST(Modell, AbgeleiteteWerte) {
 TEST(Modell, GleichheitNachWert) {
     Rezept a;
     a.Geaendert = sys_days(2024y / May / 1d) + 10h;
-    a.Positionen = {Position{.DokumentId = 1, .Name = "Dang Gui", .Menge = Velmora::Core::Dezimal::Parse("1.5"),
-                             .Einheit = "g", .Rolle = {}, .Hinweis = {}, .AusRezeptur = {}}};
+    a.Positionen = {Position{.DokumentId = 1,
+                             .Name = "Dang Gui",
+                             .Menge = Velmora::Core::Dezimal::Parse("1.5"),
+                             .Einheit = "g",
+                             .Rolle = {},
+                             .Hinweis = {},
+                             .AusRezeptur = {}}};
     auto b = a;
     EXPECT_EQ(a, b);
     b.Positionen[0].Menge = Velmora::Core::Dezimal::Parse("1.50");
@@ -138,19 +142,21 @@ TEST(Modell, DruckformZeigtKeineGeheimnisse) {
     r.Datum = 2024y / May / 1d;
     r.Uhrzeit = Velmora::Core::TimeOfDay(9, 30, 0);
     r.Angelegt = sys_days(2024y / May / 1d) + 7h + 30min;
-    EXPECT_EQ(ToPrintable(r),
-              "Rezept { Id = , Art = rezept, Herkunft = Ordavin, Patient = , Datum = 01.05.2024, Uhrzeit = 09:30, "
-              "BehandlerId = , BehandlerName = , Rezeptart = Arzneimittel, Darreichungsform = Granulat, "
-              "Positionen = Liste, Rezepturen = Liste, AnzahlTagesdosen = , Einnahmehinweis = , "
-              "Zubereitungshinweis = , AltText = , AltOid = , DrucklayoutId = , "
-              "Angelegt = 01.05.2024 07:30:00 +00:00, Geaendert = 01.01.0001 00:00:00 +00:00, Arbeitsplatz = , "
-              "Stand = 0, Geloescht = , IstAltrezept = False }");
+    EXPECT_EQ(
+        ToPrintable(r),
+        "Rezept { Id = , Art = rezept, Herkunft = Ordavin, Patient = , Datum = 01.05.2024, Uhrzeit = 09:30, "
+        "BehandlerId = , BehandlerName = , Rezeptart = Arzneimittel, Darreichungsform = Granulat, "
+        "Positionen = Liste, Rezepturen = Liste, AnzahlTagesdosen = , Einnahmehinweis = , "
+        "Zubereitungshinweis = , AltText = , AltOid = , DrucklayoutId = , "
+        "Angelegt = 01.05.2024 07:30:00 +00:00, Geaendert = 01.01.0001 00:00:00 +00:00, Arbeitsplatz = , "
+        "Stand = 0, Geloescht = , IstAltrezept = False }");
 
     Drucklayout d;
     d.RandOben = 12.3f;
     EXPECT_NE(ToPrintable(d).find("RandOben = 12,3, "), std::string::npos) << ToPrintable(d);
     Versandeintrag e;
-    EXPECT_NE(ToPrintable(e).find("Status = 0, "), std::string::npos) << "a number that is no member prints as such";
+    EXPECT_NE(ToPrintable(e).find("Status = 0, "), std::string::npos)
+        << "a number that is no member prints as such";
     Praxisdaten p;
     p.Logo = std::vector<std::uint8_t>{1, 2, 3};
     EXPECT_NE(ToPrintable(p).find("Logo = Bytes, "), std::string::npos);

@@ -2,9 +2,7 @@
 
 #include <Ordavin.Kern/Sicherheit/Praxisschluessel.h>
 #include <Ordavin.Kern/Sicherheit/PraxisschluesselAbgleich.h>
-
 #include <gtest/gtest.h>
-
 #include <thread>
 
 using namespace Ordavin::Kern::Sicherheit;
@@ -45,7 +43,8 @@ TEST(PraxisschluesselAbgleich, StandJeSchluessel) {
     EXPECT_EQ(PraxisschluesselAbgleich::Stand(*db, eigener, {}), PraxisschluesselStand::Anderer);
 
     // In step: the same key back, nothing written.
-    EXPECT_EQ(PraxisschluesselAbgleich::Sicherstellen(*db, praxis, "Labor", {}), std::make_pair(praxis, false));
+    EXPECT_EQ(PraxisschluesselAbgleich::Sicherstellen(*db, praxis, "Labor", {}),
+              std::make_pair(praxis, false));
     EXPECT_EQ(Feld(db, "arbeitsplatz"), "Empfang");
 
     try {
@@ -72,7 +71,8 @@ TEST(PraxisschluesselAbgleich, EigenerSchluesselWirdDerErsteDerPraxis) {
     ORDAVIN_BRAUCHT_MONGO();
     TestDatenbank db;
     const auto eigener = Praxisschluessel::Neu();
-    EXPECT_EQ(PraxisschluesselAbgleich::Sicherstellen(*db, eigener, "Empfang", {}), std::make_pair(eigener, false));
+    EXPECT_EQ(PraxisschluesselAbgleich::Sicherstellen(*db, eigener, "Empfang", {}),
+              std::make_pair(eigener, false));
     EXPECT_EQ(PraxisschluesselAbgleich::Stand(*db, eigener, {}), PraxisschluesselStand::Passt);
 }
 
@@ -87,7 +87,8 @@ TEST(PraxisschluesselAbgleich, VonGleichzeitigenErstenGewinntGenauEiner) {
         for (int i = 0; i < anzahl; ++i)
             arbeitsplaetze.emplace_back([&, i] {
                 try {
-                    auto [s, neu] = PraxisschluesselAbgleich::Sicherstellen(*db, std::nullopt, "AP" + std::to_string(i), {});
+                    auto [s, neu] = PraxisschluesselAbgleich::Sicherstellen(*db, std::nullopt,
+                                                                            "AP" + std::to_string(i), {});
                     if (neu)
                         schluessel[i] = s;
                 } catch (const PraxisschluesselFehler& f) {
@@ -110,7 +111,9 @@ TEST(PraxisschluesselAbgleich, VonGleichzeitigenErstenGewinntGenauEiner) {
 TEST(PraxisschluesselAblage, PruefwertDerKeinTextIstZaehltNicht) {
     ORDAVIN_BRAUCHT_MONGO();
     TestDatenbank db;
-    db->Sammlung("einstellungen").Einfuegen(BsonDokument::AusJson(R"({"_id": "praxisschluessel", "pruefwert": 12})"), {});
+    db->Sammlung("einstellungen")
+        .Einfuegen(BsonDokument::AusJson(R"({"_id": "praxisschluessel", "pruefwert": 12})"), {});
     EXPECT_EQ(db->Praxisschluessel().Pruefwert({}), std::nullopt);
-    EXPECT_EQ(PraxisschluesselAbgleich::Stand(*db, Praxisschluessel::Neu(), {}), PraxisschluesselStand::NochKeiner);
+    EXPECT_EQ(PraxisschluesselAbgleich::Stand(*db, Praxisschluessel::Neu(), {}),
+              PraxisschluesselStand::NochKeiner);
 }

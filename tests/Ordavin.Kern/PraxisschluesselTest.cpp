@@ -18,7 +18,9 @@ constexpr std::string_view PruefwertDesSchluessels = "TsDeCRqsIgE007hdqr5l0bkynR
 // Nonce A0..AB, the secret "Grüße, Kennwort!".
 constexpr std::string_view Umschlag = "v1:oKGio6SlpqeoqaqryhqyiAn1uoiIIwDN/XFOXaFqv5GGVGeTQi7ivWkNr6wEjQ==";
 
-std::string SchluesselDerLaenge(std::size_t laenge) { return Base64::Encode(std::string(laenge, 'k')); }
+std::string SchluesselDerLaenge(std::size_t laenge) {
+    return Base64::Encode(std::string(laenge, 'k'));
+}
 
 } // namespace
 

@@ -260,7 +260,8 @@ TEST(RezeptAblage, ZwanzigGleichzeitigeNeueRezepte) {
         std::vector<std::jthread> faeden;
         for (int i = 0; i < 20; ++i)
             faeden.emplace_back([&, i] {
-                ergebnisse[i] = db->Rezepte().Speichern(Neues(Eva, 2026y / December / 16d, {9, i, 0}), "AP", {});
+                ergebnisse[i] =
+                    db->Rezepte().Speichern(Neues(Eva, 2026y / December / 16d, {9, i, 0}), "AP", {});
             });
     }
     std::set<std::string> ids;
@@ -301,11 +302,14 @@ TEST(RezeptAblage, FindenFuerEineGdtAnfrage) {
 
 TEST(RezeptAblage, FindenFilterAufBsonEbene) {
     const auto filter = RezeptAblage::FindenFilter(Eva, 2026y / December / 16d, "14:30");
-    EXPECT_EQ(filter.AlsJson(), BsonDokument::AusJson(R"({"datum": "2026-12-16", "geloescht": {"$exists": false},
-        "patient.nummer": "4711", "uhrzeit": {"$regularExpression": {"pattern": "^14:30:", "options": ""}}})").AlsJson());
+    EXPECT_EQ(filter.AlsJson(),
+              BsonDokument::AusJson(R"({"datum": "2026-12-16", "geloescht": {"$exists": false},
+        "patient.nummer": "4711", "uhrzeit": {"$regularExpression": {"pattern": "^14:30:", "options": ""}}})")
+                  .AlsJson());
     EXPECT_EQ(RezeptAblage::FindenFilter(Ohne, 2026y / December / 16d, "").AlsJson(),
               BsonDokument::AusJson(R"({"datum": "2026-12-16", "geloescht": {"$exists": false},
-        "patientSchluessel": "N|WEIß|JÜRGEN|1960-02-01"})").AlsJson());
+        "patientSchluessel": "N|WEIß|JÜRGEN|1960-02-01"})")
+                  .AlsJson());
 }
 
 TEST(RezeptAblage, PapierkorbHinUndZurueck) {
@@ -370,9 +374,12 @@ TEST(RezeptAblage, UebernahmeUndAltnummern) {
 }
 
 TEST(RezeptAblage, Suchwoerter) {
-    EXPECT_EQ(RezeptAblage::Suchwoerter(" Muster, 1.2.1960 "), (std::vector<std::string>{"Muster", "1960-02-01"}));
-    EXPECT_EQ(RezeptAblage::Suchwoerter("01021960,01.02.1960"), (std::vector<std::string>{"1960-02-01", "1960-02-01"}));
-    EXPECT_EQ(RezeptAblage::Suchwoerter("31.2.1960 1.2.60"), (std::vector<std::string>{"31.2.1960", "1.2.60"}));
+    EXPECT_EQ(RezeptAblage::Suchwoerter(" Muster, 1.2.1960 "),
+              (std::vector<std::string>{"Muster", "1960-02-01"}));
+    EXPECT_EQ(RezeptAblage::Suchwoerter("01021960,01.02.1960"),
+              (std::vector<std::string>{"1960-02-01", "1960-02-01"}));
+    EXPECT_EQ(RezeptAblage::Suchwoerter("31.2.1960 1.2.60"),
+              (std::vector<std::string>{"31.2.1960", "1.2.60"}));
     EXPECT_TRUE(RezeptAblage::Suchwoerter(" , ,, ").empty());
     EXPECT_EQ(RezeptAblage::RegexWoertlich("a.b(c)ä"), "a\\.b\\(c\\)ä");
 }
@@ -396,7 +403,8 @@ TEST(RezeptAblage, PatientenlistePipelineAufBsonEbene) {
         "4": {"$limit": {"$numberLong": "50"}}})");
     EXPECT_EQ(pipeline.AlsJson(), erwartet.AlsJson());
     // Commas only: no search condition at all.
-    EXPECT_EQ(RezeptAblage::PatientenPipeline(" , ", 50).AlsJson(), RezeptAblage::PatientenPipeline(std::nullopt, 50).AlsJson());
+    EXPECT_EQ(RezeptAblage::PatientenPipeline(" , ", 50).AlsJson(),
+              RezeptAblage::PatientenPipeline(std::nullopt, 50).AlsJson());
 }
 
 TEST(RezeptAblage, PatientenlisteAufDemServer) {
@@ -410,9 +418,9 @@ TEST(RezeptAblage, PatientenlisteAufDemServer) {
     ablage.Speichern(Neues(Eva, 2024y / February / 10d, {9, 0, 0}), std::nullopt, {});
     ablage.Speichern(Neues(spaeter, 2024y / February / 10d, {11, 0, 0}), std::nullopt, {});
     ablage.Speichern(Neues(Ohne, 2024y / January / 5d, {9, 0, 0}), std::nullopt, {});
-    const auto geloescht = ablage.Speichern(Neues(Patient("9", "Zander", "Ute", 1980y / July / 7d), 2024y / July / 7d,
-                                                  {9, 0, 0}),
-                                           std::nullopt, {});
+    const auto geloescht = ablage.Speichern(
+        Neues(Patient("9", "Zander", "Ute", 1980y / July / 7d), 2024y / July / 7d, {9, 0, 0}), std::nullopt,
+        {});
     ablage.InPapierkorb(*geloescht.Id, {});
     auto punkt = Patient("12", "a.b(", "x", 1990y / January / 1d);
     ablage.Speichern(Neues(punkt, 2024y / March / 3d, {9, 0, 0}), std::nullopt, {});

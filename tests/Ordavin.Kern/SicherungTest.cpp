@@ -666,7 +666,9 @@ TEST(Datensicherung, WeistBeschaedigteArchiveZurueckBevorEtwasVerworfenWird) {
          {{"rezepte.bson", gut}, {"sicherung.json", MitSammlungen(R"("rezepte": 2)")}},
          "Die Sicherung ist beschädigt (die Sammlung „rezepte“ hat 1 statt 2 Dokumente). Bitte eine andere "
          "Sicherung nehmen."},
-        {"nicht gelistete Sammlung", {{"rezepte.bson", gut}, {"sicherung.json", m}}, UngueltigerEintrag("rezepte.bson")},
+        {"nicht gelistete Sammlung",
+         {{"rezepte.bson", gut}, {"sicherung.json", m}},
+         UngueltigerEintrag("rezepte.bson")},
         {"Eintrag in Großbuchstaben", {{"A.BSON", gut}, {"sicherung.json", m}}, UngueltigerEintrag("A.BSON")},
         {"Textdatei", {{"liesmich.txt", "Hallo"}, {"sicherung.json", m}}, UngueltigerEintrag("liesmich.txt")},
         {"Ordner", {{"ordner/", ""}, {"sicherung.json", m}}, UngueltigerEintrag("ordner/")},
@@ -836,7 +838,8 @@ TEST(Datensicherung, WasDerServerAbweistWirdVorDemVerwerfenGefundenUndDieAltenDa
          {{"a.bson", doc(R"({"_id": 1})")},
           {"rezepte.bson", doc(R"({"_id": 1, "p": {"": 2}})")},
           {"sicherung.json", MitSammlungen(R"("a": 1, "rezepte": 1)")}},
-         "Die Sicherung ist beschädigt (die Sammlung „rezepte“ enthält ein Feld ohne Namen). Bitte eine andere "
+         "Die Sicherung ist beschädigt (die Sammlung „rezepte“ enthält ein Feld ohne Namen). Bitte eine "
+         "andere "
          "Sicherung nehmen."},
         {"Name ..",
          {{"...bson", doc(R"({"_id": 1})")}, {"sicherung.json", MitSammlungen(R"("..": 1)")}},

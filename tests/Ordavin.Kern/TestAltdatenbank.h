@@ -34,7 +34,8 @@ public:
     explicit TestAltdatenbank(const std::string& kodierung = "UTF8")
         : name_(EindeutigerName("ordavin_alt")), server_(*PostgresAngaben()) {
         auto verbindung = Kern::Altdaten::PgVerbindung::Oeffnen(server_, {});
-        std::string befehl = "CREATE DATABASE " + Kern::Altdaten::PgBezeichner(name_) + " ENCODING '" + kodierung + "'";
+        std::string befehl =
+            "CREATE DATABASE " + Kern::Altdaten::PgBezeichner(name_) + " ENCODING '" + kodierung + "'";
         if (kodierung != "UTF8")
             befehl += " TEMPLATE template0 LC_COLLATE 'C' LC_CTYPE 'C'";
         verbindung.Ausfuehren(befehl, {});

@@ -36,8 +36,8 @@ public:
     TestDatenbank() : angaben_(TestAngaben()), db_(std::make_unique<Kern::Datenbank::Datenbank>(angaben_)) {}
     ~TestDatenbank() {
         try {
-            db_->Verbindung().Befehl(angaben_.Datenbankname, Kern::Datenbank::BsonDokument::AusJson(R"({"dropDatabase": 1})"),
-                                     {});
+            db_->Verbindung().Befehl(angaben_.Datenbankname,
+                                     Kern::Datenbank::BsonDokument::AusJson(R"({"dropDatabase": 1})"), {});
         } catch (...) {
         }
     }

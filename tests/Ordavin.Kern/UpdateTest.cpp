@@ -378,7 +378,10 @@ TEST_F(Glue, TheHookLogsItsOutcomeButNeverFails) {
         std::function<Plattform::ProzessErgebnis()> antwort;
         const char* zeile; // nullptr: nothing logged
     } faelle[] = {
-        {"Gruppe fehlt", [] { return Plattform::ProzessErgebnis{1, "setfacl: Invalid argument"}; },
+        {"Gruppe fehlt",
+         [] {
+             return Plattform::ProzessErgebnis{1, "setfacl: Invalid argument"};
+         },
          "[Warnung] Ordner /opt/ordavin für alle Benutzer freigegeben (setfacl 1)"},
         {"hängt",
          []() -> Plattform::ProzessErgebnis { throw Plattform::ProzessZeitueberschreitung("zu lang"); },

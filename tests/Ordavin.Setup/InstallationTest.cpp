@@ -337,7 +337,8 @@ TEST(Installation, AGroupMemberWhoKeepsReplacingCurrentDuringASecondInstallNever
         const auto zeilen = Zeilen(t.marke);
         ASSERT_FALSE(zeilen.empty());
         EXPECT_EQ(fs::path(zeilen.front()).parent_path().parent_path(), t.programme) << zeilen.front();
-        EXPECT_TRUE(zeilen.front().starts_with((t.programme / ".Ordavin-Root.neu-").string())) << zeilen.front();
+        EXPECT_TRUE(zeilen.front().starts_with((t.programme / ".Ordavin-Root.neu-").string()))
+            << zeilen.front();
     }
     EXPECT_TRUE(DateiLesen(t.ordner / "1.1.0" / "ordavin") == DateiLesen(SETUP_PROBE)) << "the real program";
     EXPECT_EQ(Inhalt(t.programme), (std::vector<std::string>{"Ordavin", "Ordavin-Root"})) << "no leftovers";

@@ -313,13 +313,15 @@ TEST(SetupProgramm, ACutOrDamagedDownloadEndsWith2AndTheMessageBeforeAnythingIsW
         {"ohne die Ressource", ganz.substr(0, ganz.size() - probe.size() - 92)},
         {"ein Byte der Ressource gekippt", gekippt(ganz.size() - 92 - probe.size() / 2)},
         // The digest is hex and read without regard to case: another digit, not another case, damages it.
-        {"eine Ziffer der Prüfsumme geändert", [&] {
+        {"eine Ziffer der Prüfsumme geändert",
+         [&] {
              auto text = ganz;
              auto& ziffer = text[text.size() - 40];
              ziffer = ziffer == '0' ? '1' : '0';
              return text;
          }()},
-        {"Länge zu groß", [&] {
+        {"Länge zu groß",
+         [&] {
              auto text = ganz;
              text.replace(text.size() - 92, 20, "99999999999999999999");
              return text;

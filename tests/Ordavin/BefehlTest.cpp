@@ -3,15 +3,12 @@
 #include "Warten.h"
 
 #include <Ordavin.Kern/Datenbank/MongoFehler.h>
-#include <mongoc/mongoc.h>
-
 #include <QPromise>
 #include <QtConcurrent/QtConcurrentRun>
-
-#include <gtest/gtest.h>
-
 #include <cerrno>
 #include <functional>
+#include <gtest/gtest.h>
+#include <mongoc/mongoc.h>
 #include <stdexcept>
 #include <system_error>
 
@@ -62,60 +59,59 @@ TEST_P(Werfen, EinBefehlDerWirftZeigtSeinenFehlerUndLaeuftWieder) {
 
 INSTANTIATE_TEST_SUITE_P(
     SyncUndAsync, Werfen,
-    ::testing::Values(
-        Wurffall{"Sync",
-                 [](int& laeufe, Anzeige& anzeige) {
-                     return Befehl::sync(
-                         [&] {
-                             ++laeufe;
-                             throw std::runtime_error("Die Datenbank antwortet nicht.");
-                         },
-                         anzeige.ziel(), {}, nullptr);
-                 },
-                 QStringLiteral("Die Datenbank antwortet nicht.")},
-        Wurffall{"SyncMitFremdemWurf",
-                 [](int& laeufe, Anzeige& anzeige) {
-                     return Befehl::sync(
-                         [&] {
-                             ++laeufe;
-                             throw 42;
-                         },
-                         anzeige.ziel(), {}, nullptr);
-                 },
-                 QStringLiteral("Ein unerwarteter Fehler ist aufgetreten.")},
-        Wurffall{"AsyncBeimStart",
-                 [](int& laeufe, Anzeige& anzeige) {
-                     return Befehl::async(
-                         [&]() -> QFuture<void> {
-                             ++laeufe;
-                             throw std::runtime_error("Kein Drucker.");
-                         },
-                         anzeige.ziel(), {}, nullptr);
-                 },
-                 QStringLiteral("Kein Drucker.")},
-        Wurffall{"AsyncImHintergrund",
-                 [](int& laeufe, Anzeige& anzeige) {
-                     return Befehl::async(
-                         [&] {
-                             ++laeufe;
-                             return QtConcurrent::run(
-                                 [] { throw std::runtime_error("Zeitüberschreitung"); });
-                         },
-                         anzeige.ziel(), {}, nullptr);
-                 },
-                 QStringLiteral("Zeitüberschreitung")},
-        Wurffall{"AsyncInDerFortsetzung",
-                 [](int& laeufe, Anzeige& anzeige) {
-                     return Befehl::async(
-                         [&] {
-                             ++laeufe;
-                             return QtConcurrent::run([] { return 1; }).then([](int) {
-                                 throw std::invalid_argument("Ungültige Antwort");
-                             });
-                         },
-                         anzeige.ziel(), {}, nullptr);
-                 },
-                 QStringLiteral("Ungültige Antwort")}),
+    ::testing::Values(Wurffall{"Sync",
+                               [](int& laeufe, Anzeige& anzeige) {
+                                   return Befehl::sync(
+                                       [&] {
+                                           ++laeufe;
+                                           throw std::runtime_error("Die Datenbank antwortet nicht.");
+                                       },
+                                       anzeige.ziel(), {}, nullptr);
+                               },
+                               QStringLiteral("Die Datenbank antwortet nicht.")},
+                      Wurffall{"SyncMitFremdemWurf",
+                               [](int& laeufe, Anzeige& anzeige) {
+                                   return Befehl::sync(
+                                       [&] {
+                                           ++laeufe;
+                                           throw 42;
+                                       },
+                                       anzeige.ziel(), {}, nullptr);
+                               },
+                               QStringLiteral("Ein unerwarteter Fehler ist aufgetreten.")},
+                      Wurffall{"AsyncBeimStart",
+                               [](int& laeufe, Anzeige& anzeige) {
+                                   return Befehl::async(
+                                       [&]() -> QFuture<void> {
+                                           ++laeufe;
+                                           throw std::runtime_error("Kein Drucker.");
+                                       },
+                                       anzeige.ziel(), {}, nullptr);
+                               },
+                               QStringLiteral("Kein Drucker.")},
+                      Wurffall{"AsyncImHintergrund",
+                               [](int& laeufe, Anzeige& anzeige) {
+                                   return Befehl::async(
+                                       [&] {
+                                           ++laeufe;
+                                           return QtConcurrent::run(
+                                               [] { throw std::runtime_error("Zeitüberschreitung"); });
+                                       },
+                                       anzeige.ziel(), {}, nullptr);
+                               },
+                               QStringLiteral("Zeitüberschreitung")},
+                      Wurffall{"AsyncInDerFortsetzung",
+                               [](int& laeufe, Anzeige& anzeige) {
+                                   return Befehl::async(
+                                       [&] {
+                                           ++laeufe;
+                                           return QtConcurrent::run([] { return 1; }).then([](int) {
+                                               throw std::invalid_argument("Ungültige Antwort");
+                                           });
+                                       },
+                                       anzeige.ziel(), {}, nullptr);
+                               },
+                               QStringLiteral("Ungültige Antwort")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Befehl, SystemUndDatenbankfehlerSprechenDeutsch) {
@@ -130,8 +126,9 @@ TEST(Befehl, SystemUndDatenbankfehlerSprechenDeutsch) {
          std::make_exception_ptr(Ordavin::Kern::Datenbank::MongoFehler(
              MONGOC_ERROR_SERVER_SELECTION, MONGOC_ERROR_SERVER_SELECTION_FAILURE,
              "No suitable servers found: `serverSelectionTimeoutMS` expired")),
-         QStringLiteral("Die Datenbank ist nicht erreichbar. Läuft der Datenbankdienst auf dem Praxisrechner, "
-                        "und ist der Rechner im Netz erreichbar?")},
+         QStringLiteral(
+             "Die Datenbank ist nicht erreichbar. Läuft der Datenbankdienst auf dem Praxisrechner, "
+             "und ist der Rechner im Netz erreichbar?")},
         {"eigene Meldung", std::make_exception_ptr(std::runtime_error("Das Rezept fehlt.")),
          QStringLiteral("Das Rezept fehlt.")},
     };

@@ -46,7 +46,10 @@ TEST(Bildschirmplatz, EinFensterBleibtMitSeinemRahmenImArbeitsbereich) {
         {"links hinaus", {-7, 200}, {700, 500}, {0, 0, 1366, 768}, {8, 200}},
         {"rechts hinaus", {900, 200}, {700, 500}, {0, 0, 1366, 768}, {658, 200}},
         {"unter einer Leiste oben", {100, 10}, {600, 400}, {0, 28, 1366, 740}, {100, 60}},
-        {"höher als der Bereich: die Titelleiste bleibt sichtbar", {10, -86}, {1350, 800}, {0, 0, 1366, 768},
+        {"höher als der Bereich: die Titelleiste bleibt sichtbar",
+         {10, -86},
+         {1350, 800},
+         {0, 0, 1366, 768},
          {8, 32}},
     };
     for (const auto& fall : faelle) {

@@ -533,12 +533,14 @@ TEST(Dateiwahl, DieSpeicherwahlGibtDenGewaehltenPfadOderBeimAbbrechenNichts) {
     Besitzer besitzer;
     Kern::Test::TemporaererOrdner ordner;
     const auto pfad = QString::fromStdString(ordner.Pfad().string());
-    auto abgebrochen = besitzer.dialoge.DateipfadWaehlen(QStringLiteral("Importdatei"), pfad + "/TCM2PVS.gdt");
+    auto abgebrochen =
+        besitzer.dialoge.DateipfadWaehlen(QStringLiteral("Importdatei"), pfad + "/TCM2PVS.gdt");
     auto* wahl = erwarteFenster(QStringLiteral("Importdatei"));
     ASSERT_NE(wahl, nullptr);
     EXPECT_EQ(element(wahl, QStringLiteral("dateiname"))->property("text").toString(), "TCM2PVS.gdt");
     EXPECT_EQ(element(wahl, QStringLiteral("ordner"))->property("text").toString(), pfad);
-    EXPECT_EQ(element(wahl, QStringLiteral("dateityp"))->property("text").toString(), "GDT-Dateien (*.gdt *.*)");
+    EXPECT_EQ(element(wahl, QStringLiteral("dateityp"))->property("text").toString(),
+              "GDT-Dateien (*.gdt *.*)");
     taste(wahl, Qt::Key_Escape);
     ASSERT_TRUE(fertig(abgebrochen));
     EXPECT_EQ(abgebrochen.result(), std::nullopt);
@@ -554,7 +556,8 @@ TEST(Dateiwahl, DieSpeicherwahlGibtDenGewaehltenPfadOderBeimAbbrechenNichts) {
 
     // A PDF: the extension is added, and a file of that name is replaced only after the question.
     std::ofstream((ordner.Pfad() / "Rezept.pdf").string()) << "%PDF";
-    auto pdf = besitzer.dialoge.PdfSpeichern(QStringLiteral("Als PDF speichern"), QStringLiteral("Rezept.pdf"));
+    auto pdf =
+        besitzer.dialoge.PdfSpeichern(QStringLiteral("Als PDF speichern"), QStringLiteral("Rezept.pdf"));
     wahl = erwarteFenster(QStringLiteral("Als PDF speichern"));
     ASSERT_NE(wahl, nullptr);
     auto* name = element(wahl, QStringLiteral("dateiname"));
@@ -567,7 +570,8 @@ TEST(Dateiwahl, DieSpeicherwahlGibtDenGewaehltenPfadOderBeimAbbrechenNichts) {
     EXPECT_EQ(pdf.result(), pfad + "/Rezept.pdf");
 
     // A folder that does not exist is said, and the picker comes back with the name.
-    auto fehlt = besitzer.dialoge.PdfSpeichern(QStringLiteral("Als PDF speichern"), QStringLiteral("Rezept.pdf"));
+    auto fehlt =
+        besitzer.dialoge.PdfSpeichern(QStringLiteral("Als PDF speichern"), QStringLiteral("Rezept.pdf"));
     wahl = erwarteFenster(QStringLiteral("Als PDF speichern"));
     element(wahl, QStringLiteral("dateiname"))->setProperty("text", pfad + "/gibt/es/nicht.pdf");
     taste(wahl, Qt::Key_Return);
@@ -576,7 +580,8 @@ TEST(Dateiwahl, DieSpeicherwahlGibtDenGewaehltenPfadOderBeimAbbrechenNichts) {
     taste(meldung, Qt::Key_Return);
     wahl = erwarteFenster(QStringLiteral("Als PDF speichern"));
     ASSERT_NE(wahl, nullptr);
-    EXPECT_EQ(element(wahl, QStringLiteral("dateiname"))->property("text").toString(), pfad + "/gibt/es/nicht.pdf");
+    EXPECT_EQ(element(wahl, QStringLiteral("dateiname"))->property("text").toString(),
+              pfad + "/gibt/es/nicht.pdf");
     taste(wahl, Qt::Key_Escape);
     ASSERT_TRUE(fertig(fehlt));
     EXPECT_EQ(fehlt.result(), std::nullopt);
@@ -590,7 +595,8 @@ TEST(Dateiwahl, DerNameWirdZumPfadImOrdnerDerWahl) {
     EXPECT_EQ(pdf.Ziel(QStringLiteral("/srv/a"), QStringLiteral("/tmp/y.pdf")), "/tmp/y.pdf");
     EXPECT_EQ(pdf.Ziel(QStringLiteral("/srv/a"), QStringLiteral("~/z")), QDir::homePath() + "/z.pdf");
     const auto gdt = Dateiwahl::Dateipfad(QStringLiteral("GDT"), std::nullopt);
-    EXPECT_EQ(gdt.Ziel(QStringLiteral("/srv/a"), QStringLiteral("PVS2TCM")), "/srv/a/PVS2TCM") << "no extension of its own";
+    EXPECT_EQ(gdt.Ziel(QStringLiteral("/srv/a"), QStringLiteral("PVS2TCM")), "/srv/a/PVS2TCM")
+        << "no extension of its own";
 }
 
 } // namespace

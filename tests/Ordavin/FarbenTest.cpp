@@ -1,15 +1,13 @@
 #include "Ordavin/Themes/Farben.h"
-#include "Ordavin/Themes/Themenvariante.h"
 
+#include "Ordavin/Themes/Themenvariante.h"
 #include "Probefenster.h"
 
 #include <QDBusVariant>
 #include <QGuiApplication>
 #include <QMetaProperty>
 #include <QPalette>
-
 #include <gtest/gtest.h>
-
 #include <optional>
 #include <set>
 
@@ -126,9 +124,9 @@ struct Variantenfall {
 
 TEST(Themenvariante, DasPortalEntscheidetWoEsEinenWunschNenntSonstDieHelligkeitDerPalette) {
     const Variantenfall faelle[] = {
-        {1u, false, true},           {1u, true, true},           {2u, true, false},
-        {2u, false, false},          {0u, true, true},           {0u, false, false},
-        {std::nullopt, true, true},  {std::nullopt, false, false}, {7u, true, true},
+        {1u, false, true}, {1u, true, true},   {2u, true, false},          {2u, false, false},
+        {0u, true, true},  {0u, false, false}, {std::nullopt, true, true}, {std::nullopt, false, false},
+        {7u, true, true},
     };
     for (const auto& fall : faelle) {
         SCOPED_TRACE(testing::Message() << fall.portal.value_or(99) << " " << fall.paletteDunkel);

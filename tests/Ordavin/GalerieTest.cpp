@@ -3,13 +3,12 @@
 #include <QDir>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
-
 #include <gtest/gtest.h>
 
 namespace {
 
-using Ordavin::Themes::Farbschluessel;
 using Ordavin::Themes::Farben;
+using Ordavin::Themes::Farbschluessel;
 
 struct Variante {
     bool dunkel;

@@ -1,6 +1,6 @@
-#include "Ordavin/Programminfo.h"
 #include "Ordavin/ViewModels/InfoSeiteViewModel.h"
 
+#include "Ordavin/Programminfo.h"
 #include "Probedialoge.h"
 #include "Warten.h"
 

@@ -1,10 +1,8 @@
 #include "Ordavin/Themes/Farben.h"
 #include "Ordavin/Themes/Flaeche.h"
-
 #include "Probefenster.h"
 
 #include <QQuickItem>
-
 #include <gtest/gtest.h>
 
 namespace {

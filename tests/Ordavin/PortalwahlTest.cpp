@@ -196,9 +196,9 @@ TEST(Portalwahl, EinPortalOhneDateiauswahlLaesstDieEigeneZeigen) {
     // The portal's name without a file chooser behind it.
     ASSERT_TRUE(dienst.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
     ASSERT_TRUE(Ordavin::Tests::warten([&] { return Portalwahl::Angeboten(klient); }, 3000));
-    const auto ausgang = Fragen(klient, Dateiwahl::Speichern(QStringLiteral("Sicherung speichern"),
-                                                             QStringLiteral("a.zip"), QStringLiteral("zip"),
-                                                             std::nullopt, std::nullopt));
+    const auto ausgang =
+        Fragen(klient, Dateiwahl::Speichern(QStringLiteral("Sicherung speichern"), QStringLiteral("a.zip"),
+                                            QStringLiteral("zip"), std::nullopt, std::nullopt));
     EXPECT_TRUE(ausgang.fertig);
     EXPECT_TRUE(ausgang.fehlgeschlagen);
 }

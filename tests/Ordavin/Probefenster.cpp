@@ -4,7 +4,6 @@
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QTest>
-
 #include <functional>
 
 namespace Ordavin::Tests {

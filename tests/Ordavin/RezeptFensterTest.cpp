@@ -503,8 +503,8 @@ TEST(RezeptVorlagen, TrefferKarteDosisUndTextbaustein) {
         EXPECT_TRUE(zweite.sichtbar("uebernehmen"));
         EXPECT_FALSE(zweite.sichtbar("grund"));
         // The longest date beside the button in the editor's side column is read whole.
-        VorlageViewModel datum("Donnerstag, 17. Dezember 2026", std::nullopt, "Gan Cao 6 g", true, std::nullopt,
-                               [] {});
+        VorlageViewModel datum("Donnerstag, 17. Dezember 2026", std::nullopt, "Gan Cao 6 g", true,
+                               std::nullopt, [] {});
         Vorlage dritte("VorlagenKarte", &datum, 340);
         EXPECT_FALSE(dritte.element("titel")->property("truncated").toBool());
         EXPECT_TRUE(textGanzSichtbar(dritte.element("titel")));

@@ -1,8 +1,8 @@
-#include "Ordavin/Themes/Farben.h"
 #include "Ordavin/Themes/Stil.h"
 
-#include <gtest/gtest.h>
+#include "Ordavin/Themes/Farben.h"
 
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace {

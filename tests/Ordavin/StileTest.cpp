@@ -1,7 +1,6 @@
 #include "Ordavin/Themes/Stile.h"
 
 #include <gtest/gtest.h>
-
 #include <optional>
 #include <string>
 #include <vector>
@@ -108,7 +107,9 @@ INSTANTIATE_TEST_SUITE_P(
         Fall{"haupt_gesperrt_text", {k("Button", "haupt", Gesperrt)}, Vordergrund, HauptknopfTextBrush},
         Fall{"haupt_gesperrt_deckkraft", {k("Button", "haupt", Gesperrt)}, Deckkraft, 0.45},
         Fall{"haupt_deckkraft", {k("Button", "haupt")}, Deckkraft, std::nullopt},
-        Fall{"haupt_gedrueckt", {k("Button", "haupt", Zeiger | Gedrueckt)}, Hintergrund,
+        Fall{"haupt_gedrueckt",
+             {k("Button", "haupt", Zeiger | Gedrueckt)},
+             Hintergrund,
              HauptknopfGedruecktBrush},
         Fall{"knopf_gesperrt_grund", {k("Button", "knopf", Gesperrt)}, Hintergrund, KnopfBrush},
         Fall{"knopf_gesperrt_deckkraft", {k("Button", "knopf", Gesperrt)}, Deckkraft, 0.5},
@@ -126,16 +127,22 @@ INSTANTIATE_TEST_SUITE_P(
         Fall{"erstes_rand", {leiste, k("RadioButton", "segment", 0, true)}, Randstaerke, ohneRechts},
         Fall{"mitte_ecken", {leiste, k("RadioButton", "segment")}, Eckenradius, Ecken{}},
         Fall{"mitte_rand", {leiste, k("RadioButton", "segment")}, Randstaerke, ohneRechts},
-        Fall{"letztes_ecken", {leiste, k("RadioButton", "segment", 0, false, true)}, Eckenradius,
+        Fall{"letztes_ecken",
+             {leiste, k("RadioButton", "segment", 0, false, true)},
+             Eckenradius,
              Ecken{0, 8, 8, 0}},
         Fall{"letztes_rand", {leiste, k("RadioButton", "segment", 0, false, true)}, Randstaerke, ringsum1},
         // Alone in its bar a segment is first and last; the later style wins.
-        Fall{"einzeln_ecken", {leiste, k("RadioButton", "segment", 0, true, true)}, Eckenradius,
+        Fall{"einzeln_ecken",
+             {leiste, k("RadioButton", "segment", 0, true, true)},
+             Eckenradius,
              Ecken{0, 8, 8, 0}},
         Fall{"einzeln_rand", {leiste, k("RadioButton", "segment", 0, true, true)}, Randstaerke, ringsum1},
         // Outside a segment bar the corner rules do not apply.
         Fall{"ausserhalb", {k("StackPanel"), k("RadioButton", "segment", 0, true)}, Eckenradius, Ecken{}},
-        Fall{"segment_an_grund", {leiste, k("RadioButton", "segment", An)}, Hintergrund,
+        Fall{"segment_an_grund",
+             {leiste, k("RadioButton", "segment", An)},
+             Hintergrund,
              MarkeFlaecheStarkBrush},
         Fall{"segment_an_fett", {leiste, k("RadioButton", "segment", An)}, Schriftgewicht, 600.0},
         // Chips: a colour class sets surface and text; without one the text colour is inherited.
@@ -161,19 +168,28 @@ INSTANTIATE_TEST_SUITE_P(
         Fall{"auswahl_code", {k("SelectableTextBlock", "code")}, Schriftgroesse, 13.0},
         // A sheet is white in every variant.
         Fall{"blatt", {k("Border", "blatt")}, Hintergrund, FesteFarbe{0xFFFFFFFF}},
-        Fall{"treffer_schatten", {k("Border", "karte treffer")}, Schattenwurf,
+        Fall{"treffer_schatten",
+             {k("Border", "karte treffer")},
+             Schattenwurf,
              Schatten{0, 8, 24, 0, QColor::fromRgba(0x33000000)}},
         Fall{"karte_schatten", {k("Border", "karte")}, Schattenwurf, KartenSchatten{}},
         // Ancestors with their states: the selected navigation entry's text is semi-bold.
-        Fall{"navigation_gewaehlt_text", {navigation, k("ListBoxItem", "", Ausgewaehlt), k("TextBlock")},
-             Schriftgewicht, 600.0},
+        Fall{"navigation_gewaehlt_text",
+             {navigation, k("ListBoxItem", "", Ausgewaehlt), k("TextBlock")},
+             Schriftgewicht,
+             600.0},
         Fall{"navigation_text", {navigation, k("ListBoxItem"), k("TextBlock")}, Schriftgewicht, std::nullopt},
         Fall{"liste_gewaehlt_text",
              {k("ListBox", "liste"), k("ListBoxItem", "", Ausgewaehlt), k("TextBlock")},
-             Schriftgewicht, std::nullopt},
-        Fall{"navigation_gewaehlt_zeiger", {navigation, k("ListBoxItem", "", Ausgewaehlt | Zeiger)},
-             Hintergrund, MarkeFlaecheStarkBrush},
-        Fall{"navigation_tief", {navigation, k("Border"), k("ListBoxItem", "", Zeiger)}, Hintergrund,
+             Schriftgewicht,
+             std::nullopt},
+        Fall{"navigation_gewaehlt_zeiger",
+             {navigation, k("ListBoxItem", "", Ausgewaehlt | Zeiger)},
+             Hintergrund,
+             MarkeFlaecheStarkBrush},
+        Fall{"navigation_tief",
+             {navigation, k("Border"), k("ListBoxItem", "", Zeiger)},
+             Hintergrund,
              KnopfHoverBrush},
         Fall{"reiter", {k("TabControl", "seitenreiter"), k("Grid"), k("TabItem")}, Mindesthoehe, 38.0},
         // Types match exactly; a class alone matches nothing.

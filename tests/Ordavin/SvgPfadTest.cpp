@@ -1,7 +1,6 @@
 #include "Ordavin/Themes/SvgPfad.h"
 
 #include <gtest/gtest.h>
-
 #include <stdexcept>
 #include <string>
 
@@ -45,10 +44,9 @@ TEST(SvgPfad, LiestBefehleAbsolutUndRelativMitWiederholungenUndBoegen) {
     for (const auto& fall : faelle) {
         SCOPED_TRACE(fall.daten);
         const auto pfad = svgPfadLesen(fall.daten);
-        EXPECT_TRUE(ungefaehrGleich(pfad.boundingRect(), fall.umriss)) << pfad.boundingRect().x() << " "
-                                                                        << pfad.boundingRect().y() << " "
-                                                                        << pfad.boundingRect().width() << " "
-                                                                        << pfad.boundingRect().height();
+        EXPECT_TRUE(ungefaehrGleich(pfad.boundingRect(), fall.umriss))
+            << pfad.boundingRect().x() << " " << pfad.boundingRect().y() << " " << pfad.boundingRect().width()
+            << " " << pfad.boundingRect().height();
     }
 }
 

@@ -1,10 +1,9 @@
-#include "Ordavin/Themes/Symbol.h"
 #include "Ordavin/Themes/Symbole.h"
 
+#include "Ordavin/Themes/Symbol.h"
 #include "Probefenster.h"
 
 #include <gtest/gtest.h>
-
 #include <set>
 #include <string>
 
@@ -112,7 +111,8 @@ Rectangle {
     width: 16
     height: 16
     color: "white"
-    Symbol { anchors.fill: parent; farbe: "black"; name: ")") + name + R"(" }
+    Symbol { anchors.fill: parent; farbe: "black"; name: ")") +
+                           name + R"(" }
 })");
         EXPECT_TRUE(probe.geladen()) << probe.fehler().toStdString();
         return probe.geladen() ? probe.bild() : QImage();

@@ -1,7 +1,7 @@
 #include <QGuiApplication>
-#include <QThreadPool>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QThreadPool>
 #include <QtQml/qqmlextensionplugin.h>
 #include <gtest/gtest.h>
 

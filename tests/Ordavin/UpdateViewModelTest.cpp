@@ -1,6 +1,6 @@
-#include "Ordavin/Programminfo.h"
 #include "Ordavin/ViewModels/UpdateViewModel.h"
 
+#include "Ordavin/Programminfo.h"
 #include "Probedialoge.h"
 #include "Warten.h"
 
@@ -60,11 +60,12 @@ TEST(UpdateViewModel, KnopfUndStatuszeileFolgenDerArtDesStatus) {
         SCOPED_TRACE(static_cast<int>(art));
         Knopf knopf(art);
         EXPECT_EQ(knopf.vm.knopfText(), knopftext);
-        EXPECT_EQ(knopf.vm.statusText(),
-                  art == UpdateStatusArt::NichtInstalliert
-                      ? QStringLiteral("Diese Version wurde nicht über das Setup installiert und aktualisiert "
-                                       "sich nicht selbst.")
-                      : QStringLiteral("Text des Dienstes"));
+        EXPECT_EQ(
+            knopf.vm.statusText(),
+            art == UpdateStatusArt::NichtInstalliert
+                ? QStringLiteral("Diese Version wurde nicht über das Setup installiert und aktualisiert "
+                                 "sich nicht selbst.")
+                : QStringLiteral("Text des Dienstes"));
         EXPECT_EQ(knopf.vm.version(), QString::fromStdString(Programminfo::Version()));
     }
 }
@@ -112,9 +113,10 @@ TEST(UpdateViewModel, DieTexteDerDialogeNennenVersionUndDownloadseite) {
     nichtInstalliert.klicken();
     ASSERT_EQ(nichtInstalliert.dialoge.aufrufe.size(), 1u);
     const auto hinweis = nichtInstalliert.dialoge.aufrufe[0].text;
-    EXPECT_TRUE(hinweis.startsWith("Diese Ordavin-Version wurde nicht über das Setup installiert (zum Beispiel "
-                                   "beim Entwickeln) und aktualisiert sich nicht selbst.\n\nDas Setup gibt es "
-                                   "unter "))
+    EXPECT_TRUE(
+        hinweis.startsWith("Diese Ordavin-Version wurde nicht über das Setup installiert (zum Beispiel "
+                           "beim Entwickeln) und aktualisiert sich nicht selbst.\n\nDas Setup gibt es "
+                           "unter "))
         << hinweis.toStdString();
     EXPECT_TRUE(hinweis.endsWith(UpdateViewModel::Downloadseite() + " – danach kommen Updates von allein."));
     EXPECT_TRUE(UpdateViewModel::Downloadseite().endsWith("/ordavin/"));
@@ -123,9 +125,10 @@ TEST(UpdateViewModel, DieTexteDerDialogeNennenVersionUndDownloadseite) {
     Knopf bereit(UpdateStatusArt::Bereit);
     bereit.klicken();
     ASSERT_EQ(bereit.dialoge.aufrufe.size(), 1u);
-    EXPECT_EQ(bereit.dialoge.aufrufe[0].text,
-              "Version 2.3.4.5 ist geladen. Ordavin schließt sich jetzt, spielt das Update ein und startet neu. "
-              "[Jetzt neu starten|Später]");
+    EXPECT_EQ(
+        bereit.dialoge.aufrufe[0].text,
+        "Version 2.3.4.5 ist geladen. Ordavin schließt sich jetzt, spielt das Update ein und startet neu. "
+        "[Jetzt neu starten|Später]");
 
     Knopf anderswo(UpdateStatusArt::Bereit);
     anderswo.andereLaufen = true;
@@ -143,7 +146,8 @@ TEST(UpdateViewModel, NachEinemProblemPruefterErstWennDieMeldungZuIst) {
     ASSERT_EQ(knopf.dialoge.aufrufe.size(), 1u);
     EXPECT_EQ(knopf.dialoge.aufrufe[0].text, knopf.vm.statusText()) << "die Meldung sagt, was die Zeile sagt";
     EXPECT_EQ(knopf.quelle->pruefen, 0);
-    EXPECT_FALSE(knopf.vm.klickCommand()->canExecute()) << "kein zweiter Klick, solange die Meldung offen ist";
+    EXPECT_FALSE(knopf.vm.klickCommand()->canExecute())
+        << "kein zweiter Klick, solange die Meldung offen ist";
 
     knopf.dialoge.offeneMeldungen[0]->finish();
     ASSERT_TRUE(warten([&] { return !knopf.vm.klickCommand()->running(); }));

@@ -1,9 +1,9 @@
+#include "Ordavin/ViewModels/VerwaltungViewModel.h"
+
 #include "Ordavin/ViewModels/EinrichtungViewModel.h"
 #include "Ordavin/ViewModels/ISeite.h"
 #include "Ordavin/ViewModels/InfoSeiteViewModel.h"
 #include "Ordavin/ViewModels/UpdateViewModel.h"
-#include "Ordavin/ViewModels/VerwaltungViewModel.h"
-
 #include "Probedialoge.h"
 #include "Probeumgebung.h"
 
@@ -64,7 +64,9 @@ struct Verwaltung {
         }
         return nullptr;
     }
-    Zaehlseite* seite(const QString& titel) const { return static_cast<Zaehlseite*>(eintrag(titel)->seite()); }
+    Zaehlseite* seite(const QString& titel) const {
+        return static_cast<Zaehlseite*>(eintrag(titel)->seite());
+    }
     std::vector<int> aktivierungen() const {
         std::vector<int> zahlen;
         for (const auto* seite : seiten)
@@ -83,8 +85,8 @@ Aufruf Start(Startart art, std::vector<std::string> hinweise = {}) {
 TEST(VerwaltungViewModel, HatSechsSeitenInFesterFolgeMitIhrenSymbolen) {
     Verwaltung verwaltung(Start(Startart::Verwaltung), true, std::nullopt);
     const std::vector<std::pair<QString, QString>> erwartet{
-        {"Rezepte", "fa-file-prescription"}, {"Versand", "fa-paper-plane"},  {"Stammdaten", "fa-address-book"},
-        {"Praxis", "fa-notes-medical"},      {"Einstellungen", "fa-gear"}, {"Info", "fa-circle-info"}};
+        {"Rezepte", "fa-file-prescription"}, {"Versand", "fa-paper-plane"}, {"Stammdaten", "fa-address-book"},
+        {"Praxis", "fa-notes-medical"},      {"Einstellungen", "fa-gear"},  {"Info", "fa-circle-info"}};
     ASSERT_EQ(verwaltung.vm->Seiten().anzahl(), 6);
     for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(verwaltung.vm->Seiten().at(i)->titel(), erwartet[i].first);
@@ -109,17 +111,43 @@ TEST(VerwaltungViewModel, DieStartseiteFolgtAufrufEinrichtungUndGewuenschterSeit
     const std::vector<Fall> faelle{
         {"eingerichtet", Start(Startart::Verwaltung), true, std::nullopt, "Rezepte", {1, 0, 0, 0}},
         {"Hilfe", Start(Startart::Hilfe), true, std::nullopt, "Info", {0, 0, 0, 0}},
-        {"Hinweise", Start(Startart::Verwaltung, {"Unbekannte Angabe „x“"}), true, std::nullopt, "Info",
+        {"Hinweise",
+         Start(Startart::Verwaltung, {"Unbekannte Angabe „x“"}),
+         true,
+         std::nullopt,
+         "Info",
          {0, 0, 0, 0}},
-        {"nicht eingerichtet", Start(Startart::Verwaltung), false, std::nullopt, "Einstellungen", {0, 0, 0, 0}},
+        {"nicht eingerichtet",
+         Start(Startart::Verwaltung),
+         false,
+         std::nullopt,
+         "Einstellungen",
+         {0, 0, 0, 0}},
         {"Hilfe geht vor Einrichtung", Start(Startart::Hilfe), false, std::nullopt, "Info", {0, 0, 0, 0}},
-        {"gewünschte Seite trotz Hinweisen", Start(Startart::Verwaltung, {"Unbekannte Angabe „x“"}), true,
-         QStringLiteral("Einstellungen"), "Einstellungen", {0, 0, 0, 0}},
-        {"Großschreibung zählt", Start(Startart::Hilfe), true, QStringLiteral("einstellungen"), "Rezepte",
+        {"gewünschte Seite trotz Hinweisen",
+         Start(Startart::Verwaltung, {"Unbekannte Angabe „x“"}),
+         true,
+         QStringLiteral("Einstellungen"),
+         "Einstellungen",
+         {0, 0, 0, 0}},
+        {"Großschreibung zählt",
+         Start(Startart::Hilfe),
+         true,
+         QStringLiteral("einstellungen"),
+         "Rezepte",
          {1, 0, 0, 0}},
-        {"unbekannte Seite", Start(Startart::Verwaltung), false, QStringLiteral("Nirgends"), "Rezepte",
+        {"unbekannte Seite",
+         Start(Startart::Verwaltung),
+         false,
+         QStringLiteral("Nirgends"),
+         "Rezepte",
          {1, 0, 0, 0}},
-        {"Praxis gewünscht", Start(Startart::Verwaltung), true, QStringLiteral("Praxis"), "Praxis", {0, 0, 0, 1}},
+        {"Praxis gewünscht",
+         Start(Startart::Verwaltung),
+         true,
+         QStringLiteral("Praxis"),
+         "Praxis",
+         {0, 0, 0, 1}},
     };
     for (const auto& fall : faelle) {
         SCOPED_TRACE(fall.name);

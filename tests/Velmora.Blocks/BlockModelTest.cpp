@@ -8,11 +8,9 @@
 #include <Velmora.Blocks/SimpleBlocks.h>
 #include <Velmora.Blocks/TableBlocks.h>
 #include <Velmora.Blocks/UnknownBlock.h>
-
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <functional>
+#include <gtest/gtest.h>
 
 using namespace Velmora::Blocks;
 using BlockTest::Compact;
@@ -90,8 +88,10 @@ TEST(BlockModel, NewItemsAreWrittenWithTheirDefaults) {
     const std::string id = R"({"Id":")" + GText + R"(",)";
     EXPECT_EQ(ItemJson(LinkItem{}), DefaultLink);
     EXPECT_EQ(ItemJson(GalleryItem{}), R"({"Type":"Image","Url":"","MimeType":"","Caption":""})");
-    EXPECT_EQ(withId(ListItem{}), id + R"("Text":"","Icon":"","SubItems":[],"SubItemStyle":"Circle",)"
-                                       R"("IsChecked":false,"IsLink":false,"LinkItem":)" + DefaultLink + "}");
+    EXPECT_EQ(withId(ListItem{}), id +
+                                      R"("Text":"","Icon":"","SubItems":[],"SubItemStyle":"Circle",)"
+                                      R"("IsChecked":false,"IsLink":false,"LinkItem":)" +
+                                      DefaultLink + "}");
     EXPECT_EQ(withId(FormItem{}), id + R"("Text":"","IsLink":false,"LinkItem":)" + DefaultLink + "}")
         << "a new caption is null and left out";
     EXPECT_EQ(withId(DataDefinitionGroup{}), id + R"("Term":"","TermIcon":"","Definitions":[]})");

@@ -3,7 +3,6 @@
 #include <Velmora.Blocks/BlockSerializer.h>
 #include <Velmora.Blocks/ContentBlockConverter.h>
 #include <Velmora.Core/JsonWriter.h>
-
 #include <fstream>
 #include <mutex>
 #include <sstream>

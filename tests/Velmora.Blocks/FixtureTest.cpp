@@ -7,10 +7,8 @@
 #include <Velmora.Blocks/SimpleBlocks.h>
 #include <Velmora.Blocks/TableBlocks.h>
 #include <Velmora.Blocks/UnknownBlock.h>
-
-#include <gtest/gtest.h>
-
 #include <atomic>
+#include <gtest/gtest.h>
 #include <set>
 #include <thread>
 

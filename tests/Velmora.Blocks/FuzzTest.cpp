@@ -1,11 +1,9 @@
 #include "BlockTestSupport.h"
 
-#include <Velmora.Core/JsonReader.h>
-
 #include <Beschaedigung.h>
-#include <gtest/gtest.h>
-
+#include <Velmora.Core/JsonReader.h>
 #include <array>
+#include <gtest/gtest.h>
 #include <random>
 #include <string>
 
@@ -33,7 +31,8 @@ public:
     /// The text cut short, a few bytes changed, inserted or removed.
     std::string Damaged(std::string text) {
         static constexpr std::string_view Noise = "[]{}\",:\\ 0-.eE\xff\xc3\x80nt";
-        return Testhilfe::Beschaedigt(std::move(text), [this](std::size_t n) { return Below(n); }, Noise);
+        return Testhilfe::Beschaedigt(
+            std::move(text), [this](std::size_t n) { return Below(n); }, Noise);
     }
 
     std::string Bytes() {
@@ -54,9 +53,10 @@ private:
 
     std::string Block() {
         static constexpr std::array<std::string_view, 24> Kinds{
-            "Text", "Heading", "Video", "Image", "ImageText", "Gallery", "List", "Form", "DataDefinition",
-            "Link", "Table", "ComparisonTable", "InfoCard", "Divider", "Spacer", "Attachment", "Html",
-            "Button", "Quiz", "text", "Unknown", "", "MediaGallery", "Html "};
+            "Text",     "Heading", "Video",          "Image",      "ImageText",    "Gallery",
+            "List",     "Form",    "DataDefinition", "Link",       "Table",        "ComparisonTable",
+            "InfoCard", "Divider", "Spacer",         "Attachment", "Html",         "Button",
+            "Quiz",     "text",    "Unknown",        "",           "MediaGallery", "Html "};
         std::string out = "{";
         const auto members = Below(6);
         const auto kindAt = Below(members + 1);
@@ -64,8 +64,8 @@ private:
             if (i > 0)
                 out += ", ";
             if (i == kindAt)
-                out += "\"BlockType\": " +
-                       (Below(10) == 0 ? Value(1) : "\"" + std::string(Pick(Kinds)) + "\"");
+                out +=
+                    "\"BlockType\": " + (Below(10) == 0 ? Value(1) : "\"" + std::string(Pick(Kinds)) + "\"");
             else
                 out += Member(3);
         }
@@ -74,23 +74,55 @@ private:
 
     std::string Member(int depth) {
         static constexpr std::array<std::string_view, 40> Names{
-            "Id", "Order", "Content", "Style", "Text", "Level", "SectionKey", "Items", "SubItems",
-            "LinkItem", "Title", "KeepTitle", "Type", "Latitude", "Coordinates", "MapHeight", "ShowMap",
-            "Rows", "Columns", "Cells", "DecimalValue", "IntegerValue", "StringValue", "LinkItemValue",
-            "SelectionItems", "Values", "Html", "ImageData", "Data", "Alignment", "Width", "Height",
-            "FileSize", "Groups", "Definitions", "LeftItems", "RightItems", "ListStyle", "IsChecked",
-            "Fremd"};
+            "Id",           "Order",        "Content",     "Style",         "Text",
+            "Level",        "SectionKey",   "Items",       "SubItems",      "LinkItem",
+            "Title",        "KeepTitle",    "Type",        "Latitude",      "Coordinates",
+            "MapHeight",    "ShowMap",      "Rows",        "Columns",       "Cells",
+            "DecimalValue", "IntegerValue", "StringValue", "LinkItemValue", "SelectionItems",
+            "Values",       "Html",         "ImageData",   "Data",          "Alignment",
+            "Width",        "Height",       "FileSize",    "Groups",        "Definitions",
+            "LeftItems",    "RightItems",   "ListStyle",   "IsChecked",     "Fremd"};
         return "\"" + std::string(Pick(Names)) + "\": " + Value(depth);
     }
 
     std::string Value(int depth) {
-        static constexpr std::array<std::string_view, 16> Numbers{
-            "0", "-0", "7", "1.5", "2.50", "-3E+2", "1e400", "1e-400", "2147483648", "-2147483649",
-            "9223372036854775808", "79228162514264337593543950336", "4294967297", "1.0", "300", "12"};
-        static constexpr std::array<std::string_view, 20> Strings{
-            "", "3", "+4", " 5", "Quote", "lowerAPLHA", "DecimalNumer", "Zitat", "right", "Coordinates",
-            "00000000-0000-0000-0000-00000000000A", "00000000-0000-0000-0000-00000000000a", "AQID", "AQI",
-            "\\u00e4\\n", "\\uD83D\\uDE00", "<p>&amp;</p>", "1.5E3", "Infinity", "Gr\xc3\xb6\xc3\x9f" "e"};
+        static constexpr std::array<std::string_view, 16> Numbers{"0",
+                                                                  "-0",
+                                                                  "7",
+                                                                  "1.5",
+                                                                  "2.50",
+                                                                  "-3E+2",
+                                                                  "1e400",
+                                                                  "1e-400",
+                                                                  "2147483648",
+                                                                  "-2147483649",
+                                                                  "9223372036854775808",
+                                                                  "79228162514264337593543950336",
+                                                                  "4294967297",
+                                                                  "1.0",
+                                                                  "300",
+                                                                  "12"};
+        static constexpr std::array<std::string_view, 20> Strings{"",
+                                                                  "3",
+                                                                  "+4",
+                                                                  " 5",
+                                                                  "Quote",
+                                                                  "lowerAPLHA",
+                                                                  "DecimalNumer",
+                                                                  "Zitat",
+                                                                  "right",
+                                                                  "Coordinates",
+                                                                  "00000000-0000-0000-0000-00000000000A",
+                                                                  "00000000-0000-0000-0000-00000000000a",
+                                                                  "AQID",
+                                                                  "AQI",
+                                                                  "\\u00e4\\n",
+                                                                  "\\uD83D\\uDE00",
+                                                                  "<p>&amp;</p>",
+                                                                  "1.5E3",
+                                                                  "Infinity",
+                                                                  "Gr\xc3\xb6\xc3\x9f"
+                                                                  "e"};
         const auto choice = Below(depth > 0 ? 9 : 6);
         switch (choice) {
         case 0:

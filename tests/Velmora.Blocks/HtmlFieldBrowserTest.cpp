@@ -2,14 +2,11 @@
 // the elements and attribute names that a harmless value of the same shape gives, and must never reach
 // script or style text, an event-handler attribute or an address that is not an allowed one.
 #include <Velmora.Blocks/HtmlBlockFields.h>
-
-#include <gtest/gtest.h>
-
-#include <gumbo.h>
-
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <gtest/gtest.h>
+#include <gumbo.h>
 #include <memory>
 #include <random>
 #include <string>

@@ -2,11 +2,9 @@
 #include <Velmora.Blocks/HtmlBlockFields.h>
 #include <Velmora.Blocks/HtmlBlockFillError.h>
 #include <Velmora.Core/Text.h>
-
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <atomic>
+#include <gtest/gtest.h>
 #include <memory>
 #include <random>
 #include <string>

@@ -1,8 +1,6 @@
 #include <Velmora.Blocks/HtmlBlockFieldScanner.h>
 #include <Velmora.Blocks/HtmlBlockFields.h>
-
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 

@@ -1,7 +1,6 @@
 #include "BlockTestSupport.h"
 
 #include <Velmora.Blocks/UnknownBlock.h>
-
 #include <gtest/gtest.h>
 
 using namespace Velmora::Blocks;
@@ -258,9 +257,11 @@ TEST(BlockMemberForms, LinkItems) {
         {R"({"BlockType":"Link","Id":"B","LinkItem":{"KeepTitle":false}})", link(DefaultLink)},
         {R"({"BlockType":"Link","Id":"B","LinkItem":{"Type":2}})", link(typeCoordinates)},
         {R"({"BlockType":"Link","Id":"B","LinkItem":{"Type":"coordinates"}})", link(typeCoordinates)},
-        {R"({"BlockType":"Link","Id":"B","LinkItem":{"Type":7}})", link(DefaultLink),
+        {R"({"BlockType":"Link","Id":"B","LinkItem":{"Type":7}})",
+         link(DefaultLink),
          {"Unbekannter Zahlenwert für LinkType - Standardwert verwendet"}},
-        {R"({"BlockType":"Link","Id":"B","LinkItem":{"Type":"Karte"}})", link(DefaultLink),
+        {R"({"BlockType":"Link","Id":"B","LinkItem":{"Type":"Karte"}})",
+         link(DefaultLink),
          {"Unbekannter Wert 'Karte' für LinkType - Standardwert verwendet"}},
         {R"({"BlockType":"Link","Id":"B","LinkItem":{"Title":null,"Phone":null}})",
          link(R"({"Description":"","Type":"Article","TargetId":"","Url":"","Latitude":0,"Longitude":0,)"
@@ -361,10 +362,13 @@ TEST(BlockMemberForms, ListsMapsAndTheirNullEntries) {
          table(R"({"00000000-0000-0000-0000-0000000000ab":)" + cell + "}")},
         // The same column twice: the first place, the last cell.
         {tableInput(R"({"00000000-0000-0000-0000-0000000000AB":{"LinkItemValue":null,"IntegerValue":1},)"
-                    R"(")" + g2 + R"(":null,)"
+                    R"(")" +
+                    g2 +
+                    R"(":null,)"
                     R"("00000000-0000-0000-0000-0000000000ab":{"LinkItemValue":null,"IntegerValue":"12"}})"),
          table(R"({"00000000-0000-0000-0000-0000000000ab":{"DecimalValue":0,"IntegerValue":12},)"
-               R"(")" + g2 + R"(":null})")},
+               R"(")" +
+               g2 + R"(":null})")},
         {tableInput(R"({")" + g2 + R"(":{"LinkItemValue":null,"StringValue":""}})"),
          table(R"({")" + g2 + R"(":{"StringValue":"","DecimalValue":0,"IntegerValue":0}})")},
         {tableInput(R"({"{00000000-0000-0000-0000-000000000002}":null})"),

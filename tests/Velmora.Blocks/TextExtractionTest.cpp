@@ -11,10 +11,8 @@
 #include <Velmora.Blocks/TableBlocks.h>
 #include <Velmora.Blocks/UnknownBlock.h>
 #include <Velmora.Core/JsonReader.h>
-
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <ranges>
 
 using namespace Velmora::Blocks;

@@ -2,7 +2,6 @@
 
 #include <Velmora.Blocks/UnknownBlock.h>
 #include <Velmora.Core/JsonReader.h>
-
 #include <gtest/gtest.h>
 
 using namespace Velmora::Blocks;

@@ -1,14 +1,14 @@
 #include <Velmora.Core/Base64.h>
-
 #include <gtest/gtest.h>
-
 #include <string>
 
 namespace Base64 = Velmora::Core::Base64;
 
 namespace {
 
-std::string Text(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+std::string Text(const std::vector<std::uint8_t>& bytes) {
+    return {bytes.begin(), bytes.end()};
+}
 
 struct Paar {
     std::string bytes;
@@ -59,19 +59,19 @@ TEST(Base64, RoundTripsEveryByteValueAndEveryTailLength) {
 
 TEST(Base64, StandardDecodingRejectsWhatTheEncoderNeverWrites) {
     const char* const faelle[] = {
-        "Zg",           // padding missing
-        "Zg=",          // padding incomplete
-        "Z===",         // one digit cannot carry a byte
-        "====",         // padding alone
-        "Zm=9Zg==",     // padding inside the text
-        "Zg==Zg==",     // padding inside the text
-        "Zh==",         // unused bits set
-        "Zm9=",         // unused bits set
-        "Zm9\n",        // white space
-        " Zm9",         // white space
-        "Zm 9",         // white space
-        "Zm9v-_8=",     // url alphabet
-        "Zm\xc3\xa4",   // non-ASCII
+        "Zg",         // padding missing
+        "Zg=",        // padding incomplete
+        "Z===",       // one digit cannot carry a byte
+        "====",       // padding alone
+        "Zm=9Zg==",   // padding inside the text
+        "Zg==Zg==",   // padding inside the text
+        "Zh==",       // unused bits set
+        "Zm9=",       // unused bits set
+        "Zm9\n",      // white space
+        " Zm9",       // white space
+        "Zm 9",       // white space
+        "Zm9v-_8=",   // url alphabet
+        "Zm\xc3\xa4", // non-ASCII
     };
     for (const char* fall : faelle) {
         SCOPED_TRACE(fall);

@@ -1,8 +1,6 @@
 #include <Velmora.Core/Dezimal.h>
-
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 
 using Velmora::Core::Dezimal;
@@ -97,8 +95,8 @@ TEST(Dezimal, FormatsUpToTwoDecimalsRoundingHalfAwayFromZero) {
         const char* value;
         const char* shown;
     } cases[] = {
-        {"12.5", "12,5"}, {"3.00", "3"},  {"7.50", "7,5"},   {"1.005", "1,01"},
-        {"2.345", "2,35"}, {"-2.345", "-2,35"}, {"0.001", "0"}, {"1234567.891", "1234567,89"},
+        {"12.5", "12,5"},  {"3.00", "3"},       {"7.50", "7,5"}, {"1.005", "1,01"},
+        {"2.345", "2,35"}, {"-2.345", "-2,35"}, {"0.001", "0"},  {"1234567.891", "1234567,89"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Dezimal::Parse(c.value).Format(2, ','), c.shown) << c.value;

@@ -1,8 +1,6 @@
 #include <Velmora.Core/GermanFormat.h>
-
-#include <gtest/gtest.h>
-
 #include <clocale>
+#include <gtest/gtest.h>
 
 namespace Format = Velmora::Core::GermanFormat;
 using namespace std::chrono;
@@ -17,7 +15,8 @@ TEST(GermanFormat, IsIndependentOfTheMachineLocale) {
     EXPECT_EQ(Format::Double(0.25), "0,25");
     EXPECT_EQ(Format::Date(2024y / March / 5d), "05.03.2024");
     EXPECT_EQ(Format::ShortTime(Velmora::Core::TimeOfDay(9, 5, 7)), "09:05");
-    EXPECT_EQ(Format::DateTime(2024y / December / 31d, Velmora::Core::TimeOfDay(23, 59, 58)), "31.12.2024 23:59:58");
+    EXPECT_EQ(Format::DateTime(2024y / December / 31d, Velmora::Core::TimeOfDay(23, 59, 58)),
+              "31.12.2024 23:59:58");
     EXPECT_EQ(Format::Instant(sys_days(2024y / May / 1d) + 12h + 30s + 250ms), "01.05.2024 12:00:30 +00:00");
 }
 

@@ -1,5 +1,4 @@
 #include <Velmora.Core/JsonReader.h>
-
 #include <gtest/gtest.h>
 
 using Velmora::Core::JsonReadError;
@@ -8,7 +7,8 @@ using Velmora::Core::JsonValue;
 using Velmora::Core::ReadJson;
 
 TEST(JsonReader, KeepsRawNumbersMemberOrderDuplicatesAndSpans) {
-    const std::string text = R"( {"id": 9007199254740993, "menge": 1.50, "e": -2E+3, "a": "x", "a": [true, null, {}]} )";
+    const std::string text =
+        R"( {"id": 9007199254740993, "menge": 1.50, "e": -2E+3, "a": "x", "a": [true, null, {}]} )";
     const auto v = ReadJson(text);
     ASSERT_TRUE(v.IsObject());
     ASSERT_EQ(v.members.size(), 5u);
@@ -32,16 +32,18 @@ TEST(JsonReader, DecodesEscapes) {
 
 TEST(JsonReader, RejectsWhatIsNotStrictJson) {
     const char* falsch[] = {
-        "",        "   ",     "{",        "[1,]",      "{\"a\":1,}", "// x\n1",   "/* x */ 1", "01",
-        "1.",      ".5",      "-",        "1e",        "+1",         "NaN",       "tru",       "[1] 2",
-        "\"a",     "\"\\x\"", "\"\\uD83D\"", "\"\\uDE00x\"", "{a:1}",   "['a']",     "\"\t\"",   "\xff",
+        "",    "   ",     "{",           "[1,]",         "{\"a\":1,}", "// x\n1", "/* x */ 1", "01",
+        "1.",  ".5",      "-",           "1e",           "+1",         "NaN",     "tru",       "[1] 2",
+        "\"a", "\"\\x\"", "\"\\uD83D\"", "\"\\uDE00x\"", "{a:1}",      "['a']",   "\"\t\"",    "\xff",
     };
     for (const char* text : falsch)
         EXPECT_THROW(ReadJson(text), JsonReadError) << text;
 }
 
 TEST(JsonReader, DepthLimitAndRelaxedOptions) {
-    const auto tief = [](int n) { return std::string(static_cast<std::size_t>(n), '[') + std::string(static_cast<std::size_t>(n), ']'); };
+    const auto tief = [](int n) {
+        return std::string(static_cast<std::size_t>(n), '[') + std::string(static_cast<std::size_t>(n), ']');
+    };
     EXPECT_NO_THROW(ReadJson(tief(64)));
     EXPECT_THROW(ReadJson(tief(65)), JsonReadError);
 

@@ -1,8 +1,6 @@
 #include <Velmora.Core/JsonWriter.h>
-
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 
 using Velmora::Core::AppendJsonDouble;
 using Velmora::Core::AppendJsonEscaped;
@@ -77,16 +75,25 @@ TEST(JsonWriter, WritesDoublesInShortestRoundTripForm) {
         double value;
         const char* written;
     } cases[] = {
-        {0.1, "0.1"},          {10.0, "10"},         {-2.5, "-2.5"},     {0.0, "0"},
-        {1e20, "1E+20"},       {1e15, "1E+15"},      {123456789012345.0, "123456789012345"},
-        {0.0001, "0.0001"},    {0.00001, "1E-05"},   {1.5e-7, "1.5E-07"},
-        {12345678901234567.0, "1.2345678901234568E+16"}, {1.7976931348623157e308, "1.7976931348623157E+308"},
+        {0.1, "0.1"},
+        {10.0, "10"},
+        {-2.5, "-2.5"},
+        {0.0, "0"},
+        {1e20, "1E+20"},
+        {1e15, "1E+15"},
+        {123456789012345.0, "123456789012345"},
+        {0.0001, "0.0001"},
+        {0.00001, "1E-05"},
+        {1.5e-7, "1.5E-07"},
+        {12345678901234567.0, "1.2345678901234568E+16"},
+        {1.7976931348623157e308, "1.7976931348623157E+308"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(DoubleText(c.value), c.written) << c.written;
     std::string single;
     Velmora::Core::AppendJsonFloat(single, 12.3f);
-    EXPECT_EQ(single, "12.3") << "a float is written by its own shortest form, not as the double it widens to";
+    EXPECT_EQ(single, "12.3")
+        << "a float is written by its own shortest form, not as the double it widens to";
     EXPECT_THROW(DoubleText(std::nan("")), JsonWriteError);
     EXPECT_THROW(DoubleText(INFINITY), JsonWriteError);
 }
@@ -94,16 +101,28 @@ TEST(JsonWriter, WritesDoublesInShortestRoundTripForm) {
 TEST(JsonWriter, CompactAndIndentedLayouts) {
     const auto write = [](JsonWriter w) {
         w.BeginObject()
-            .Name("A").Int(1)
-            .Name("B").BeginArray().String("x").Bool(true).EndArray()
-            .Name("C").BeginObject().EndObject()
-            .Name("D").Null()
-            .Name("E").Decimal(Dezimal::Parse("1.50"))
-            .Name("F").BeginArray().EndArray()
+            .Name("A")
+            .Int(1)
+            .Name("B")
+            .BeginArray()
+            .String("x")
+            .Bool(true)
+            .EndArray()
+            .Name("C")
+            .BeginObject()
+            .EndObject()
+            .Name("D")
+            .Null()
+            .Name("E")
+            .Decimal(Dezimal::Parse("1.50"))
+            .Name("F")
+            .BeginArray()
+            .EndArray()
             .EndObject();
         return w.Take();
     };
-    EXPECT_EQ(write(JsonWriter(JsonWriter::Layout::Compact)), R"({"A":1,"B":["x",true],"C":{},"D":null,"E":1.50,"F":[]})");
+    EXPECT_EQ(write(JsonWriter(JsonWriter::Layout::Compact)),
+              R"({"A":1,"B":["x",true],"C":{},"D":null,"E":1.50,"F":[]})");
     EXPECT_EQ(write(JsonWriter(JsonWriter::Layout::Indented)),
               "{\r\n  \"A\": 1,\r\n  \"B\": [\r\n    \"x\",\r\n    true\r\n  ],\r\n  \"C\": {},\r\n"
               "  \"D\": null,\r\n  \"E\": 1.50,\r\n  \"F\": []\r\n}");

@@ -1,5 +1,4 @@
 #include <Velmora.Core/Record.h>
-
 #include <gtest/gtest.h>
 
 namespace Beispiel {
@@ -37,10 +36,10 @@ template <> struct Velmora::Core::RecordDescription<Beispiel::Innen> {
 template <> struct Velmora::Core::RecordDescription<Beispiel::Zugang> {
     using Z = Beispiel::Zugang;
     static constexpr std::string_view Name = "Zugang";
-    static constexpr auto Members =
-        std::tuple{Member("Benutzer", &Z::Benutzer), Secret("Kennwort", &Z::Kennwort), Member("Menge", &Z::Menge),
-                   Member("Datum", &Z::Datum),       Member("Farbe", &Z::Farbe),      Member("Unter", &Z::Unter),
-                   Member("Liste", &Z::Liste),       Derived("Anzeige", &Z::Anzeige)};
+    static constexpr auto Members = std::tuple{
+        Member("Benutzer", &Z::Benutzer), Secret("Kennwort", &Z::Kennwort), Member("Menge", &Z::Menge),
+        Member("Datum", &Z::Datum),       Member("Farbe", &Z::Farbe),       Member("Unter", &Z::Unter),
+        Member("Liste", &Z::Liste),       Derived("Anzeige", &Z::Anzeige)};
 };
 
 TEST(Record, PrintableFormComesFromTheMemberDescription) {
@@ -48,8 +47,9 @@ TEST(Record, PrintableFormComesFromTheMemberDescription) {
     Beispiel::Zugang z;
     z.Benutzer = "praxis";
     z.Kennwort = "geheim";
-    EXPECT_EQ(Velmora::Core::ToPrintable(z), "Zugang { Benutzer = praxis, Kennwort = ***, Menge = , Datum = , "
-                                             "Farbe = Rot, Unter = , Liste = Liste, Anzeige = praxis@ }");
+    EXPECT_EQ(Velmora::Core::ToPrintable(z),
+              "Zugang { Benutzer = praxis, Kennwort = ***, Menge = , Datum = , "
+              "Farbe = Rot, Unter = , Liste = Liste, Anzeige = praxis@ }");
     z.Menge = Velmora::Core::Dezimal::Parse("1.50");
     z.Datum = 2024y / May / 1d;
     z.Farbe = static_cast<Beispiel::Farbe>(7);
@@ -77,7 +77,8 @@ TEST(Record, JsonFormComesFromTheSameDescription) {
     // Secrets are stored in their protected form, so the JSON carries them; derived members are left out.
     EXPECT_EQ(w.Text(), R"({"Benutzer":"a\u002Bb","Kennwort":"dpapi:xyz","Menge":1.50,"Datum":"2024-05-01",)"
                         R"("Farbe":0,"Unter":null,"Liste":[1,2]})");
-    EXPECT_EQ(Velmora::Core::Json::InstantText(sys_days(2024y / May / 1d) + 12h + 500ms), "2024-05-01T12:00:00.5Z");
+    EXPECT_EQ(Velmora::Core::Json::InstantText(sys_days(2024y / May / 1d) + 12h + 500ms),
+              "2024-05-01T12:00:00.5Z");
     EXPECT_EQ(Velmora::Core::Json::InstantText(Velmora::Core::ZeroInstant), "0001-01-01T00:00:00Z");
 }
 

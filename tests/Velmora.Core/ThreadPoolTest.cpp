@@ -1,7 +1,5 @@
 #include <Velmora.Core/ThreadPool.h>
-
 #include <gtest/gtest.h>
-
 #include <latch>
 #include <stdexcept>
 
@@ -11,8 +9,14 @@ TEST(ThreadPool, RunsWorkInParallelAndDeliversResultsAndExceptions) {
     ThreadPool pool(2);
     // Each task waits for the other: this finishes only if both run at the same time.
     std::latch both(2);
-    auto a = pool.Submit([&](std::stop_token) { both.arrive_and_wait(); return 1; });
-    auto b = pool.Submit([&](std::stop_token) { both.arrive_and_wait(); return 2; });
+    auto a = pool.Submit([&](std::stop_token) {
+        both.arrive_and_wait();
+        return 1;
+    });
+    auto b = pool.Submit([&](std::stop_token) {
+        both.arrive_and_wait();
+        return 2;
+    });
     EXPECT_EQ(a.get() + b.get(), 3);
 
     auto failing = pool.Submit([](std::stop_token) -> int { throw std::runtime_error("kaputt"); });

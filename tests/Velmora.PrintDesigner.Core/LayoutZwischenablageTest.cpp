@@ -375,13 +375,15 @@ TEST(LayoutZwischenablage, NothingIsPastedThatWouldNestTheLayoutTooDeepToOpen) {
     // Root column, row, its Row, the column slot and its column lie above a block.
     for (const auto& [hoehe, erfolg] : {std::pair{grenze - 5, true}, std::pair{grenze - 4, false}}) {
         SCOPED_TRACE(hoehe);
-        const auto kopie = LayoutZwischenablage::Erstelle(LayoutKopieArt::Block, {TieferBlock(hoehe)}, "Text");
+        const auto kopie =
+            LayoutZwischenablage::Erstelle(LayoutKopieArt::Block, {TieferBlock(hoehe)}, "Text");
         LayoutKopieArt art{};
         LayoutScriptNodeList gelesen;
         ASSERT_TRUE(LayoutZwischenablage::TryLesen(kopie.Text, art, gelesen));
         Entwurf ziel({"xy|z"});
         const auto vorher = LayoutScriptJsonSerializer::Serialize(ziel.document, false);
-        const auto ergebnis = LayoutZwischenablage::Einfuegen(ziel.document, ziel.block['x']->NodeId, kopie.Text);
+        const auto ergebnis =
+            LayoutZwischenablage::Einfuegen(ziel.document, ziel.block['x']->NodeId, kopie.Text);
         EXPECT_EQ(ergebnis.Erfolg, erfolg) << ergebnis.Meldung;
         const auto text = ziel.b.Skript();
         EXPECT_TRUE(LayoutScriptJsonSerializer::LiestSichGleich(text));
@@ -389,8 +391,9 @@ TEST(LayoutZwischenablage, NothingIsPastedThatWouldNestTheLayoutTooDeepToOpen) {
             EXPECT_EQ(LayoutScriptJson::Knotenebenen(ziel.document.Nodes), grenze);
             continue;
         }
-        EXPECT_EQ(ergebnis.Meldung, "So tief verschachtelt ließe sich das Layout nicht wieder öffnen. Bitte an "
-                                    "einer weniger tief liegenden Stelle einfügen.");
+        EXPECT_EQ(ergebnis.Meldung,
+                  "So tief verschachtelt ließe sich das Layout nicht wieder öffnen. Bitte an "
+                  "einer weniger tief liegenden Stelle einfügen.");
         EXPECT_EQ(ergebnis.NeueAuswahlId, std::nullopt);
         EXPECT_EQ(LayoutScriptJsonSerializer::Serialize(ziel.document, false), vorher);
     }
@@ -410,7 +413,8 @@ TEST(LayoutZwischenablage, NothingIsPastedThatWouldNestTheLayoutTooDeepToOpen) {
         Entwurf ziel({"x"});
         const auto vorher = LayoutScriptJsonSerializer::Serialize(ziel.document, false);
         const auto kopie = LayoutZwischenablage::Erstelle(LayoutKopieArt::Block, {kette}, "Text");
-        EXPECT_FALSE(LayoutZwischenablage::Einfuegen(ziel.document, ziel.block['x']->NodeId, kopie.Text).Erfolg);
+        EXPECT_FALSE(
+            LayoutZwischenablage::Einfuegen(ziel.document, ziel.block['x']->NodeId, kopie.Text).Erfolg);
         EXPECT_EQ(LayoutScriptJsonSerializer::Serialize(ziel.document, false), vorher);
     }
 
@@ -437,8 +441,10 @@ TEST(LayoutScriptJsonSerializer, OnlyATextThatReadsBackTheSameCountsAsReadable) 
     EXPECT_FALSE(LayoutScriptJsonSerializer::LiestSichGleich(zuTief));
     EXPECT_TRUE(LayoutScriptJsonSerializer::Deserialize(zuTief).Nodes.empty());
     tief.Nodes = {TieferBlock(LayoutScriptJson::MaxKnotenebenen())};
-    EXPECT_TRUE(LayoutScriptJsonSerializer::LiestSichGleich(LayoutScriptJsonSerializer::Serialize(tief, true)));
-    EXPECT_TRUE(LayoutScriptJsonSerializer::LiestSichGleich(LayoutScriptJsonSerializer::Serialize(tief, false)));
+    EXPECT_TRUE(
+        LayoutScriptJsonSerializer::LiestSichGleich(LayoutScriptJsonSerializer::Serialize(tief, true)));
+    EXPECT_TRUE(
+        LayoutScriptJsonSerializer::LiestSichGleich(LayoutScriptJsonSerializer::Serialize(tief, false)));
     EXPECT_FALSE(LayoutScriptJsonSerializer::LiestSichGleich("{kaputt"));
     EXPECT_FALSE(LayoutScriptJsonSerializer::LiestSichGleich("null"));
 }

@@ -105,15 +105,11 @@ TEST(IndexWriterSchema, DifferencesRefuseTheFileUnchangedWithTheRecreateHint) {
 
         // Asked to, the writer rebuilds the tables empty instead.
         settings.RecreateOnSchemaChange = true;
-        {
-            const IndexWriter writer(settings, c.fields, "");
-        }
+        { const IndexWriter writer(settings, c.fields, ""); }
         RawDb db(path);
         EXPECT_EQ(db.Scalar("SELECT count(*) FROM documents"), "0") << c.name;
         EXPECT_EQ(db.Scalar("SELECT count(*) FROM documents_fts"), "0") << c.name;
-        {
-            const IndexWriter writer(settings, c.fields, "");
-        }
+        { const IndexWriter writer(settings, c.fields, ""); }
     }
 }
 
@@ -121,9 +117,7 @@ TEST(IndexWriterSchema, ChangedWeightsOpenAndAreRecorded) {
     TempFolder folder;
     const auto path = folder.File("search.db");
     WriteOne(Settings(path), TitleAndBody(), "k1");
-    {
-        const IndexWriter writer(Settings(path), {{"default", {Field("title", 0), Field("body", 7.5f)}}}, "");
-    }
+    { const IndexWriter writer(Settings(path), {{"default", {Field("title", 0), Field("body", 7.5f)}}}, ""); }
     RawDb db(path);
     EXPECT_EQ(db.Scalar("SELECT value FROM search_meta WHERE key = 'doctype.default'"),
               "{\"fields\":[{\"name\":\"title\",\"weight\":0},{\"name\":\"body\",\"weight\":7.5}]}");
@@ -218,9 +212,7 @@ TEST(IndexWriterSchema, RecreateNeverDropsForeignTables) {
                      "VALUES (1, 'a');");
     auto settings = Settings(path, IndexOptions(true, DiacriticsRemoval::Full, {3}, false));
     settings.RecreateOnSchemaChange = true;
-    {
-        const IndexWriter writer(settings, TitleAndBody(), "");
-    }
+    { const IndexWriter writer(settings, TitleAndBody(), ""); }
     RawDb db(path);
     EXPECT_EQ(db.Scalar("SELECT name FROM shelf_items"), "a");
     EXPECT_EQ(db.Scalar("SELECT value FROM search_meta WHERE key = 'prefix'"), "3");
@@ -230,17 +222,13 @@ TEST(IndexWriterSchema, AnAdditionalTypeGetsOnlyItsOwnTables) {
     TempFolder folder;
     const auto path = folder.File("search.db");
     WriteOne(Settings(path), TitleAndBody(), "k1");
-    {
-        const IndexWriter writer(Settings(path), {{"notes", {Field("text")}}}, "notes");
-    }
+    { const IndexWriter writer(Settings(path), {{"notes", {Field("text")}}}, "notes"); }
     RawDb db(path);
     EXPECT_EQ(db.Scalar("SELECT count(*) FROM documents"), "1");
     EXPECT_EQ(db.Rows("SELECT key FROM search_meta WHERE key LIKE 'doctype.%' ORDER BY key"),
               (std::vector<std::string>{"doctype.default", "doctype.notes"}));
     // The other type's tables stay when a later writer configures only the first again.
-    {
-        const IndexWriter writer(Settings(path), TitleAndBody(), "");
-    }
+    { const IndexWriter writer(Settings(path), TitleAndBody(), ""); }
     EXPECT_EQ(db.Scalar("SELECT count(*) FROM sqlite_master WHERE name = 'documents_notes_fts'"), "1");
 }
 
@@ -259,9 +247,7 @@ TEST(IndexWriterSchema, TypesThatShareATableAreRefused) {
     EXPECT_FALSE(fs::exists(path));
 
     // The same clash with a type that is already in the index.
-    {
-        const IndexWriter writer(Settings(path), {{"a_fts", {Field("y")}}}, "");
-    }
+    { const IndexWriter writer(Settings(path), {{"a_fts", {Field("y")}}}, ""); }
     const auto before = CatalogOf(path);
     try {
         IndexWriter writer(Settings(path), {{"a", {Field("x")}}}, "");
@@ -361,8 +347,6 @@ TEST(IndexWriterSchema, FileThatIsNoDatabaseFailsAndWriteAheadLogIsSwitchedOn) {
 
     auto settings = Settings(folder.File("wal.db"));
     settings.WriteAheadLog = true;
-    {
-        const IndexWriter writer(settings, TitleAndBody(), "");
-    }
+    { const IndexWriter writer(settings, TitleAndBody(), ""); }
     EXPECT_EQ(RawDb(folder.File("wal.db")).Scalar("PRAGMA journal_mode"), "wal");
 }

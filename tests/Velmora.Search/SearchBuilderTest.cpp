@@ -78,9 +78,10 @@ TEST_F(Builder, FieldNamesMustBeSearchableColumnsOfTheIndex) {
     EXPECT_EQ(MessageOf<ArgumentError>([&] { builder.And(nullptr); }),
               "A callback that builds the nested query is required.");
     // A snippet field the index does not know is refused the same way, and nothing changes.
-    EXPECT_EQ(
-        MessageOf<InvalidOperation>([&] { builder.WithSnippets(std::vector<std::string>{"names", "nope"}); }),
-        "Field 'nope' is not configured as searchable.");
+    EXPECT_EQ(MessageOf<InvalidOperation>([&] {
+                  builder.WithSnippets(std::vector<std::string>{"names", "nope"});
+              }),
+              "Field 'nope' is not configured as searchable.");
     builder.Match("a");
     EXPECT_FALSE(builder.CreatePlan()->Snippets);
     builder.WithSnippets(std::vector<std::string>{"NAMES"}, 5);

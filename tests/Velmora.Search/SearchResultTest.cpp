@@ -102,10 +102,9 @@ TEST(SearchJson, StoredFieldsKeepAssignedBmpCharactersAndEscapeControlsAndUnassi
         {"flag", FieldValue(false)},
         {"text", FieldValue(std::string("Größe <b> & 'x'+\"\\ 当\t\x7f\u0085\u00A0\u0378\uFDD0😀"))},
     };
-    EXPECT_EQ(SearchJson::StoredFields(values),
-              "{\"lang\":\"de\",\"langs\":[\"de\",\"en\"],\"flag\":false,"
-              "\"text\":\"Größe <b> & 'x'+\\\"\\\\ 当\\t"
-              "\\u007F\\u0085\u00A0\\u0378\\uFDD0\\uD83D\\uDE00\"}");
+    EXPECT_EQ(SearchJson::StoredFields(values), "{\"lang\":\"de\",\"langs\":[\"de\",\"en\"],\"flag\":false,"
+                                                "\"text\":\"Größe <b> & 'x'+\\\"\\\\ 当\\t"
+                                                "\\u007F\\u0085\u00A0\\u0378\\uFDD0\\uD83D\\uDE00\"}");
     EXPECT_THROW(SearchJson::StoredFields({{"text", FieldValue(std::string("\xff"))}}), ArgumentError);
 }
 

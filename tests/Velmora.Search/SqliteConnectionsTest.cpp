@@ -269,9 +269,7 @@ TEST(SqliteConnectionPool, ReusesCleanConnectionsPerFileAndMode) {
     EXPECT_EQ(pool.IdleCount(pooled), 2u);
     auto unpooled = pooled;
     unpooled.Pooling = false;
-    {
-        const auto c = SqliteConnections::Open(unpooled, path);
-    }
+    { const auto c = SqliteConnections::Open(unpooled, path); }
     EXPECT_EQ(pool.IdleCount(pooled), 2u);
     pool.Clear(path);
     EXPECT_EQ(pool.IdleCount(pooled), 0u);

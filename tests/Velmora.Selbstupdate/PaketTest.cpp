@@ -39,7 +39,7 @@ void Entpacken(const fs::path& zip, const fs::path& ziel) {
 }
 
 unsigned Modus(const fs::path& pfad) {
-    struct stat info{};
+    struct stat info {};
     ::lstat(pfad.c_str(), &info);
     return info.st_mode;
 }
@@ -164,9 +164,17 @@ TEST(ZipExtractor, FollowsEveryLinkThroughTheOtherLinksOfTheArchiveAndRefusesWay
         {{"lib/libx.so.1.2", "bibliothek"},
          {"lib/libx.so.1", "libx.so.1.2", L},
          {"lib/libx.so", "libx.so.1", L},
-         {"d/f", "inhalt"}, {"a", "d", L}, {"b", "a/f", L}, {"offen", "kommt/noch", L}},
-        {{"b", "a/f", L}, {"a", "d", L}, {"lib/libx.so", "libx.so.1", L}, {"lib/libx.so.1", "libx.so.1.2", L},
-         {"lib/libx.so.1.2", "bibliothek"}, {"d/f", "inhalt"}, {"offen", "kommt/noch", L}},
+         {"d/f", "inhalt"},
+         {"a", "d", L},
+         {"b", "a/f", L},
+         {"offen", "kommt/noch", L}},
+        {{"b", "a/f", L},
+         {"a", "d", L},
+         {"lib/libx.so", "libx.so.1", L},
+         {"lib/libx.so.1", "libx.so.1.2", L},
+         {"lib/libx.so.1.2", "bibliothek"},
+         {"d/f", "inhalt"},
+         {"offen", "kommt/noch", L}},
     };
     for (const auto& eintraege : erlaubt) {
         Testordner ordner;

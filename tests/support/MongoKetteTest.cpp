@@ -1,10 +1,8 @@
 // Proves the chain from our build to the test server: libmongoc connects, pings, writes and reads.
 #include "MongoTestServer.h"
 
-#include <mongoc/mongoc.h>
-
 #include <gtest/gtest.h>
-
+#include <mongoc/mongoc.h>
 #include <unistd.h>
 
 TEST(MongoTestServer, ConnectsPingsWritesAndReads) {
@@ -17,7 +15,8 @@ TEST(MongoTestServer, ConnectsPingsWritesAndReads) {
     bson_t reply;
     bson_error_t error;
     bson_t* ping = BCON_NEW("ping", BCON_INT32(1));
-    EXPECT_TRUE(mongoc_client_command_simple(client, "admin", ping, nullptr, &reply, &error)) << error.message;
+    EXPECT_TRUE(mongoc_client_command_simple(client, "admin", ping, nullptr, &reply, &error))
+        << error.message;
     bson_destroy(&reply);
     bson_destroy(ping);
 

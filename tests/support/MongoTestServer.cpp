@@ -1,12 +1,11 @@
 #include "MongoTestServer.h"
 
-#include <mongoc/mongoc.h>
-
 #include <array>
 #include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mongoc/mongoc.h>
 #include <mutex>
 #include <sstream>
 #include <stdexcept>
@@ -18,8 +17,9 @@ namespace Ordavin::Test {
 namespace {
 
 constexpr std::array Alle = {
-    MongoFaehigkeit::Decimal128,        MongoFaehigkeit::Collation,     MongoFaehigkeit::GroupFirstLastSum,
-    MongoFaehigkeit::UniqueSparseIndex, MongoFaehigkeit::VersionedReplace, MongoFaehigkeit::UpsertMax,
+    MongoFaehigkeit::Decimal128,        MongoFaehigkeit::Collation,
+    MongoFaehigkeit::GroupFirstLastSum, MongoFaehigkeit::UniqueSparseIndex,
+    MongoFaehigkeit::VersionedReplace,  MongoFaehigkeit::UpsertMax,
     MongoFaehigkeit::ScramBenutzer,     MongoFaehigkeit::DuplicateKey11000,
 };
 
@@ -48,8 +48,8 @@ using Client = std::unique_ptr<mongoc_client_t, ClientLoeschen>;
 
 Bson Json(const std::string& json) {
     bson_error_t error;
-    bson_t* b = bson_new_from_json(reinterpret_cast<const uint8_t*>(json.data()), static_cast<ssize_t>(json.size()),
-                                   &error);
+    bson_t* b = bson_new_from_json(reinterpret_cast<const uint8_t*>(json.data()),
+                                   static_cast<ssize_t>(json.size()), &error);
     if (b == nullptr)
         throw std::logic_error(std::string("probe JSON: ") + error.message);
     return Bson(b);
@@ -92,7 +92,8 @@ public:
         const auto cmd = Json(json);
         if (!mongoc_client_command_simple(client ? client : client_.get(), db_.c_str(), cmd.get(), nullptr,
                                           reply.get(), &error))
-            throw std::runtime_error(std::string(error.message) + " (code " + std::to_string(error.code) + ")");
+            throw std::runtime_error(std::string(error.message) + " (code " + std::to_string(error.code) +
+                                     ")");
         return reply;
     }
 
@@ -144,7 +145,8 @@ public:
         Befehl(R"({"insert":"dec","documents":[{"_id":1,"d":{"$numberDecimal":"1.50"}}]})");
         const auto reply = Befehl(R"({"find":"dec","filter":{"_id":1}})");
         bson_iter_t it;
-        Erwarte(bson_iter_init(&it, reply.get()) && bson_iter_find_descendant(&it, "cursor.firstBatch.0.d", &it) &&
+        Erwarte(bson_iter_init(&it, reply.get()) &&
+                    bson_iter_find_descendant(&it, "cursor.firstBatch.0.d", &it) &&
                     BSON_ITER_HOLDS_DECIMAL128(&it),
                 "no Decimal128 came back", reply.get());
         bson_decimal128_t d;
@@ -167,9 +169,10 @@ public:
 
     void Group() {
         Befehl(R"({"insert":"grp","documents":[{"k":"a","v":1},{"k":"a","v":2},{"k":"b","v":5}]})");
-        const auto reply = Befehl(R"({"aggregate":"grp","cursor":{},"pipeline":[{"$sort":{"v":1}},)"
-                                  R"({"$group":{"_id":"$k","f":{"$first":"$v"},"l":{"$last":"$v"},"s":{"$sum":"$v"}}},)"
-                                  R"({"$sort":{"_id":1}}]})");
+        const auto reply =
+            Befehl(R"({"aggregate":"grp","cursor":{},"pipeline":[{"$sort":{"v":1}},)"
+                   R"({"$group":{"_id":"$k","f":{"$first":"$v"},"l":{"$last":"$v"},"s":{"$sum":"$v"}}},)"
+                   R"({"$sort":{"_id":1}}]})");
         const bool ok = Feld(reply.get(), "f") == std::vector<std::string>{"1", "5"} &&
                         Feld(reply.get(), "l") == std::vector<std::string>{"2", "5"} &&
                         Feld(reply.get(), "s") == std::vector<std::string>{"3", "5"};
@@ -177,9 +180,11 @@ public:
     }
 
     void UniqueSparse() {
-        Befehl(R"({"createIndexes":"idx","indexes":[{"key":{"u":1},"name":"u_1","unique":true,"sparse":true}]})");
+        Befehl(
+            R"({"createIndexes":"idx","indexes":[{"key":{"u":1},"name":"u_1","unique":true,"sparse":true}]})");
         const auto ohne = Befehl(R"({"insert":"idx","documents":[{"_id":1},{"_id":2}]})");
-        Erwarte(Schreibfehler(ohne.get()) == 0, "sparse index refused documents without the field", ohne.get());
+        Erwarte(Schreibfehler(ohne.get()) == 0, "sparse index refused documents without the field",
+                ohne.get());
         Befehl(R"({"insert":"idx","documents":[{"_id":3,"u":1}]})");
         const auto doppelt = Befehl(R"({"insert":"idx","documents":[{"_id":4,"u":1}]})");
         Erwarte(Schreibfehler(doppelt.get()) == 11000, "unique index took a duplicate", doppelt.get());
@@ -190,15 +195,16 @@ public:
         const std::string ersetzen =
             R"({"update":"ver","updates":[{"q":{"_id":1,"stand":1},"u":{"stand":2,"x":"b"}}]})";
         const auto erst = Befehl(ersetzen);
-        Erwarte(Zahl(erst.get(), "n") == 1 && Zahl(erst.get(), "nModified") == 1, "replace did not match", erst.get());
+        Erwarte(Zahl(erst.get(), "n") == 1 && Zahl(erst.get(), "nModified") == 1, "replace did not match",
+                erst.get());
         const auto dann = Befehl(ersetzen);
         Erwarte(Zahl(dann.get(), "n") == 0, "replace matched a changed version", dann.get());
     }
 
     void UpsertMax() {
         const auto max = [&](int v) {
-            return Befehl(R"({"update":"mx","updates":[{"q":{"_id":"z"},"u":{"$max":{"v":)" + std::to_string(v) +
-                          R"(}},"upsert":true}]})");
+            return Befehl(R"({"update":"mx","updates":[{"q":{"_id":"z"},"u":{"$max":{"v":)" +
+                          std::to_string(v) + R"(}},"upsert":true}]})");
         };
         max(5);
         max(3);
@@ -212,8 +218,8 @@ public:
     void Scram() {
         const std::string benutzer = "sonde" + std::to_string(::getpid());
         const std::string kennwort = "Sonde-Kennwort-1";
-        Befehl(R"({"createUser":")" + benutzer + R"(","pwd":")" + kennwort + R"(","roles":[{"role":"readWrite","db":")" +
-               db_ + R"("}],"mechanisms":["SCRAM-SHA-256"]})");
+        Befehl(R"({"createUser":")" + benutzer + R"(","pwd":")" + kennwort +
+               R"(","roles":[{"role":"readWrite","db":")" + db_ + R"("}],"mechanisms":["SCRAM-SHA-256"]})");
         struct Aufraeumen {
             Sonde& s;
             std::string b;

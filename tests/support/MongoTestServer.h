@@ -1,7 +1,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,16 +39,17 @@ std::string Pruefen(const std::string& uri);
 } // namespace Ordavin::Test
 
 /// Skips the current test unless a MongoDB-protocol server is there.
-#define ORDAVIN_BRAUCHT_MONGO()                                                                          \
-    do {                                                                                                \
-        if (!::Ordavin::Test::MongoUri())                                                                \
-            GTEST_SKIP() << "no MongoDB-protocol test server (ORDAVIN_TEST_MONGO_URI is not set)";       \
+#define ORDAVIN_BRAUCHT_MONGO()                                                                              \
+    do {                                                                                                     \
+        if (!::Ordavin::Test::MongoUri())                                                                    \
+            GTEST_SKIP() << "no MongoDB-protocol test server (ORDAVIN_TEST_MONGO_URI is not set)";           \
     } while (false)
 
 /// Skips the current test unless the server has the capability.
-#define ORDAVIN_BRAUCHT_MONGO_FAEHIGKEIT(f)                                                              \
-    do {                                                                                                \
-        ORDAVIN_BRAUCHT_MONGO();                                                                        \
-        if (!::Ordavin::Test::Hat(::Ordavin::Test::MongoFaehigkeit::f))                                  \
-            GTEST_SKIP() << "test server lacks " << ::Ordavin::Test::Name(::Ordavin::Test::MongoFaehigkeit::f); \
+#define ORDAVIN_BRAUCHT_MONGO_FAEHIGKEIT(f)                                                                  \
+    do {                                                                                                     \
+        ORDAVIN_BRAUCHT_MONGO();                                                                             \
+        if (!::Ordavin::Test::Hat(::Ordavin::Test::MongoFaehigkeit::f))                                      \
+            GTEST_SKIP() << "test server lacks "                                                             \
+                         << ::Ordavin::Test::Name(::Ordavin::Test::MongoFaehigkeit::f);                      \
     } while (false)

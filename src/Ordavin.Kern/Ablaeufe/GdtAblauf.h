@@ -43,11 +43,12 @@ public:
                                       const std::optional<Modell::Behandler>& behandler,
                                       std::chrono::local_time<std::chrono::microseconds> jetzt);
 
-    static std::optional<Modell::Rezept> Vorhandenes(const Datenbank::Datenbank& datenbank, const GdtAuftrag& auftrag,
-                                                     std::stop_token stop);
+    static std::optional<Modell::Rezept> Vorhandenes(const Datenbank::Datenbank& datenbank,
+                                                     const GdtAuftrag& auftrag, std::stop_token stop);
 
     static GdtAntwort Antwort(const Modell::Rezept& rezept, const std::optional<GdtAuftrag>& auftrag,
-                              const Einstellungen::GdtEinstellungen& gdt, const Modell::PraxisEinstellungen& praxis,
+                              const Einstellungen::GdtEinstellungen& gdt,
+                              const Modell::PraxisEinstellungen& praxis,
                               const std::optional<std::string>& pdfDatei);
 
     /// None when the answer was written; otherwise the notice for the user (the prescription is saved).
@@ -65,7 +66,7 @@ public:
 template <> struct Velmora::Core::RecordDescription<Ordavin::Kern::Gdt::GdtStart> {
     using S = Ordavin::Kern::Gdt::GdtStart;
     static constexpr std::string_view Name = "GdtStart";
-    static constexpr auto Members = std::tuple{Member("Auftrag", &S::Auftrag), Member("Art", &S::Art),
-                                               Member("Datei", &S::Datei), Member("Fehler", &S::Fehler),
-                                               Derived("Ok", &S::Ok)};
+    static constexpr auto Members =
+        std::tuple{Member("Auftrag", &S::Auftrag), Member("Art", &S::Art), Member("Datei", &S::Datei),
+                   Member("Fehler", &S::Fehler), Derived("Ok", &S::Ok)};
 };

@@ -1,7 +1,7 @@
 #include "GdtBeantwortung.h"
 
-#include <Ordavin.Kern/Datenbank/Fehlertext.h>
 #include <Ordavin.Kern/Ablaeufe/GdtAblauf.h>
+#include <Ordavin.Kern/Datenbank/Fehlertext.h>
 
 namespace Ordavin::Kern::Ablaeufe {
 

@@ -92,7 +92,8 @@ Altdatenuebernahme::OrtZerlegen(const std::optional<std::string>& text) {
     return {std::nullopt, sauber};
 }
 
-std::optional<Velmora::Core::TimeOfDay> Altdatenuebernahme::Abnahmezeit(const std::optional<std::string>& text) {
+std::optional<Velmora::Core::TimeOfDay>
+Altdatenuebernahme::Abnahmezeit(const std::optional<std::string>& text) {
     std::string ziffern;
     for (const char c : text.value_or(std::string()))
         if (c >= '0' && c <= '9')
@@ -148,7 +149,8 @@ Modell::Behandler Altdatenuebernahme::BehandlerAbbilden(const AltArzt& arzt, boo
         Modell::SmtpZugang smtp;
         smtp.Server = std::string(Text::Trim(*arzt.SmtpServer));
         smtp.Port = arzt.SmtpPort > 0 ? arzt.SmtpPort : arzt.SmtpSslMode == 1 ? 465 : 587;
-        smtp.Sicherheit = arzt.SmtpSslMode == 1 ? Modell::SmtpSicherheit::Tls : Modell::SmtpSicherheit::StartTls;
+        smtp.Sicherheit =
+            arzt.SmtpSslMode == 1 ? Modell::SmtpSicherheit::Tls : Modell::SmtpSicherheit::StartTls;
         smtp.Benutzer = Leer(arzt.SmtpUsername);
         if (arzt.SmtpPasswort && !arzt.SmtpPasswort->empty())
             smtp.KennwortVerschluesselt =
@@ -162,7 +164,8 @@ Modell::Behandler Altdatenuebernahme::BehandlerAbbilden(const AltArzt& arzt, boo
     return behandler;
 }
 
-Modell::Rezept Altdatenuebernahme::RezeptAbbilden(const AltRezept& alt, const std::optional<std::string>& behandlerId,
+Modell::Rezept Altdatenuebernahme::RezeptAbbilden(const AltRezept& alt,
+                                                  const std::optional<std::string>& behandlerId,
                                                   const std::optional<std::string>& behandlerName) {
     static const Velmora::Blocks::Regex fuenfZiffern(R"(^\d{5}$)");
     Modell::Rezept rezept;
@@ -183,7 +186,8 @@ Modell::Rezept Altdatenuebernahme::RezeptAbbilden(const AltRezept& alt, const st
     std::tie(patient.Postleitzahl, patient.Ort) = OrtZerlegen(alt.Ort);
     patient.Telefon = Leer(alt.Telefon);
     // Sorvenic sometimes kept the postcode in the telephone column.
-    if (patient.Telefon && (patient.Telefon == patient.Postleitzahl || fuenfZiffern.IsMatch(*patient.Telefon)))
+    if (patient.Telefon &&
+        (patient.Telefon == patient.Postleitzahl || fuenfZiffern.IsMatch(*patient.Telefon)))
         patient.Telefon.reset();
     rezept.Patient = std::move(patient);
 
@@ -195,8 +199,9 @@ Modell::Rezept Altdatenuebernahme::RezeptAbbilden(const AltRezept& alt, const st
         rezept.Uhrzeit = Abnahmezeit(alt.Abnahmezeit).value_or(Velmora::Core::TimeOfDay());
     rezept.BehandlerId = behandlerId;
     rezept.BehandlerName = behandlerName;
-    rezept.Rezeptart = alt.Rezeptart >= 0 && alt.Rezeptart <= 4 ? static_cast<Modell::Rezeptart>(alt.Rezeptart)
-                                                                : Modell::Rezeptart::Arzneimittel;
+    rezept.Rezeptart = alt.Rezeptart >= 0 && alt.Rezeptart <= 4
+                           ? static_cast<Modell::Rezeptart>(alt.Rezeptart)
+                           : Modell::Rezeptart::Arzneimittel;
     rezept.Darreichungsform = alt.Darreichungsform >= 1 && alt.Darreichungsform <= 3
                                   ? static_cast<Darreichungsform>(alt.Darreichungsform)
                                   : Darreichungsform::Unbekannt;
@@ -225,15 +230,16 @@ UebernahmeErgebnis Altdatenuebernahme::Ausfuehren(const Fortschritt& fortschritt
             ++ergebnis.SchonDa;
             continue;
         }
-        const auto gespeichert =
-            datenbank_.Behandler().Speichern(BehandlerAbbilden(arzt, praxisOhneBehandler && ersterNeuer), stop);
+        const auto gespeichert = datenbank_.Behandler().Speichern(
+            BehandlerAbbilden(arzt, praxisOhneBehandler && ersterNeuer), stop);
         ersterNeuer = false;
         behandlerIds[arzt.Oid] = *gespeichert.Id;
         ++ergebnis.Behandler;
         if (arzt.SmtpSslMode == 0 && arzt.SmtpServer && !Text::Trim(*arzt.SmtpServer).empty())
-            ergebnis.Hinweise.push_back("Für " + gespeichert.Name +
-                                        " war der Mailserver ohne Verschlüsselung eingestellt. Ordavin sendet nur "
-                                        "verschlüsselt (STARTTLS) – bitte beim Behandler eine Testnachricht senden.");
+            ergebnis.Hinweise.push_back(
+                "Für " + gespeichert.Name +
+                " war der Mailserver ohne Verschlüsselung eingestellt. Ordavin sendet nur "
+                "verschlüsselt (STARTTLS) – bitte beim Behandler eine Testnachricht senden.");
     }
     std::map<std::int32_t, std::optional<std::string>> behandlerNamen;
     for (const auto& arzt : alteBehandler)
@@ -340,10 +346,10 @@ UebernahmeErgebnis Altdatenuebernahme::Ausfuehren(const Fortschritt& fortschritt
     }
     for (std::size_t i = 0; i < neuerVersand.size(); i += Stapel) {
         Velmora::Core::ThrowIfStopRequested(stop);
-        datenbank_.Versand().Uebernehmen({neuerVersand.begin() + static_cast<std::ptrdiff_t>(i),
-                                          neuerVersand.begin() +
-                                              static_cast<std::ptrdiff_t>(std::min(i + Stapel, neuerVersand.size()))},
-                                         stop);
+        datenbank_.Versand().Uebernehmen(
+            {neuerVersand.begin() + static_cast<std::ptrdiff_t>(i),
+             neuerVersand.begin() + static_cast<std::ptrdiff_t>(std::min(i + Stapel, neuerVersand.size()))},
+            stop);
     }
 
     // 6. Favourites: matched against the library when it is there, else marked for checking.
@@ -357,9 +363,10 @@ UebernahmeErgebnis Altdatenuebernahme::Ausfuehren(const Fortschritt& fortschritt
         bibliothekBereit = stand.Geladen && !stand.Leer();
     }
     if (!bibliothekBereit)
-        ergebnis.Hinweise.push_back("Die Bibliothek war noch nicht geladen: Favoriten sind zum Prüfen markiert, "
-                                    "Notizen nicht übernommen. Später noch einmal übernehmen – "
-                                    "Schon-Übernommenes kommt nicht doppelt.");
+        ergebnis.Hinweise.push_back(
+            "Die Bibliothek war noch nicht geladen: Favoriten sind zum Prüfen markiert, "
+            "Notizen nicht übernommen. Später noch einmal übernehmen – "
+            "Schon-Übernommenes kommt nicht doppelt.");
     const auto bekannteFavoriten = Bekannte(datenbank_.Favoriten().Sammlung(), stop);
     for (const auto& alt : altdatenbank_.Favoriten(stop)) {
         Velmora::Core::ThrowIfStopRequested(stop);
@@ -400,7 +407,8 @@ UebernahmeErgebnis Altdatenuebernahme::Ausfuehren(const Fortschritt& fortschritt
         std::map<std::int32_t, std::vector<std::string>> gruppen;
         for (const auto& alt : altdatenbank_.Notizen(stop)) {
             auto& texte = gruppen[alt.DokumentId];
-            if (texte.empty() && std::find(reihenfolge.begin(), reihenfolge.end(), alt.DokumentId) == reihenfolge.end())
+            if (texte.empty() &&
+                std::find(reihenfolge.begin(), reihenfolge.end(), alt.DokumentId) == reihenfolge.end())
                 reihenfolge.push_back(alt.DokumentId);
             auto text = std::string(Text::Trim(Rtf::RtfText::Umwandeln(alt.Notiz)));
             if (!text.empty() && std::find(texte.begin(), texte.end(), text) == texte.end())
@@ -431,8 +439,9 @@ UebernahmeErgebnis Altdatenuebernahme::Ausfuehren(const Fortschritt& fortschritt
             ++ergebnis.Notizen;
         }
         if (ergebnis.NotizenOhneArtikel == 1)
-            ergebnis.Hinweise.push_back("1 Notiz gehört zu einem Artikel, den es in der neuen Bibliothek nicht "
-                                        "(mehr) gibt; sie wurde nicht übernommen.");
+            ergebnis.Hinweise.push_back(
+                "1 Notiz gehört zu einem Artikel, den es in der neuen Bibliothek nicht "
+                "(mehr) gibt; sie wurde nicht übernommen.");
         else if (ergebnis.NotizenOhneArtikel >= 2)
             ergebnis.Hinweise.push_back(std::to_string(ergebnis.NotizenOhneArtikel) +
                                         " Notizen gehören zu Artikeln, die es in der neuen Bibliothek nicht "

@@ -48,7 +48,8 @@ namespace Velmora::Core {
 template <> struct RecordDescription<Ordavin::Kern::Altdaten::UebernahmeStand> {
     using S = Ordavin::Kern::Altdaten::UebernahmeStand;
     static constexpr std::string_view Name = "UebernahmeStand";
-    static constexpr auto Members = std::tuple{Member("Schritt", &S::Schritt), Member("Prozent", &S::Prozent)};
+    static constexpr auto Members =
+        std::tuple{Member("Schritt", &S::Schritt), Member("Prozent", &S::Prozent)};
 };
 
 template <> struct RecordDescription<Ordavin::Kern::Altdaten::UebernahmeErgebnis> {

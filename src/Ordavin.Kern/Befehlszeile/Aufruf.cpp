@@ -11,9 +11,13 @@ using Dokumente::DokumentArten;
 
 // Arguments are bytes, a file name of an older practice system perhaps Latin-1: a hint shows them as
 // text, with U+FFFD where they are no UTF-8.
-std::string Anfuehrung(std::string_view text) { return "„" + Text::ToValidUtf8(text) + "“"; }
+std::string Anfuehrung(std::string_view text) {
+    return "„" + Text::ToValidUtf8(text) + "“";
+}
 
-std::string UnbekannteAngabe(std::string_view angabe) { return "Unbekannte Angabe " + Anfuehrung(angabe); }
+std::string UnbekannteAngabe(std::string_view angabe) {
+    return "Unbekannte Angabe " + Anfuehrung(angabe);
+}
 
 bool IstRahmenArgument(std::string_view argument) {
     return argument.size() >= 2 + Aufruf::RahmenWort.size() && argument.starts_with("--") &&
@@ -60,8 +64,9 @@ std::optional<std::string> Aufruf::Wert(std::string_view argument) {
     auto wert = Text::TrimBytes(argument.substr(trenner + 1));
     if (wert.starts_with('"') || wert.ends_with('"')) {
         const auto anfang = wert.find_first_not_of('"');
-        wert = anfang == std::string_view::npos ? std::string_view{}
-                                                : wert.substr(anfang, wert.find_last_not_of('"') - anfang + 1);
+        wert = anfang == std::string_view::npos
+                   ? std::string_view{}
+                   : wert.substr(anfang, wert.find_last_not_of('"') - anfang + 1);
     }
     if (wert.empty())
         return std::nullopt;
@@ -153,8 +158,8 @@ Aufruf Aufruf::Lesen(const std::vector<std::string>& argumente, bool schraegstri
             if (dokumentArt == nullptr)
                 dokumentArt = gefunden;
             else if (dokumentArt != gefunden)
-                hinweise.push_back("Zwei Arten angegeben (" + Anfuehrung(dokumentArt->Schluessel()) + " und " +
-                                   Anfuehrung(gefunden->Schluessel()) + ") – es gilt " +
+                hinweise.push_back("Zwei Arten angegeben (" + Anfuehrung(dokumentArt->Schluessel()) +
+                                   " und " + Anfuehrung(gefunden->Schluessel()) + ") – es gilt " +
                                    Anfuehrung(dokumentArt->Schluessel()));
             if (art == Befehlszeile::Startart::Verwaltung || art == Befehlszeile::Startart::Hilfe)
                 art = Befehlszeile::Startart::Dokument;

@@ -3,7 +3,6 @@
 #include "Startart.h"
 
 #include <Ordavin.Kern/Dokumente/IDokumentArt.h>
-
 #include <functional>
 #include <optional>
 #include <string>

@@ -31,8 +31,7 @@ struct BibliotheksOptionen {
 template <> struct Velmora::Core::RecordDescription<Ordavin::Kern::Bibliothek::BibliotheksOptionen> {
     using O = Ordavin::Kern::Bibliothek::BibliotheksOptionen;
     static constexpr std::string_view Name = "BibliotheksOptionen";
-    static constexpr auto Members =
-        std::tuple{Member("Datenordner", &O::Datenordner), Member("Sprache", &O::Sprache),
-                   Member("Profil", &O::Profil), Member("Aktualisierung", &O::Aktualisierung),
-                   Member("ErstePruefungNach", &O::ErstePruefungNach)};
+    static constexpr auto Members = std::tuple{
+        Member("Datenordner", &O::Datenordner), Member("Sprache", &O::Sprache), Member("Profil", &O::Profil),
+        Member("Aktualisierung", &O::Aktualisierung), Member("ErstePruefungNach", &O::ErstePruefungNach)};
 };

@@ -4,7 +4,6 @@
 
 #include <Velmora.Core/Dezimal.h>
 #include <Velmora.Core/Record.h>
-
 #include <array>
 #include <charconv>
 #include <cstddef>
@@ -50,7 +49,9 @@ template <typename Zeiger, typename W> struct Ausgelassen {
 template <typename Zeiger, typename W> Ausgelassen(Zeiger, W) -> Ausgelassen<Zeiger, W>;
 
 /// An optional sub-record stored like an empty one when it is absent, and read back as present.
-template <typename Zeiger> struct ImmerDa { Zeiger Mitglied; };
+template <typename Zeiger> struct ImmerDa {
+    Zeiger Mitglied;
+};
 template <typename Zeiger> ImmerDa(Zeiger) -> ImmerDa<Zeiger>;
 
 /// A text computed from the record, stored after the member and never read.
@@ -68,7 +69,9 @@ template <typename Zeiger, typename Leser> struct Gelesen {
 };
 template <typename Zeiger, typename Leser> Gelesen(Zeiger, Leser) -> Gelesen<Zeiger, Leser>;
 
-template <typename R> struct Speicherform { static constexpr std::tuple<> Ausnahmen{}; };
+template <typename R> struct Speicherform {
+    static constexpr std::tuple<> Ausnahmen{};
+};
 
 template <> struct Speicherform<PatientDaten> {
     static constexpr std::tuple Ausnahmen{Gespeichert{&PatientDaten::Postleitzahl, "plz"},
@@ -387,8 +390,7 @@ template <typename R, typename Tun> void JedesGespeicherteMitglied(Tun tun) {
                 tun(nr);
         };
         (eines(std::integral_constant<std::size_t, I>{}), ...);
-    }
-    (std::make_index_sequence<anzahl>{});
+    }(std::make_index_sequence<anzahl>{});
 }
 
 template <typename R> BsonDokument Dokument(const R& record) {

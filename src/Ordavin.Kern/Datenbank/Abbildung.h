@@ -8,9 +8,7 @@
 #include <Ordavin.Kern/Modell/PraxisEinstellungen.h>
 #include <Ordavin.Kern/Modell/Rezept.h>
 #include <Ordavin.Kern/Modell/Stammdaten.h>
-
 #include <bson/bson.h>
-
 #include <optional>
 #include <string>
 

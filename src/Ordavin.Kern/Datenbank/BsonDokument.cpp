@@ -12,7 +12,9 @@ BsonDokument::BsonDokument(bson_t* dokument) : dokument_(dokument) {
         throw std::invalid_argument("Kein BSON-Dokument");
 }
 
-BsonDokument BsonDokument::Kopie(const bson_t* dokument) { return BsonDokument(bson_copy(dokument)); }
+BsonDokument BsonDokument::Kopie(const bson_t* dokument) {
+    return BsonDokument(bson_copy(dokument));
+}
 
 BsonDokument BsonDokument::AusJson(std::string_view json) {
     bson_error_t fehler;
@@ -23,7 +25,8 @@ BsonDokument BsonDokument::AusJson(std::string_view json) {
     return BsonDokument(dokument);
 }
 
-BsonDokument::BsonDokument(BsonDokument&& andere) noexcept : dokument_(std::exchange(andere.dokument_, nullptr)) {}
+BsonDokument::BsonDokument(BsonDokument&& andere) noexcept
+    : dokument_(std::exchange(andere.dokument_, nullptr)) {}
 
 BsonDokument& BsonDokument::operator=(BsonDokument&& andere) noexcept {
     if (this != &andere) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <bson/bson.h>
-
 #include <string>
 #include <string_view>
 

@@ -6,9 +6,7 @@
 #include <Velmora.Core/Dezimal.h>
 #include <Velmora.Core/Record.h>
 #include <Velmora.Core/Time.h>
-
 #include <bson/bson.h>
-
 #include <chrono>
 #include <cstdint>
 #include <optional>

@@ -4,7 +4,6 @@
 
 #include <Velmora.Core/Cancellation.h>
 #include <Velmora.Core/Text.h>
-
 #include <chrono>
 #include <initializer_list>
 #include <stdexcept>
@@ -12,7 +11,9 @@
 namespace Ordavin::Kern::Datenbank {
 namespace {
 
-template <typename T> std::optional<std::string> IdVon(const T& eintrag) { return eintrag.Id; }
+template <typename T> std::optional<std::string> IdVon(const T& eintrag) {
+    return eintrag.Id;
+}
 
 template <typename T> T MitNeuerId(const T& eintrag, std::string id) {
     auto kopie = eintrag;
@@ -65,7 +66,8 @@ Datenbank::Datenbank(const Verbindungsangaben& angaben)
     : Datenbank(std::make_unique<MongoVerbindung>(angaben.Einstellungen().get()), angaben.Datenbankname) {}
 
 Datenbank::Datenbank(std::unique_ptr<MongoVerbindung> verbindung, std::string datenbankname)
-    : verbindung_(std::move(verbindung)), datenbankname_(std::move(datenbankname)), rezepte_(Sammlung("rezepte")),
+    : verbindung_(std::move(verbindung)), datenbankname_(std::move(datenbankname)),
+      rezepte_(Sammlung("rezepte")),
       behandler_(Stammdaten(*this, "behandler", &Abbildung::BehandlerAusBson, "name")),
       empfaenger_(Stammdaten(*this, "empfaenger", &Abbildung::EmpfaengerAusBson, "name")),
       textbausteine_(Stammdaten(*this, "textbausteine", &Abbildung::TextbausteinAusBson, "text")),
@@ -98,7 +100,9 @@ BsonDokument Datenbank::VersandIndizes() {
     return BsonDokument::AusJson(R"([{"key": {"rezeptId": 1, "zeit": -1}, "name": "rezept_zeit"}])");
 }
 
-BsonDokument Datenbank::SchemaFilter() { return BsonDokument::AusJson(R"({"_id": "schema"})"); }
+BsonDokument Datenbank::SchemaFilter() {
+    return BsonDokument::AusJson(R"({"_id": "schema"})");
+}
 
 BsonDokument Datenbank::SchemaAenderung(Velmora::Core::Instant jetzt) {
     BsonDokument aenderung;
@@ -130,29 +134,33 @@ void Datenbank::IndizesAnlegen(const std::string& sammlung, const BsonDokument& 
 void Datenbank::Einrichten(std::stop_token stop) const {
     IndizesAnlegen("rezepte", RezeptIndizes(), stop);
     IndizesAnlegen("versand", VersandIndizes(), stop);
-    const auto jetzt = std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
+    const auto jetzt =
+        std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
     Sammlung("einstellungen").Aktualisieren(SchemaFilter(), SchemaAenderung(jetzt), true, stop);
 }
 
 std::string MongoFehler::Satz() const {
     const auto domaene = Domaene();
     const auto code = Code();
-    const bool vomServer =
-        domaene == MONGOC_ERROR_SERVER || domaene == MONGOC_ERROR_QUERY || domaene == MONGOC_ERROR_WRITE_CONCERN;
+    const bool vomServer = domaene == MONGOC_ERROR_SERVER || domaene == MONGOC_ERROR_QUERY ||
+                           domaene == MONGOC_ERROR_WRITE_CONCERN;
     // A failed login shows up as a client authentication error, or as the server's AuthenticationFailed
     // (18) when the handshake itself was refused; SCRAM errors come before the server answers at all
     // (a user without a password, for one).
     if ((domaene == MONGOC_ERROR_CLIENT && code == MONGOC_ERROR_CLIENT_AUTHENTICATE) ||
         (domaene == MONGOC_ERROR_SERVER && code == 18))
-        return "Benutzer oder Kennwort der Datenbank stimmen nicht. Bitte prüfen (Groß- und Kleinschreibung).";
+        return "Benutzer oder Kennwort der Datenbank stimmen nicht. Bitte prüfen (Groß- und "
+               "Kleinschreibung).";
     if (domaene == MONGOC_ERROR_SCRAM)
         return "Die Anmeldung an der Datenbank ging nicht. Bitte Benutzer und Kennwort in den Einstellungen "
                "prüfen.";
     if (vomServer && code == 13)
-        return "Der Benutzer darf diese Datenbank nicht benutzen. Bitte einen Benutzer mit Lese- und Schreibrecht "
+        return "Der Benutzer darf diese Datenbank nicht benutzen. Bitte einen Benutzer mit Lese- und "
+               "Schreibrecht "
                "eintragen.";
     if (domaene == MONGOC_ERROR_SERVER_SELECTION)
-        return "Die Datenbank ist nicht erreichbar. Läuft der Datenbankdienst auf dem Praxisrechner, und ist der "
+        return "Die Datenbank ist nicht erreichbar. Läuft der Datenbankdienst auf dem Praxisrechner, und ist "
+               "der "
                "Rechner im Netz erreichbar?";
     if (domaene == MONGOC_ERROR_STREAM && code == MONGOC_ERROR_STREAM_NAME_RESOLUTION)
         return "Der Name des Datenbankrechners ist im Netz nicht bekannt. Bitte den Namen prüfen.";

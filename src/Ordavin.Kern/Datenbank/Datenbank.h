@@ -36,7 +36,9 @@ public:
 
     const MongoVerbindung& Verbindung() const { return *verbindung_; }
     const std::string& Db() const { return datenbankname_; }
-    MongoSammlung Sammlung(std::string name) const { return MongoSammlung(*verbindung_, datenbankname_, std::move(name)); }
+    MongoSammlung Sammlung(std::string name) const {
+        return MongoSammlung(*verbindung_, datenbankname_, std::move(name));
+    }
 
     const RezeptAblage& Rezepte() const { return rezepte_; }
     const StammdatenAblage<Modell::Behandler>& Behandler() const { return behandler_; }

@@ -13,7 +13,8 @@ class MongoFehler : public std::runtime_error {
 public:
     MongoFehler(std::uint32_t domaene, std::uint32_t code, const std::string& meldung)
         : std::runtime_error(meldung), domaene_(domaene), code_(code) {}
-    explicit MongoFehler(const bson_error_t& fehler) : MongoFehler(fehler.domain, fehler.code, fehler.message) {}
+    explicit MongoFehler(const bson_error_t& fehler)
+        : MongoFehler(fehler.domain, fehler.code, fehler.message) {}
 
     std::uint32_t Domaene() const { return domaene_; }
     std::uint32_t Code() const { return code_; }

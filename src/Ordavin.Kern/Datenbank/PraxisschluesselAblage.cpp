@@ -1,7 +1,6 @@
 #include "PraxisschluesselAblage.h"
 
 #include <Velmora.Core/Record.h>
-
 #include <stdexcept>
 #include <string>
 
@@ -30,7 +29,8 @@ Datenbank::BsonDokument PraxisschluesselAblage::Neu(std::string_view pruefwert, 
         Anhaengen(dokument, "pruefwert", pruefwert);
     Anhaengen(dokument, "datum", Velmora::Core::Json::DateText(std::chrono::year_month_day(tag)));
     Anhaengen(dokument, "uhrzeit",
-              Velmora::Core::Json::TimeText(Velmora::Core::TimeOfDay(std::chrono::floor<std::chrono::seconds>(zeit - tag))));
+              Velmora::Core::Json::TimeText(
+                  Velmora::Core::TimeOfDay(std::chrono::floor<std::chrono::seconds>(zeit - tag))));
     if (!arbeitsplatz.empty())
         Anhaengen(dokument, "arbeitsplatz", arbeitsplatz);
     return dokument;

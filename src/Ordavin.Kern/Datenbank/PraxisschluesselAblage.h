@@ -2,7 +2,6 @@
 
 #include <Ordavin.Kern/Datenbank/BsonDokument.h>
 #include <Ordavin.Kern/Datenbank/MongoVerbindung.h>
-
 #include <chrono>
 #include <optional>
 #include <stop_token>
@@ -33,12 +32,12 @@ public:
 
     /// Stores a check value unless one is stored already (insert only, never replace), and returns the
     /// check value stored afterwards. With the unique _id exactly one of several concurrent callers wins.
-    std::string Anlegen(const std::string& pruefwert, std::string_view arbeitsplatz, std::chrono::local_seconds zeit,
-                        std::stop_token stop) const;
+    std::string Anlegen(const std::string& pruefwert, std::string_view arbeitsplatz,
+                        std::chrono::local_seconds zeit, std::stop_token stop) const;
 
     /// Replaces the document whatever it held (inserting it when missing).
-    void Ersetzen(const std::string& pruefwert, std::string_view arbeitsplatz, std::chrono::local_seconds zeit,
-                  std::stop_token stop) const;
+    void Ersetzen(const std::string& pruefwert, std::string_view arbeitsplatz,
+                  std::chrono::local_seconds zeit, std::stop_token stop) const;
 
 private:
     Datenbank::MongoSammlung sammlung_;

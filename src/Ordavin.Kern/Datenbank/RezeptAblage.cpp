@@ -37,7 +37,8 @@ std::vector<Modell::Rezept> Rezepte(const std::vector<BsonDokument>& dokumente) 
 }
 
 bool NurZiffern(std::string_view text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 int Zahl(std::string_view ziffern) {
@@ -61,8 +62,8 @@ std::optional<year_month_day> AlsDatum(std::string_view wort) {
         const auto tag = wort.substr(0, p1);
         const auto monat = wort.substr(p1 + 1, p2 - p1 - 1);
         const auto jahr = wort.substr(p2 + 1);
-        if (!NurZiffern(tag) || tag.size() > 2 || !NurZiffern(monat) || monat.size() > 2 || !NurZiffern(jahr) ||
-            jahr.size() != 4)
+        if (!NurZiffern(tag) || tag.size() > 2 || !NurZiffern(monat) || monat.size() > 2 ||
+            !NurZiffern(jahr) || jahr.size() != 4)
             return std::nullopt;
         t = Zahl(tag);
         m = Zahl(monat);
@@ -101,15 +102,20 @@ template <typename Schreiben> Modell::Rezept Bestaetigt(Schreiben schreiben) {
 
 } // namespace
 
-BsonDokument RezeptAblage::NichtGeloescht() { return BsonDokument::AusJson(R"({"geloescht": {"$exists": false}})"); }
+BsonDokument RezeptAblage::NichtGeloescht() {
+    return BsonDokument::AusJson(R"({"geloescht": {"$exists": false}})");
+}
 
-BsonDokument RezeptAblage::DeutscheKollation() { return BsonDokument::AusJson(R"({"locale": "de", "strength": 2})"); }
+BsonDokument RezeptAblage::DeutscheKollation() {
+    return BsonDokument::AusJson(R"({"locale": "de", "strength": 2})");
+}
 
 std::string RezeptAblage::NeueId() {
     return NeueObjectId();
 }
 
-Modell::Rezept RezeptAblage::Speichern(const Modell::Rezept& rezept, const std::optional<std::string>& arbeitsplatz,
+Modell::Rezept RezeptAblage::Speichern(const Modell::Rezept& rezept,
+                                       const std::optional<std::string>& arbeitsplatz,
                                        std::stop_token stop) const {
     if (!rezept.Id)
         return SpeichernNeu(rezept, NeueId(), arbeitsplatz, stop);
@@ -272,7 +278,8 @@ std::string RezeptAblage::RegexWoertlich(std::string_view wort) {
     return muster;
 }
 
-BsonDokument RezeptAblage::PatientenPipeline(const std::optional<std::string>& suchtext, std::int64_t maximal) {
+BsonDokument RezeptAblage::PatientenPipeline(const std::optional<std::string>& suchtext,
+                                             std::int64_t maximal) {
     BsonDokument match = NichtGeloescht();
     const auto woerter = suchtext ? Suchwoerter(*suchtext) : std::vector<std::string>();
     if (!woerter.empty()) {
@@ -285,7 +292,8 @@ BsonDokument RezeptAblage::PatientenPipeline(const std::optional<std::string>& s
             BSON_APPEND_DOCUMENT_BEGIN(&und, schluessel.c_str(), &eintrag);
             BSON_APPEND_ARRAY_BEGIN(&eintrag, "$or", &oder);
             int n = 0;
-            for (const char* feld : {"patient.nachname", "patient.vorname", "patient.nummer", "patient.geburtsdatum"}) {
+            for (const char* feld :
+                 {"patient.nachname", "patient.vorname", "patient.nummer", "patient.geburtsdatum"}) {
                 bson_t bedingung;
                 const auto k = std::to_string(n++);
                 BSON_APPEND_DOCUMENT_BEGIN(&oder, k.c_str(), &bedingung);
@@ -303,20 +311,25 @@ BsonDokument RezeptAblage::PatientenPipeline(const std::optional<std::string>& s
     BSON_APPEND_DOCUMENT_BEGIN(pipeline.get(), "0", &stufe);
     BSON_APPEND_DOCUMENT(&stufe, "$match", match.get());
     bson_append_document_end(pipeline.get(), &stufe);
-    BSON_APPEND_DOCUMENT(pipeline.get(), "1", BsonDokument::AusJson(R"({"$sort": {"datum": -1, "uhrzeit": -1}})").get());
-    BSON_APPEND_DOCUMENT(pipeline.get(), "2", BsonDokument::AusJson(R"({"$group": {"_id": "$patientSchluessel",
+    BSON_APPEND_DOCUMENT(pipeline.get(), "1",
+                         BsonDokument::AusJson(R"({"$sort": {"datum": -1, "uhrzeit": -1}})").get());
+    BSON_APPEND_DOCUMENT(pipeline.get(), "2",
+                         BsonDokument::AusJson(R"({"$group": {"_id": "$patientSchluessel",
         "patient": {"$first": "$patient"}, "anzahl": {"$sum": 1}, "letztes": {"$first": "$datum"},
-        "erstes": {"$last": "$datum"}}})").get());
-    BSON_APPEND_DOCUMENT(pipeline.get(), "3", BsonDokument::AusJson(R"({"$sort": {"patient.nachname": 1,
-        "patient.vorname": 1, "patient.geburtsdatum": 1, "_id": 1}})").get());
+        "erstes": {"$last": "$datum"}}})")
+                             .get());
+    BSON_APPEND_DOCUMENT(pipeline.get(), "3",
+                         BsonDokument::AusJson(R"({"$sort": {"patient.nachname": 1,
+        "patient.vorname": 1, "patient.geburtsdatum": 1, "_id": 1}})")
+                             .get());
     BsonDokument limit;
     BSON_APPEND_INT64(limit.get(), "$limit", maximal);
     BSON_APPEND_DOCUMENT(pipeline.get(), "4", limit.get());
     return pipeline;
 }
 
-std::vector<PatientEintrag> RezeptAblage::Patienten(const std::optional<std::string>& suchtext, std::int64_t maximal,
-                                                    std::stop_token stop) const {
+std::vector<PatientEintrag> RezeptAblage::Patienten(const std::optional<std::string>& suchtext,
+                                                    std::int64_t maximal, std::stop_token stop) const {
     BsonDokument optionen;
     BSON_APPEND_DOCUMENT(optionen.get(), "collation", DeutscheKollation().get());
     std::vector<PatientEintrag> eintraege;
@@ -344,7 +357,8 @@ void RezeptAblage::InPapierkorb(const std::string& id, std::stop_token stop) con
 }
 
 void RezeptAblage::Zuruecklegen(const std::string& id, std::stop_token stop) const {
-    sammlung_.Aktualisieren(IdFilter(id), BsonDokument::AusJson(R"({"$unset": {"geloescht": ""}, "$inc": {"stand": 1}})"),
+    sammlung_.Aktualisieren(IdFilter(id),
+                            BsonDokument::AusJson(R"({"$unset": {"geloescht": ""}, "$inc": {"stand": 1}})"),
                             false, stop);
 }
 
@@ -355,8 +369,9 @@ std::vector<Modell::Rezept> RezeptAblage::Papierkorb(std::stop_token stop) const
 
 std::map<std::int32_t, std::string> Altnummern::Lesen(const MongoSammlung& sammlung, std::stop_token stop) {
     std::map<std::int32_t, std::string> nummern;
-    const auto dokumente = sammlung.Finden(BsonDokument::AusJson(R"({"altOid": {"$exists": true}})"),
-                                           BsonDokument::AusJson(R"({"projection": {"altOid": 1, "_id": 1}})"), stop);
+    const auto dokumente =
+        sammlung.Finden(BsonDokument::AusJson(R"({"altOid": {"$exists": true}})"),
+                        BsonDokument::AusJson(R"({"projection": {"altOid": 1, "_id": 1}})"), stop);
     for (const auto& d : dokumente) {
         const auto alt = BsonHilfen::Ganzzahl(*d.get(), "altOid");
         const auto id = BsonHilfen::Kennung(*d.get());

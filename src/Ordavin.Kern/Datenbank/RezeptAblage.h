@@ -4,7 +4,6 @@
 #include "MongoVerbindung.h"
 
 #include <Ordavin.Kern/Modell/Rezept.h>
-
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -32,8 +31,9 @@ struct PatientEintrag {
 class GleichzeitigGeaendertFehler : public std::runtime_error {
 public:
     GleichzeitigGeaendertFehler()
-        : std::runtime_error("Das Rezept wurde inzwischen an einem anderen Arbeitsplatz geändert oder gelöscht. "
-                             "Bitte das Rezept neu öffnen und die Änderung dann noch einmal machen.") {}
+        : std::runtime_error(
+              "Das Rezept wurde inzwischen an einem anderen Arbeitsplatz geändert oder gelöscht. "
+              "Bitte das Rezept neu öffnen und die Änderung dann noch einmal machen.") {}
 };
 
 /// The request to store went out, but the database never confirmed it: the prescription may be stored or
@@ -79,8 +79,10 @@ public:
     /// Inserts a whole batch unchanged in one unordered bulk insert.
     void Uebernehmen(const std::vector<Modell::Rezept>& rezepte, std::stop_token stop) const;
     /// The newest prescription outside the recycle bin that a GDT request names.
-    std::optional<Modell::Rezept> Finden(const Modell::PatientDaten& patient, std::chrono::year_month_day datum,
-                                         const std::optional<std::string>& zeittext, std::stop_token stop) const;
+    std::optional<Modell::Rezept> Finden(const Modell::PatientDaten& patient,
+                                         std::chrono::year_month_day datum,
+                                         const std::optional<std::string>& zeittext,
+                                         std::stop_token stop) const;
     /// Newest first, at most `maximal`.
     std::vector<Modell::Rezept> FuerPatient(const std::string& schluessel, std::int64_t maximal,
                                             std::stop_token stop) const;
@@ -120,7 +122,7 @@ public:
 template <> struct Velmora::Core::RecordDescription<Ordavin::Kern::Datenbank::PatientEintrag> {
     using P = Ordavin::Kern::Datenbank::PatientEintrag;
     static constexpr std::string_view Name = "PatientEintrag";
-    static constexpr auto Members =
-        std::tuple{Member("Schluessel", &P::Schluessel), Member("Patient", &P::Patient), Member("Anzahl", &P::Anzahl),
-                   Member("Erstes", &P::Erstes), Member("Letztes", &P::Letztes)};
+    static constexpr auto Members = std::tuple{Member("Schluessel", &P::Schluessel),
+                                               Member("Patient", &P::Patient), Member("Anzahl", &P::Anzahl),
+                                               Member("Erstes", &P::Erstes), Member("Letztes", &P::Letztes)};
 };

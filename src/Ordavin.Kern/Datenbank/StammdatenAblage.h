@@ -24,8 +24,8 @@ public:
     using IdLeser = std::optional<std::string> (*)(const T&);
     using IdSetzer = T (*)(const T&, std::string);
 
-    StammdatenAblage(MongoSammlung sammlung, Schreiber zuBson, Leser ausBson, IdLeser idLesen, IdSetzer idSetzen,
-                     std::string sortierfeld)
+    StammdatenAblage(MongoSammlung sammlung, Schreiber zuBson, Leser ausBson, IdLeser idLesen,
+                     IdSetzer idSetzen, std::string sortierfeld)
         : sammlung_(std::move(sammlung)), zuBson_(zuBson), ausBson_(ausBson), idLesen_(idLesen),
           idSetzen_(idSetzen), sortierfeld_(std::move(sortierfeld)) {}
 

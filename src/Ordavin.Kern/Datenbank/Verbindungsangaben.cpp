@@ -1,7 +1,6 @@
 #include "Verbindungsangaben.h"
 
 #include <Velmora.Core/Text.h>
-
 #include <arpa/inet.h>
 #include <stdexcept>
 
@@ -38,7 +37,9 @@ bool IstIpv6(std::string_view host) {
 
 } // namespace
 
-bool IstGueltigerHost(std::string_view host) { return IstDnsName(host) || IstIpv6(host); }
+bool IstGueltigerHost(std::string_view host) {
+    return IstDnsName(host) || IstIpv6(host);
+}
 
 MongoUri Verbindungsangaben::Einstellungen() const {
     if (!IstGueltigerHost(Server))

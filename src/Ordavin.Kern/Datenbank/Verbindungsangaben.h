@@ -51,8 +51,11 @@ template <> struct Velmora::Core::RecordDescription<Ordavin::Kern::Datenbank::Ve
     using V = Ordavin::Kern::Datenbank::Verbindungsangaben;
     static constexpr std::string_view Name = "Verbindungsangaben";
     static constexpr auto Members = std::tuple{
-        Member("Server", &V::Server),     Member("Port", &V::Port),
-        Member("Benutzer", &V::Benutzer), Secret("Kennwort", &V::Kennwort),
-        Member("Datenbankname", &V::Datenbankname), Member("Anmeldedatenbank", &V::Anmeldedatenbank),
+        Member("Server", &V::Server),
+        Member("Port", &V::Port),
+        Member("Benutzer", &V::Benutzer),
+        Secret("Kennwort", &V::Kennwort),
+        Member("Datenbankname", &V::Datenbankname),
+        Member("Anmeldedatenbank", &V::Anmeldedatenbank),
     };
 };

@@ -1,7 +1,6 @@
 #include "Auftragsordner.h"
 
 #include <Velmora.Core/FileDescriptor.h>
-
 #include <cerrno>
 #include <charconv>
 #include <fcntl.h>

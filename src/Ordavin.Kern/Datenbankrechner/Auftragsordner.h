@@ -1,7 +1,6 @@
 #pragma once
 
 #include <Ordavin.Kern/Plattform/BekannteOrdner.h>
-
 #include <cstddef>
 #include <filesystem>
 #include <stdexcept>

@@ -2,8 +2,8 @@
 
 #include "DatenbankrechnerJson.h"
 
-#include <Velmora.Core/FileDescriptor.h>
 #include <Ordavin.Kern/Plattform/Datenschutz.h>
+#include <Velmora.Core/FileDescriptor.h>
 #include <cerrno>
 #include <fcntl.h>
 #include <openssl/crypto.h>

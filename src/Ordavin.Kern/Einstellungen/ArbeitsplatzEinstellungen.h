@@ -4,7 +4,6 @@
 #include "GdtEinstellungen.h"
 
 #include <Velmora.Core/Record.h>
-
 #include <cstdint>
 #include <optional>
 #include <string>

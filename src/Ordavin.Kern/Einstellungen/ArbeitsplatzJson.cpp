@@ -4,7 +4,6 @@
 
 #include <Velmora.Core/JsonWriter.h>
 #include <Velmora.Core/Text.h>
-
 #include <nlohmann/json.hpp>
 
 namespace Ordavin::Kern::Einstellungen {

@@ -3,7 +3,6 @@
 #include <Ordavin.Kern/Datenbank/Verbindungsangaben.h>
 #include <Ordavin.Kern/Sicherheit/IGeheimnisschutz.h>
 #include <Velmora.Core/Record.h>
-
 #include <cstdint>
 #include <optional>
 #include <string>

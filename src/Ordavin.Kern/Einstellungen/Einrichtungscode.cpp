@@ -5,13 +5,11 @@
 #include <Velmora.Core/AtomicFile.h>
 #include <Velmora.Core/Base64.h>
 #include <Velmora.Core/Text.h>
-
+#include <exception>
 #include <openssl/evp.h>
+#include <stdexcept>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
-
-#include <exception>
-#include <stdexcept>
 
 namespace Ordavin::Kern::Einstellungen {
 namespace {
@@ -51,7 +49,9 @@ std::string OhneLeerraum(std::string_view text) {
 }
 
 // Called inside a handler only: the failure being handled goes along as the cause.
-[[noreturn]] void NichtLesbarWerfen() { std::throw_with_nested(EinrichtungscodeFehler(NichtLesbar)); }
+[[noreturn]] void NichtLesbarWerfen() {
+    std::throw_with_nested(EinrichtungscodeFehler(NichtLesbar));
+}
 
 std::optional<Einrichtungscode> InhaltLesen(std::string_view nutzlast) {
     try {
@@ -100,9 +100,8 @@ Einrichtungscode Einrichtungscode::Lesen(std::string_view text) {
 std::string Einrichtungscode::Pruefzeichen(std::string_view text) {
     std::string ascii;
     ascii.reserve(text.size());
-    JedesZeichen(text, [&](UChar32 c, std::string_view) {
-        ascii += c >= 0 && c < 0x80 ? static_cast<char>(c) : '?';
-    });
+    JedesZeichen(
+        text, [&](UChar32 c, std::string_view) { ascii += c >= 0 && c < 0x80 ? static_cast<char>(c) : '?'; });
 
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int laenge = 0;

@@ -3,7 +3,6 @@
 #include "EinrichtungscodeFehler.h"
 
 #include <Velmora.Core/Record.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <optional>

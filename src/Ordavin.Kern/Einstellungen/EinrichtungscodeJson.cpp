@@ -3,7 +3,6 @@
 #include "JsonMitglieder.h"
 
 #include <Velmora.Core/JsonWriter.h>
-
 #include <nlohmann/json.hpp>
 
 namespace Ordavin::Kern::Einstellungen {

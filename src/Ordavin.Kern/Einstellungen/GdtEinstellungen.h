@@ -2,7 +2,6 @@
 
 #include <Ordavin.Kern/Gdt/GdtZeichensatz.h>
 #include <Velmora.Core/Record.h>
-
 #include <optional>
 #include <string>
 

@@ -2,9 +2,8 @@
 
 #include "JsonFormFehler.h"
 
-#include <nlohmann/json.hpp>
-
 #include <limits>
+#include <nlohmann/json.hpp>
 
 namespace Ordavin::Kern::Einstellungen::JsonMitglieder {
 namespace {

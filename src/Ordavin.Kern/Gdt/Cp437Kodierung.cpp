@@ -1,7 +1,6 @@
 #include "Cp437Kodierung.h"
 
 #include <Velmora.Core/Text.h>
-
 #include <array>
 
 namespace Ordavin::Kern::Gdt {
@@ -51,6 +50,8 @@ std::string Cp437Kodierung::Dekodieren(std::string_view bytes) const {
     return text;
 }
 
-bool Cp437Kodierung::Darstellbar(std::string_view text) const { return KodierenStreng(text).has_value(); }
+bool Cp437Kodierung::Darstellbar(std::string_view text) const {
+    return KodierenStreng(text).has_value();
+}
 
 } // namespace Ordavin::Kern::Gdt

@@ -1,7 +1,6 @@
 #include "Din66003Kodierung.h"
 
 #include <Velmora.Core/Text.h>
-
 #include <array>
 
 namespace Ordavin::Kern::Gdt {

@@ -30,10 +30,14 @@ template <> struct Velmora::Core::RecordDescription<Ordavin::Kern::Gdt::GdtAntwo
     using A = Ordavin::Kern::Gdt::GdtAntwort;
     static constexpr std::string_view Name = "GdtAntwort";
     static constexpr auto Members = std::tuple{
-        Member("Patient", &A::Patient),       Member("Datum", &A::Datum),
-        Member("Uhrzeit", &A::Uhrzeit),       Member("Kennfeld", &A::Kennfeld),
-        Member("EmpfaengerId", &A::EmpfaengerId), Member("AbsenderId", &A::AbsenderId),
-        Member("Befundzeilen", &A::Befundzeilen), Member("PdfDatei", &A::PdfDatei),
+        Member("Patient", &A::Patient),
+        Member("Datum", &A::Datum),
+        Member("Uhrzeit", &A::Uhrzeit),
+        Member("Kennfeld", &A::Kennfeld),
+        Member("EmpfaengerId", &A::EmpfaengerId),
+        Member("AbsenderId", &A::AbsenderId),
+        Member("Befundzeilen", &A::Befundzeilen),
+        Member("PdfDatei", &A::PdfDatei),
         Member("PdfBeschreibung", &A::PdfBeschreibung),
     };
 };

@@ -4,13 +4,16 @@
 
 #include <Ordavin.Kern/Modell/PatientDaten.h>
 #include <Velmora.Core/Time.h>
-
 #include <stdexcept>
 
 namespace Ordavin::Kern::Gdt {
 
 /// The accepted request record types (field 8000).
-enum class GdtSatzart : std::int32_t { Stammdaten = 6301, NeueUntersuchung = 6302, UntersuchungZeigen = 6311 };
+enum class GdtSatzart : std::int32_t {
+    Stammdaten = 6301,
+    NeueUntersuchung = 6302,
+    UntersuchungZeigen = 6311
+};
 
 /// A request of the practice system, read from its GDT file.
 struct GdtAuftrag {
@@ -46,20 +49,21 @@ public:
 
 template <> struct Velmora::Core::EnumNames<Ordavin::Kern::Gdt::GdtSatzart> {
     using S = Ordavin::Kern::Gdt::GdtSatzart;
-    static constexpr std::array Values{std::pair{S::Stammdaten, std::string_view("Stammdaten")},
-                                       std::pair{S::NeueUntersuchung, std::string_view("NeueUntersuchung")},
-                                       std::pair{S::UntersuchungZeigen, std::string_view("UntersuchungZeigen")}};
+    static constexpr std::array Values{
+        std::pair{S::Stammdaten, std::string_view("Stammdaten")},
+        std::pair{S::NeueUntersuchung, std::string_view("NeueUntersuchung")},
+        std::pair{S::UntersuchungZeigen, std::string_view("UntersuchungZeigen")}};
 };
 
 template <> struct Velmora::Core::RecordDescription<Ordavin::Kern::Gdt::GdtAuftrag> {
     using A = Ordavin::Kern::Gdt::GdtAuftrag;
     static constexpr std::string_view Name = "GdtAuftrag";
     static constexpr auto Members = std::tuple{
-        Member("Satzart", &A::Satzart),       Member("Patient", &A::Patient),
-        Member("Version", &A::Version),       Member("Zeichensatz", &A::Zeichensatz),
+        Member("Satzart", &A::Satzart),           Member("Patient", &A::Patient),
+        Member("Version", &A::Version),           Member("Zeichensatz", &A::Zeichensatz),
         Member("EmpfaengerId", &A::EmpfaengerId), Member("AbsenderId", &A::AbsenderId),
-        Member("Kennfeld", &A::Kennfeld),     Member("Datum", &A::Datum),
-        Member("Uhrzeit", &A::Uhrzeit),       Member("UhrzeitRoh", &A::UhrzeitRoh),
+        Member("Kennfeld", &A::Kennfeld),         Member("Datum", &A::Datum),
+        Member("Uhrzeit", &A::Uhrzeit),           Member("UhrzeitRoh", &A::UhrzeitRoh),
         Member("Hinweise", &A::Hinweise),
     };
 };

@@ -4,7 +4,6 @@
 #include "Din66003Kodierung.h"
 
 #include <Velmora.Core/Text.h>
-
 #include <memory>
 #include <stdexcept>
 #include <unicode/ucnv.h>
@@ -50,7 +49,8 @@ public:
                                      bytes.data(), static_cast<int32_t>(bytes.size()), &status);
         if (U_FAILURE(status))
             throw std::runtime_error(std::string("Zeichensatz ") + icuName_ + ": " + u_errorName(status));
-        return Velmora::Core::Text::FromUtf16(std::u16string_view(einheiten.data(), static_cast<std::size_t>(n)));
+        return Velmora::Core::Text::FromUtf16(
+            std::u16string_view(einheiten.data(), static_cast<std::size_t>(n)));
     }
 
 private:
@@ -79,8 +79,8 @@ private:
             }
         }
         std::string bytes(einheiten.size() * 4 + 4, '\0');
-        const auto n = ucnv_fromUChars(k.get(), bytes.data(), static_cast<int32_t>(bytes.size()), einheiten.data(),
-                                       static_cast<int32_t>(einheiten.size()), &status);
+        const auto n = ucnv_fromUChars(k.get(), bytes.data(), static_cast<int32_t>(bytes.size()),
+                                       einheiten.data(), static_cast<int32_t>(einheiten.size()), &status);
         if (U_FAILURE(status))
             return std::nullopt;
         bytes.resize(static_cast<std::size_t>(n));

@@ -22,7 +22,9 @@ public:
     virtual std::optional<std::string> KodierenStreng(std::string_view text) const = 0;
 
     /// The longest prefix of the bytes of at most `max` bytes that ends on a whole character.
-    virtual std::string_view Kuerzen(std::string_view bytes, std::size_t max) const { return bytes.substr(0, max); }
+    virtual std::string_view Kuerzen(std::string_view bytes, std::size_t max) const {
+        return bytes.substr(0, max);
+    }
 
     /// Encoding and decoding again gives exactly the text.
     virtual bool Darstellbar(std::string_view text) const;

@@ -3,7 +3,6 @@
 #include "GdtKodierung.h"
 
 #include <Velmora.Core/Text.h>
-
 #include <algorithm>
 
 namespace Ordavin::Kern::Gdt {
@@ -18,11 +17,17 @@ struct Feld {
 };
 using Satz = std::vector<Feld>;
 
-std::string Anfuehrung(std::string_view text) { return "„" + std::string(text) + "“"; }
+std::string Anfuehrung(std::string_view text) {
+    return "„" + std::string(text) + "“";
+}
 
-bool IstZiffer(char c) { return c >= '0' && c <= '9'; }
+bool IstZiffer(char c) {
+    return c >= '0' && c <= '9';
+}
 
-bool NurZiffern(std::string_view text) { return std::all_of(text.begin(), text.end(), IstZiffer); }
+bool NurZiffern(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), IstZiffer);
+}
 
 // Lines cut at CR and LF in any combination; empty pieces dropped.
 std::vector<std::string_view> Zeilen(std::string_view text) {
@@ -107,7 +112,7 @@ GdtZeichensatz Erkennen(std::string_view bytes, GdtZeichensatz eingestellt) {
         ergebnis = GdtZeichensatz::Cp437;
     else if (angesagt == "3")
         ergebnis = gdt35 || eingestellt == GdtZeichensatz::Iso885915 ? GdtZeichensatz::Iso885915
-                                                                      : GdtZeichensatz::Iso88591;
+                                                                     : GdtZeichensatz::Iso88591;
     else if (!angesagt && gdt35)
         ergebnis = GdtZeichensatz::Iso885915;
     // A file that is not valid UTF-8 is never read as UTF-8, whatever is configured.
@@ -121,7 +126,8 @@ std::vector<Feld> Zerlegen(std::string_view text, std::vector<std::string>& hinw
             zeilen.push_back(z);
     const bool ohneLaenge = OhneLaenge(zeilen);
     if (ohneLaenge)
-        hinweise.emplace_back("Die Zeilen der GDT-Datei haben keine Längenangabe; die Datei wurde trotzdem gelesen.");
+        hinweise.emplace_back(
+            "Die Zeilen der GDT-Datei haben keine Längenangabe; die Datei wurde trotzdem gelesen.");
     std::vector<Feld> felder;
     int uebergangen = 0;
     for (const auto zeile : zeilen) {
@@ -201,7 +207,8 @@ std::optional<year_month_day> DatumAus(const std::optional<std::string>& text, s
         return std::nullopt;
     const auto ziffern = Ziffern(*text);
     if (ziffern.size() != 8) {
-        hinweise.push_back("Feld " + std::string(feldname) + " enthält kein Datum (" + Anfuehrung(*text) + ").");
+        hinweise.push_back("Feld " + std::string(feldname) + " enthält kein Datum (" + Anfuehrung(*text) +
+                           ").");
         return std::nullopt;
     }
     const auto gueltig = [](int j, int m, int t) -> std::optional<year_month_day> {
@@ -216,8 +223,8 @@ std::optional<year_month_day> DatumAus(const std::optional<std::string>& text, s
     if (auto d = gueltig(Zahl(z.substr(0, 4)), Zahl(z.substr(4, 2)), Zahl(z.substr(6, 2))))
         return d;
     if (ziffern != "00000000")
-        hinweise.push_back("Feld " + std::string(feldname) + " enthält kein gültiges Datum (" + Anfuehrung(*text) +
-                           ").");
+        hinweise.push_back("Feld " + std::string(feldname) + " enthält kein gültiges Datum (" +
+                           Anfuehrung(*text) + ").");
     return std::nullopt;
 }
 
@@ -243,9 +250,11 @@ std::optional<std::string> Erstes(std::optional<std::string> a, std::optional<st
 } // namespace
 
 GdtAuftrag GdtLeser::Lesen(std::string_view bytes, GdtZeichensatz eingestellt) {
-    if (std::all_of(bytes.begin(), bytes.end(), [](char b) { return b == '\t' || b == '\n' || b == '\r' || b == ' '; }))
-        throw GdtFehler("Die GDT-Datei des Praxissystems ist leer. Bitte das Rezept im Praxissystem noch einmal "
-                        "aufrufen.");
+    if (std::all_of(bytes.begin(), bytes.end(),
+                    [](char b) { return b == '\t' || b == '\n' || b == '\r' || b == ' '; }))
+        throw GdtFehler(
+            "Die GDT-Datei des Praxissystems ist leer. Bitte das Rezept im Praxissystem noch einmal "
+            "aufrufen.");
 
     const auto zeichensatz = Erkennen(bytes, eingestellt);
     auto text = GdtKodierungen::Kodierung(zeichensatz).Dekodieren(bytes);
@@ -272,8 +281,9 @@ GdtAuftrag GdtLeser::Lesen(std::string_view bytes, GdtZeichensatz eingestellt) {
                 arten.push_back(std::move(art));
         }
         if (arten.empty())
-            throw GdtFehler("Die GDT-Datei des Praxissystems enthält keinen lesbaren Satz. Bitte die GDT-Einstellung "
-                            "im Praxissystem prüfen.");
+            throw GdtFehler(
+                "Die GDT-Datei des Praxissystems enthält keinen lesbaren Satz. Bitte die GDT-Einstellung "
+                "im Praxissystem prüfen.");
         std::string liste;
         for (const auto& art : arten)
             liste += (liste.empty() ? "" : ", ") + art;
@@ -302,8 +312,9 @@ GdtAuftrag GdtLeser::Lesen(std::string_view bytes, GdtZeichensatz eingestellt) {
     patient.Telefon = Wert(satz, "3626");
 
     if (patient.Nachname.empty())
-        throw GdtFehler("In der GDT-Datei fehlt der Name des Patienten (Feld 3101). Bitte die GDT-Einstellung im "
-                        "Praxissystem prüfen.");
+        throw GdtFehler(
+            "In der GDT-Datei fehlt der Name des Patienten (Feld 3101). Bitte die GDT-Einstellung im "
+            "Praxissystem prüfen.");
     if (!patient.Nummer)
         hinweise.emplace_back(
             "Die Patientennummer (Feld 3000) fehlt; Rezepte werden über Name und Geburtsdatum zugeordnet.");

@@ -3,13 +3,11 @@
 #include <Velmora.Core/AtomicFile.h>
 #include <Velmora.Core/Record.h>
 #include <Velmora.Core/Text.h>
-
+#include <cstdio>
+#include <stdexcept>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
-
-#include <cstdio>
-#include <stdexcept>
 
 namespace Ordavin::Kern::Gdt {
 namespace {
@@ -37,7 +35,9 @@ std::string Hhmmss(Velmora::Core::TimeOfDay t) {
     return buffer;
 }
 
-bool Leer(const std::optional<std::string>& text) { return !text || Text::Trim(*text).empty(); }
+bool Leer(const std::optional<std::string>& text) {
+    return !text || Text::Trim(*text).empty();
+}
 
 std::optional<icu::UnicodeString> Ersatz(char16_t c) {
     switch (c) {
@@ -61,7 +61,8 @@ std::optional<icu::UnicodeString> Ersatz(char16_t c) {
 
 } // namespace
 
-std::string GdtSchreiber::Zeile(std::string_view kennung, std::string_view inhalt, const GdtKodierung& kodierung) {
+std::string GdtSchreiber::Zeile(std::string_view kennung, std::string_view inhalt,
+                                const GdtKodierung& kodierung) {
     auto bytes = kodierung.Kodieren(inhalt);
     // In UTF-8 a cut at a fixed byte could split a character and send invalid text; the cut ends on
     // the last whole character instead.
@@ -99,7 +100,8 @@ std::string GdtSchreiber::Umschreiben(std::string_view text, const GdtKodierung&
 
     // Character by character in UTF-16 units: the halves of a surrogate pair are handled one by one
     // and each becomes "?", as the practice systems have always received them.
-    const auto einheiten = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    const auto einheiten =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
     icu::UnicodeString ergebnis;
     for (int32_t i = 0; i < einheiten.length(); ++i) {
         const char16_t c = einheiten.charAt(i);
@@ -125,7 +127,8 @@ std::string GdtSchreiber::Umschreiben(std::string_view text, const GdtKodierung&
         icu::UnicodeString kandidat(zerlegt.charAt(0));
         for (int32_t k = 1; k < zerlegt.length(); ++k) {
             status = U_ZERO_ERROR;
-            const auto zusammen = nfc->normalize(icu::UnicodeString(kandidat).append(zerlegt.charAt(k)), status);
+            const auto zusammen =
+                nfc->normalize(icu::UnicodeString(kandidat).append(zerlegt.charAt(k)), status);
             if (U_SUCCESS(status) && zusammen.length() == 1 && darstellbar(zusammen))
                 kandidat = zusammen;
         }

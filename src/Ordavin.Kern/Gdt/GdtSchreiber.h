@@ -22,7 +22,8 @@ public:
     static void Speichern(const std::filesystem::path& pfad, std::string_view bytes);
 
     // The steps, open for tests.
-    static std::string Zeile(std::string_view kennung, std::string_view inhalt, const GdtKodierung& kodierung);
+    static std::string Zeile(std::string_view kennung, std::string_view inhalt,
+                             const GdtKodierung& kodierung);
     static std::string Bereinigen(std::string_view text);
     static std::string Umschreiben(std::string_view text, const GdtKodierung& kodierung);
     static std::vector<std::string> Umbrechen(std::string_view text, std::size_t breite);

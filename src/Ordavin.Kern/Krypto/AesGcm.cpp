@@ -35,7 +35,9 @@ const EVP_CIPHER* Verfahren(std::size_t schluessellaenge) {
     }
 }
 
-int Laenge(std::size_t n) { return static_cast<int>(n); }
+int Laenge(std::size_t n) {
+    return static_cast<int>(n);
+}
 
 [[noreturn]] void Fehlgeschlagen() {
     throw SchluesselFehler("Die Verschlüsselung ist fehlgeschlagen (Fehler der Kryptobibliothek).");
@@ -43,7 +45,9 @@ int Laenge(std::size_t n) { return static_cast<int>(n); }
 
 } // namespace
 
-bool IstSchluessellaenge(std::size_t laenge) { return Verfahren(laenge) != nullptr; }
+bool IstSchluessellaenge(std::size_t laenge) {
+    return Verfahren(laenge) != nullptr;
+}
 
 std::vector<std::uint8_t> Verschluesseln(std::span<const std::uint8_t> schluessel,
                                          std::span<const std::uint8_t> zusatzdaten,

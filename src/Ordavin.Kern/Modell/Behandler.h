@@ -58,8 +58,13 @@ template <> struct Velmora::Core::RecordDescription<Ordavin::Kern::Modell::Behan
     using B = Ordavin::Kern::Modell::Behandler;
     static constexpr std::string_view Name = "Behandler";
     static constexpr auto Members = std::tuple{
-        Member("Id", &B::Id),         Member("Name", &B::Name),         Member("Praxiszeilen", &B::Praxiszeilen),
-        Member("Ort", &B::Ort),       Member("MailSignatur", &B::MailSignatur), Member("Smtp", &B::Smtp),
-        Member("Standard", &B::Standard), Member("AltOid", &B::AltOid),
+        Member("Id", &B::Id),
+        Member("Name", &B::Name),
+        Member("Praxiszeilen", &B::Praxiszeilen),
+        Member("Ort", &B::Ort),
+        Member("MailSignatur", &B::MailSignatur),
+        Member("Smtp", &B::Smtp),
+        Member("Standard", &B::Standard),
+        Member("AltOid", &B::AltOid),
     };
 };

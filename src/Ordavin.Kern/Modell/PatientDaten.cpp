@@ -1,7 +1,6 @@
 #include "PatientDaten.h"
 
 #include <Velmora.Core/Text.h>
-
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
@@ -10,11 +9,14 @@ namespace {
 
 namespace Text = Velmora::Core::Text;
 
-bool Leer(const std::optional<std::string>& text) { return !text || Text::Trim(*text).empty(); }
+bool Leer(const std::optional<std::string>& text) {
+    return !text || Text::Trim(*text).empty();
+}
 
 } // namespace
 
-std::string PatientDaten::Verbinden(std::string_view trenner, const std::vector<std::optional<std::string>>& texte) {
+std::string PatientDaten::Verbinden(std::string_view trenner,
+                                    const std::vector<std::optional<std::string>>& texte) {
     std::string ergebnis;
     for (const auto& text : texte) {
         if (Leer(text))
@@ -55,7 +57,9 @@ std::string PatientDaten::Normal(const std::optional<std::string>& text) {
     return gross;
 }
 
-std::string PatientDaten::VollerName() const { return Verbinden(" ", {Titel, Vorname, Namenszusatz, Nachname}); }
+std::string PatientDaten::VollerName() const {
+    return Verbinden(" ", {Titel, Vorname, Namenszusatz, Nachname});
+}
 
 std::string PatientDaten::ListenName() const {
     const std::string nachname(Text::Trim(Nachname));

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <Velmora.Core/Record.h>
-
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -23,7 +22,9 @@ struct Position {
 
     bool operator==(const Position&) const = default;
 
-    bool AusBibliothek() const { return (DokumentId && *DokumentId > 0) || (AusRezeptur && *AusRezeptur > 0); }
+    bool AusBibliothek() const {
+        return (DokumentId && *DokumentId > 0) || (AusRezeptur && *AusRezeptur > 0);
+    }
 };
 
 /// A library formula used in a prescription.
@@ -40,14 +41,20 @@ template <> struct Velmora::Core::RecordDescription<Ordavin::Kern::Modell::Posit
     using P = Ordavin::Kern::Modell::Position;
     static constexpr std::string_view Name = "Position";
     static constexpr auto Members = std::tuple{
-        Member("DokumentId", &P::DokumentId), Member("Name", &P::Name),       Member("Menge", &P::Menge),
-        Member("Einheit", &P::Einheit),       Member("Rolle", &P::Rolle),     Member("Hinweis", &P::Hinweis),
-        Member("AusRezeptur", &P::AusRezeptur), Derived("AusBibliothek", &P::AusBibliothek),
+        Member("DokumentId", &P::DokumentId),
+        Member("Name", &P::Name),
+        Member("Menge", &P::Menge),
+        Member("Einheit", &P::Einheit),
+        Member("Rolle", &P::Rolle),
+        Member("Hinweis", &P::Hinweis),
+        Member("AusRezeptur", &P::AusRezeptur),
+        Derived("AusBibliothek", &P::AusBibliothek),
     };
 };
 
 template <> struct Velmora::Core::RecordDescription<Ordavin::Kern::Modell::RezepturVerweis> {
     using R = Ordavin::Kern::Modell::RezepturVerweis;
     static constexpr std::string_view Name = "RezepturVerweis";
-    static constexpr auto Members = std::tuple{Member("DokumentId", &R::DokumentId), Member("Name", &R::Name)};
+    static constexpr auto Members =
+        std::tuple{Member("DokumentId", &R::DokumentId), Member("Name", &R::Name)};
 };

@@ -5,7 +5,9 @@
 namespace Ordavin::Kern::Modell {
 namespace {
 
-bool Blank(const std::optional<std::string>& text) { return !text || Velmora::Core::Text::Trim(*text).empty(); }
+bool Blank(const std::optional<std::string>& text) {
+    return !text || Velmora::Core::Text::Trim(*text).empty();
+}
 
 } // namespace
 

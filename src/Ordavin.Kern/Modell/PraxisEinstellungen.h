@@ -52,10 +52,17 @@ template <> struct RecordDescription<Ordavin::Kern::Modell::Praxisdaten> {
     using P = Ordavin::Kern::Modell::Praxisdaten;
     static constexpr std::string_view Name = "Praxisdaten";
     static constexpr auto Members = std::tuple{
-        Member("Name", &P::Name),       Member("Namenszusatz", &P::Namenszusatz), Member("Strasse", &P::Strasse),
-        Member("Plz", &P::Plz),         Member("Ort", &P::Ort),                   Member("Telefon", &P::Telefon),
-        Member("Fax", &P::Fax),         Member("Email", &P::Email),               Member("Web", &P::Web),
-        Member("Logo", &P::Logo),       Derived("Adresszeile", &P::Adresszeile),
+        Member("Name", &P::Name),
+        Member("Namenszusatz", &P::Namenszusatz),
+        Member("Strasse", &P::Strasse),
+        Member("Plz", &P::Plz),
+        Member("Ort", &P::Ort),
+        Member("Telefon", &P::Telefon),
+        Member("Fax", &P::Fax),
+        Member("Email", &P::Email),
+        Member("Web", &P::Web),
+        Member("Logo", &P::Logo),
+        Derived("Adresszeile", &P::Adresszeile),
     };
 };
 

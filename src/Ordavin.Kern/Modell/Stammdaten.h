@@ -4,7 +4,6 @@
 #include "Position.h"
 
 #include <Velmora.Core/Time.h>
-
 #include <optional>
 #include <string>
 #include <vector>
@@ -107,9 +106,9 @@ namespace Velmora::Core {
 template <> struct RecordDescription<Ordavin::Kern::Modell::Empfaenger> {
     using E = Ordavin::Kern::Modell::Empfaenger;
     static constexpr std::string_view Name = "Empfaenger";
-    static constexpr auto Members = std::tuple{Member("Id", &E::Id), Member("Name", &E::Name),
-                                               Member("Email", &E::Email), Member("Hinweis", &E::Hinweis),
-                                               Member("AltOid", &E::AltOid)};
+    static constexpr auto Members =
+        std::tuple{Member("Id", &E::Id), Member("Name", &E::Name), Member("Email", &E::Email),
+                   Member("Hinweis", &E::Hinweis), Member("AltOid", &E::AltOid)};
 };
 
 template <> struct RecordDescription<Ordavin::Kern::Modell::Textbaustein> {
@@ -141,9 +140,15 @@ template <> struct RecordDescription<Ordavin::Kern::Modell::Versandeintrag> {
     using V = Ordavin::Kern::Modell::Versandeintrag;
     static constexpr std::string_view Name = "Versandeintrag";
     static constexpr auto Members = std::tuple{
-        Member("Id", &V::Id),         Member("RezeptId", &V::RezeptId),   Member("Zeit", &V::Zeit),
-        Member("Empfaenger", &V::Empfaenger), Member("Patient", &V::Patient), Member("Betreff", &V::Betreff),
-        Member("Nachricht", &V::Nachricht), Member("Status", &V::Status), Member("Fehler", &V::Fehler),
+        Member("Id", &V::Id),
+        Member("RezeptId", &V::RezeptId),
+        Member("Zeit", &V::Zeit),
+        Member("Empfaenger", &V::Empfaenger),
+        Member("Patient", &V::Patient),
+        Member("Betreff", &V::Betreff),
+        Member("Nachricht", &V::Nachricht),
+        Member("Status", &V::Status),
+        Member("Fehler", &V::Fehler),
         Member("AltOid", &V::AltOid),
     };
 };
@@ -151,8 +156,8 @@ template <> struct RecordDescription<Ordavin::Kern::Modell::Versandeintrag> {
 template <> struct RecordDescription<Ordavin::Kern::Modell::Notiz> {
     using N = Ordavin::Kern::Modell::Notiz;
     static constexpr std::string_view Name = "Notiz";
-    static constexpr auto Members =
-        std::tuple{Member("DokumentId", &N::DokumentId), Member("Text", &N::Text), Member("Geaendert", &N::Geaendert)};
+    static constexpr auto Members = std::tuple{Member("DokumentId", &N::DokumentId), Member("Text", &N::Text),
+                                               Member("Geaendert", &N::Geaendert)};
 };
 
 template <> struct RecordDescription<Ordavin::Kern::Modell::Drucklayout> {

@@ -40,7 +40,9 @@ std::string Systemfehler(int fehler) {
     return SystemfehlerText(std::error_code(fehler, std::generic_category()));
 }
 
-std::string Name(const std::filesystem::path& datei) { return "„" + datei.string() + "“"; }
+std::string Name(const std::filesystem::path& datei) {
+    return "„" + datei.string() + "“";
+}
 
 [[noreturn]] void Unlesbar(const std::filesystem::path& datei, int fehler) {
     throw DatenschutzFehler("Die Schlüsseldatei " + Name(datei) + " lässt sich nicht lesen (" +
@@ -186,8 +188,7 @@ std::vector<std::uint8_t> Datenschutz::Schuetzen(std::span<const std::uint8_t> d
                                                  std::span<const std::uint8_t> entropie) const {
     const auto schluessel = LesenOderAnlegen(schluesseldatei_);
     const std::array<std::uint8_t, Kopflaenge> kopf{Version, static_cast<std::uint8_t>(bereich_)};
-    const auto paket =
-        Sicherheit::AesGcm::Verschluesseln(schluessel.Bytes, MitKopf(kopf, entropie), daten);
+    const auto paket = Sicherheit::AesGcm::Verschluesseln(schluessel.Bytes, MitKopf(kopf, entropie), daten);
     return MitKopf(kopf, paket);
 }
 

@@ -55,7 +55,9 @@ UConverter* Konverter_(int codepage) {
 
 } // namespace
 
-bool Codeseiten::Verfuegbar(int codepage) { return codepage == 1252 || Konverter_(codepage) != nullptr; }
+bool Codeseiten::Verfuegbar(int codepage) {
+    return codepage == 1252 || Konverter_(codepage) != nullptr;
+}
 
 void Codeseiten::Anhaengen(int codepage, std::string_view bytes, std::u16string& ziel) {
     if (bytes.empty())
@@ -73,8 +75,8 @@ void Codeseiten::Anhaengen(int codepage, std::string_view bytes, std::u16string&
     const auto alt = ziel.size();
     ziel.resize(alt + bytes.size() * 2 + 2);
     UErrorCode status = U_ZERO_ERROR;
-    const auto n = k ? ucnv_toUChars(k, ziel.data() + alt, static_cast<int32_t>(ziel.size() - alt), bytes.data(),
-                                     static_cast<int32_t>(bytes.size()), &status)
+    const auto n = k ? ucnv_toUChars(k, ziel.data() + alt, static_cast<int32_t>(ziel.size() - alt),
+                                     bytes.data(), static_cast<int32_t>(bytes.size()), &status)
                      : 0;
     if (!k || U_FAILURE(status)) {
         // Without a working converter the bytes still show, read as Latin-1.

@@ -1,7 +1,6 @@
 #include "DpapiSchutz.h"
 
 #include <Velmora.Core/Base64.h>
-
 #include <array>
 #include <cstdint>
 #include <span>

@@ -3,7 +3,6 @@
 #include "IGeheimnisschutz.h"
 
 #include <Ordavin.Kern/Plattform/Datenschutz.h>
-
 #include <filesystem>
 #include <string_view>
 

@@ -89,7 +89,7 @@ std::string Praxisschluessel::Verschluesseln(std::optional<std::string_view> tex
 }
 
 std::optional<std::string> Praxisschluessel::Entschluesseln(std::optional<std::string_view> text,
-                                                             std::optional<std::string_view> schluessel) {
+                                                            std::optional<std::string_view> schluessel) {
     if (!text || !text->starts_with(Praefix) || !schluessel)
         return std::nullopt;
     const auto bytes = Dekodieren(*schluessel);

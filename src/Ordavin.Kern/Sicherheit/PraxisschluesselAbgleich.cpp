@@ -7,19 +7,22 @@
 namespace Ordavin::Kern::Sicherheit {
 namespace {
 
-const std::string Hinweis = "Bitte an einem Arbeitsplatz, der schon sendet, den Einrichtungscode holen (Verwaltung › "
-                            "Einstellungen › Weitere Arbeitsplätze) und ihn an diesem Arbeitsplatz unter Verwaltung › "
-                            "Einstellungen einfügen.";
+const std::string Hinweis =
+    "Bitte an einem Arbeitsplatz, der schon sendet, den Einrichtungscode holen (Verwaltung › "
+    "Einstellungen › Weitere Arbeitsplätze) und ihn an diesem Arbeitsplatz unter Verwaltung › "
+    "Einstellungen einfügen.";
 
 } // namespace
 
 const std::string PraxisschluesselAbgleich::FehltMeldung =
-    "Diesem Arbeitsplatz fehlt der Praxisschlüssel. Mit ihm öffnen alle Arbeitsplätze die Mail-Kennwörter der "
+    "Diesem Arbeitsplatz fehlt der Praxisschlüssel. Mit ihm öffnen alle Arbeitsplätze die Mail-Kennwörter "
+    "der "
     "Praxis. " +
     Hinweis;
 
 const std::string PraxisschluesselAbgleich::AndererMeldung =
-    "Dieser Arbeitsplatz hat einen anderen Praxisschlüssel als die übrigen Arbeitsplätze und kann deshalb die "
+    "Dieser Arbeitsplatz hat einen anderen Praxisschlüssel als die übrigen Arbeitsplätze und kann deshalb "
+    "die "
     "Mail-Kennwörter der Praxis nicht öffnen. " +
     Hinweis;
 
@@ -32,13 +35,13 @@ PraxisschluesselStand PraxisschluesselAbgleich::Stand(const Datenbank::Datenbank
     if (!schluessel)
         return PraxisschluesselStand::Fehlt;
     return Praxisschluessel::Pruefwert(*schluessel) == *gespeichert ? PraxisschluesselStand::Passt
-                                                                     : PraxisschluesselStand::Anderer;
+                                                                    : PraxisschluesselStand::Anderer;
 }
 
-std::pair<std::string, bool> PraxisschluesselAbgleich::Sicherstellen(const Datenbank::Datenbank& datenbank,
-                                                                     const std::optional<std::string>& schluessel,
-                                                                     const std::string& arbeitsplatz,
-                                                                     std::stop_token stop) {
+std::pair<std::string, bool>
+PraxisschluesselAbgleich::Sicherstellen(const Datenbank::Datenbank& datenbank,
+                                        const std::optional<std::string>& schluessel,
+                                        const std::string& arbeitsplatz, std::stop_token stop) {
     const auto& ablage = datenbank.Praxisschluessel();
     auto gespeichert = ablage.Pruefwert(stop);
     if (!schluessel) {
@@ -58,11 +61,11 @@ std::pair<std::string, bool> PraxisschluesselAbgleich::Sicherstellen(const Daten
     return {*schluessel, false};
 }
 
-std::string PraxisschluesselAbgleich::Ersetzen(const Datenbank::Datenbank& datenbank, const std::string& arbeitsplatz,
-                                               std::stop_token stop) {
+std::string PraxisschluesselAbgleich::Ersetzen(const Datenbank::Datenbank& datenbank,
+                                               const std::string& arbeitsplatz, std::stop_token stop) {
     auto neu = Praxisschluessel::Neu();
-    datenbank.Praxisschluessel().Ersetzen(Praxisschluessel::Pruefwert(neu), arbeitsplatz, Velmora::Core::LocalNow(),
-                                          stop);
+    datenbank.Praxisschluessel().Ersetzen(Praxisschluessel::Pruefwert(neu), arbeitsplatz,
+                                          Velmora::Core::LocalNow(), stop);
     return neu;
 }
 

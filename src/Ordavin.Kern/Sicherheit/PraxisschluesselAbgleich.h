@@ -1,7 +1,6 @@
 #pragma once
 
 #include <Ordavin.Kern/Datenbank/Datenbank.h>
-
 #include <optional>
 #include <stdexcept>
 #include <stop_token>

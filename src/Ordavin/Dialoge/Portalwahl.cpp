@@ -135,8 +135,8 @@ void Portalwahl::beenden(std::function<void()> aufruf) {
     aufruf();
 }
 
-void Portalwahl::Zeigen(QDBusConnection bus, const QWindow* besitzer, const Dateiwahl& wahl, Gewaehlt gewaehlt,
-                        Fehlgeschlagen fehlgeschlagen) {
+void Portalwahl::Zeigen(QDBusConnection bus, const QWindow* besitzer, const Dateiwahl& wahl,
+                        Gewaehlt gewaehlt, Fehlgeschlagen fehlgeschlagen) {
     auto* laufend = new Portalwahl(std::move(gewaehlt), std::move(fehlgeschlagen), qApp);
     laufend->m_endung = wahl.Endung.value_or(QString());
     const QString zeichen = QStringLiteral("ordavin%1").arg(QRandomGenerator::global()->generate());
@@ -144,7 +144,8 @@ void Portalwahl::Zeigen(QDBusConnection bus, const QWindow* besitzer, const Date
     // and the token: listening before the call misses no answer.
     auto sender = bus.baseService().mid(1);
     sender.replace(u'.', u'_');
-    const QString erwartet = QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, zeichen);
+    const QString erwartet =
+        QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, zeichen);
     bus.connect(QString(), erwartet, QString::fromLatin1(Anfrage), QStringLiteral("Response"), laufend,
                 SLOT(antwort(uint, QVariantMap)));
 
@@ -168,8 +169,9 @@ void Portalwahl::Zeigen(QDBusConnection bus, const QWindow* besitzer, const Date
                          // An older portal builds its own path.
                          const QString pfad = antwort.value().path();
                          if (pfad != erwartet)
-                             bus.connect(QString(), pfad, QString::fromLatin1(Anfrage), QStringLiteral("Response"),
-                                         laufend, SLOT(antwort(uint, QVariantMap)));
+                             bus.connect(QString(), pfad, QString::fromLatin1(Anfrage),
+                                         QStringLiteral("Response"), laufend,
+                                         SLOT(antwort(uint, QVariantMap)));
                      });
 }
 

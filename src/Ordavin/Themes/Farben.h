@@ -5,7 +5,6 @@
 #include <QColor>
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
-
 #include <array>
 #include <string_view>
 

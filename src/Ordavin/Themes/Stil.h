@@ -10,7 +10,6 @@
 #include <QPointer>
 #include <QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
-
 #include <optional>
 
 namespace Ordavin::Themes {

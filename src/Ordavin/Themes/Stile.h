@@ -6,7 +6,6 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <map>
 #include <span>
 #include <string_view>

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QPainterPath>
-
 #include <string_view>
 
 namespace Ordavin::Themes {

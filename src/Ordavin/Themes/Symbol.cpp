@@ -3,7 +3,6 @@
 #include "Symbole.h"
 
 #include <QPainter>
-
 #include <algorithm>
 
 namespace Ordavin::Themes {

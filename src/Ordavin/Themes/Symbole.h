@@ -5,7 +5,6 @@
 #include <QRectF>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
-
 #include <span>
 #include <string_view>
 

@@ -3,7 +3,6 @@
 #include <QObject>
 #include <QPalette>
 #include <QVariant>
-
 #include <functional>
 #include <optional>
 

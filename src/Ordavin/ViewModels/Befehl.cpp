@@ -6,7 +6,6 @@
 #include <QFutureWatcher>
 #include <QtDebug>
 
-
 namespace Ordavin::ViewModels {
 
 Befehl::Befehl(Ablauf ablauf, Fehlerziel fehlerziel, Pruefung pruefung, QObject* parent)

@@ -5,7 +5,6 @@
 #include <QString>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
-
 #include <exception>
 #include <functional>
 #include <typeinfo>

@@ -65,10 +65,9 @@ std::vector<Farbvorschlag> Farbtabelle() {
 
 Blockeditor::Blockeditor(Blockliste& liste, Dialoge::IDialoge& dialoge, FehlerZeigen fehlerZeigen,
                          QObject* parent)
-    : ViewModel(parent), m_liste(liste), m_dialoge(dialoge),
-      m_fehlerZeigen(std::move(fehlerZeigen)), m_seitenregeln{QStringLiteral("Auf jeder Seite"),
-                                                              QStringLiteral("Nur auf der ersten Seite"),
-                                                              QStringLiteral("Ab der zweiten Seite")} {
+    : ViewModel(parent), m_liste(liste), m_dialoge(dialoge), m_fehlerZeigen(std::move(fehlerZeigen)),
+      m_seitenregeln{QStringLiteral("Auf jeder Seite"), QStringLiteral("Nur auf der ersten Seite"),
+                     QStringLiteral("Ab der zweiten Seite")} {
     {
         std::vector<std::unique_ptr<FarbvorschlagZeile>> zeilen;
         for (auto& vorschlag : Farbtabelle())

@@ -34,9 +34,10 @@ QString InfoSeiteViewModel::beispielAufruf() const {
 
 QFuture<void> InfoSeiteViewModel::pfadKopieren() {
     return m_dialoge.Kopieren(m_programmpfad).then(this, [this](bool kopiert) {
-        setKopierHinweis(kopiert ? QStringLiteral("Programmpfad kopiert.")
-                                 : QStringLiteral("Kopieren ging nicht. Markieren Sie den Pfad und kopieren Sie "
-                                                  "ihn mit Strg+C."));
+        setKopierHinweis(kopiert
+                             ? QStringLiteral("Programmpfad kopiert.")
+                             : QStringLiteral("Kopieren ging nicht. Markieren Sie den Pfad und kopieren Sie "
+                                              "ihn mit Strg+C."));
     });
 }
 

@@ -5,10 +5,9 @@
 namespace Ordavin::ViewModels {
 
 Seiteneinrichtung::Seiteneinrichtung(std::function<void()> vorschauPlanen, QObject* parent)
-    : ViewModel(parent),
-      m_vorschauPlanen(std::move(vorschauPlanen)), m_formate{QStringLiteral("A5 (148 × 210 mm)"),
-                                                             QStringLiteral("A4 (210 × 297 mm)"),
-                                                             QStringLiteral("A6 (105 × 148 mm)")},
+    : ViewModel(parent), m_vorschauPlanen(std::move(vorschauPlanen)),
+      m_formate{QStringLiteral("A5 (148 × 210 mm)"), QStringLiteral("A4 (210 × 297 mm)"),
+                QStringLiteral("A6 (105 × 148 mm)")},
       m_schriftvorschlaege{QStringLiteral("Arial"),           QStringLiteral("Calibri"),
                            QStringLiteral("Helvetica"),       QStringLiteral("Segoe UI"),
                            QStringLiteral("Times New Roman"), QStringLiteral("Georgia"),

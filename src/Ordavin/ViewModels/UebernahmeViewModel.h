@@ -32,7 +32,8 @@ class UebernahmeViewModel : public Ordavin::ViewModels::DialogViewModel {
     Q_PROPERTY(QString server READ server WRITE setServer NOTIFY serverChanged FINAL)
     /// A number, or undefined while the box is empty.
     Q_PROPERTY(QVariant port READ portWert WRITE setPortWert NOTIFY portChanged FINAL)
-    Q_PROPERTY(QString datenbankname READ datenbankname WRITE setDatenbankname NOTIFY datenbanknameChanged FINAL)
+    Q_PROPERTY(
+        QString datenbankname READ datenbankname WRITE setDatenbankname NOTIFY datenbanknameChanged FINAL)
     Q_PROPERTY(QString benutzer READ benutzer WRITE setBenutzer NOTIFY benutzerChanged FINAL)
     Q_PROPERTY(QString kennwort READ kennwort WRITE setKennwort NOTIFY kennwortChanged FINAL)
     Q_PROPERTY(QString bestand READ bestandText NOTIFY bestandChanged FINAL)

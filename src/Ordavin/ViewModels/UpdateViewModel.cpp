@@ -23,13 +23,13 @@ UpdateViewModel::UpdateViewModel(std::shared_ptr<Kern::Update::IUpdateQuelle> qu
                                  Dialoge::IDialoge& dialoge, AndereLaufenPruefung andereLaufen,
                                  QObject* parent)
     : ViewModel(parent), m_quelle(std::move(quelle)), m_dialoge(dialoge),
-      m_andereLaufen(andereLaufen ? std::move(andereLaufen)
-                                  : AndereLaufenPruefung([] {
-                                        return Kern::Update::OrdavinSelbstupdate::AndereLaufen();
-                                    })),
+      m_andereLaufen(andereLaufen ? std::move(andereLaufen) : AndereLaufenPruefung([] {
+          return Kern::Update::OrdavinSelbstupdate::AndereLaufen();
+      })),
       m_klick(Befehl::async(
           [this] { return klick(); },
-          [this](const QString& meldung) { m_dialoge.Melden(QStringLiteral("Update"), meldung); }, {}, this)) {
+          [this](const QString& meldung) { m_dialoge.Melden(QStringLiteral("Update"), meldung); }, {},
+          this)) {
     // The status changes on the update service's thread, and a handler may still run after this view
     // model has gone; so the handler only posts to the application, and only the UI thread looks at the
     // guard.
@@ -101,11 +101,12 @@ QFuture<void> UpdateViewModel::klick() {
             return m_dialoge.Melden(
                 QStringLiteral("Update einspielen"),
                 QStringLiteral("Version ") + version +
-                    QStringLiteral(" ist geladen, aber Ordavin ist noch an anderer Stelle geöffnet (ein zweites "
-                                   "Fenster oder ein anderer Benutzer an diesem Rechner). Bitte dort schließen "
-                                   "und dann noch einmal auf „Jetzt neu starten“ klicken. Sonst spielt Ordavin "
-                                   "das Update beim nächsten Start ein, wenn es dann nirgends sonst geöffnet "
-                                   "ist."));
+                    QStringLiteral(
+                        " ist geladen, aber Ordavin ist noch an anderer Stelle geöffnet (ein zweites "
+                        "Fenster oder ein anderer Benutzer an diesem Rechner). Bitte dort schließen "
+                        "und dann noch einmal auf „Jetzt neu starten“ klicken. Sonst spielt Ordavin "
+                        "das Update beim nächsten Start ein, wenn es dann nirgends sonst geöffnet "
+                        "ist."));
         return m_dialoge
             .Fragen(QStringLiteral("Update einspielen"),
                     QStringLiteral("Version ") + version +

@@ -2,7 +2,6 @@
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
-
 #include <utility>
 
 namespace Ordavin::ViewModels {

@@ -10,11 +10,11 @@
 #include <Ordavin.Kern/Druck/RezeptDokument.h>
 #include <SmtpTestServer.h>
 #include <Velmora.Core/AtomicFile.h>
-#include <filesystem>
 #include <algorithm>
+#include <filesystem>
 #include <gtest/gtest.h>
-#include <thread>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -167,7 +167,8 @@ TEST_F(SelbsttestOhneDatenbank, OhnePdfDruckerWirdDerDruckUebersprungen_OhneSpoo
 
 TEST_F(SelbsttestOhneDatenbank, DerDruckGehtAlsEchterAuftragAnDenSpoolerUndWirdBisZumEndeVerfolgt) {
     Probedruckweg weg({{"buero", "Büro", true, false, false}, {"pdf", "PDF", false, true, true}});
-    EXPECT_EQ(Gestalt(Selbsttest::DruckenPruefen({}, &weg)), "# Drucker, # Formate; über CUPS gedruckt (# Bytes)");
+    EXPECT_EQ(Gestalt(Selbsttest::DruckenPruefen({}, &weg)),
+              "# Drucker, # Formate; über CUPS gedruckt (# Bytes)");
     ASSERT_EQ(weg.auftraege.size(), 1u);
     const auto& auftrag = weg.auftraege[0];
     EXPECT_EQ(auftrag.Titel, "Ordavin Selbsttest");
@@ -179,8 +180,10 @@ TEST_F(SelbsttestOhneDatenbank, DerDruckGehtAlsEchterAuftragAnDenSpoolerUndWirdB
     EXPECT_TRUE(auftrag.BisGedruckt);
     EXPECT_TRUE(Uebrig().empty());
 
-    Probedruckweg scheitert({{"pdf", "PDF", true, true, true}}, "Der Auftrag an „pdf“ ließ sich nicht abschließen.");
-    const auto eintrag = Selbsttest::Pruefe("Drucken (CUPS)", [&] { return Selbsttest::DruckenPruefen({}, &scheitert); });
+    Probedruckweg scheitert({{"pdf", "PDF", true, true, true}},
+                            "Der Auftrag an „pdf“ ließ sich nicht abschließen.");
+    const auto eintrag =
+        Selbsttest::Pruefe("Drucken (CUPS)", [&] { return Selbsttest::DruckenPruefen({}, &scheitert); });
     EXPECT_FALSE(eintrag.Ok);
     EXPECT_EQ(eintrag.Meldung, "SelbsttestFehler: Der Auftrag an „pdf“ ließ sich nicht abschließen.");
 }
@@ -189,7 +192,8 @@ TEST_F(SelbsttestOhneDatenbank, EinUnerreichbarerSpoolerIstEinFehlerUndKeinFehle
     const auto server = "127.0.0.1:" + std::to_string(Ordavin::Test::FreierPort());
     cupsSetServer(server.c_str());
     Ordavin::Kern::Druck::CupsDruckweg weg;
-    const auto eintrag = Selbsttest::Pruefe("Drucken (CUPS)", [&] { return Selbsttest::DruckenPruefen({}, &weg); });
+    const auto eintrag =
+        Selbsttest::Pruefe("Drucken (CUPS)", [&] { return Selbsttest::DruckenPruefen({}, &weg); });
     cupsSetServer(nullptr);
     EXPECT_FALSE(eintrag.Ok);
     EXPECT_EQ(eintrag.Meldung, "SelbsttestFehler: Der Druckdienst CUPS ist nicht erreichbar");
@@ -229,7 +233,8 @@ TEST_F(SelbsttestOhneDatenbank, DerCupsPdfDruckerDesSpoolersDrucktDenAuftragZuEn
         vorher = std::max(vorher, std::stoi(job["job-id"]));
     ASSERT_TRUE(DruckerSchalten(*pdf, IPP_OP_PAUSE_PRINTER));
     Ordavin::Kern::Druck::CupsDruckweg kurz(std::chrono::seconds(2));
-    const auto eintrag = Selbsttest::Pruefe("Drucken (CUPS)", [&] { return Selbsttest::DruckenPruefen({}, &kurz); });
+    const auto eintrag =
+        Selbsttest::Pruefe("Drucken (CUPS)", [&] { return Selbsttest::DruckenPruefen({}, &kurz); });
     std::string zustand;
     for (int i = 0; i < 150 && zustand != "canceled"; ++i) {
         for (auto& job : Ordavin::Test::Jobs(*pdf))
@@ -241,7 +246,8 @@ TEST_F(SelbsttestOhneDatenbank, DerCupsPdfDruckerDesSpoolersDrucktDenAuftragZuEn
     }
     ASSERT_TRUE(DruckerSchalten(*pdf, IPP_OP_RESUME_PRINTER));
     EXPECT_FALSE(eintrag.Ok);
-    EXPECT_TRUE(eintrag.Meldung.starts_with("SelbsttestFehler: Der Drucker „" + *pdf + "“ hat das Rezept nach "))
+    EXPECT_TRUE(
+        eintrag.Meldung.starts_with("SelbsttestFehler: Der Drucker „" + *pdf + "“ hat das Rezept nach "))
         << eintrag.Meldung;
     EXPECT_EQ(zustand, "canceled");
 }

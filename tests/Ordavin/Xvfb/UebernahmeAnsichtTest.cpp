@@ -32,7 +32,9 @@ struct OffeneUebernahme {
 
     explicit OffeneUebernahme(std::shared_ptr<Arbeitsumgebung> umgebung) : vm(std::move(umgebung)) {
         ergebnis = dialoge.Fenster(&vm);
-        warten([&] { return (fenster = offenesFenster(QStringLiteral("Daten aus Sorvenic übernehmen"))) != nullptr; });
+        warten([&] {
+            return (fenster = offenesFenster(QStringLiteral("Daten aus Sorvenic übernehmen"))) != nullptr;
+        });
     }
     ~OffeneUebernahme() {
         warten([&] { return !vm.arbeitet(); }, 20000);
@@ -102,8 +104,9 @@ protected:
             EXPECT_TRUE(ganzSichtbar(offen.element(knopf))) << knopf;
         const QImage bild = offen.fenster->grabWindow();
         ASSERT_FALSE(bild.isNull());
-        const auto datei = QString::fromStdString("uebernahme-" + name + (zustand.dunkel ? "-dunkel" : "-hell") +
-                                                  (zustand.klein ? "-1366x768" : "") + ".png");
+        const auto datei =
+            QString::fromStdString("uebernahme-" + name + (zustand.dunkel ? "-dunkel" : "-hell") +
+                                   (zustand.klein ? "-1366x768" : "") + ".png");
         EXPECT_TRUE(bild.save(QDir(QStringLiteral(ORDAVIN_TESTAUSGABE)).filePath(datei)));
     }
 };
@@ -148,7 +151,8 @@ TEST_P(UebernahmeAnsichtBilder, VorUndNachDerUebernahme) {
 
 INSTANTIATE_TEST_SUITE_P(HellUndDunkel, UebernahmeAnsichtBilder,
                          ::testing::Values(Zustand{"Hell", false, false}, Zustand{"Dunkel", true, false},
-                                           Zustand{"Hell1366", false, true}, Zustand{"Dunkel1366", true, true}),
+                                           Zustand{"Hell1366", false, true},
+                                           Zustand{"Dunkel1366", true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

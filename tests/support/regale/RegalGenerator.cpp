@@ -1,7 +1,5 @@
 #include "RegalGenerator.h"
 
-#include <tuple>
-
 #include <KAVIRON.Wiki.Client.Core/Regale/RegalWriter.h>
 #include <KAVIRON.Wiki.Client.Core/Search/WikiSearchDocumentContext.h>
 #include <KAVIRON.Wiki.Contracts/Settings/WikiCatalogDefaults.h>
@@ -9,6 +7,7 @@
 #include <array>
 #include <chrono>
 #include <random>
+#include <tuple>
 
 namespace TestRegale {
 
