@@ -2,6 +2,7 @@
 
 #include <Velmora.Core/Cancellation.h>
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <limits>
 #include <unordered_map>
@@ -66,6 +67,8 @@ WikiSearchNameIndex::Rank(const std::vector<std::vector<std::string>>& groups, s
         if (group.empty() || !std::ranges::all_of(group, IsPlain))
             return std::nullopt;
     const std::size_t rows = ids_.size();
+    // The caller says for each of this index's rows whether it has stored data.
+    assert(stored.size() == rows);
 
     // Each phrase's tokens per row and the rows it stands in; a row's count is what bm25 calls the
     // phrase's instances there.

@@ -1,6 +1,7 @@
 #include "Sicherungslauf.h"
 
 #include <Ordavin.Kern/Datenbank/RezeptAblage.h>
+#include <QtGlobal>
 
 namespace Ordavin::Kern::Ablaeufe {
 
@@ -20,6 +21,8 @@ bool Sicherungslauf::Beginnen() {
 }
 
 void Sicherungslauf::Beenden(const Sicherungsergebnis& ergebnis) {
+    // Only a save that began ends: its outcome would else overwrite a state nobody reached.
+    Q_ASSERT(Speichert());
     if (ergebnis.Gespeichert)
         m_zustand = Sicherungszustand::Gespeichert;
     else if (ergebnis.Ungewiss)
