@@ -42,22 +42,7 @@ struct Zeilen {
     }
 
     /// The texts again, "abc|d/e"; a new block without text shows as "?".
-    std::string Texte() {
-        std::string out;
-        for (const auto& zeile : b.Wurzel()->Children) {
-            if (!out.empty())
-                out += "/";
-            bool erste = true;
-            for (const auto& spalte : LayoutScriptBearbeitung::Spalten(zeile)) {
-                if (!erste)
-                    out += "|";
-                erste = false;
-                for (const auto& block : LayoutScriptBearbeitung::Bloecke(spalte))
-                    out += LayoutScriptBearbeitung::Inhalt(block)->TextValue.value_or("?");
-            }
-        }
-        return out;
-    }
+    std::string Texte() { return LayoutTest::Texte(b); }
 };
 
 } // namespace

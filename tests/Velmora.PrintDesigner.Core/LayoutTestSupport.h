@@ -2,6 +2,7 @@
 
 #include <Velmora.PrintDesigner.Core/Dsl/LayoutScriptDocument.h>
 #include <Velmora.PrintDesigner.Core/Dsl/LayoutScriptJsonSerializer.h>
+#include <Velmora.PrintDesigner.Core/LayoutScriptBearbeitung.h>
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -10,6 +11,26 @@
 #include <string_view>
 
 namespace LayoutTest {
+
+/// The texts of a designer document's blocks: rows separated by "/", columns by "|", a block without
+/// text as "?".
+inline std::string Texte(Velmora::PrintDesigner::Core::LayoutScriptBearbeitung& b) {
+    using Velmora::PrintDesigner::Core::LayoutScriptBearbeitung;
+    std::string out;
+    for (const auto& zeile : b.Wurzel()->Children) {
+        if (!out.empty())
+            out += "/";
+        bool erste = true;
+        for (const auto& spalte : LayoutScriptBearbeitung::Spalten(zeile)) {
+            if (!erste)
+                out += "|";
+            erste = false;
+            for (const auto& block : LayoutScriptBearbeitung::Bloecke(spalte))
+                out += LayoutScriptBearbeitung::Inhalt(block)->TextValue.value_or("?");
+        }
+    }
+    return out;
+}
 
 inline std::string Datei(std::string_view name) {
     std::ifstream in(std::string(ORDAVIN_TESTDATEN) + "/layout/" + std::string(name), std::ios::binary);

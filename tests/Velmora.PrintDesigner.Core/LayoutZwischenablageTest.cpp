@@ -43,22 +43,7 @@ struct Entwurf {
     }
 
     /// Rows separated by "/", columns by "|".
-    std::string Texte() {
-        std::string out;
-        for (const auto& zeile : b.Wurzel()->Children) {
-            if (!out.empty())
-                out += "/";
-            bool erste = true;
-            for (const auto& spalte : LayoutScriptBearbeitung::Spalten(zeile)) {
-                if (!erste)
-                    out += "|";
-                erste = false;
-                for (const auto& blockNode : LayoutScriptBearbeitung::Bloecke(spalte))
-                    out += LayoutScriptBearbeitung::Inhalt(blockNode)->TextValue.value_or("?");
-            }
-        }
-        return out;
-    }
+    std::string Texte() { return LayoutTest::Texte(b); }
 };
 
 } // namespace
