@@ -7,6 +7,7 @@
 
 using namespace Ordavin::Kern::Sicherheit;
 using Ordavin::Kern::Datenbank::BsonDokument;
+using Ordavin::Kern::Datenbank::PraxisschluesselAblage;
 using Ordavin::Test::TestDatenbank;
 
 namespace {

@@ -4,9 +4,9 @@
 #include <Velmora.Core/Base64.h>
 #include <gtest/gtest.h>
 
+using Ordavin::Kern::Datenbank::PraxisschluesselAblage;
+using Ordavin::Kern::Krypto::SchluesselFehler;
 using Ordavin::Kern::Sicherheit::Praxisschluessel;
-using Ordavin::Kern::Sicherheit::PraxisschluesselAblage;
-using Ordavin::Kern::Sicherheit::SchluesselFehler;
 namespace Base64 = Velmora::Core::Base64;
 
 namespace {

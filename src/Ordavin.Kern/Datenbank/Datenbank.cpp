@@ -73,7 +73,7 @@ Datenbank::Datenbank(std::unique_ptr<MongoVerbindung> verbindung, std::string da
       textbausteine_(Stammdaten(*this, "textbausteine", &Abbildung::TextbausteinAusBson, "text")),
       favoriten_(Stammdaten(*this, "favoriten", &Abbildung::FavoritAusBson, "bezeichnung")),
       versand_(Sammlung("versand")), notizen_(Sammlung("notizen")), einstellungen_(Sammlung("einstellungen")),
-      praxisschluessel_(Sammlung(std::string(Sicherheit::PraxisschluesselAblage::Sammlung))),
+      praxisschluessel_(Sammlung(std::string(PraxisschluesselAblage::Sammlung))),
       drucklayouts_(Stammdaten(*this, "drucklayouts", &Abbildung::DrucklayoutAusBson, "name")) {}
 
 Datenbank::~Datenbank() = default;

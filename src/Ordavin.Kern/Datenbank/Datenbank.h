@@ -48,7 +48,7 @@ public:
     const VersandAblage& Versand() const { return versand_; }
     const NotizAblage& Notizen() const { return notizen_; }
     const EinstellungenAblage& Einstellungen() const { return einstellungen_; }
-    const Sicherheit::PraxisschluesselAblage& Praxisschluessel() const { return praxisschluessel_; }
+    const PraxisschluesselAblage& Praxisschluessel() const { return praxisschluessel_; }
     const StammdatenAblage<Modell::Drucklayout>& Drucklayouts() const { return drucklayouts_; }
 
     /// Checks that the database answers and may be used, then sets it up. Returns the German sentence
@@ -81,7 +81,7 @@ private:
     VersandAblage versand_;
     NotizAblage notizen_;
     EinstellungenAblage einstellungen_;
-    Sicherheit::PraxisschluesselAblage praxisschluessel_;
+    PraxisschluesselAblage praxisschluessel_;
     StammdatenAblage<Modell::Drucklayout> drucklayouts_;
 };
 

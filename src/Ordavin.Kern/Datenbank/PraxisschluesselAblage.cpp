@@ -4,26 +4,26 @@
 #include <stdexcept>
 #include <string>
 
-namespace Ordavin::Kern::Sicherheit {
+namespace Ordavin::Kern::Datenbank {
 namespace {
 
-void Anhaengen(Datenbank::BsonDokument& dokument, const char* feld, std::string_view wert) {
+void Anhaengen(BsonDokument& dokument, const char* feld, std::string_view wert) {
     if (!bson_append_utf8(dokument.get(), feld, -1, wert.data(), static_cast<int>(wert.size())))
         throw std::length_error("Das Praxisschlüssel-Dokument ist zu groß.");
 }
 
 } // namespace
 
-Datenbank::BsonDokument PraxisschluesselAblage::Dokument() {
-    Datenbank::BsonDokument filter;
+BsonDokument PraxisschluesselAblage::Dokument() {
+    BsonDokument filter;
     Anhaengen(filter, "_id", Kennung);
     return filter;
 }
 
-Datenbank::BsonDokument PraxisschluesselAblage::Neu(std::string_view pruefwert, std::string_view arbeitsplatz,
-                                                    std::chrono::local_seconds zeit) {
+BsonDokument PraxisschluesselAblage::Neu(std::string_view pruefwert, std::string_view arbeitsplatz,
+                                         std::chrono::local_seconds zeit) {
     const auto tag = std::chrono::floor<std::chrono::days>(zeit);
-    Datenbank::BsonDokument dokument;
+    BsonDokument dokument;
     Anhaengen(dokument, "_id", Kennung);
     if (!pruefwert.empty())
         Anhaengen(dokument, "pruefwert", pruefwert);
@@ -37,7 +37,7 @@ Datenbank::BsonDokument PraxisschluesselAblage::Neu(std::string_view pruefwert, 
 }
 
 std::optional<std::string> PraxisschluesselAblage::Pruefwert(std::stop_token stop) const {
-    const auto dokument = sammlung_.FindenEins(Dokument(), Datenbank::BsonDokument(), stop);
+    const auto dokument = sammlung_.FindenEins(Dokument(), BsonDokument(), stop);
     if (!dokument)
         return std::nullopt;
     bson_iter_t it;
@@ -51,7 +51,7 @@ std::string PraxisschluesselAblage::Anlegen(const std::string& pruefwert, std::s
     try {
         sammlung_.Einfuegen(Neu(pruefwert, arbeitsplatz, zeit), stop);
         return pruefwert;
-    } catch (const Datenbank::MongoFehler& fehler) {
+    } catch (const MongoFehler& fehler) {
         // Another workstation was first: its value is the practice's.
         if (fehler.Code() != 11000)
             throw;
@@ -64,4 +64,4 @@ void PraxisschluesselAblage::Ersetzen(const std::string& pruefwert, std::string_
     sammlung_.Ersetzen(Dokument(), Neu(pruefwert, arbeitsplatz, zeit), true, stop);
 }
 
-} // namespace Ordavin::Kern::Sicherheit
+} // namespace Ordavin::Kern::Datenbank

@@ -8,24 +8,24 @@
 #include <string>
 #include <string_view>
 
-namespace Ordavin::Kern::Sicherheit {
+namespace Ordavin::Kern::Datenbank {
 
 /// Keeps the practice key's check value as one document of the collection "einstellungen". The key
 /// itself never enters the database.
 class PraxisschluesselAblage {
 public:
-    explicit PraxisschluesselAblage(Datenbank::MongoSammlung sammlung) : sammlung_(std::move(sammlung)) {}
+    explicit PraxisschluesselAblage(MongoSammlung sammlung) : sammlung_(std::move(sammlung)) {}
 
     static constexpr std::string_view Sammlung = "einstellungen";
     static constexpr std::string_view Kennung = "praxisschluessel";
 
     /// The filter {"_id": "praxisschluessel"}.
-    static Datenbank::BsonDokument Dokument();
+    static BsonDokument Dokument();
 
     /// The practice-key document, fields in this order: "_id"; "pruefwert" unless empty; "datum"
     /// ("yyyy-MM-dd") and "uhrzeit" ("HH:mm:ss") of the local time; "arbeitsplatz" unless empty.
-    static Datenbank::BsonDokument Neu(std::string_view pruefwert, std::string_view arbeitsplatz,
-                                       std::chrono::local_seconds zeit);
+    static BsonDokument Neu(std::string_view pruefwert, std::string_view arbeitsplatz,
+                            std::chrono::local_seconds zeit);
 
     /// The stored check value; none when there is no document or its "pruefwert" is no text.
     std::optional<std::string> Pruefwert(std::stop_token stop) const;
@@ -40,7 +40,7 @@ public:
                   std::chrono::local_seconds zeit, std::stop_token stop) const;
 
 private:
-    Datenbank::MongoSammlung sammlung_;
+    MongoSammlung sammlung_;
 };
 
-} // namespace Ordavin::Kern::Sicherheit
+} // namespace Ordavin::Kern::Datenbank

@@ -9,7 +9,7 @@
 #include <system_error>
 #include <unistd.h>
 
-namespace Ordavin::Kern::Plattform {
+namespace Ordavin::Kern::Datenbankrechner {
 namespace {
 
 [[noreturn]] void Systemfehler(int fehler, const std::string& was) {
@@ -29,7 +29,7 @@ std::optional<uid_t> Zahl(const std::optional<std::string>& text) {
 } // namespace
 
 Auftragsordner Auftragsordner::Oeffnen(const std::filesystem::path& ordner,
-                                       const BekannteOrdner::Umgebung& umgebung) {
+                                       const Plattform::BekannteOrdner::Umgebung& umgebung) {
     const int fd = ::open(ordner.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ELOOP || errno == ENOTDIR)
@@ -109,4 +109,4 @@ void Auftragsordner::NeuSchreiben(std::string_view name, std::string_view inhalt
     }
 }
 
-} // namespace Ordavin::Kern::Plattform
+} // namespace Ordavin::Kern::Datenbankrechner

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <sys/types.h>
 
-namespace Ordavin::Kern::Plattform {
+namespace Ordavin::Kern::Datenbankrechner {
 
 /// The folder is not one the elevated run may work in. German message.
 class AuftragsordnerFehler : public std::runtime_error {
@@ -25,8 +25,9 @@ public:
     /// Opens the folder without following a link. It must belong to the invoking user ("PKEXEC_UID";
     /// when root started the run by hand, the folder's owner; otherwise the caller) and have mode 0700.
     /// Throws AuftragsordnerFehler, or std::system_error when it cannot be opened.
-    static Auftragsordner Oeffnen(const std::filesystem::path& ordner,
-                                  const BekannteOrdner::Umgebung& umgebung = BekannteOrdner::Prozessumgebung);
+    static Auftragsordner
+    Oeffnen(const std::filesystem::path& ordner,
+            const Plattform::BekannteOrdner::Umgebung& umgebung = Plattform::BekannteOrdner::Prozessumgebung);
 
     Auftragsordner(Auftragsordner&& anderer) noexcept;
     Auftragsordner& operator=(Auftragsordner&&) = delete;
@@ -51,4 +52,4 @@ private:
     gid_t gruppe_;
 };
 
-} // namespace Ordavin::Kern::Plattform
+} // namespace Ordavin::Kern::Datenbankrechner

@@ -40,11 +40,11 @@ DatenbankrechnerAuftrag
 DatenbankrechnerAuftraege::Lesen(const std::filesystem::path& datei,
                                  const Plattform::BekannteOrdner::Umgebung& umgebung) {
     const auto name = datei.filename().string();
-    std::optional<Plattform::Auftragsordner> ordner;
+    std::optional<Auftragsordner> ordner;
     std::optional<DatenbankrechnerAuftrag> auftrag;
     std::exception_ptr fehler;
     try {
-        ordner.emplace(Plattform::Auftragsordner::Oeffnen(Ordner(datei), umgebung));
+        ordner.emplace(Auftragsordner::Oeffnen(Ordner(datei), umgebung));
         // Read by the elevated run from the user's folder: a job is a few hundred bytes, a path of
         // the longest kind written escaped fits, and nothing larger is ever held in memory.
         const auto text = ordner->Lesen(name, Auftragsgrenze);
@@ -55,7 +55,7 @@ DatenbankrechnerAuftraege::Lesen(const std::filesystem::path& datei,
     } catch (const std::system_error&) {
         fehler =
             std::make_exception_ptr(DatenbankrechnerFehler(std::string(Unlesbar), std::current_exception()));
-    } catch (const Plattform::AuftragsordnerFehler&) {
+    } catch (const AuftragsordnerFehler&) {
         fehler =
             std::make_exception_ptr(DatenbankrechnerFehler(std::string(Unlesbar), std::current_exception()));
     } catch (const nlohmann::json::exception&) {
@@ -85,10 +85,10 @@ void DatenbankrechnerAuftraege::ErgebnisSchreiben(const DatenbankrechnerErgebnis
                                                   const Plattform::BekannteOrdner::Umgebung& umgebung) {
     auto geschuetzt = ergebnis;
     geschuetzt.Kennwort = Ergebniskennwort::Schuetzen(ergebnis.Kennwort, ergebnisschluessel);
-    std::optional<Plattform::Auftragsordner> ordner;
+    std::optional<Auftragsordner> ordner;
     try {
-        ordner.emplace(Plattform::Auftragsordner::Oeffnen(Ordner(datei), umgebung));
-    } catch (const Plattform::AuftragsordnerFehler& unsicher) {
+        ordner.emplace(Auftragsordner::Oeffnen(Ordner(datei), umgebung));
+    } catch (const AuftragsordnerFehler& unsicher) {
         throw DatenbankrechnerFehler(unsicher.what(), std::current_exception());
     }
     ordner->NeuSchreiben(datei.filename().string(), DatenbankrechnerJson::Text(geschuetzt));

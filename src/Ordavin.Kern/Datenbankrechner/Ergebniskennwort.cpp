@@ -56,7 +56,7 @@ std::optional<std::string> Schuetzen(const std::optional<std::string>& kennwort,
     if (!kennwort || !key)
         return std::nullopt;
     const std::vector<std::uint8_t> klartext(kennwort->begin(), kennwort->end());
-    const auto paket = Sicherheit::AesGcm::Verschluesseln(key->Bytes, Zusatzdaten(), klartext);
+    const auto paket = Krypto::AesGcm::Verschluesseln(key->Bytes, Zusatzdaten(), klartext);
     return Velmora::Core::Base64::Encode(MitKopf(paket));
 }
 
@@ -68,7 +68,7 @@ bool Oeffnen(std::optional<std::string>& kennwort, const std::optional<std::stri
     if (!key || !blob || blob->size() < Kopf.size() || !std::equal(Kopf.begin(), Kopf.end(), blob->begin()))
         return false;
     const std::span<const std::uint8_t> paket(blob->data() + Kopf.size(), blob->size() - Kopf.size());
-    const auto klartext = Sicherheit::AesGcm::Entschluesseln(key->Bytes, Zusatzdaten(), paket);
+    const auto klartext = Krypto::AesGcm::Entschluesseln(key->Bytes, Zusatzdaten(), paket);
     if (!klartext)
         return false;
     kennwort = std::string(klartext->begin(), klartext->end());

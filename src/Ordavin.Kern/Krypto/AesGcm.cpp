@@ -7,7 +7,7 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
-namespace Ordavin::Kern::Sicherheit::AesGcm {
+namespace Ordavin::Kern::Krypto::AesGcm {
 namespace {
 
 struct KontextFreigabe {
@@ -117,4 +117,4 @@ std::optional<std::vector<std::uint8_t>> Entschluesseln(std::span<const std::uin
     return klartext;
 }
 
-} // namespace Ordavin::Kern::Sicherheit::AesGcm
+} // namespace Ordavin::Kern::Krypto::AesGcm

@@ -8,7 +8,7 @@
 
 // AES-GCM with a 12-byte nonce and a 16-byte tag, packed as nonce | tag | ciphertext: the form of the
 // practice-key envelope, and the body of the workstation's protected blobs.
-namespace Ordavin::Kern::Sicherheit::AesGcm {
+namespace Ordavin::Kern::Krypto::AesGcm {
 
 inline constexpr std::size_t NonceLaenge = 12;
 inline constexpr std::size_t TagLaenge = 16;
@@ -29,4 +29,4 @@ std::optional<std::vector<std::uint8_t>> Entschluesseln(std::span<const std::uin
                                                         std::span<const std::uint8_t> zusatzdaten,
                                                         std::span<const std::uint8_t> paket);
 
-} // namespace Ordavin::Kern::Sicherheit::AesGcm
+} // namespace Ordavin::Kern::Krypto::AesGcm

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-namespace Ordavin::Kern::Sicherheit {
+namespace Ordavin::Kern::Krypto {
 
 /// A secret could not be protected or encrypted: the secret is missing, the key is malformed, or the
 /// cryptographic library failed. The message is German and shown to the user unchanged.
@@ -11,4 +11,4 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-} // namespace Ordavin::Kern::Sicherheit
+} // namespace Ordavin::Kern::Krypto

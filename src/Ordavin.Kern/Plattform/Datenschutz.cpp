@@ -188,13 +188,13 @@ std::vector<std::uint8_t> Datenschutz::Schuetzen(std::span<const std::uint8_t> d
                                                  std::span<const std::uint8_t> entropie) const {
     const auto schluessel = LesenOderAnlegen(schluesseldatei_);
     const std::array<std::uint8_t, Kopflaenge> kopf{Version, static_cast<std::uint8_t>(bereich_)};
-    const auto paket = Sicherheit::AesGcm::Verschluesseln(schluessel.Bytes, MitKopf(kopf, entropie), daten);
+    const auto paket = Krypto::AesGcm::Verschluesseln(schluessel.Bytes, MitKopf(kopf, entropie), daten);
     return MitKopf(kopf, paket);
 }
 
 std::optional<std::vector<std::uint8_t>> Datenschutz::Oeffnen(std::span<const std::uint8_t> blob,
                                                               std::span<const std::uint8_t> entropie) const {
-    if (blob.size() < Kopflaenge + Sicherheit::AesGcm::Mehrlaenge || blob[0] != Version ||
+    if (blob.size() < Kopflaenge + Krypto::AesGcm::Mehrlaenge || blob[0] != Version ||
         blob[1] != static_cast<std::uint8_t>(bereich_))
         return std::nullopt;
     std::optional<Schluessel> schluessel;
@@ -206,8 +206,8 @@ std::optional<std::vector<std::uint8_t>> Datenschutz::Oeffnen(std::span<const st
     if (!schluessel)
         return std::nullopt;
     const auto kopf = blob.first(Kopflaenge);
-    return Sicherheit::AesGcm::Entschluesseln(schluessel->Bytes, MitKopf(kopf, entropie),
-                                              blob.subspan(Kopflaenge));
+    return Krypto::AesGcm::Entschluesseln(schluessel->Bytes, MitKopf(kopf, entropie),
+                                          blob.subspan(Kopflaenge));
 }
 
 } // namespace Ordavin::Kern::Plattform

@@ -42,7 +42,7 @@ std::optional<Schluesselbytes> Dekodieren(std::string_view schluessel) {
 Schluesselbytes DekodierenOderFehler(std::string_view schluessel) {
     auto bytes = Velmora::Core::Base64::Decode(schluessel);
     if (!bytes)
-        throw SchluesselFehler("Der Praxisschlüssel hat kein gültiges Format (kein Base64-Text).");
+        throw Krypto::SchluesselFehler("Der Praxisschlüssel hat kein gültiges Format (kein Base64-Text).");
     return Schluesselbytes(std::move(*bytes));
 }
 
@@ -55,7 +55,7 @@ std::span<const std::uint8_t> AlsBytes(std::string_view text) {
 std::string Praxisschluessel::Neu() {
     std::array<std::uint8_t, Laenge> bytes{};
     if (RAND_priv_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1)
-        throw SchluesselFehler(
+        throw Krypto::SchluesselFehler(
             "Es ließ sich kein neuer Praxisschlüssel erzeugen (Zufallsquelle nicht bereit).");
     auto text = Velmora::Core::Base64::Encode(bytes);
     OPENSSL_cleanse(bytes.data(), bytes.size());
@@ -73,18 +73,18 @@ std::string Praxisschluessel::Pruefwert(std::string_view schluessel) {
                   reinterpret_cast<const unsigned char*>(PruefwertEtikett.data()), PruefwertEtikett.size(),
                   mac.data(), mac.size(), &laenge) == nullptr ||
         laenge != mac.size())
-        throw SchluesselFehler("Der Prüfwert des Praxisschlüssels ließ sich nicht berechnen.");
+        throw Krypto::SchluesselFehler("Der Prüfwert des Praxisschlüssels ließ sich nicht berechnen.");
     return Velmora::Core::Base64::Encode(mac);
 }
 
 std::string Praxisschluessel::Verschluesseln(std::optional<std::string_view> text,
                                              std::string_view schluessel) {
     if (!text)
-        throw SchluesselFehler("Es fehlt der Text, der verschlüsselt werden soll.");
+        throw Krypto::SchluesselFehler("Es fehlt der Text, der verschlüsselt werden soll.");
     const auto bytes = DekodierenOderFehler(schluessel);
-    if (!AesGcm::IstSchluessellaenge(bytes.Bytes().size()))
-        throw SchluesselFehler("Der Praxisschlüssel hat keine gültige Länge.");
-    const auto paket = AesGcm::Verschluesseln(bytes.Bytes(), {}, AlsBytes(*text));
+    if (!Krypto::AesGcm::IstSchluessellaenge(bytes.Bytes().size()))
+        throw Krypto::SchluesselFehler("Der Praxisschlüssel hat keine gültige Länge.");
+    const auto paket = Krypto::AesGcm::Verschluesseln(bytes.Bytes(), {}, AlsBytes(*text));
     return std::string(Praefix) + Velmora::Core::Base64::Encode(paket);
 }
 
@@ -96,7 +96,7 @@ std::optional<std::string> Praxisschluessel::Entschluesseln(std::optional<std::s
     const auto paket = Velmora::Core::Base64::Decode(text->substr(Praefix.size()));
     if (!bytes || !paket)
         return std::nullopt;
-    const auto klartext = AesGcm::Entschluesseln(bytes->Bytes(), {}, *paket);
+    const auto klartext = Krypto::AesGcm::Entschluesseln(bytes->Bytes(), {}, *paket);
     if (!klartext)
         return std::nullopt;
     return std::string(klartext->begin(), klartext->end());

@@ -192,7 +192,7 @@ QFuture<std::optional<Kern::Modell::Behandler>> BehandlerViewModel::zusammenbaue
             return {Kern::Sicherheit::Praxisschluessel::Verschluesseln(kennwort, schluessel), std::nullopt};
         } catch (const Kern::Sicherheit::PraxisschluesselFehler& fehler) {
             return {std::nullopt, fehler.what()};
-        } catch (const Kern::Sicherheit::SchluesselFehler& fehler) {
+        } catch (const Kern::Krypto::SchluesselFehler& fehler) {
             return {std::nullopt, fehler.what()};
         }
     });
