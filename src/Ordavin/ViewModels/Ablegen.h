@@ -6,7 +6,6 @@
 #include "Ordavin/Arbeitsumgebung.h"
 
 #include <QFuture>
-#include <QPromise>
 #include <QString>
 #include <QtConcurrent/QtConcurrentRun>
 #include <memory>
@@ -31,21 +30,17 @@ QFuture<void> ablegen(DialogViewModel& dialog, Arbeitsumgebung& umgebung, Speich
     if (!db)
         return QtFuture::makeReadyFuture();
     using Satz = decltype(speichern(*db));
-    auto fertig = std::make_shared<QPromise<void>>();
-    fertig->start();
-    danach(&dialog, QtConcurrent::run([db, speichern = std::move(speichern)] { return speichern(*db); }),
-           [&dialog, fertig, anfang = std::move(anfang), ende = std::move(ende)](QFuture<Satz> gespeichert) {
-               try {
-                   gespeichert.waitForFinished();
-               } catch (...) {
-                   dialog.setFehler(anfang + Befehl::meldungAus(std::current_exception()) + ende);
-                   fertig->finish();
-                   return;
-               }
-               fertig->finish();
-               emit dialog.schliessen(true);
-           });
-    return fertig->future();
+    return danach(&dialog,
+                  QtConcurrent::run([db, speichern = std::move(speichern)] { return speichern(*db); }),
+                  [&dialog, anfang = std::move(anfang), ende = std::move(ende)](QFuture<Satz> gespeichert) {
+                      try {
+                          gespeichert.waitForFinished();
+                      } catch (...) {
+                          dialog.setFehler(anfang + Befehl::meldungAus(std::current_exception()) + ende);
+                          return;
+                      }
+                      emit dialog.schliessen(true);
+                  });
 }
 
 } // namespace Ordavin::ViewModels

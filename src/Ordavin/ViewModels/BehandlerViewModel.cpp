@@ -7,7 +7,6 @@
 #include <Ordavin.Kern/Mail/MailVersand.h>
 #include <Ordavin.Kern/Sicherheit/Praxisschluessel.h>
 #include <Ordavin.Kern/Sicherheit/PraxisschluesselAbgleich.h>
-#include <QPromise>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
@@ -196,38 +195,18 @@ QFuture<std::optional<Kern::Modell::Behandler>> BehandlerViewModel::zusammenbaue
             return {std::nullopt, fehler.what()};
         }
     });
-    auto ende = std::make_shared<QPromise<Ergebnisart>>();
-    ende->start();
-    danach(this, verschluesselung,
-           [this, ende, satz = std::move(satz),
-            konto = std::move(konto)](QFuture<Verschluesselung> fertig) mutable {
-               try {
-                   auto ergebnis = fertig.result();
-                   if (ergebnis.schluesselfehler) {
-                       setFehler(qtext(*ergebnis.schluesselfehler));
-                       ende->addResult(Ergebnisart());
-                   } else {
-                       if (konto)
-                           konto->KennwortVerschluesselt = std::move(ergebnis.kennwort);
-                       satz.Smtp = std::move(konto);
-                       ende->addResult(Ergebnisart(std::move(satz)));
-                   }
-               } catch (...) {
-                   ende->setException(std::current_exception());
-               }
-               ende->finish();
-           });
-    return ende->future();
-}
-
-std::pair<QFuture<void>, std::function<void()>> BehandlerViewModel::arbeitBeginnen() {
-    setArbeitet(true);
-    auto ende = std::make_shared<QPromise<void>>();
-    ende->start();
-    return {ende->future(), [this, ende] {
-                setArbeitet(false);
-                ende->finish();
-            }};
+    return danach(this, verschluesselung,
+                  [this, satz = std::move(satz),
+                   konto = std::move(konto)](Verschluesselung ergebnis) mutable -> Ergebnisart {
+                      if (ergebnis.schluesselfehler) {
+                          setFehler(qtext(*ergebnis.schluesselfehler));
+                          return Ergebnisart();
+                      }
+                      if (konto)
+                          konto->KennwortVerschluesselt = std::move(ergebnis.kennwort);
+                      satz.Smtp = std::move(konto);
+                      return Ergebnisart(std::move(satz));
+                  });
 }
 
 QFuture<void> BehandlerViewModel::speichern() {
@@ -242,8 +221,9 @@ QFuture<void> BehandlerViewModel::speichern() {
     }
     if (!db)
         return QtFuture::makeReadyFuture();
-    auto [ende, beenden] = arbeitBeginnen();
-    danach(this, zusammenbauen(), [this, db, beenden](QFuture<std::optional<Behandler>> gebaut) {
+    setArbeitet(true);
+    const auto beenden = [this] { setArbeitet(false); };
+    return danach(this, zusammenbauen(), [this, db, beenden](QFuture<std::optional<Behandler>> gebaut) {
         std::optional<Behandler> satz;
         try {
             satz = gebaut.result();
@@ -252,11 +232,11 @@ QFuture<void> BehandlerViewModel::speichern() {
         }
         if (!satz) {
             beenden();
-            return;
+            return QtFuture::makeReadyFuture();
         }
         auto gespeichert =
             QtConcurrent::run([db, satz = *satz] { return db->Behandler().Speichern(satz, {}); });
-        danach(this, gespeichert, [this, beenden](QFuture<Behandler> ergebnis) {
+        return danach(this, gespeichert, [this, beenden](QFuture<Behandler> ergebnis) {
             try {
                 m_ergebnis = ergebnis.result();
             } catch (...) {
@@ -268,25 +248,25 @@ QFuture<void> BehandlerViewModel::speichern() {
             beenden();
         });
     });
-    return ende;
 }
 
 QFuture<void> BehandlerViewModel::testnachricht() {
     setErfolg(std::nullopt);
     if (m_arbeitet)
         return QtFuture::makeReadyFuture();
-    auto [ende, beenden] = arbeitBeginnen();
-    danach(this, zusammenbauen(), [this, beenden](QFuture<std::optional<Behandler>> gebaut) {
+    setArbeitet(true);
+    const auto beenden = [this] { setArbeitet(false); };
+    return danach(this, zusammenbauen(), [this, beenden](QFuture<std::optional<Behandler>> gebaut) {
         try {
             const auto satz = gebaut.result();
             if (!satz) {
                 beenden();
-                return;
+                return QtFuture::makeReadyFuture();
             }
             if (!satz->Smtp) {
                 setFehler(QStringLiteral("Bitte zuerst das E-Mail-Konto eintragen."));
                 beenden();
-                return;
+                return QtFuture::makeReadyFuture();
             }
             Kern::Mail::Mailauftrag auftrag;
             auftrag.Behandler = *satz;
@@ -302,27 +282,27 @@ QFuture<void> BehandlerViewModel::testnachricht() {
             auto gesendet = QtConcurrent::run([versand = std::move(versand), auftrag = std::move(auftrag)] {
                 return versand.Senden(auftrag);
             });
-            danach(this, gesendet,
-                   [this, beenden,
-                    adresse = satz->Smtp->AbsenderAdresse](QFuture<Kern::Modell::Versandeintrag> e) {
-                       try {
-                           const auto eintrag = e.result();
-                           if (eintrag.Status == Kern::Modell::VersandStatus::Gesendet)
-                               setErfolg(QStringLiteral("Die Testnachricht ist an ") + qtext(adresse) +
-                                         QStringLiteral(" gegangen. Bitte im Postfach nachsehen."));
-                           else
-                               setFehler(qtext(eintrag.Fehler.value_or("")));
-                       } catch (...) {
-                           setFehler(testfehler(std::current_exception()));
-                       }
-                       beenden();
-                   });
+            return danach(this, gesendet,
+                          [this, beenden,
+                           adresse = satz->Smtp->AbsenderAdresse](QFuture<Kern::Modell::Versandeintrag> e) {
+                              try {
+                                  const auto eintrag = e.result();
+                                  if (eintrag.Status == Kern::Modell::VersandStatus::Gesendet)
+                                      setErfolg(QStringLiteral("Die Testnachricht ist an ") + qtext(adresse) +
+                                                QStringLiteral(" gegangen. Bitte im Postfach nachsehen."));
+                                  else
+                                      setFehler(qtext(eintrag.Fehler.value_or("")));
+                              } catch (...) {
+                                  setFehler(testfehler(std::current_exception()));
+                              }
+                              beenden();
+                          });
         } catch (...) {
             setFehler(testfehler(std::current_exception()));
             beenden();
+            return QtFuture::makeReadyFuture();
         }
     });
-    return ende;
 }
 
 } // namespace Ordavin::ViewModels

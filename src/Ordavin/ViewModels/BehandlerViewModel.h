@@ -148,8 +148,6 @@ private:
         setzen(m_arbeitet, wert, &BehandlerViewModel::arbeitetChanged,
                &BehandlerViewModel::darfSchliessenChanged);
     }
-    /// Enters the busy state; the step it returns leaves it again and ends the returned future.
-    std::pair<QFuture<void>, std::function<void()>> arbeitBeginnen();
     QFuture<void> speichern();
     QFuture<void> testnachricht();
 

@@ -4,7 +4,6 @@
 #include "Fortsetzung.h"
 #include "Ordavin/Dialoge/IDialoge.h"
 
-#include <QPromise>
 #include <QRegularExpression>
 #include <Velmora.PrintDesigner.Core/Dsl/LayoutScriptRules.h>
 
@@ -368,39 +367,18 @@ QFuture<void> Blockeditor::BildHochladen() {
     m_fehlerZeigen(std::nullopt);
     if (!m_liste.inhaltIst(Typ::Image))
         return QtFuture::makeReadyFuture();
-    auto ende = std::make_shared<QPromise<void>>();
-    ende->start();
     // Whatever fails beyond the reader's own refusals ends the command's future and reaches `fehler`.
-    const auto scheitern = [ende] {
-        ende->setException(std::current_exception());
-        ende->finish();
-    };
-    danach(this, m_dialoge.BildWaehlen(QStringLiteral("Bild für die Druckvorlage wählen")),
-           [this, ende, scheitern](QFuture<std::optional<QString>> gewaehlt) {
-               try {
-                   const auto pfad = gewaehlt.result();
-                   if (!pfad) {
-                       ende->finish();
-                       return;
-                   }
-                   const Bildleser::Texte texte{
-                       QStringLiteral("Das Bild ist größer als 2 MB. Bitte eine kleinere Fassung wählen."),
-                       QStringLiteral(
-                           "Das ist kein PNG- oder JPEG-Bild. Bitte ein Bild als PNG oder JPEG wählen.")};
-                   danach(this, Bildleser::LesenImHintergrund(*pfad, texte),
-                          [this, ende, scheitern](QFuture<Bildleser::Ergebnis> gelesen) {
-                              try {
-                                  bildUebernehmen(gelesen.result());
-                                  ende->finish();
-                              } catch (...) {
-                                  scheitern();
-                              }
-                          });
-               } catch (...) {
-                   scheitern();
-               }
-           });
-    return ende->future();
+    return danach(
+        this, m_dialoge.BildWaehlen(QStringLiteral("Bild für die Druckvorlage wählen")),
+        [this](const std::optional<QString>& pfad) {
+            if (!pfad)
+                return QtFuture::makeReadyFuture();
+            const Bildleser::Texte texte{
+                QStringLiteral("Das Bild ist größer als 2 MB. Bitte eine kleinere Fassung wählen."),
+                QStringLiteral("Das ist kein PNG- oder JPEG-Bild. Bitte ein Bild als PNG oder JPEG wählen.")};
+            return danach(this, Bildleser::LesenImHintergrund(*pfad, texte),
+                          [this](const Bildleser::Ergebnis& gelesen) { bildUebernehmen(gelesen); });
+        });
 }
 
 void Blockeditor::bildUebernehmen(const Bildleser::Ergebnis& gelesen) {

@@ -3,7 +3,6 @@
 #include "Fortsetzung.h"
 #include "Ordavin/Dialoge/IDialoge.h"
 
-#include <QPromise>
 #include <Velmora.PrintDesigner.Core/Blockplatzierung.h>
 #include <Velmora.PrintDesigner.Core/Dsl/LayoutScriptJsonSerializer.h>
 #include <Velmora.PrintDesigner.Core/Dsl/LayoutScriptRules.h>
@@ -309,26 +308,18 @@ QFuture<void> Blockliste::BereichLeeren() {
             " werden entfernt. Erst mit „Speichern“ gilt es für die Vorlage; leer druckt das "
             "Rezept den Standard.",
         QStringLiteral("Leeren"), QStringLiteral("Abbrechen"));
-    auto ende = std::make_shared<QPromise<void>>();
-    ende->start();
-    danach(this, antwort, [this, ende, bereich](QFuture<bool> ja) {
-        try {
-            // The area may have changed while the question was open; the answer was about that one.
-            if (ja.result())
-                if (auto* skript = this->skript(bereich)) {
-                    skript->AllesLeeren();
-                    if (bereich == m_bereich) {
-                        StrukturAufbauen();
-                        setAuswahl(nullptr);
-                    }
-                    m_vorschauPlanen();
+    return danach(this, antwort, [this, bereich](bool ja) {
+        // The area may have changed while the question was open; the answer was about that one.
+        if (ja)
+            if (auto* skript = this->skript(bereich)) {
+                skript->AllesLeeren();
+                if (bereich == m_bereich) {
+                    StrukturAufbauen();
+                    setAuswahl(nullptr);
                 }
-        } catch (...) {
-            ende->setException(std::current_exception());
-        }
-        ende->finish();
+                m_vorschauPlanen();
+            }
     });
-    return ende->future();
 }
 
 // ---- clipboard -----------------------------------------------------------------------------------------
@@ -353,24 +344,20 @@ QFuture<void> Blockliste::Kopieren() {
         setHinweis(unerreichbar);
         return QtFuture::makeReadyFuture();
     }
-    auto ende = std::make_shared<QPromise<void>>();
-    ende->start();
-    danach(this, kopiert,
-           [this, ende, unerreichbar, beschreibung = Text(kopie->Beschreibung)](QFuture<bool> ergebnis) {
-               bool ok = false;
-               try {
-                   ok = ergebnis.result();
-               } catch (...) {
-                   // A copy that failed reports the unreachable clipboard below.
-               }
-               setHinweis(
-                   ok ? beschreibung +
-                            QStringLiteral(" kopiert. Mit „Einfügen“ in Kopf, Fuß, eine andere Vorlage "
-                                           "oder den Designer der KAVIRON einsetzen.")
-                      : unerreichbar);
-               ende->finish();
-           });
-    return ende->future();
+    return danach(
+        this, kopiert,
+        [this, unerreichbar, beschreibung = Text(kopie->Beschreibung)](QFuture<bool> ergebnis) {
+            bool ok = false;
+            try {
+                ok = ergebnis.result();
+            } catch (...) {
+                // A copy that failed reports the unreachable clipboard below.
+            }
+            setHinweis(ok ? beschreibung +
+                                QStringLiteral(" kopiert. Mit „Einfügen“ in Kopf, Fuß, eine andere Vorlage "
+                                               "oder den Designer der KAVIRON einsetzen.")
+                          : unerreichbar);
+        });
 }
 
 QFuture<void> Blockliste::Einfuegen() {
@@ -380,36 +367,28 @@ QFuture<void> Blockliste::Einfuegen() {
     const auto bereich = m_bereich;
     const auto knoten = ausgewaehlterKnoten();
     const auto auswahlId = knoten ? knoten->NodeId : std::string();
-    auto ende = std::make_shared<QPromise<void>>();
-    ende->start();
-    danach(this, m_dialoge.ZwischenablageLesen(),
-           [this, ende, bereich, auswahlId](QFuture<std::optional<QString>> gelesen) {
-               std::optional<QString> text;
-               try {
-                   text = gelesen.result();
-               } catch (...) {
-                   // A clipboard that cannot be read holds nothing to paste.
-               }
-               try {
-                   auto& dokument = m_skripte.at(bereich)->dokument;
-                   auto* bearbeitung = skript(bereich);
-                   const auto ergebnis = Velmora::PrintDesigner::Core::LayoutZwischenablage::Einfuegen(
-                       dokument, auswahlId, text.value_or(QString()).toStdString());
-                   setHinweis(Text(ergebnis.Meldung));
-                   if (ergebnis.Erfolg) {
-                       bearbeitung->Normalisieren();
-                       const auto neu =
-                           ergebnis.NeueAuswahlId ? bearbeitung->Finde(*ergebnis.NeueAuswahlId) : nullptr;
-                       if (bereich == m_bereich)
-                           StrukturAufbauen(neu);
-                       m_vorschauPlanen();
-                   }
-               } catch (...) {
-                   ende->setException(std::current_exception());
-               }
-               ende->finish();
-           });
-    return ende->future();
+    return danach(this, m_dialoge.ZwischenablageLesen(),
+                  [this, bereich, auswahlId](QFuture<std::optional<QString>> gelesen) {
+                      std::optional<QString> text;
+                      try {
+                          text = gelesen.result();
+                      } catch (...) {
+                          // A clipboard that cannot be read holds nothing to paste.
+                      }
+                      auto& dokument = m_skripte.at(bereich)->dokument;
+                      auto* bearbeitung = skript(bereich);
+                      const auto ergebnis = Velmora::PrintDesigner::Core::LayoutZwischenablage::Einfuegen(
+                          dokument, auswahlId, text.value_or(QString()).toStdString());
+                      setHinweis(Text(ergebnis.Meldung));
+                      if (ergebnis.Erfolg) {
+                          bearbeitung->Normalisieren();
+                          const auto neu =
+                              ergebnis.NeueAuswahlId ? bearbeitung->Finde(*ergebnis.NeueAuswahlId) : nullptr;
+                          if (bereich == m_bereich)
+                              StrukturAufbauen(neu);
+                          m_vorschauPlanen();
+                      }
+                  });
 }
 
 QString Blockliste::Symbol(const Knoten& block) {

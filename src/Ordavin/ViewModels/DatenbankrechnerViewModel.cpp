@@ -1,6 +1,7 @@
 #include "DatenbankrechnerViewModel.h"
 
 #include "Fehlertext.h"
+#include "Fortsetzung.h"
 #include "Ordavin/Arbeitsumgebung.h"
 #include "Ordavin/IDatenbankrechnerStarter.h"
 #include "Rueckweg.h"
@@ -255,16 +256,13 @@ QFuture<void> DatenbankrechnerViewModel::Einrichten() {
         setSchritt(QStringLiteral("MongoDB ") + Q(m_paket.Version) + QStringLiteral(" wird geladen …"));
         setMitFortschritt(true);
     }
-    return QtConcurrent::run([lauf] { lauf->Ausfuehren(); })
-        .then(Rueckweg(), [dialog = QPointer<DatenbankrechnerViewModel>(this)] {
-            // The run's changes were posted before its end; they are shown first, in their order.
-            QCoreApplication::sendPostedEvents(Rueckweg());
-            if (!dialog)
-                return;
-            dialog->setArbeitet(false);
-            dialog->setMitFortschritt(false);
-            dialog->setSchritt(std::nullopt);
-        });
+    return danach(this, QtConcurrent::run([lauf] { lauf->Ausfuehren(); }), [this] {
+        // The run's changes were posted before its end; they are shown first, in their order.
+        QCoreApplication::sendPostedEvents(Rueckweg());
+        setArbeitet(false);
+        setMitFortschritt(false);
+        setSchritt(std::nullopt);
+    });
 }
 
 } // namespace Ordavin::ViewModels

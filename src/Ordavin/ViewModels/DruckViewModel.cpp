@@ -10,7 +10,6 @@
 #include <Ordavin.Kern/Dokumente/Rezeptdateien.h>
 #include <Ordavin.Kern/Druck/DruckFehler.h>
 #include <QException>
-#include <QPromise>
 #include <QtConcurrent/QtConcurrentRun>
 #include <Velmora.Core/AtomicFile.h>
 #include <algorithm>
@@ -32,15 +31,6 @@ const QString FormathinweisEnde = QStringLiteral("auf das eingelegte Papier.");
 
 QString qtext(const std::string& text) {
     return QString::fromStdString(text);
-}
-
-/// A future that ends with the failure it is given.
-template <typename T> QFuture<T> gescheitert(std::exception_ptr fehler) {
-    QPromise<T> versprechen;
-    versprechen.start();
-    versprechen.setException(fehler);
-    versprechen.finish();
-    return versprechen.future();
 }
 
 } // namespace
@@ -115,12 +105,10 @@ QFuture<void> DruckViewModel::laden() {
     } catch (...) {
         startfehler = std::current_exception();
     }
-    auto ende = std::make_shared<QPromise<void>>();
-    ende->start();
     auto vorlage = QtConcurrent::run([umgebung = m_umgebung, rezept = m_rezept] {
         return RezeptDrucken::VorlageLaden([umgebung] { return umgebung->Datenbank(); }, rezept, {});
     });
-    danach(this, vorlage, [this, abfrage, startfehler, ende](QFuture<Druckvorlage> geladen) {
+    return danach(this, vorlage, [this, abfrage, startfehler](QFuture<Druckvorlage> geladen) {
         Druckvorlage vorlage = Druckvorlage::Fest();
         try {
             vorlage = geladen.result();
@@ -130,19 +118,16 @@ QFuture<void> DruckViewModel::laden() {
         vorlagenFuellen(std::move(vorlage));
         // The printers are shown only after the first preview, and the query is awaited without
         // blocking the window.
-        vorschau([this, abfrage, startfehler, ende] {
+        return danach(this, vorschau(), [this, abfrage, startfehler](const QFuture<void>&) {
             if (startfehler) {
                 druckerEintragen({}, startfehler);
-                ende->finish();
-                return;
+                return QtFuture::makeReadyFuture();
             }
-            danach(this, abfrage, [this, ende](QFuture<std::vector<Kern::Druck::Drucker>> drucker) {
+            return danach(this, abfrage, [this](QFuture<std::vector<Kern::Druck::Drucker>> drucker) {
                 druckerEintragen(drucker, nullptr);
-                ende->finish();
             });
         });
     });
-    return ende->future();
 }
 
 void DruckViewModel::vorlagenFuellen(Kern::Druck::Druckvorlage vorlage) {
@@ -205,7 +190,7 @@ void DruckViewModel::druckerEintragen(QFuture<std::vector<Kern::Druck::Drucker>>
     setLaedtDrucker(false);
 }
 
-void DruckViewModel::vorschau(std::function<void()> danachNoch) {
+QFuture<void> DruckViewModel::vorschau() {
     const int nummer = ++m_vorschauNummer;
     setLaedtVorschau(true);
     setFehler(std::nullopt);
@@ -227,10 +212,8 @@ void DruckViewModel::vorschau(std::function<void()> danachNoch) {
         }
         setzen(m_schriftwarnung, Schriftwarnung(fehlend), &DruckViewModel::schriftwarnungChanged);
     });
-    danach(this, bilder, [this, nummer, danachNoch](QFuture<std::vector<QImage>> ergebnis) {
+    return danach(this, bilder, [this, nummer](QFuture<std::vector<QImage>> ergebnis) {
         vorschauZeigen(nummer, ergebnis);
-        if (danachNoch)
-            danachNoch();
     });
 }
 
@@ -268,7 +251,7 @@ void DruckViewModel::vorlageGewechselt() {
     emit vorschaubreiteChanged();
     formatPruefen();
     if (!m_laedtVorlage)
-        vorschau({});
+        vorschau();
 }
 
 void DruckViewModel::setAusgewaehlterDrucker(DruckerZeile* zeile) {
@@ -393,10 +376,7 @@ QFuture<void> DruckViewModel::drucken() {
     auftrag.Querformat = m_vorlage.Querformat();
     auftrag.Exemplare = Exemplarzahl(m_exemplare);
 
-    auto ende = std::make_shared<QPromise<void>>();
-    ende->start();
-    mitVorbereitetemRezept(
-        ende,
+    return mitVorbereitetemRezept(
         [umgebung = m_umgebung, auftrag, behandler = m_behandler, vorlage = m_vorlage,
          gespeichert = m_mitSpeichern](const Rezept& rezept) {
             return RezeptDrucken(rezept, behandler, vorlage)
@@ -406,31 +386,25 @@ QFuture<void> DruckViewModel::drucken() {
             return RezeptDrucken::Druckfehler(Ursache(fehler), m_mitSpeichern);
         },
         [this, auftrag] { merken(auftrag.Drucker, auftrag.Fach); });
-    return ende->future();
 }
 
 QFuture<void> DruckViewModel::alsPdfSpeichern() {
     if (m_arbeitet)
         return QtFuture::makeReadyFuture();
-    auto ende = std::make_shared<QPromise<void>>();
-    ende->start();
     auto wahl = m_dialoge.PdfSpeichern(QStringLiteral("Rezept als PDF speichern"),
                                        qtext(Kern::Dokumente::Rezeptdateien::Anhangname(m_rezept)));
-    danach(this, wahl, [this, ende](QFuture<std::optional<QString>> gewaehlt) {
+    return danach(this, wahl, [this](QFuture<std::optional<QString>> gewaehlt) {
         std::optional<QString> pfad;
         try {
             pfad = gewaehlt.result();
         } catch (...) {
             // A picker that fails chose nothing: nothing is saved.
         }
-        if (!pfad || m_arbeitet) {
-            ende->finish();
-            return;
-        }
+        if (!pfad || m_arbeitet)
+            return QtFuture::makeReadyFuture();
         setArbeitet(true);
         setFehler(std::nullopt);
-        mitVorbereitetemRezept(
-            ende,
+        return mitVorbereitetemRezept(
             [ziel = pfad->toStdString(), behandler = m_behandler, vorlage = m_vorlage,
              gespeichert = m_mitSpeichern](const Rezept& rezept) {
                 return RezeptDrucken(rezept, behandler, vorlage).PdfSpeichern(ziel, gespeichert);
@@ -440,39 +414,34 @@ QFuture<void> DruckViewModel::alsPdfSpeichern() {
             },
             {});
     });
-    return ende->future();
 }
 
-void DruckViewModel::mitVorbereitetemRezept(std::shared_ptr<QPromise<void>> ende, Arbeit arbeit,
-                                            std::function<Ablauffehler(std::exception_ptr)> scheitern,
-                                            std::function<void()> erfolg) {
-    const auto beenden = [this, ende] {
-        setArbeitet(false);
-        ende->finish();
-    };
+QFuture<void> DruckViewModel::mitVorbereitetemRezept(
+    Arbeit arbeit, std::function<Ablauffehler(std::exception_ptr)> scheitern, std::function<void()> erfolg) {
+    const auto beenden = [this] { setArbeitet(false); };
     const auto zeigen = [this](const Ablauffehler& fehler) { setFehler(qtext(fehler.Text)); };
     QFuture<std::optional<Rezept>> vorbereitet;
     try {
         vorbereitet = m_vorbereiten();
     } catch (...) {
-        vorbereitet = gescheitert<std::optional<Rezept>>(std::current_exception());
+        vorbereitet = QtFuture::makeExceptionalFuture<std::optional<Rezept>>(std::current_exception());
     }
-    danach(this, vorbereitet, [=, this](QFuture<std::optional<Rezept>> ergebnis) {
+    return danach(this, vorbereitet, [=, this](QFuture<std::optional<Rezept>> ergebnis) {
         std::optional<Rezept> rezept;
         try {
             rezept = ergebnis.result();
         } catch (...) {
             zeigen(scheitern(std::current_exception()));
             beenden();
-            return;
+            return QtFuture::makeReadyFuture();
         }
         if (!rezept) {
             // Nothing to print (saving did not succeed and the editor has said why): stop quietly.
             beenden();
-            return;
+            return QtFuture::makeReadyFuture();
         }
         auto lauf = QtConcurrent::run([arbeit, rezept = *rezept] { return arbeit(rezept); });
-        danach(this, lauf, [=, this](QFuture<std::optional<Ablauffehler>> fertig) {
+        return danach(this, lauf, [=, this](QFuture<std::optional<Ablauffehler>> fertig) {
             std::optional<Ablauffehler> fehler;
             try {
                 fehler = fertig.result();

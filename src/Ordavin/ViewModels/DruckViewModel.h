@@ -15,7 +15,6 @@
 #include <QFuture>
 #include <QImage>
 #include <QPointer>
-#include <QPromise>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 #include <exception>
@@ -164,8 +163,8 @@ private:
     QVariant exemplareWert() const;
     void setExemplareWert(const QVariant& wert);
 
-    /// Starts a preview; `danachNoch` runs once it has been shown or dropped.
-    void vorschau(std::function<void()> danachNoch);
+    /// Starts a preview; the future ends once it has been shown or dropped.
+    QFuture<void> vorschau();
     void vorschauZeigen(int nummer, QFuture<std::vector<QImage>> ergebnis);
     void vorlageGewechselt();
     void faecherLaden();
@@ -176,12 +175,13 @@ private:
     QFuture<void> alsPdfSpeichern();
     /// The end of a print or PDF run: awaits `vorbereiten`, runs `arbeit` with the prescription on the
     /// thread pool, then `erfolg` and closes with true. A failure goes to `scheitern`; no prescription
-    /// ends quietly. `Arbeitet` is false again and `ende` finished in every case.
+    /// ends quietly. `Arbeitet` is false again when the future ends, in every case.
     /// The work of a command on the thread pool with the prepared prescription; its failure as a value.
     using Arbeit = std::function<std::optional<Kern::Ablaeufe::Ablauffehler>(const Kern::Modell::Rezept&)>;
-    void mitVorbereitetemRezept(std::shared_ptr<QPromise<void>> ende, Arbeit arbeit,
-                                std::function<Kern::Ablaeufe::Ablauffehler(std::exception_ptr)> scheitern,
-                                std::function<void()> erfolg);
+    QFuture<void>
+    mitVorbereitetemRezept(Arbeit arbeit,
+                           std::function<Kern::Ablaeufe::Ablauffehler(std::exception_ptr)> scheitern,
+                           std::function<void()> erfolg);
     void merken(const std::string& drucker, const std::optional<std::string>& fach);
     void setDruckerhinweis(std::optional<QString> hinweis);
     void setLaedtVorschau(bool wert) { setzen(m_laedtVorschau, wert, &DruckViewModel::laedtVorschauChanged); }

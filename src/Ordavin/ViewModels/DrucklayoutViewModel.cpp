@@ -7,7 +7,6 @@
 #include <Ordavin.Kern/Datenbank/Datenbank.h>
 #include <Ordavin.Kern/Datenbank/Standardlayout.h>
 #include <Ordavin.Kern/Druck/Druckvorlage.h>
-#include <QPromise>
 #include <QtConcurrent/QtConcurrentRun>
 #include <Velmora.PrintDesigner.Core/Dsl/LayoutScriptJsonSerializer.h>
 #include <Velmora.PrintDesigner.Core/Dsl/LayoutScriptRules.h>
@@ -163,22 +162,18 @@ QFuture<void> DrucklayoutViewModel::Abbrechen() {
     const auto text = (name.isEmpty() ? QStringLiteral("Die Vorlage")
                                       : QStringLiteral("Die Vorlage „") + name + QStringLiteral("“")) +
                       QStringLiteral(" ist noch nicht gespeichert. Ohne Speichern schließen?");
-    auto ende = std::make_shared<QPromise<void>>();
-    ende->start();
-    danach(this,
-           m_dialoge.Fragen(QStringLiteral("Vorlage verwerfen?"), text, QStringLiteral("Verwerfen"),
-                            QStringLiteral("Weiter bearbeiten")),
-           [this, ende](QFuture<bool> antwort) {
-               try {
-                   // A save started while the question was open goes on; it closes the window itself.
-                   if (antwort.result() && !m_speichert)
-                       emit schliessen(false);
-               } catch (...) {
-                   setFehler(Befehl::meldungAus(std::current_exception()));
-               }
-               ende->finish();
-           });
-    return ende->future();
+    return danach(this,
+                  m_dialoge.Fragen(QStringLiteral("Vorlage verwerfen?"), text, QStringLiteral("Verwerfen"),
+                                   QStringLiteral("Weiter bearbeiten")),
+                  [this](QFuture<bool> antwort) {
+                      try {
+                          // A save started while the question was open goes on; it closes the window itself.
+                          if (antwort.result() && !m_speichert)
+                              emit schliessen(false);
+                      } catch (...) {
+                          setFehler(Befehl::meldungAus(std::current_exception()));
+                      }
+                  });
 }
 
 DrucklayoutViewModel::~DrucklayoutViewModel() = default;
@@ -283,52 +278,45 @@ QFuture<void> DrucklayoutViewModel::Speichern() {
     }
 
     setSpeichert(true);
-    auto ende = std::make_shared<QPromise<void>>();
-    ende->start();
     auto gespeichert = QtConcurrent::run([ablage = m_ablage, db, layout] { return ablage(*db, layout); });
-    danach(this, gespeichert, [this, db, ende](QFuture<Kern::Modell::Drucklayout> ergebnis) {
+    return danach(this, gespeichert, [this, db](QFuture<Kern::Modell::Drucklayout> ergebnis) {
         Kern::Modell::Drucklayout satz;
         try {
             satz = ergebnis.result();
         } catch (...) {
-            speichernGescheitert(std::current_exception(), ende);
-            return;
+            speichernGescheitert(std::current_exception());
+            return QtFuture::makeReadyFuture();
         }
         // The layout now has its document: a retry after a later failure replaces it instead of storing
         // it a second time.
         m_ausgangslayout.Id = satz.Id;
-        andereStandardsLoesen(db, std::move(satz), ende);
+        return andereStandardsLoesen(db, std::move(satz));
     });
-    return ende->future();
 }
 
-void DrucklayoutViewModel::andereStandardsLoesen(std::shared_ptr<Kern::Datenbank::Datenbank> db,
-                                                 Kern::Modell::Drucklayout gespeichert,
-                                                 std::shared_ptr<QPromise<void>> ende) {
+QFuture<void> DrucklayoutViewModel::andereStandardsLoesen(std::shared_ptr<Kern::Datenbank::Datenbank> db,
+                                                          Kern::Modell::Drucklayout gespeichert) {
     QFuture<void> geloest = QtFuture::makeReadyFuture();
     if (gespeichert.Standard && gespeichert.Id)
         // One default layout per practice: the others lose their flag, and only it.
         geloest = QtConcurrent::run(
             [db, id = *gespeichert.Id] { Kern::Datenbank::StandardlayoutSetzen(*db, id, {}); });
-    danach(this, geloest, [this, ende](QFuture<void> ergebnis) {
+    return danach(this, geloest, [this](QFuture<void> ergebnis) {
         try {
             ergebnis.waitForFinished();
         } catch (...) {
-            speichernGescheitert(std::current_exception(), ende);
+            speichernGescheitert(std::current_exception());
             return;
         }
         emit schliessen(true);
         setSpeichert(false);
-        ende->finish();
     });
 }
 
-void DrucklayoutViewModel::speichernGescheitert(std::exception_ptr fehler,
-                                                const std::shared_ptr<QPromise<void>>& ende) {
+void DrucklayoutViewModel::speichernGescheitert(std::exception_ptr fehler) {
     setFehler(QStringLiteral("Die Vorlage ließ sich nicht speichern (") + Befehl::meldungAus(fehler) +
               Speicherfehlerende);
     setSpeichert(false);
-    ende->finish();
 }
 
 } // namespace Ordavin::ViewModels

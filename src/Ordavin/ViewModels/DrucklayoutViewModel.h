@@ -16,7 +16,6 @@
 #include <Ordavin.Kern/Modell/Stammdaten.h>
 #include <QFuture>
 #include <QImage>
-#include <QPromise>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -505,10 +504,10 @@ private:
     /// The practice database, none without access or when it cannot be opened.
     std::shared_ptr<Kern::Datenbank::Datenbank> datenbankOderKeine() const;
     /// After the layout itself is stored: the other layouts lose their default flag, then the dialog
-    /// closes. `ende` finishes in every case.
-    void andereStandardsLoesen(std::shared_ptr<Kern::Datenbank::Datenbank> db,
-                               Kern::Modell::Drucklayout gespeichert, std::shared_ptr<QPromise<void>> ende);
-    void speichernGescheitert(std::exception_ptr fehler, const std::shared_ptr<QPromise<void>>& ende);
+    /// closes. The future ends in every case, a failure shown.
+    QFuture<void> andereStandardsLoesen(std::shared_ptr<Kern::Datenbank::Datenbank> db,
+                                        Kern::Modell::Drucklayout gespeichert);
+    void speichernGescheitert(std::exception_ptr fehler);
 
     std::shared_ptr<Arbeitsumgebung> m_umgebung;
     Dialoge::IDialoge& m_dialoge;

@@ -1,11 +1,10 @@
 #include "EinrichtungscodeViewModel.h"
 
 #include "Fehlertext.h"
+#include "Fortsetzung.h"
 #include "Ordavin/Dialoge/IDialoge.h"
-#include "Rueckweg.h"
 
 #include <Ordavin.Kern/Einstellungen/Einrichtungscode.h>
-#include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <filesystem>
 
@@ -50,54 +49,44 @@ void EinrichtungscodeViewModel::Setzen(const std::optional<QString>& text) {
 QFuture<void> EinrichtungscodeViewModel::Kopieren(Dialoge::IDialoge& dialoge) {
     if (!m_text)
         return QtFuture::makeReadyFuture();
-    return dialoge.Kopieren(*m_text).then(
-        Rueckweg(), [this, seite = QPointer<EinrichtungscodeViewModel>(this)](bool kopiert) {
-            if (!seite)
-                throw SeiteGeschlossen();
-            setMeldung(
-                kopiert ? QStringLiteral("Kopiert. Am neuen Arbeitsplatz unter „Einrichtungscode einfügen“ "
-                                         "einfügen.")
-                        : QStringLiteral("Kopieren ging nicht. Bitte „Als Datei speichern“ nehmen."));
-        });
+    return danach(this, dialoge.Kopieren(*m_text), [this](bool kopiert) {
+        setMeldung(kopiert
+                       ? QStringLiteral("Kopiert. Am neuen Arbeitsplatz unter „Einrichtungscode einfügen“ "
+                                        "einfügen.")
+                       : QStringLiteral("Kopieren ging nicht. Bitte „Als Datei speichern“ nehmen."));
+    });
 }
 
 QFuture<void> EinrichtungscodeViewModel::Speichern(Dialoge::IDialoge& dialoge) {
     if (!m_text)
         return QtFuture::makeReadyFuture();
-    return dialoge
-        .DateiSpeichern(QStringLiteral("Einrichtungscode speichern"),
-                        QStringLiteral("Ordavin-Einrichtungscode.txt"), QStringLiteral("txt"),
-                        QStringLiteral("Textdatei"))
-        .then(Rueckweg(),
-              [this, seite = QPointer<EinrichtungscodeViewModel>(this)](const std::optional<QString>& wahl) {
-                  if (!seite)
-                      throw SeiteGeschlossen();
-                  if (!wahl || !m_text)
-                      return QtFuture::makeReadyFuture();
-                  const auto datei = std::filesystem::absolute(wahl->toStdString());
-                  return QtConcurrent::run([code = m_text->toStdString(), datei]() -> std::optional<QString> {
-                             try {
-                                 Kern::Einstellungen::Einrichtungscode::DateiSchreiben(code, datei);
-                                 return std::nullopt;
-                             } catch (const std::exception& fehler) {
-                                 return Fehlertext(fehler);
-                             }
-                         })
-                      .then(Rueckweg(), [this, seite = QPointer<EinrichtungscodeViewModel>(this),
-                                         datei](const std::optional<QString>& fehler) {
-                          if (!seite)
-                              throw SeiteGeschlossen();
-                          if (fehler)
-                              setMeldung(QStringLiteral("Speichern ging nicht (") + *fehler +
-                                         QStringLiteral(")."));
-                          else
-                              setMeldung(
-                                  QStringLiteral("Gespeichert: ") + QString::fromStdString(datei.string()) +
-                                  QStringLiteral(". Die Datei ist so geheim wie ein Kennwort – nach dem "
-                                                 "Einrichten löschen."));
-                      });
-              })
-        .unwrap();
+    return danach(
+        this,
+        dialoge.DateiSpeichern(QStringLiteral("Einrichtungscode speichern"),
+                               QStringLiteral("Ordavin-Einrichtungscode.txt"), QStringLiteral("txt"),
+                               QStringLiteral("Textdatei")),
+        [this](const std::optional<QString>& wahl) {
+            if (!wahl || !m_text)
+                return QtFuture::makeReadyFuture();
+            const auto datei = std::filesystem::absolute(wahl->toStdString());
+            return danach(
+                this, QtConcurrent::run([code = m_text->toStdString(), datei]() -> std::optional<QString> {
+                    try {
+                        Kern::Einstellungen::Einrichtungscode::DateiSchreiben(code, datei);
+                        return std::nullopt;
+                    } catch (const std::exception& fehler) {
+                        return Fehlertext(fehler);
+                    }
+                }),
+                [this, datei](const std::optional<QString>& fehler) {
+                    if (fehler)
+                        setMeldung(QStringLiteral("Speichern ging nicht (") + *fehler + QStringLiteral(")."));
+                    else
+                        setMeldung(QStringLiteral("Gespeichert: ") + QString::fromStdString(datei.string()) +
+                                   QStringLiteral(". Die Datei ist so geheim wie ein Kennwort – nach dem "
+                                                  "Einrichten löschen."));
+                });
+        });
 }
 
 } // namespace Ordavin::ViewModels

@@ -7,7 +7,6 @@
 #include <Ordavin.Kern/Druck/Druckvorlage.h>
 #include <Ordavin.Kern/Druck/Rezeptdruck.h>
 #include <Ordavin.Kern/Modell/Standardbehandler.h>
-#include <QPromise>
 #include <QtConcurrent/QtConcurrentRun>
 #include <Velmora.Core/Dezimal.h>
 #include <Velmora.Core/Time.h>
@@ -106,8 +105,6 @@ void Layoutvorschau::VorschauPlanen() {
 
 QFuture<void> Layoutvorschau::Vorschau() {
     const auto nummer = ++m_vorschauanfragen;
-    auto ende = std::make_shared<QPromise<void>>();
-    ende->start();
     try {
         // Everything the worker reads is built here and handed over as copies; it never sees the designer.
         Kern::Druck::Druckvorlage vorlage{m_layout(), m_praxis, {}};
@@ -117,15 +114,13 @@ QFuture<void> Layoutvorschau::Vorschau() {
         auto bilder = QtConcurrent::run(
             [darstellung = m_darstellung, vorlage = std::move(vorlage), behandler = std::move(behandler),
              heute] { return darstellung(Beispielrezept(behandler, heute), behandler, vorlage); });
-        danach(this, bilder, [this, nummer, ende](QFuture<std::vector<QByteArray>> ergebnis) {
+        return danach(this, bilder, [this, nummer](QFuture<std::vector<QByteArray>> ergebnis) {
             vorschauZeigen(nummer, ergebnis);
-            ende->finish();
         });
     } catch (...) {
         vorschauFehlgeschlagen(nummer, std::current_exception());
-        ende->finish();
+        return QtFuture::makeReadyFuture();
     }
-    return ende->future();
 }
 
 void Layoutvorschau::vorschauZeigen(std::int64_t nummer, const QFuture<std::vector<QByteArray>>& ergebnis) {
@@ -178,23 +173,20 @@ void Layoutvorschau::setVorschaufehler(const std::optional<QString>& wert) {
 
 QFuture<void> Layoutvorschau::Laden(std::shared_ptr<Kern::Datenbank::Datenbank> db,
                                     std::function<void()> vorDemErstenBild) {
-    auto ende = std::make_shared<QPromise<void>>();
-    ende->start();
     // Without the practice's data the designer still shows its structure and a preview: a database
     // that cannot be opened counts as none.
     // An edit planned before or during the load would draw without the practice's data, and then the
     // load once more: the load's own drawing takes it in.
     m_laedtPraxis = true;
-    const auto erstesBild = [this, ende, vorDemErstenBild = std::move(vorDemErstenBild)] {
+    const auto erstesBild = [this, vorDemErstenBild = std::move(vorDemErstenBild)] {
         m_laedtPraxis = false;
         m_vorschauTimer->stop();
         vorDemErstenBild();
-        danach(this, Vorschau(), [ende](QFuture<void>) { ende->finish(); });
+        // The load ends with its first picture, drawn or failed: a failure shows in the preview.
+        return danach(this, Vorschau(), [](const QFuture<void>&) {});
     };
-    if (!db) {
-        erstesBild();
-        return ende->future();
-    }
+    if (!db)
+        return erstesBild();
     auto geladen = QtConcurrent::run([db] {
         Praxisstand stand;
         try {
@@ -208,7 +200,7 @@ QFuture<void> Layoutvorschau::Laden(std::shared_ptr<Kern::Datenbank::Datenbank> 
         }
         return stand;
     });
-    danach(this, geladen, [this, erstesBild](QFuture<Praxisstand> ergebnis) {
+    return danach(this, geladen, [this, erstesBild](QFuture<Praxisstand> ergebnis) {
         try {
             const auto stand = ergebnis.result();
             if (stand.praxis)
@@ -218,9 +210,8 @@ QFuture<void> Layoutvorschau::Laden(std::shared_ptr<Kern::Datenbank::Datenbank> 
         } catch (...) {
             // Without the practice's data the preview draws with what it holds already.
         }
-        erstesBild();
+        return erstesBild();
     });
-    return ende->future();
 }
 
 } // namespace Ordavin::ViewModels

@@ -1,10 +1,9 @@
 #pragma once
 
+#include "Fortsetzung.h"
 #include "Ordavin/Arbeitsumgebung.h"
-#include "Rueckweg.h"
 
 #include <QFuture>
-#include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <functional>
 #include <memory>
@@ -13,21 +12,17 @@ namespace Ordavin::ViewModels {
 
 /// Runs `weiter` on the UI thread with the practice database; without one nothing, since the page says so
 /// already. Opening the database may wait for the server, so it opens on the thread pool; a page closed
-/// meanwhile ends the chain with `SeiteGeschlossen`.
+/// meanwhile drops the rest.
 template <typename Seite>
 QFuture<void> MitDatenbank(Seite* seite, std::shared_ptr<Arbeitsumgebung> umgebung,
                            std::function<QFuture<void>(std::shared_ptr<Kern::Datenbank::Datenbank>)> weiter) {
-    return QtConcurrent::run([umgebung = std::move(umgebung)] { return umgebung->Datenbank(); })
-        .then(Rueckweg(),
-              [seite = QPointer<Seite>(seite),
-               weiter = std::move(weiter)](std::shared_ptr<Kern::Datenbank::Datenbank> db) {
-                  if (!seite)
-                      throw SeiteGeschlossen();
-                  if (!db)
-                      return QtFuture::makeReadyFuture();
-                  return weiter(std::move(db));
-              })
-        .unwrap();
+    return danach(seite,
+                  QtConcurrent::run([umgebung = std::move(umgebung)] { return umgebung->Datenbank(); }),
+                  [weiter = std::move(weiter)](std::shared_ptr<Kern::Datenbank::Datenbank> db) {
+                      if (!db)
+                          return QtFuture::makeReadyFuture();
+                      return weiter(std::move(db));
+                  });
 }
 
 } // namespace Ordavin::ViewModels

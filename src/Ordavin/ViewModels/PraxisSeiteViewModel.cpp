@@ -3,14 +3,13 @@
 #include "Bildleser.h"
 #include "Datenbankhinweise.h"
 #include "DialogZeigen.h"
+#include "Fortsetzung.h"
 #include "Ordavin/Arbeitsumgebung.h"
 #include "Ordavin/Dialoge/IDialoge.h"
-#include "Rueckweg.h"
 #include "UebernahmeViewModel.h"
 
 #include <Ordavin.Kern/Datenbank/Datenbank.h>
 #include <Ordavin.Kern/Modell/Standardbehandler.h>
-#include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <functional>
 
@@ -156,26 +155,22 @@ void PraxisSeiteViewModel::LogoSetzen(const std::optional<QByteArray>& bytes) {
 }
 
 QFuture<void> PraxisSeiteViewModel::Laden() {
-    return QtConcurrent::run([umgebung = m_umgebung] {
-               Geladen geladen;
-               try {
-                   const auto db = umgebung->Datenbank();
-                   if (!db) {
-                       geladen.ohneDatenbank = true;
-                       return geladen;
-                   }
-                   geladen.einstellungen = db->Einstellungen().LadenMitStand({});
-                   geladen.behandler = db->Behandler().Alle({});
-               } catch (...) {
-                   geladen.fehler = std::current_exception();
-               }
-               return geladen;
-           })
-        .then(Rueckweg(), [seite = QPointer<PraxisSeiteViewModel>(this)](const Geladen& geladen) {
-            if (!seite)
-                throw SeiteGeschlossen();
-            seite->uebernehmen(geladen);
-        });
+    return danach(this, QtConcurrent::run([umgebung = m_umgebung] {
+                      Geladen geladen;
+                      try {
+                          const auto db = umgebung->Datenbank();
+                          if (!db) {
+                              geladen.ohneDatenbank = true;
+                              return geladen;
+                          }
+                          geladen.einstellungen = db->Einstellungen().LadenMitStand({});
+                          geladen.behandler = db->Behandler().Alle({});
+                      } catch (...) {
+                          geladen.fehler = std::current_exception();
+                      }
+                      return geladen;
+                  }),
+                  [this](const Geladen& geladen) { uebernehmen(geladen); });
 }
 
 void PraxisSeiteViewModel::uebernehmen(const Geladen& geladen) {
@@ -232,46 +227,38 @@ QFuture<void> PraxisSeiteViewModel::logoWaehlen() {
     const Bildleser::Texte texte{
         QStringLiteral("Das Bild ist größer als 2 MB. Bitte eine kleinere Fassung des Logos wählen."),
         QStringLiteral("Das ist kein PNG- oder JPEG-Bild. Bitte das Logo als PNG oder JPEG wählen.")};
-    const QPointer<PraxisSeiteViewModel> seite(this);
-    return m_dialoge.BildWaehlen(QStringLiteral("Logo der Praxis wählen"))
-        .then(Rueckweg(),
-              [seite, texte](const std::optional<QString>& pfad) {
-                  if (!seite)
-                      throw SeiteGeschlossen();
-                  if (!pfad)
-                      return QtFuture::makeReadyFuture();
-                  return Bildleser::LesenImHintergrund(*pfad, texte)
-                      .then(Rueckweg(), [seite, texte](const Bildleser::Ergebnis& gelesen) {
-                          if (!seite)
-                              throw SeiteGeschlossen();
-                          if (!gelesen.bytes) {
-                              seite->setFehler(gelesen.fehler);
-                              return;
-                          }
-                          // A file that begins like a picture but does not decode would show nothing
-                          // and print nothing: it is refused, and the logo so far stays.
-                          if (gelesen.bild.isNull()) {
-                              seite->setFehler(texte.keinBild);
-                              return;
-                          }
-                          seite->m_logobytes = gelesen.bytes;
-                          seite->setLogo(gelesen.bild);
-                          seite->setErfolg(QStringLiteral("Logo gewählt – mit „Speichern“ übernehmen."));
-                      });
-              })
-        .unwrap();
+    return danach(this, m_dialoge.BildWaehlen(QStringLiteral("Logo der Praxis wählen")),
+                  [this, texte](const std::optional<QString>& pfad) {
+                      if (!pfad)
+                          return QtFuture::makeReadyFuture();
+                      return danach(this, Bildleser::LesenImHintergrund(*pfad, texte),
+                                    [this, texte](const Bildleser::Ergebnis& gelesen) {
+                                        if (!gelesen.bytes) {
+                                            setFehler(gelesen.fehler);
+                                            return;
+                                        }
+                                        // A file that begins like a picture but does not decode would show
+                                        // nothing and print nothing: it is refused, and the logo so far
+                                        // stays.
+                                        if (gelesen.bild.isNull()) {
+                                            setFehler(texte.keinBild);
+                                            return;
+                                        }
+                                        m_logobytes = gelesen.bytes;
+                                        setLogo(gelesen.bild);
+                                        setErfolg(
+                                            QStringLiteral("Logo gewählt – mit „Speichern“ übernehmen."));
+                                    });
+                  });
 }
 
 QFuture<void> PraxisSeiteViewModel::ordnerWaehlen() {
     const auto start = hatPdfOrdner() ? std::optional(m_pdfOrdner) : std::nullopt;
-    return m_dialoge.OrdnerWaehlen(QStringLiteral("Ordner für die PDFs der Rezepte"), start)
-        .then(Rueckweg(),
-              [seite = QPointer<PraxisSeiteViewModel>(this)](const std::optional<QString>& ordner) {
-                  if (!seite)
-                      throw SeiteGeschlossen();
-                  if (ordner)
-                      seite->setPdfOrdner(*ordner);
-              });
+    return danach(this, m_dialoge.OrdnerWaehlen(QStringLiteral("Ordner für die PDFs der Rezepte"), start),
+                  [this](const std::optional<QString>& ordner) {
+                      if (ordner)
+                          setPdfOrdner(*ordner);
+                  });
 }
 
 QFuture<void> PraxisSeiteViewModel::speichern() {
@@ -291,40 +278,37 @@ QFuture<void> PraxisSeiteViewModel::speichern() {
         std::optional<PraxisEinstellungen> gespeichert;
         std::exception_ptr fehler;
     };
-    return QtConcurrent::run([umgebung = m_umgebung, geladen = m_einstellungen, neu, ordnerPasst] {
-               Ergebnis ergebnis;
-               try {
-                   const auto db = umgebung->Datenbank();
-                   if (!db)
-                       ergebnis.ausgang = Ausgang::OhneDatenbank;
-                   else if (!ordnerPasst)
-                       ergebnis.ausgang = Ausgang::OrdnerFalsch;
-                   else
-                       ergebnis.gespeichert = db->Einstellungen().Uebertragen(geladen, neu, {}).Einstellungen;
-               } catch (...) {
-                   ergebnis.fehler = std::current_exception();
-               }
-               return ergebnis;
-           })
-        .then(Rueckweg(), [seite = QPointer<PraxisSeiteViewModel>(this), geladen = m_einstellungen,
-                           neu](const Ergebnis& ergebnis) {
-            if (!seite)
-                throw SeiteGeschlossen();
+    return danach(
+        this, QtConcurrent::run([umgebung = m_umgebung, geladen = m_einstellungen, neu, ordnerPasst] {
+            Ergebnis ergebnis;
+            try {
+                const auto db = umgebung->Datenbank();
+                if (!db)
+                    ergebnis.ausgang = Ausgang::OhneDatenbank;
+                else if (!ordnerPasst)
+                    ergebnis.ausgang = Ausgang::OrdnerFalsch;
+                else
+                    ergebnis.gespeichert = db->Einstellungen().Uebertragen(geladen, neu, {}).Einstellungen;
+            } catch (...) {
+                ergebnis.fehler = std::current_exception();
+            }
+            return ergebnis;
+        }),
+        [this, geladen = m_einstellungen, neu](const Ergebnis& ergebnis) {
             // Without database the page's notice already says so from loading.
             if (ergebnis.ausgang == Ausgang::OhneDatenbank)
                 return;
             if (ergebnis.ausgang == Ausgang::OrdnerFalsch) {
-                seite->setFehler(QStringLiteral("Bitte den PDF-Ordner mit vollem Pfad angeben (z. B. "
-                                                "/mnt/praxisserver/Rezepte oder /srv/rezepte)."));
+                setFehler(QStringLiteral("Bitte den PDF-Ordner mit vollem Pfad angeben (z. B. "
+                                         "/mnt/praxisserver/Rezepte oder /srv/rezepte)."));
                 return;
             }
             if (ergebnis.fehler) {
-                seite->setFehler(speicherfehler(ergebnis.fehler));
+                setFehler(speicherfehler(ergebnis.fehler));
                 return;
             }
-            seite->gespeichertZeigen(geladen, neu, *ergebnis.gespeichert);
-            seite->setErfolg(
-                QStringLiteral("Gespeichert. Gilt ab dem nächsten Rezept an allen Arbeitsplätzen."));
+            gespeichertZeigen(geladen, neu, *ergebnis.gespeichert);
+            setErfolg(QStringLiteral("Gespeichert. Gilt ab dem nächsten Rezept an allen Arbeitsplätzen."));
         });
 }
 

@@ -5,12 +5,12 @@
 #include "DruckViewModel.h"
 #include "Druckfehlertext.h"
 #include "Fehlertext.h"
+#include "Fortsetzung.h"
 #include "MitDatenbank.h"
 #include "Nachrangig.h"
 #include "Ordavin/Arbeitsumgebung.h"
 #include "Ordavin/Dialoge/IDialoge.h"
 #include "Ortszeit.h"
-#include "Rueckweg.h"
 #include "SendenViewModel.h"
 
 #include <Ordavin.Kern/Ablaeufe/RezeptDrucken.h>
@@ -219,14 +219,7 @@ QFuture<void> RezepteSeiteViewModel::Aktivieren() {
         return Fertig();
     m_aktiviert = true;
     // The page is drawn first; the query waits for the events already queued.
-    return Nachrangig()
-        .then(Rueckweg(),
-              [seite = QPointer<RezepteSeiteViewModel>(this)] {
-                  if (!seite)
-                      throw SeiteGeschlossen();
-                  return seite->PatientenLaden();
-              })
-        .unwrap();
+    return danach(this, Nachrangig(), [this] { return PatientenLaden(); });
 }
 
 RezepteSeiteViewModel::Quelle RezepteSeiteViewModel::neuePatientenquelle() {
@@ -246,29 +239,26 @@ QFuture<void> RezepteSeiteViewModel::patientenAbfragen(Quelle quelle) {
     const bool mitBehandlern = m_behandler.empty();
     const auto suchtext =
         m_suchtext.trimmed().isEmpty() ? std::nullopt : std::optional(m_suchtext.toStdString());
-    return QtConcurrent::run([umgebung = m_umgebung, quelle, mitBehandlern, suchtext] {
-               Patientenladung ladung;
-               const auto stop = quelle->get_token();
-               const auto db = umgebung->Datenbank();
-               if (!db) {
-                   ladung.ohneDatenbank = true;
-                   return ladung;
-               }
-               if (mitBehandlern)
-                   ladung.behandler = db->Behandler().Alle(stop);
-               ladung.patienten = db->Rezepte().Patienten(suchtext, HoechstePatienten, stop);
-               return ladung;
-           })
-        .then(Rueckweg(),
-              [seite = QPointer<RezepteSeiteViewModel>(this), quelle](QFuture<Patientenladung> ladung) {
-                  if (!seite)
-                      throw SeiteGeschlossen();
-                  // A load that a newer one stopped leaves the list, the message and the busy flag to that
-                  // one.
-                  if (!quelle->stop_requested())
-                      seite->patientenZeigen(ladung);
-                  emit seite->keinePatientenChanged();
-              });
+    return danach(this, QtConcurrent::run([umgebung = m_umgebung, quelle, mitBehandlern, suchtext] {
+                      Patientenladung ladung;
+                      const auto stop = quelle->get_token();
+                      const auto db = umgebung->Datenbank();
+                      if (!db) {
+                          ladung.ohneDatenbank = true;
+                          return ladung;
+                      }
+                      if (mitBehandlern)
+                          ladung.behandler = db->Behandler().Alle(stop);
+                      ladung.patienten = db->Rezepte().Patienten(suchtext, HoechstePatienten, stop);
+                      return ladung;
+                  }),
+                  [this, quelle](QFuture<Patientenladung> ladung) {
+                      // A load that a newer one stopped leaves the list, the message and the busy flag to
+                      // that one.
+                      if (!quelle->stop_requested())
+                          patientenZeigen(ladung);
+                      emit keinePatientenChanged();
+                  });
 }
 
 void RezepteSeiteViewModel::patientenZeigen(const QFuture<Patientenladung>& ladung) {
@@ -320,23 +310,20 @@ QFuture<void> RezepteSeiteViewModel::RezepteLaden() {
         emit keineRezepteChanged();
         return Fertig();
     }
-    return QtConcurrent::run([umgebung = m_umgebung, papierkorb, schluessel] {
-               const auto db = umgebung->Datenbank();
-               if (!db)
-                   return std::vector<Rezept>();
-               if (papierkorb)
-                   return db->Rezepte().Papierkorb({});
-               return db->Rezepte().FuerPatient(*schluessel, HoechsteRezepte, {});
-           })
-        .then(Rueckweg(), [seite = QPointer<RezepteSeiteViewModel>(this), nummer, gemerkt,
-                           papierkorb](QFuture<std::vector<Rezept>> ladung) {
-            if (!seite)
-                throw SeiteGeschlossen();
-            // Overlapping loads are common (a reload chooses a new patient row, which loads too): only the
-            // newest fills the list.
-            if (nummer == seite->m_listenladung)
-                seite->rezepteZeigen(ladung, gemerkt, papierkorb);
-        });
+    return danach(this, QtConcurrent::run([umgebung = m_umgebung, papierkorb, schluessel] {
+                      const auto db = umgebung->Datenbank();
+                      if (!db)
+                          return std::vector<Rezept>();
+                      if (papierkorb)
+                          return db->Rezepte().Papierkorb({});
+                      return db->Rezepte().FuerPatient(*schluessel, HoechsteRezepte, {});
+                  }),
+                  [this, nummer, gemerkt, papierkorb](QFuture<std::vector<Rezept>> ladung) {
+                      // Overlapping loads are common (a reload chooses a new patient row, which loads too):
+                      // only the newest fills the list.
+                      if (nummer == m_listenladung)
+                          rezepteZeigen(ladung, gemerkt, papierkorb);
+                  });
 }
 
 void RezepteSeiteViewModel::rezepteZeigen(const QFuture<std::vector<Rezept>>& ladung,
@@ -393,37 +380,29 @@ QFuture<void> RezepteSeiteViewModel::VorschauLaden(std::optional<Rezept> rezept)
         seite.setMeldung(Druckfehlertext(fehler, QStringLiteral("Das Rezept ließ sich nicht anzeigen ("),
                                          QStringLiteral(").")));
     };
-    return bilder
-        .then(Rueckweg(),
-              [seite = QPointer<RezepteSeiteViewModel>(this), quelle, rezept = *rezept,
-               fehlschlag](QFuture<std::vector<QImage>> gerendert) {
-                  if (!seite)
-                      throw SeiteGeschlossen();
-                  // A newer preview owns the pages, the message and the busy flag.
-                  if (quelle->stop_requested())
-                      return Fertig();
-                  try {
-                      seite->vorschauZeigen(gerendert.result());
-                  } catch (...) {
-                      fehlschlag(*seite, std::current_exception());
-                      seite->setLaedtVorschau(false);
-                      return Fertig();
-                  }
-                  return seite->VerlaufLaden(rezept).then(
-                      Rueckweg(), [seite, quelle, fehlschlag](QFuture<void> verlauf) {
-                          if (!seite)
-                              throw SeiteGeschlossen();
-                          if (quelle->stop_requested())
-                              return;
-                          try {
-                              verlauf.waitForFinished();
-                          } catch (...) {
-                              fehlschlag(*seite, std::current_exception());
-                          }
-                          seite->setLaedtVorschau(false);
-                      });
-              })
-        .unwrap();
+    return danach(
+        this, bilder, [this, quelle, rezept = *rezept, fehlschlag](QFuture<std::vector<QImage>> gerendert) {
+            // A newer preview owns the pages, the message and the busy flag.
+            if (quelle->stop_requested())
+                return Fertig();
+            try {
+                vorschauZeigen(gerendert.result());
+            } catch (...) {
+                fehlschlag(*this, std::current_exception());
+                setLaedtVorschau(false);
+                return Fertig();
+            }
+            return danach(this, VerlaufLaden(rezept), [this, quelle, fehlschlag](QFuture<void> verlauf) {
+                if (quelle->stop_requested())
+                    return;
+                try {
+                    verlauf.waitForFinished();
+                } catch (...) {
+                    fehlschlag(*this, std::current_exception());
+                }
+                setLaedtVorschau(false);
+            });
+        });
 }
 
 void RezepteSeiteViewModel::vorschauZeigen(std::vector<QImage> bilder) {
@@ -439,26 +418,23 @@ QFuture<void> RezepteSeiteViewModel::VerlaufLaden(const Rezept& rezept) {
     m_versandverlauf->leeren();
     if (!rezept.Id)
         return Fertig();
-    return QtConcurrent::run([umgebung = m_umgebung, leser = m_verlaufsleser, id = *rezept.Id] {
-               const auto db = umgebung->Datenbank();
-               return db ? std::optional(leser(*db, id)) : std::nullopt;
-           })
-        .then(Rueckweg(), [seite = QPointer<RezepteSeiteViewModel>(this),
-                           nummer](QFuture<std::optional<std::vector<Versandeintrag>>> gelesen) {
-            if (!seite)
-                throw SeiteGeschlossen();
-            // Lines read for a prescription that is no longer the one shown would stand under the wrong
-            // one; its failure concerns nobody either.
-            if (nummer != seite->m_verlaufsladung)
-                return;
-            const auto& eintraege = gelesen.result();
-            if (!eintraege)
-                return;
-            QStringList zeilen;
-            for (const auto& eintrag : *eintraege)
-                zeilen.push_back(Verlaufszeile(eintrag));
-            seite->m_versandverlauf->setTexte(zeilen);
-        });
+    return danach(this, QtConcurrent::run([umgebung = m_umgebung, leser = m_verlaufsleser, id = *rezept.Id] {
+                      const auto db = umgebung->Datenbank();
+                      return db ? std::optional(leser(*db, id)) : std::nullopt;
+                  }),
+                  [this, nummer](QFuture<std::optional<std::vector<Versandeintrag>>> gelesen) {
+                      // Lines read for a prescription that is no longer the one shown would stand under the
+                      // wrong one; its failure concerns nobody either.
+                      if (nummer != m_verlaufsladung)
+                          return;
+                      const auto& eintraege = gelesen.result();
+                      if (!eintraege)
+                          return;
+                      QStringList zeilen;
+                      for (const auto& eintrag : *eintraege)
+                          zeilen.push_back(Verlaufszeile(eintrag));
+                      m_versandverlauf->setTexte(zeilen);
+                  });
 }
 
 // ---- commands ----
@@ -466,14 +442,7 @@ QFuture<void> RezepteSeiteViewModel::VerlaufLaden(const Rezept& rezept) {
 QFuture<void> RezepteSeiteViewModel::Aktualisieren() {
     // Practitioners changed on the master-data page are read again.
     m_behandler.clear();
-    return PatientenLaden()
-        .then(Rueckweg(),
-              [seite = QPointer<RezepteSeiteViewModel>(this)] {
-                  if (!seite)
-                      throw SeiteGeschlossen();
-                  return seite->RezepteLaden();
-              })
-        .unwrap();
+    return danach(this, PatientenLaden(), [this] { return RezepteLaden(); });
 }
 
 QFuture<bool> RezepteSeiteViewModel::fenster(DialogViewModel* dialog) {
@@ -484,7 +453,7 @@ QFuture<bool> RezepteSeiteViewModel::fenster(DialogViewModel* dialog) {
         dialog->deleteLater();
         throw;
     }
-    return offen.then(Rueckweg(), [dialog = QPointer<DialogViewModel>(dialog)](QFuture<bool> geschlossen) {
+    return danach(this, offen, [dialog = QPointer<DialogViewModel>(dialog)](QFuture<bool> geschlossen) {
         if (dialog)
             dialog->deleteLater();
         return geschlossen.result();
@@ -517,49 +486,41 @@ QFuture<void> RezepteSeiteViewModel::Senden() {
         m_umgebung, rezept, Behandler(rezept), Gespeichert(rezept), m_dialoge,
         [this](const std::optional<BehandlerSatz>& behandler) { return BehandlerBearbeiten(behandler); },
         false, this);
-    return fenster(dialog)
-        .then(Rueckweg(),
-              [seite = QPointer<RezepteSeiteViewModel>(this), rezept](bool gesendet) {
-                  if (!seite)
-                      throw SeiteGeschlossen();
-                  if (!gesendet)
-                      return Fertig();
-                  // The mail went out; a history that cannot be read says so, not that sending failed.
-                  return seite->VerlaufLaden(rezept).then(Rueckweg(), [seite](QFuture<void> verlauf) {
-                      try {
-                          verlauf.waitForFinished();
-                      } catch (...) {
-                          if (seite)
-                              seite->setMeldung(Datenbankfehler(
-                                  QStringLiteral("Der Versandverlauf ließ sich nicht laden ("),
-                                  Grund(std::current_exception())));
-                      }
-                  });
-              })
-        .unwrap();
+    return danach(this, fenster(dialog), [this, rezept](bool gesendet) {
+        if (!gesendet)
+            return Fertig();
+        // The mail went out; a history that cannot be read says so, not that sending failed.
+        return danach(this, VerlaufLaden(rezept), [this](QFuture<void> verlauf) {
+            try {
+                verlauf.waitForFinished();
+            } catch (...) {
+                setMeldung(Datenbankfehler(QStringLiteral("Der Versandverlauf ließ sich nicht laden ("),
+                                           Grund(std::current_exception())));
+            }
+        });
+    });
 }
 
 QFuture<std::optional<BehandlerSatz>>
 RezepteSeiteViewModel::BehandlerBearbeiten(const std::optional<BehandlerSatz>& behandler) {
     auto* dialog = new BehandlerViewModel(m_umgebung, behandler, false, this);
-    return m_dialoge.Fenster(dialog).then(Rueckweg(), [seite = QPointer<RezepteSeiteViewModel>(this),
-                                                       dialog = QPointer<BehandlerViewModel>(dialog)](
-                                                          QFuture<bool> geschlossen) {
-        std::optional<BehandlerSatz> gespeichert;
-        if (dialog) {
-            dialog->deleteLater();
-            if (geschlossen.result())
-                gespeichert = dialog->Ergebnis();
-        }
-        if (!seite)
-            throw SeiteGeschlossen();
-        if (!gespeichert)
-            return gespeichert;
-        // The edited practitioner replaces its old self, so that the next dialog shows the new account.
-        std::erase_if(seite->m_behandler, [&](const BehandlerSatz& b) { return b.Id == gespeichert->Id; });
-        seite->m_behandler.push_back(*gespeichert);
-        return gespeichert;
-    });
+    return danach(this, m_dialoge.Fenster(dialog),
+                  [this, dialog = QPointer<BehandlerViewModel>(dialog)](QFuture<bool> geschlossen) {
+                      std::optional<BehandlerSatz> gespeichert;
+                      if (dialog) {
+                          dialog->deleteLater();
+                          if (geschlossen.result())
+                              gespeichert = dialog->Ergebnis();
+                      }
+                      if (!gespeichert)
+                          return gespeichert;
+                      // The edited practitioner replaces its old self, so that the next dialog shows the new
+                      // account.
+                      std::erase_if(m_behandler,
+                                    [&](const BehandlerSatz& b) { return b.Id == gespeichert->Id; });
+                      m_behandler.push_back(*gespeichert);
+                      return gespeichert;
+                  });
 }
 
 void RezepteSeiteViewModel::AlsNeuesRezept() {
@@ -588,24 +549,13 @@ RezepteSeiteViewModel::verschieben(std::function<void(const Datenbank&, const st
                                        " kommt in den Papierkorb. Dort lässt es sich jederzeit zurücklegen."),
                 QStringLiteral("In den Papierkorb"), QStringLiteral("Abbrechen"));
         }
-        return antwort
-            .then(Rueckweg(),
-                  [seite = QPointer<RezepteSeiteViewModel>(this), db, id = *rezept.Id, aendern](bool ja) {
-                      if (!seite)
-                          throw SeiteGeschlossen();
-                      // Cancelled: the page stays as it is, the chosen prescription too.
-                      if (!ja)
-                          return Fertig();
-                      return QtConcurrent::run([db, id, aendern] { aendern(*db, id); })
-                          .then(Rueckweg(),
-                                [seite] {
-                                    if (!seite)
-                                        throw SeiteGeschlossen();
-                                    return seite->Aktualisieren();
-                                })
-                          .unwrap();
-                  })
-            .unwrap();
+        return danach(this, antwort, [this, db, id = *rezept.Id, aendern](bool ja) {
+            // Cancelled: the page stays as it is, the chosen prescription too.
+            if (!ja)
+                return Fertig();
+            return danach(this, QtConcurrent::run([db, id, aendern] { aendern(*db, id); }),
+                          [this] { return Aktualisieren(); });
+        });
     });
 }
 

@@ -6,12 +6,12 @@
 
 namespace Ordavin::ViewModels {
 
-/// Where the work of a page comes back to the UI thread. A page closed while its work still runs on the
-/// thread pool is no context Qt may call into, nor is the application object once the program ends (the
-/// global thread pool outlives it). So the work comes back through an object of the UI thread that lives
-/// to the end of the process, and each continuation holds its page only weakly and ends the chain with
-/// `SeiteGeschlossen`. The first call may come from a worker that a page has just started; the object
-/// goes to the application's thread all the same, or the work would come back on the worker.
+/// Where reports that a worker posts while it runs (progress, steps) reach the UI thread. A page closed
+/// meanwhile is no object Qt may post to, nor is the application object once the program ends (the global
+/// thread pool outlives it). So the reports go to an object of the UI thread that lives to the end of the
+/// process, and each holds its page only weakly. A step's continuation uses `danach` (`Fortsetzung.h`)
+/// instead. The first call may come from a worker that a page has just started; the object goes to the
+/// application's thread all the same, or the reports would stay on the worker.
 inline QObject* Rueckweg() {
     static QObject* const rueckweg = [] {
         auto* objekt = new QObject();
@@ -22,7 +22,8 @@ inline QObject* Rueckweg() {
     return rueckweg;
 }
 
-/// Ends the rest of a chain whose page has been closed; nobody looks at it.
+/// Ends the rest of a `.then(Rueckweg(), …)` chain whose page has been closed; nobody looks at it. Only
+/// chains not yet moved to `danach` throw it.
 class SeiteGeschlossen : public std::runtime_error {
 public:
     SeiteGeschlossen() : std::runtime_error("Die Seite ist geschlossen.") {}

@@ -25,12 +25,6 @@ QString qtext(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-std::shared_ptr<QPromise<void>> neuesEnde() {
-    auto ende = std::make_shared<QPromise<void>>();
-    ende->start();
-    return ende;
-}
-
 } // namespace
 
 SendenViewModel::SendenViewModel(std::shared_ptr<Arbeitsumgebung> umgebung, Kern::Modell::Rezept rezept,
@@ -145,9 +139,8 @@ QFuture<void> SendenViewModel::laden() {
     }
     if (!db)
         return QtFuture::makeReadyFuture();
-    auto ende = neuesEnde();
     auto alle = QtConcurrent::run([db] { return db->Empfaenger().Alle({}); });
-    danach(this, alle, [this, ende](QFuture<std::vector<Kern::Modell::Empfaenger>> geladen) {
+    return danach(this, alle, [this](QFuture<std::vector<Kern::Modell::Empfaenger>> geladen) {
         try {
             for (const auto& empfaenger : geladen.result())
                 eintragen(empfaenger, false);
@@ -159,9 +152,7 @@ QFuture<void> SendenViewModel::laden() {
                       QStringLiteral("). Bitte prüfen, ob die Datenbank der Praxis erreichbar ist."));
         }
         emit keineEmpfaengerChanged();
-        ende->finish();
     });
-    return ende->future();
 }
 
 // ---- quick add and account -------------------------------------------------------------------------------
@@ -184,9 +175,8 @@ QFuture<void> SendenViewModel::EmpfaengerAnlegen() {
     Kern::Modell::Empfaenger neu;
     neu.Name = m_neuName.trimmed().toStdString();
     neu.Email = m_neuEmail.trimmed().toStdString();
-    auto ende = neuesEnde();
     auto gespeichert = QtConcurrent::run([db, neu] { return db->Empfaenger().Speichern(neu, {}); });
-    danach(this, gespeichert, [this, ende](QFuture<Kern::Modell::Empfaenger> fertig) {
+    return danach(this, gespeichert, [this](QFuture<Kern::Modell::Empfaenger> fertig) {
         try {
             eintragen(fertig.result(), true);
             setNeuName(QString());
@@ -195,23 +185,19 @@ QFuture<void> SendenViewModel::EmpfaengerAnlegen() {
             setFehler(QStringLiteral("Der Empfänger ließ sich nicht speichern (") +
                       Befehl::meldungAus(Ursache(std::current_exception())) + QStringLiteral(")."));
         }
-        ende->finish();
     });
-    return ende->future();
 }
 
 QFuture<void> SendenViewModel::KontoEinrichten() {
-    auto ende = neuesEnde();
     QFuture<std::optional<Kern::Modell::Behandler>> schritt;
     try {
         schritt = m_behandlerschritt(m_behandler);
     } catch (...) {
         setFehler(QStringLiteral("Das E-Mail-Konto ließ sich nicht einrichten (") +
                   Befehl::meldungAus(Ursache(std::current_exception())) + QStringLiteral(")."));
-        ende->finish();
-        return ende->future();
+        return QtFuture::makeReadyFuture();
     }
-    danach(this, schritt, [this, ende](QFuture<std::optional<Kern::Modell::Behandler>> fertig) {
+    return danach(this, schritt, [this](QFuture<std::optional<Kern::Modell::Behandler>> fertig) {
         try {
             const auto neu = fertig.result();
             if (neu) {
@@ -229,9 +215,7 @@ QFuture<void> SendenViewModel::KontoEinrichten() {
             setFehler(QStringLiteral("Das E-Mail-Konto ließ sich nicht einrichten (") +
                       Befehl::meldungAus(Ursache(std::current_exception())) + QStringLiteral(")."));
         }
-        ende->finish();
     });
-    return ende->future();
 }
 
 // ---- sending
@@ -245,14 +229,11 @@ QFuture<void> SendenViewModel::Senden() {
         return QtFuture::makeReadyFuture();
     setArbeitet(true);
     setFehler(std::nullopt);
-    auto ende = neuesEnde();
     const auto behandler = *m_behandler;
 
-    // Every way out of the send ends here: `Arbeitet` off and the command free again.
-    const auto beenden = [this, ende] {
-        setArbeitet(false);
-        ende->finish();
-    };
+    // Every way out of the send ends here: `Arbeitet` off, and with the returned future the command free
+    // again.
+    const auto beenden = [this] { setArbeitet(false); };
     // A failure that the mail sender did not turn into an entry; `gespeichert` says whether the
     // preparation step gave a prescription.
     const auto scheitern = [this, beenden](std::exception_ptr fehler, bool gespeichert) {
@@ -265,30 +246,30 @@ QFuture<void> SendenViewModel::Senden() {
         vorbereitet = m_vorbereiten();
     } catch (...) {
         scheitern(std::current_exception(), false);
-        return ende->future();
+        return QtFuture::makeReadyFuture();
     }
-    danach(this, vorbereitet, [=, this](QFuture<std::optional<Rezept>> ergebnis) {
+    return danach(this, vorbereitet, [=, this](QFuture<std::optional<Rezept>> ergebnis) {
         std::optional<Rezept> rezept;
         try {
             rezept = ergebnis.result();
         } catch (...) {
             scheitern(std::current_exception(), false);
-            return;
+            return QtFuture::makeReadyFuture();
         }
         if (!rezept) {
             // The editor has said why nothing was saved.
             beenden();
-            return;
+            return QtFuture::makeReadyFuture();
         }
         auto pdf = QtConcurrent::run(
             [db, rezept = *rezept, behandler] { return RezeptSenden::Anhang(db, rezept, behandler); });
-        danach(this, pdf, [=, this](QFuture<Sendeanhang> fertig) {
+        return danach(this, pdf, [=, this](QFuture<Sendeanhang> fertig) {
             Sendeanhang gerendert;
             try {
                 gerendert = fertig.result();
             } catch (...) {
                 scheitern(std::current_exception(), true);
-                return;
+                return QtFuture::makeReadyFuture();
             }
             Kern::Mail::Mailauftrag auftrag;
             auftrag.Behandler = behandler;
@@ -308,51 +289,49 @@ QFuture<void> SendenViewModel::Senden() {
                 sender.emplace(m_umgebung->Versand());
             } catch (...) {
                 scheitern(std::current_exception(), true);
-                return;
+                return QtFuture::makeReadyFuture();
             }
             auto gesendet = QtConcurrent::run([db, versand = std::move(*sender), auftrag] {
                 return RezeptSenden::Senden(db, versand, auftrag);
             });
-            danach(this, gesendet,
-                   [=, this, vorlage = std::move(gerendert.Vorlage)](QFuture<Sendeversuch> versucht) {
-                       Sendeversuch versuch;
-                       try {
-                           versuch = versucht.result();
-                       } catch (...) {
-                           scheitern(std::current_exception(), true);
-                           return;
-                       }
-                       const auto fehler = versuch.Fehler(m_mitSpeichern);
-                       if (!fehler) {
-                           abschliessen(ende, *rezept, vorlage);
-                           return;
-                       }
-                       if (fehler->Schritt == Kern::Ablaeufe::Ablaufschritt::Senden) {
-                           setFehler(qtext(fehler->Text));
-                           beenden();
-                           return;
-                       }
-                       // The mail is out; the user learns that the history lacks it before the dialog goes.
-                       auto gemeldet = m_dialoge.Melden(qtext(Kern::Ablaeufe::Titel(*fehler).value_or("")),
-                                                        qtext(fehler->Text));
-                       danach(this, gemeldet,
-                              [=, this](QFuture<void>) { abschliessen(ende, *rezept, vorlage); });
-                   });
+            return danach(this, gesendet,
+                          [=, this, vorlage = std::move(gerendert.Vorlage)](QFuture<Sendeversuch> versucht) {
+                              Sendeversuch versuch;
+                              try {
+                                  versuch = versucht.result();
+                              } catch (...) {
+                                  scheitern(std::current_exception(), true);
+                                  return QtFuture::makeReadyFuture();
+                              }
+                              const auto fehler = versuch.Fehler(m_mitSpeichern);
+                              if (!fehler)
+                                  return abschliessen(*rezept, vorlage);
+                              if (fehler->Schritt == Kern::Ablaeufe::Ablaufschritt::Senden) {
+                                  setFehler(qtext(fehler->Text));
+                                  beenden();
+                                  return QtFuture::makeReadyFuture();
+                              }
+                              // The mail is out; the user learns that the history lacks it before the dialog
+                              // goes.
+                              auto gemeldet = m_dialoge.Melden(
+                                  qtext(Kern::Ablaeufe::Titel(*fehler).value_or("")), qtext(fehler->Text));
+                              return danach(this, gemeldet, [=, this](QFuture<void>) {
+                                  return abschliessen(*rezept, vorlage);
+                              });
+                          });
         });
     });
-    return ende->future();
 }
 
-void SendenViewModel::abschliessen(std::shared_ptr<QPromise<void>> ende, const Kern::Modell::Rezept& rezept,
-                                   const Kern::Druck::Druckvorlage& vorlage) {
-    const auto fertig = [this, ende] {
+QFuture<void> SendenViewModel::abschliessen(const Kern::Modell::Rezept& rezept,
+                                            const Kern::Druck::Druckvorlage& vorlage) {
+    const auto fertig = [this] {
         setArbeitet(false);
-        ende->finish();
         emit schliessen(true);
     };
     if (!m_auchDrucken || !m_drucker) {
         fertig();
-        return;
+        return QtFuture::makeReadyFuture();
     }
     Kern::Druck::Druckauftrag auftrag;
     auftrag.Titel = Rezeptdateien::Drucktitel(rezept);
@@ -366,7 +345,7 @@ void SendenViewModel::abschliessen(std::shared_ptr<QPromise<void>> ende, const K
             return RezeptSenden::Drucken([umgebung] { return umgebung->Druckweg(); }, rezept, behandler,
                                          vorlage, auftrag);
         });
-    danach(this, druck, [this, fertig](QFuture<std::optional<Kern::Ablaeufe::Ablauffehler>> gedruckt) {
+    return danach(this, druck, [this, fertig](QFuture<std::optional<Kern::Ablaeufe::Ablauffehler>> gedruckt) {
         std::optional<Kern::Ablaeufe::Ablauffehler> fehler;
         try {
             fehler = gedruckt.result();
@@ -375,11 +354,11 @@ void SendenViewModel::abschliessen(std::shared_ptr<QPromise<void>> ende, const K
         }
         if (!fehler) {
             fertig();
-            return;
+            return QtFuture::makeReadyFuture();
         }
         auto gemeldet =
             m_dialoge.Melden(qtext(Kern::Ablaeufe::Titel(*fehler).value_or("")), qtext(fehler->Text));
-        danach(this, gemeldet, [fertig](QFuture<void>) { fertig(); });
+        return danach(this, gemeldet, [fertig](const QFuture<void>&) { fertig(); });
     });
 }
 

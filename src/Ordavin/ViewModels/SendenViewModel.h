@@ -9,7 +9,6 @@
 #include <Ordavin.Kern/Modell/Rezept.h>
 #include <Ordavin.Kern/Modell/Stammdaten.h>
 #include <QFuture>
-#include <QPromise>
 #include <QtQml/qqmlregistration.h>
 #include <exception>
 #include <functional>
@@ -162,9 +161,8 @@ private:
     void setArbeitet(bool wert);
     QString vorsatz() const;
     std::shared_ptr<Kern::Datenbank::Datenbank> datenbank() const;
-    /// After a sent mail: the optional copy, then the dialog closes with true.
-    void abschliessen(std::shared_ptr<QPromise<void>> ende, const Kern::Modell::Rezept& rezept,
-                      const Kern::Druck::Druckvorlage& vorlage);
+    /// After a sent mail: the optional copy, then the dialog closes with true; the future ends with it.
+    QFuture<void> abschliessen(const Kern::Modell::Rezept& rezept, const Kern::Druck::Druckvorlage& vorlage);
 
     std::shared_ptr<Arbeitsumgebung> m_umgebung;
     const Kern::Modell::Rezept m_rezept;

@@ -5,17 +5,16 @@
 #include "DialogZeigen.h"
 #include "DrucklayoutViewModel.h"
 #include "EmpfaengerViewModel.h"
+#include "Fortsetzung.h"
 #include "MitDatenbank.h"
 #include "Ordavin/Arbeitsumgebung.h"
 #include "Ordavin/Dialoge/IDialoge.h"
-#include "Rueckweg.h"
 #include "TextbausteinViewModel.h"
 
 #include <Ordavin.Kern/Datenbank/BsonHilfen.h>
 #include <Ordavin.Kern/Datenbank/Standardlayout.h>
 #include <Ordavin.Kern/Druck/Druckvorlage.h>
 #include <Ordavin.Kern/Modell/Standardbehandler.h>
-#include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <Velmora.Core/Text.h>
 
@@ -114,33 +113,31 @@ std::string StammdatenSeiteViewModel::Kurz(std::string_view text) {
 
 QFuture<void> StammdatenSeiteViewModel::Laden() {
     const auto nummer = ++m_ladung;
-    return QtConcurrent::run([umgebung = m_umgebung] {
-               Geladen geladen;
-               try {
-                   const auto db = umgebung->Datenbank();
-                   if (!db) {
-                       geladen.ohneDatenbank = true;
-                       return geladen;
-                   }
-                   auto einstellungen = db->Einstellungen().Laden({});
-                   geladen.behandler = db->Behandler().Alle({});
-                   geladen.einstellungen = std::move(einstellungen);
-                   geladen.empfaenger = db->Empfaenger().Alle({});
-                   geladen.textbausteine = db->Textbausteine().Alle({});
-                   geladen.favoriten = db->Favoriten().Alle({});
-                   geladen.drucklayouts = db->Drucklayouts().Alle({});
-               } catch (...) {
-                   geladen.fehler = std::current_exception();
-               }
-               return geladen;
-           })
-        .then(Rueckweg(), [seite = QPointer<StammdatenSeiteViewModel>(this), nummer](const Geladen& geladen) {
-            if (!seite)
-                throw SeiteGeschlossen();
-            // A load that a newer one overtook shows nothing: the newer one reads at least as much.
-            if (nummer == seite->m_ladung)
-                seite->uebernehmen(geladen);
-        });
+    const auto gelesen = QtConcurrent::run([umgebung = m_umgebung] {
+        Geladen geladen;
+        try {
+            const auto db = umgebung->Datenbank();
+            if (!db) {
+                geladen.ohneDatenbank = true;
+                return geladen;
+            }
+            auto einstellungen = db->Einstellungen().Laden({});
+            geladen.behandler = db->Behandler().Alle({});
+            geladen.einstellungen = std::move(einstellungen);
+            geladen.empfaenger = db->Empfaenger().Alle({});
+            geladen.textbausteine = db->Textbausteine().Alle({});
+            geladen.favoriten = db->Favoriten().Alle({});
+            geladen.drucklayouts = db->Drucklayouts().Alle({});
+        } catch (...) {
+            geladen.fehler = std::current_exception();
+        }
+        return geladen;
+    });
+    return danach(this, gelesen, [this, nummer](const Geladen& geladen) {
+        // A load that a newer one overtook shows nothing: the newer one reads at least as much.
+        if (nummer == m_ladung)
+            uebernehmen(geladen);
+    });
 }
 
 void StammdatenSeiteViewModel::uebernehmen(const Geladen& geladen) {
@@ -191,14 +188,7 @@ QFuture<void> StammdatenSeiteViewModel::mitDatenbank(std::function<QFuture<void>
 }
 
 QFuture<void> StammdatenSeiteViewModel::danachLaden(QFuture<void> arbeit) {
-    return arbeit
-        .then(Rueckweg(),
-              [seite = QPointer<StammdatenSeiteViewModel>(this)] {
-                  if (!seite)
-                      throw SeiteGeschlossen();
-                  return seite->Laden();
-              })
-        .unwrap();
+    return danach(this, arbeit, [this] { return Laden(); });
 }
 
 QFuture<void> StammdatenSeiteViewModel::loeschen(const std::optional<std::string>& id, const QString& titel,
@@ -207,22 +197,20 @@ QFuture<void> StammdatenSeiteViewModel::loeschen(const std::optional<std::string
     if (!id)
         return Fertig();
     return mitDatenbank([this, id = *id, titel, text, sammlung = std::move(sammlung)](DatenbankZeiger db) {
-        return m_dialoge.Fragen(titel, text, QStringLiteral("Löschen"), QStringLiteral("Abbrechen"))
-            .then(Rueckweg(),
-                  [seite = QPointer<StammdatenSeiteViewModel>(this), db, id, sammlung](bool loeschen) {
-                      if (!seite)
-                          throw SeiteGeschlossen();
-                      if (!loeschen)
-                          return Fertig();
-                      return seite->danachLaden(QtConcurrent::run([db, id, sammlung] {
-                          // A document already gone deletes nothing and is fine: the reload shows what is.
-                          Kern::Datenbank::BsonDokument filter;
-                          Kern::Datenbank::BsonHilfen::Mit(filter, "_id",
-                                                           Kern::Datenbank::BsonHilfen::KennungWert(id));
-                          sammlung(*db).LoeschenEins(filter, {});
-                      }));
-                  })
-            .unwrap();
+        return danach(this,
+                      m_dialoge.Fragen(titel, text, QStringLiteral("Löschen"), QStringLiteral("Abbrechen")),
+                      [this, db, id, sammlung](bool loeschen) {
+                          if (!loeschen)
+                              return Fertig();
+                          return danachLaden(QtConcurrent::run([db, id, sammlung] {
+                              // A document already gone deletes nothing and is fine: the reload shows what
+                              // is.
+                              Kern::Datenbank::BsonDokument filter;
+                              Kern::Datenbank::BsonHilfen::Mit(filter, "_id",
+                                                               Kern::Datenbank::BsonHilfen::KennungWert(id));
+                              sammlung(*db).LoeschenEins(filter, {});
+                          }));
+                      });
     });
 }
 
@@ -312,24 +300,18 @@ QFuture<void> StammdatenSeiteViewModel::FavoritUmbenennen(FavoritZeile* zeile) {
     if (!zeile)
         return Fertig();
     return mitDatenbank([this, favorit = zeile->satz()](DatenbankZeiger db) {
-        return m_dialoge
-            .TextEingeben(QStringLiteral("Favorit umbenennen"), QStringLiteral("Neuer Name des Favoriten:"),
-                          Q(favorit.Bezeichnung))
-            .then(Rueckweg(),
-                  [seite = QPointer<StammdatenSeiteViewModel>(this), db,
-                   favorit](const std::optional<QString>& eingabe) {
-                      if (!seite)
-                          throw SeiteGeschlossen();
-                      const auto name = eingabe ? eingabe->trimmed() : QString();
-                      // Cancelled, or only blanks: a favourite without a name could not be found again.
-                      if (name.isEmpty())
-                          return Fertig();
-                      auto neu = favorit;
-                      neu.Bezeichnung = name.toStdString();
-                      return seite->danachLaden(
-                          QtConcurrent::run([db, neu] { db->Favoriten().Speichern(neu, {}); }));
-                  })
-            .unwrap();
+        const auto eingabe =
+            m_dialoge.TextEingeben(QStringLiteral("Favorit umbenennen"),
+                                   QStringLiteral("Neuer Name des Favoriten:"), Q(favorit.Bezeichnung));
+        return danach(this, eingabe, [this, db, favorit](const std::optional<QString>& eingabe) {
+            const auto name = eingabe ? eingabe->trimmed() : QString();
+            // Cancelled, or only blanks: a favourite without a name could not be found again.
+            if (name.isEmpty())
+                return Fertig();
+            auto neu = favorit;
+            neu.Bezeichnung = name.toStdString();
+            return danachLaden(QtConcurrent::run([db, neu] { db->Favoriten().Speichern(neu, {}); }));
+        });
     });
 }
 

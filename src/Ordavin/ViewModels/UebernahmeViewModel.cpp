@@ -1,6 +1,7 @@
 #include "UebernahmeViewModel.h"
 
 #include "Fehlertext.h"
+#include "Fortsetzung.h"
 #include "Ordavin/Arbeitsumgebung.h"
 #include "Rueckweg.h"
 
@@ -85,31 +86,29 @@ QFuture<void> UebernahmeViewModel::Pruefen() {
     setFehler(std::nullopt);
     setBestand(std::nullopt);
     setArbeitet(true);
-    return QtConcurrent::run([zugang = Zugang()]() -> Ausgang {
-               try {
-                   Kern::Altdaten::Altdatenbank altdatenbank(zugang);
-                   if (const auto meldung = altdatenbank.Pruefen({}))
-                       return {Q(*meldung), {}, {}};
-                   return {{}, Bestandszeile(altdatenbank.Bestand({})), {}};
-               } catch (const Kern::Altdaten::AltdatenFehler& fehler) {
-                   return {Q(fehler.what()), {}, {}};
-               } catch (const std::exception& fehler) {
-                   // A failed count or column query comes as the client's own error; it must not
-                   // escape the check.
-                   return {QStringLiteral("Die Datenbank von Sorvenic ließ sich nicht prüfen (%1).")
-                               .arg(Fehlertext(fehler)),
-                           {},
-                           {}};
-               }
-           })
-        .then(Rueckweg(), [dialog = QPointer<UebernahmeViewModel>(this)](const Ausgang& ausgang) {
-            if (!dialog)
-                throw SeiteGeschlossen();
-            if (ausgang.Fehler)
-                dialog->setFehler(ausgang.Fehler);
-            dialog->setBestand(ausgang.Bestand);
-            dialog->setArbeitet(false);
-        });
+    return danach(this, QtConcurrent::run([zugang = Zugang()]() -> Ausgang {
+                      try {
+                          Kern::Altdaten::Altdatenbank altdatenbank(zugang);
+                          if (const auto meldung = altdatenbank.Pruefen({}))
+                              return {Q(*meldung), {}, {}};
+                          return {{}, Bestandszeile(altdatenbank.Bestand({})), {}};
+                      } catch (const Kern::Altdaten::AltdatenFehler& fehler) {
+                          return {Q(fehler.what()), {}, {}};
+                      } catch (const std::exception& fehler) {
+                          // A failed count or column query comes as the client's own error; it must not
+                          // escape the check.
+                          return {QStringLiteral("Die Datenbank von Sorvenic ließ sich nicht prüfen (%1).")
+                                      .arg(Fehlertext(fehler)),
+                                  {},
+                                  {}};
+                      }
+                  }),
+                  [this](const Ausgang& ausgang) {
+                      if (ausgang.Fehler)
+                          setFehler(ausgang.Fehler);
+                      setBestand(ausgang.Bestand);
+                      setArbeitet(false);
+                  });
 }
 
 QFuture<void> UebernahmeViewModel::Uebernehmen() {
@@ -150,49 +149,48 @@ QFuture<void> UebernahmeViewModel::Uebernehmen() {
             Qt::QueuedConnection);
     };
     auto bibliotheksstart = m_umgebung->BibliothekStarten();
-    return QtConcurrent::run([umgebung = m_umgebung, datenbank, zugang = Zugang(), melden,
-                              bibliotheksstart]() mutable -> Ausgang {
-               try {
-                   if (const auto meldung = datenbank->PruefenUndEinrichten({}))
-                       return {Q(*meldung), {}, {}};
-                   melden(QStringLiteral("Bibliothek öffnen"), std::nullopt);
-                   bibliotheksstart.waitForFinished();
-                   Kern::Altdaten::Altdatenbank altdatenbank(zugang);
-                   if (const auto meldung = altdatenbank.Pruefen({}))
-                       return {Q(*meldung), {}, {}};
-                   const auto schluessel = umgebung->PraxisschluesselSicherstellen({});
-                   const auto bibliothek = umgebung->Bibliothek();
-                   Kern::Altdaten::Altdatenuebernahme uebernahme(
-                       altdatenbank, *datenbank, bibliothek.get(), [schluessel] { return schluessel; },
-                       umgebung->Einstellungen().Name());
-                   auto ergebnis = uebernahme.Ausfuehren(
-                       [&](const Kern::Altdaten::UebernahmeStand& s) { melden(Q(s.Schritt), s.Prozent); },
-                       {});
-                   return {{}, {}, std::move(ergebnis)};
-               } catch (const Kern::Altdaten::AltdatenFehler& fehler) {
-                   return {Q(fehler.what()), {}, {}};
-               } catch (const Kern::Sicherheit::PraxisschluesselFehler& fehler) {
-                   return {Q(fehler.what()), {}, {}};
-               } catch (const std::exception& fehler) {
-                   return {QStringLiteral("Die Übernahme brach ab (%1). Schon Übernommenes bleibt; ein neuer "
-                                          "Versuch holt nur den Rest.")
-                               .arg(Fehlertext(fehler)),
-                           {},
-                           {}};
-               }
-           })
-        .then(Rueckweg(), [dialog](const Ausgang& ausgang) {
-            if (!dialog)
-                throw SeiteGeschlossen();
-            if (ausgang.Ergebnis) {
-                dialog->setErgebnis(Zusammenfassung(*ausgang.Ergebnis));
-                dialog->setSchritt(QStringLiteral("Fertig"));
-                dialog->setProzent(100);
-                dialog->setFertig(true);
-            } else {
-                dialog->setFehler(ausgang.Fehler);
+    return danach(
+        this,
+        QtConcurrent::run([umgebung = m_umgebung, datenbank, zugang = Zugang(), melden,
+                           bibliotheksstart]() mutable -> Ausgang {
+            try {
+                if (const auto meldung = datenbank->PruefenUndEinrichten({}))
+                    return {Q(*meldung), {}, {}};
+                melden(QStringLiteral("Bibliothek öffnen"), std::nullopt);
+                bibliotheksstart.waitForFinished();
+                Kern::Altdaten::Altdatenbank altdatenbank(zugang);
+                if (const auto meldung = altdatenbank.Pruefen({}))
+                    return {Q(*meldung), {}, {}};
+                const auto schluessel = umgebung->PraxisschluesselSicherstellen({});
+                const auto bibliothek = umgebung->Bibliothek();
+                Kern::Altdaten::Altdatenuebernahme uebernahme(
+                    altdatenbank, *datenbank, bibliothek.get(), [schluessel] { return schluessel; },
+                    umgebung->Einstellungen().Name());
+                auto ergebnis = uebernahme.Ausfuehren(
+                    [&](const Kern::Altdaten::UebernahmeStand& s) { melden(Q(s.Schritt), s.Prozent); }, {});
+                return {{}, {}, std::move(ergebnis)};
+            } catch (const Kern::Altdaten::AltdatenFehler& fehler) {
+                return {Q(fehler.what()), {}, {}};
+            } catch (const Kern::Sicherheit::PraxisschluesselFehler& fehler) {
+                return {Q(fehler.what()), {}, {}};
+            } catch (const std::exception& fehler) {
+                return {QStringLiteral("Die Übernahme brach ab (%1). Schon Übernommenes bleibt; ein neuer "
+                                       "Versuch holt nur den Rest.")
+                            .arg(Fehlertext(fehler)),
+                        {},
+                        {}};
             }
-            dialog->setArbeitet(false);
+        }),
+        [this](const Ausgang& ausgang) {
+            if (ausgang.Ergebnis) {
+                setErgebnis(Zusammenfassung(*ausgang.Ergebnis));
+                setSchritt(QStringLiteral("Fertig"));
+                setProzent(100);
+                setFertig(true);
+            } else {
+                setFehler(ausgang.Fehler);
+            }
+            setArbeitet(false);
         });
 }
 

@@ -1,10 +1,9 @@
 #include "VersandSeiteViewModel.h"
 
 #include "Datenbankhinweise.h"
+#include "Fortsetzung.h"
 #include "Ordavin/Arbeitsumgebung.h"
-#include "Rueckweg.h"
 
-#include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace Ordavin::ViewModels {
@@ -56,21 +55,17 @@ QFuture<void> VersandSeiteViewModel::Aktualisieren() {
         return QtFuture::makeReadyFuture();
     }
     setLaedt(true);
-    return QtConcurrent::run([db, ladung] {
-               Geladen geladen;
-               geladen.ladung = ladung;
-               try {
-                   geladen.eintraege = db->Versand().Neueste(Hoechstzahl, {});
-               } catch (...) {
-                   geladen.fehler = std::current_exception();
-               }
-               return geladen;
-           })
-        .then(Rueckweg(), [seite = QPointer<VersandSeiteViewModel>(this)](Geladen geladen) {
-            if (!seite)
-                throw SeiteGeschlossen();
-            seite->uebernehmen(std::move(geladen));
-        });
+    return danach(this, QtConcurrent::run([db, ladung] {
+                      Geladen geladen;
+                      geladen.ladung = ladung;
+                      try {
+                          geladen.eintraege = db->Versand().Neueste(Hoechstzahl, {});
+                      } catch (...) {
+                          geladen.fehler = std::current_exception();
+                      }
+                      return geladen;
+                  }),
+                  [this](Geladen geladen) { uebernehmen(std::move(geladen)); });
 }
 
 void VersandSeiteViewModel::uebernehmen(Geladen geladen) {
