@@ -3,8 +3,12 @@
 #include "ArtikelZeile.h"
 #include "Befehl.h"
 #include "BehandlerZeile.h"
+#include "Behandlerwahl.h"
 #include "Objektliste.h"
 #include "PositionViewModel.h"
+#include "Rezeptsuche.h"
+#include "Rezeptvorlagen.h"
+#include "Rezeptzeilen.h"
 #include "TextbausteinZeile.h"
 #include "TrefferViewModel.h"
 #include "ViewModel.h"
@@ -13,7 +17,6 @@
 #include <Ordavin.Kern/Ablaeufe/Rezepteingabe.h>
 #include <Ordavin.Kern/Ablaeufe/Sicherungslauf.h>
 #include <Ordavin.Kern/Bibliothek/BibliotheksArtikel.h>
-#include <Ordavin.Kern/Dokumente/Abgleich.h>
 #include <Ordavin.Kern/Dokumente/Bearbeitung.h>
 #include <Ordavin.Kern/Dokumente/IDokumentArt.h>
 #include <Ordavin.Kern/Gdt/GdtAuftrag.h>
@@ -30,12 +33,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <stop_token>
 #include <string>
 #include <utility>
 #include <vector>
-
-class QTimer;
 
 namespace Ordavin {
 class Arbeitsumgebung;
@@ -145,10 +145,15 @@ class RezeptViewModel : public Ordavin::ViewModels::ViewModel {
     Q_PROPERTY(Ordavin::ViewModels::Befehl* sendenCommand READ SendenCommand CONSTANT FINAL)
     Q_PROPERTY(Ordavin::ViewModels::Befehl* abbrechenCommand READ AbbrechenCommand CONSTANT FINAL)
 
+    Q_PROPERTY(Ordavin::ViewModels::Rezeptsuche* suche READ suche CONSTANT FINAL)
+    Q_PROPERTY(Ordavin::ViewModels::Rezeptzeilen* zeilen READ zeilen CONSTANT FINAL)
+    Q_PROPERTY(Ordavin::ViewModels::Rezeptvorlagen* vorlagen READ vorlagen CONSTANT FINAL)
+    Q_PROPERTY(Ordavin::ViewModels::Behandlerwahl* behandlerwahl READ behandlerwahl CONSTANT FINAL)
+
 public:
     /// How long the search waits after the last change of the text, and how many hits it asks for.
-    static constexpr int Suchpause = 120;
-    static constexpr int Suchtreffer = 12;
+    static constexpr int Suchpause = Rezeptsuche::Suchpause;
+    static constexpr int Suchtreffer = Rezeptsuche::Suchtreffer;
     /// At most this many earlier prescriptions are offered.
     static constexpr int FruehereHoechstens = 50;
 
@@ -166,6 +171,11 @@ public:
                     bool antwortErwartet, QObject* parent = nullptr);
     ~RezeptViewModel() override;
 
+    Rezeptsuche* suche() const { return m_suchbereich; }
+    Rezeptzeilen* zeilen() const { return m_zeilen; }
+    Rezeptvorlagen* vorlagen() const { return m_vorlagen; }
+    Behandlerwahl* behandlerwahl() const { return m_behandlerwahl; }
+
     // ---- state and loading ----
 
     /// The loading run: database, practitioners, the stored prescription of a 6311 call, the side lists,
@@ -182,21 +192,30 @@ public:
     const Kern::Dokumente::IDokumentArt& Art() const { return *m_art; }
     const Kern::Modell::PraxisEinstellungen& Einstellungen() const { return m_einstellungen; }
     const Kern::Modell::Rezept& Rezept() const { return m_rezept; }
-    const std::vector<Kern::Modell::RezepturVerweis>& Rezepturen() const { return m_rezepturen; }
+    const std::vector<Kern::Modell::RezepturVerweis>& Rezepturen() const { return m_zeilen->Rezepturen(); }
     const std::optional<Kern::Modell::Rezept>& Vorlage() const { return m_vorlage; }
     bool AntwortErwartet() const { return m_antwortErwartet; }
     bool Laedt() const { return m_laedt; }
     bool Geaendert() const { return m_geaendert; }
     const std::optional<Kern::Modell::Behandler>& AusgewaehlterBehandler() const {
-        return m_ausgewaehlterBehandler;
+        return m_behandlerwahl->AusgewaehlterBehandler();
     }
-    void SetAusgewaehlterBehandler(const std::optional<Kern::Modell::Behandler>& behandler);
-    std::vector<Kern::Modell::Behandler> BehandlerListe() const;
+    void SetAusgewaehlterBehandler(const std::optional<Kern::Modell::Behandler>& behandler) {
+        m_behandlerwahl->SetAusgewaehlterBehandler(behandler);
+    }
+    std::vector<Kern::Modell::Behandler> BehandlerListe() const { return m_behandlerwahl->BehandlerListe(); }
     Kern::Modell::Darreichungsform Darreichungsform() const { return m_darreichungsform; }
     void SetDarreichungsform(Kern::Modell::Darreichungsform form);
     const std::optional<QString>& Datenbankmeldung() const { return m_datenbankmeldung; }
     const std::optional<QString>& Bibliotheksmeldung() const { return m_bibliotheksmeldung; }
     const std::optional<QString>& Alttext() const { return m_alttext; }
+    /// The library and the database as far as this editor reached them; the library throws without one.
+    std::shared_ptr<Kern::Bibliothek::IBibliothek> Bibliothek() const;
+    const std::shared_ptr<Kern::Datenbank::Datenbank>& ErreichteDatenbank() const { return m_datenbank; }
+    /// Why the library did not start; none while it starts or once it has.
+    const std::optional<QString>& Bibliotheksfehler() const { return m_bibliotheksfehler; }
+    /// Shows a command's failure to the user.
+    Befehl::Fehlerziel Fehlerziel();
 
     QString fenstertitel() const;
     QString art() const;
@@ -209,10 +228,12 @@ public:
     QString auftragshinweise() const;
     bool laedt() const { return m_laedt; }
     bool geaendert() const { return m_geaendert; }
-    Objektliste* behandlerListe() const { return m_behandler; }
-    QObject* ausgewaehlterBehandlerZeile() const;
-    void setAusgewaehlterBehandlerZeile(QObject* zeile);
-    bool ohneBehandler() const;
+    Objektliste* behandlerListe() const { return m_behandlerwahl->behandlerListe(); }
+    QObject* ausgewaehlterBehandlerZeile() const { return m_behandlerwahl->ausgewaehlterBehandlerZeile(); }
+    void setAusgewaehlterBehandlerZeile(QObject* zeile) {
+        m_behandlerwahl->setAusgewaehlterBehandlerZeile(zeile);
+    }
+    bool ohneBehandler() const { return m_behandlerwahl->ohneBehandler(); }
     int darreichungsformWert() const { return static_cast<int>(m_darreichungsform); }
     void setDarreichungsformWert(int wert) {
         SetDarreichungsform(static_cast<Kern::Modell::Darreichungsform>(wert));
@@ -246,81 +267,97 @@ public:
 
     // ---- search and lines ----
 
-    const QString& suchtext() const { return m_suchtext; }
+    const QString& suchtext() const { return m_suchbereich->suchtext(); }
     /// Every change starts a new search; the previous one ends unseen.
-    void setSuchtext(const QString& text);
-    bool sucheOffen() const { return m_sucheOffen; }
-    void setSucheOffen(bool offen);
-    const std::optional<QString>& Suchhinweis() const { return m_suchhinweis; }
-    QString suchhinweisText() const { return m_suchhinweis.value_or(QString()); }
-    Liste<TrefferViewModel>& Treffer() const { return *m_treffer; }
-    Objektliste* trefferListe() const { return m_treffer; }
-    TrefferViewModel* AusgewaehlterTreffer() const { return m_ausgewaehlterTreffer; }
-    void SetAusgewaehlterTreffer(TrefferViewModel* treffer);
-    QObject* ausgewaehlterTrefferObjekt() const { return m_ausgewaehlterTreffer; }
-    void setAusgewaehlterTrefferObjekt(QObject* treffer) {
-        SetAusgewaehlterTreffer(qobject_cast<TrefferViewModel*>(treffer));
+    void setSuchtext(const QString& text) { m_suchbereich->setSuchtext(text); }
+    bool sucheOffen() const { return m_suchbereich->sucheOffen(); }
+    void setSucheOffen(bool offen) { m_suchbereich->setSucheOffen(offen); }
+    const std::optional<QString>& Suchhinweis() const { return m_suchbereich->Suchhinweis(); }
+    QString suchhinweisText() const { return m_suchbereich->suchhinweisText(); }
+    Liste<TrefferViewModel>& Treffer() const { return m_suchbereich->Treffer(); }
+    Objektliste* trefferListe() const { return m_suchbereich->trefferListe(); }
+    TrefferViewModel* AusgewaehlterTreffer() const { return m_suchbereich->AusgewaehlterTreffer(); }
+    void SetAusgewaehlterTreffer(TrefferViewModel* treffer) {
+        m_suchbereich->SetAusgewaehlterTreffer(treffer);
     }
-    const std::optional<Kern::Bibliothek::BibliotheksArtikel>& Artikel() const { return m_artikel; }
-    ArtikelZeile* artikelZeile() const { return m_artikelZeile; }
+    QObject* ausgewaehlterTrefferObjekt() const { return m_suchbereich->ausgewaehlterTrefferObjekt(); }
+    void setAusgewaehlterTrefferObjekt(QObject* treffer) {
+        m_suchbereich->setAusgewaehlterTrefferObjekt(treffer);
+    }
+    const std::optional<Kern::Bibliothek::BibliotheksArtikel>& Artikel() const {
+        return m_suchbereich->Artikel();
+    }
+    ArtikelZeile* artikelZeile() const { return m_suchbereich->artikelZeile(); }
 
     /// Moves the selection in the hit list by the step, kept within the list.
-    Q_INVOKABLE void trefferWechseln(int schritt);
+    Q_INVOKABLE void trefferWechseln(int schritt) { m_suchbereich->trefferWechseln(schritt); }
     /// Empties the search text and closes the hit list.
-    Q_INVOKABLE void sucheSchliessen();
+    Q_INVOKABLE void sucheSchliessen() { m_suchbereich->sucheSchliessen(); }
     /// Takes the given hit, else the selected one, else the first into the prescription. Without a given
     /// hit while the search of the current text has not shown its hits yet, that search runs at once and
     /// its first hit is taken when it comes.
-    void TrefferUebernehmen(TrefferViewModel* treffer);
+    void TrefferUebernehmen(TrefferViewModel* treffer) { m_suchbereich->TrefferUebernehmen(treffer); }
 
-    Liste<PositionViewModel>& Positionen() const { return *m_positionen; }
-    Objektliste* positionenListe() const { return m_positionen; }
-    bool keinePositionen() const { return m_positionen->anzahl() == 0; }
+    Liste<PositionViewModel>& Positionen() const { return m_zeilen->Positionen(); }
+    Objektliste* positionenListe() const { return m_zeilen->positionenListe(); }
+    bool keinePositionen() const { return m_zeilen->keinePositionen(); }
     /// The model lines, one per editable line, in list order.
-    std::vector<Kern::Modell::Position> AktuellePositionen() const;
+    std::vector<Kern::Modell::Position> AktuellePositionen() const { return m_zeilen->AktuellePositionen(); }
     /// Rebuilds every editable line from the model lines.
-    void PositionenSetzen(const std::vector<Kern::Modell::Position>& positionen);
+    void PositionenSetzen(const std::vector<Kern::Modell::Position>& positionen) {
+        m_zeilen->PositionenSetzen(positionen);
+    }
     /// Applies an editing result: formula references, lines, hints, changed flag.
-    void Anwenden(const Kern::Dokumente::Bearbeitung& bearbeitung);
-    void Entfernen(PositionViewModel* position);
-    std::optional<std::string> Summe() const;
-    QString summeText() const { return QString::fromStdString(Summe().value_or(std::string())); }
-    const std::optional<Velmora::Core::Dezimal>& AnzahlTagesdosen() const { return m_anzahlTagesdosen; }
-    void SetAnzahlTagesdosen(const std::optional<Velmora::Core::Dezimal>& anzahl);
-    QVariant anzahlTagesdosenWert() const;
-    void setAnzahlTagesdosenWert(const QVariant& wert);
-    std::optional<std::string> Gesamt() const;
-    QString gesamtText() const { return QString::fromStdString(Gesamt().value_or(std::string())); }
-    const QStringList& hinweise() const { return m_hinweise; }
-    void HinweiseZeigen(const std::vector<std::string>& texte);
-    void HinweiseSchliessen();
+    void Anwenden(const Kern::Dokumente::Bearbeitung& bearbeitung) { m_zeilen->Anwenden(bearbeitung); }
+    void Entfernen(PositionViewModel* position) { m_zeilen->Entfernen(position); }
+    std::optional<std::string> Summe() const { return m_zeilen->Summe(); }
+    QString summeText() const { return m_zeilen->summeText(); }
+    const std::optional<Velmora::Core::Dezimal>& AnzahlTagesdosen() const {
+        return m_zeilen->AnzahlTagesdosen();
+    }
+    void SetAnzahlTagesdosen(const std::optional<Velmora::Core::Dezimal>& anzahl) {
+        m_zeilen->SetAnzahlTagesdosen(anzahl);
+    }
+    QVariant anzahlTagesdosenWert() const { return m_zeilen->anzahlTagesdosenWert(); }
+    void setAnzahlTagesdosenWert(const QVariant& wert) { m_zeilen->setAnzahlTagesdosenWert(wert); }
+    std::optional<std::string> Gesamt() const { return m_zeilen->Gesamt(); }
+    QString gesamtText() const { return m_zeilen->gesamtText(); }
+    const QStringList& hinweise() const { return m_zeilen->hinweise(); }
+    void HinweiseZeigen(const std::vector<std::string>& texte) { m_zeilen->HinweiseZeigen(texte); }
+    void HinweiseSchliessen() { m_zeilen->HinweiseSchliessen(); }
 
     // ---- templates, favourites, text blocks and practitioners ----
 
-    Liste<VorlageViewModel>& Fruehere() const { return *m_fruehere; }
-    Objektliste* fruehereListe() const { return m_fruehere; }
-    bool keineFrueheren() const { return m_fruehere->anzahl() == 0; }
-    Liste<VorlageViewModel>& Favoriten() const { return *m_favoriten; }
-    Objektliste* favoritenListe() const { return m_favoriten; }
-    bool keineFavoriten() const { return m_favoriten->anzahl() == 0; }
-    Liste<TextbausteinZeile>& Textbausteine() const { return *m_textbausteine; }
-    Objektliste* textbausteineListe() const { return m_textbausteine; }
+    Liste<VorlageViewModel>& Fruehere() const { return m_vorlagen->Fruehere(); }
+    Objektliste* fruehereListe() const { return m_vorlagen->fruehereListe(); }
+    bool keineFrueheren() const { return m_vorlagen->keineFrueheren(); }
+    Liste<VorlageViewModel>& Favoriten() const { return m_vorlagen->Favoriten(); }
+    Objektliste* favoritenListe() const { return m_vorlagen->favoritenListe(); }
+    bool keineFavoriten() const { return m_vorlagen->keineFavoriten(); }
+    Liste<TextbausteinZeile>& Textbausteine() const { return m_vorlagen->Textbausteine(); }
+    Objektliste* textbausteineListe() const { return m_vorlagen->textbausteineListe(); }
 
     /// Takes a card's content over, adding to the lines already there.
-    void Uebernehmen(const Kern::Modell::Rezept& rezept);
-    void Uebernehmen(const Kern::Modell::Favorit& favorit);
+    void Uebernehmen(const Kern::Modell::Rezept& rezept) { m_vorlagen->Uebernehmen(rezept); }
+    void Uebernehmen(const Kern::Modell::Favorit& favorit) { m_vorlagen->Uebernehmen(favorit); }
     /// Applies the template handed to the constructor; the loading run calls it once.
-    QFuture<void> VorlageAnwenden(const Kern::Modell::Rezept& vorlage);
-    void TextbausteinEinfuegen(const std::optional<Kern::Modell::Textbaustein>& baustein);
-    QFuture<void> AlsTextbausteinMerken();
-    QFuture<void> AlsFavoritSpeichern();
+    QFuture<void> VorlageAnwenden(const Kern::Modell::Rezept& vorlage) {
+        return m_vorlagen->VorlageAnwenden(vorlage);
+    }
+    void TextbausteinEinfuegen(const std::optional<Kern::Modell::Textbaustein>& baustein) {
+        m_vorlagen->TextbausteinEinfuegen(baustein);
+    }
+    QFuture<void> AlsTextbausteinMerken() { return m_vorlagen->AlsTextbausteinMerken(); }
+    QFuture<void> AlsFavoritSpeichern() { return m_vorlagen->AlsFavoritSpeichern(); }
     /// Opens the practitioner dialog; the stored practitioner, or none when nothing was stored.
     QFuture<std::optional<Kern::Modell::Behandler>>
-    BehandlerDialog(const std::optional<Kern::Modell::Behandler>& behandler);
+    BehandlerDialog(const std::optional<Kern::Modell::Behandler>& behandler) {
+        return m_behandlerwahl->BehandlerDialog(behandler);
+    }
     /// Opens a print or send dialog; when it ends with true, the window closes through the close action.
     QFuture<void> MitDialog(DialogViewModel* dialog);
-    QFuture<void> BehandlerAnlegen();
-    QFuture<void> BehandlerBearbeiten();
+    QFuture<void> BehandlerAnlegen() { return m_behandlerwahl->BehandlerAnlegen(); }
+    QFuture<void> BehandlerBearbeiten() { return m_behandlerwahl->BehandlerBearbeiten(); }
 
     Befehl* ErneutVersuchenCommand();
     Befehl* TrefferUebernehmenCommand();
@@ -401,38 +438,17 @@ private:
     QFuture<void> BibliothekVerbinden();
     void DatenbankteilBeenden();
     void PraxisdatenAnwenden(const Kern::Dokumente::Editordaten& daten);
-    void BehandlerWaehlen();
-    /// The practitioner rows: the practice's, and a stored prescription's deleted one after them.
-    void BehandlerZeigen(const std::vector<Kern::Modell::Behandler>& liste);
     void VorhandenesOeffnen(const std::optional<Kern::Modell::Rezept>& gespeichert);
     void FormOhneUmrechnungSetzen(Kern::Modell::Darreichungsform form);
     void LadenAbschliessen(std::shared_ptr<QPromise<void>> versprechen);
 
-    // The library and the database as far as this editor reached them.
-    std::shared_ptr<Kern::Bibliothek::IBibliothek> Bibliothek() const;
-    bool BibliothekFehlt() const { return m_bibliotheksfehler.has_value(); }
-
-    // Search.
-    void SucheStarten();
-    void TrefferZeigen(std::vector<Kern::Bibliothek::BibliotheksTreffer> treffer, const QString& text);
-    void SetArtikel(std::optional<Kern::Bibliothek::BibliotheksArtikel> artikel);
-    void SetSuchhinweis(std::optional<QString> hinweis);
+    /// Takes the hit the search panel decided on into the prescription.
+    void TrefferEinfuegen(TrefferViewModel* treffer);
+    /// Every change notice of the panels is this object's notice of the same name.
+    void meldungenWeiterleiten();
 
     // Lines.
-    void PositionGeaendert();
     void OnDarreichungsformChanged(Kern::Modell::Darreichungsform form);
-
-    // Templates. `alsKopie` takes the lines as they stand, for a new prescription after an old one.
-    void VorlageUebernehmen(const std::vector<Kern::Modell::Position>& positionen,
-                            const std::vector<Kern::Modell::RezepturVerweis>& rezepturen,
-                            Kern::Modell::Darreichungsform form,
-                            const std::optional<std::string>& einnahmehinweis,
-                            std::optional<std::int32_t> tagesdosen, bool alsKopie = false);
-    /// Matches the lines of an old free text with the library, on the thread pool.
-    QFuture<Kern::Dokumente::Abgleich> Abgleichen(const std::string& text);
-    QFuture<void> TextUebernehmen(const std::string& text, const std::optional<std::string>& einnahmehinweis);
-    void EinnahmehinweisErgaenzen(const std::optional<std::string>& hinweis);
-    void Speicherfehler(const QString& titel, const QString& was, std::exception_ptr fehler);
 
     /// Shows the messages one after another, each once the one before is closed, and then goes on.
     void NacheinanderMelden(std::vector<std::pair<QString, QString>> meldungen, std::function<void()> weiter);
@@ -451,7 +467,6 @@ private:
     void SetBibliotheksmeldung(std::optional<QString> meldung);
     void SetAlttext(std::optional<QString> text);
     void FlagsMelden();
-    Befehl::Fehlerziel Fehlerziel();
     /// The asynchronous command kept in `befehl`, made on first use.
     Befehl* Asynchron(Befehl*& befehl, QFuture<void> (RezeptViewModel::*aktion)());
 
@@ -462,7 +477,6 @@ private:
     std::function<void()> m_schliessen;
     Kern::Modell::PraxisEinstellungen m_einstellungen;
     Kern::Modell::Rezept m_rezept;
-    std::vector<Kern::Modell::RezepturVerweis> m_rezepturen;
     std::optional<Kern::Modell::Rezept> m_vorlage;
     bool m_antwortErwartet;
     bool m_laedt = true;
@@ -480,10 +494,6 @@ private:
     std::optional<QString> m_bibliotheksfehler;
     std::shared_ptr<Abo> m_abo;
 
-    Liste<BehandlerZeile>* m_behandler;
-    std::optional<Kern::Modell::Behandler> m_ausgewaehlterBehandler;
-    /// The stored prescription's practitioner when the practice has deleted it since.
-    std::optional<Kern::Modell::Behandler> m_geloeschterBehandler;
     Kern::Modell::Darreichungsform m_darreichungsform = Kern::Modell::Darreichungsform::Granulat;
     std::optional<QString> m_datenbankmeldung;
     std::optional<QString> m_bibliotheksmeldung;
@@ -491,27 +501,10 @@ private:
     QString m_einnahmehinweis;
     QString m_zubereitungshinweis;
 
-    QString m_suchtext;
-    bool m_sucheOffen = false;
-    std::optional<QString> m_suchhinweis;
-    Liste<TrefferViewModel>* m_treffer;
-    TrefferViewModel* m_ausgewaehlterTreffer = nullptr;
-    std::optional<Kern::Bibliothek::BibliotheksArtikel> m_artikel;
-    ArtikelZeile* m_artikelZeile = nullptr;
-    /// The running search's own stop; a newer text stops it.
-    std::shared_ptr<std::stop_source> m_suche;
-    /// The hits on show are those of the current text.
-    bool m_trefferZumText = false;
-    /// A hit was asked for before the current text's search came back; its first hit is taken then.
-    bool m_nachSucheUebernehmen = false;
-    QTimer* m_suchpause;
-
-    Liste<PositionViewModel>* m_positionen;
-    std::optional<Velmora::Core::Dezimal> m_anzahlTagesdosen;
-    QStringList m_hinweise;
-    Liste<VorlageViewModel>* m_fruehere;
-    Liste<VorlageViewModel>* m_favoriten;
-    Liste<TextbausteinZeile>* m_textbausteine;
+    Rezeptsuche* m_suchbereich;
+    Rezeptzeilen* m_zeilen;
+    Rezeptvorlagen* m_vorlagen;
+    Behandlerwahl* m_behandlerwahl;
 
     Befehl* m_erneutVersuchenCommand = nullptr;
     Befehl* m_trefferUebernehmenCommand = nullptr;
