@@ -23,7 +23,6 @@
 #include <Velmora.Core/Text.h>
 #include <algorithm>
 #include <limits>
-#include <mutex>
 
 namespace Ordavin::ViewModels {
 
@@ -88,16 +87,6 @@ std::shared_ptr<QPromise<void>> Versprechen() {
 
 } // namespace
 
-/// The subscription to the library's change event. The event may come on any thread, also while or after
-/// the editor goes: the handler reaches the editor only through this object, which the editor leaves
-/// under the lock before it ends.
-struct RezeptViewModel::Abo {
-    std::mutex Sperre;
-    RezeptViewModel* Ziel = nullptr;
-    std::weak_ptr<IBibliothek> Bibliothek;
-    std::size_t Nummer = 0;
-};
-
 RezeptViewModel::RezeptViewModel(std::shared_ptr<Arbeitsumgebung> umgebung, Kern::Gdt::GdtAuftrag auftrag,
                                  const Kern::Dokumente::IDokumentArt& art, Dialoge::IDialoge& dialoge,
                                  std::function<void()> schliessen, std::optional<Modell::Rezept> vorlage,
@@ -111,6 +100,7 @@ RezeptViewModel::RezeptViewModel(std::shared_ptr<Arbeitsumgebung> umgebung, Kern
         [this](TrefferViewModel* treffer) { TrefferEinfuegen(treffer); }, this);
     m_zeilen = new Rezeptzeilen(
         bibliothek, Fehlerziel(), [this] { GeaendertMelden(); }, this);
+    m_anschluss = new Bibliotheksanschluss(m_umgebung, *m_zeilen, BibliothekLaedt, KeineBibliothek, this);
     m_vorlagen = new Rezeptvorlagen(*this, *m_zeilen, dialoge, this);
     m_behandlerwahl = new Behandlerwahl(
         *this, m_umgebung, dialoge,
@@ -123,7 +113,6 @@ RezeptViewModel::RezeptViewModel(std::shared_ptr<Arbeitsumgebung> umgebung, Kern
     m_rezept = Kern::Gdt::GdtAblauf::NeuesRezept(m_auftrag, *m_art, m_einstellungen, std::nullopt,
                                                  Velmora::Core::LocalNow());
     m_darreichungsform = m_rezept.Darreichungsform;
-    m_bibliotheksmeldung = BibliothekLaedt;
 }
 
 void RezeptViewModel::meldungenWeiterleiten() {
@@ -138,22 +127,14 @@ void RezeptViewModel::meldungenWeiterleiten() {
     weiter(m_zeilen, &Rezeptzeilen::anzahlTagesdosenChanged, &R::anzahlTagesdosenChanged);
     weiter(m_zeilen, &Rezeptzeilen::gesamtChanged, &R::gesamtChanged);
     weiter(m_zeilen, &Rezeptzeilen::hinweiseChanged, &R::hinweiseChanged);
+    weiter(m_anschluss, &Bibliotheksanschluss::bibliotheksmeldungChanged, &R::bibliotheksmeldungChanged);
     weiter(m_vorlagen, &Rezeptvorlagen::fruehereChanged, &R::fruehereChanged);
     weiter(m_vorlagen, &Rezeptvorlagen::favoritenChanged, &R::favoritenChanged);
     weiter(m_behandlerwahl, &Behandlerwahl::ausgewaehlterBehandlerChanged, &R::ausgewaehlterBehandlerChanged);
     weiter(m_behandlerwahl, &Behandlerwahl::ohneBehandlerChanged, &R::ohneBehandlerChanged);
 }
 
-RezeptViewModel::~RezeptViewModel() {
-    if (!m_abo)
-        return;
-    {
-        std::lock_guard sperre(m_abo->Sperre);
-        m_abo->Ziel = nullptr;
-    }
-    if (const auto bibliothek = m_abo->Bibliothek.lock())
-        bibliothek->Geaendert().Abbestellen(m_abo->Nummer);
-}
+RezeptViewModel::~RezeptViewModel() = default;
 
 bool RezeptViewModel::event(QEvent* ereignis) {
     if (ereignis->type() == Aufschub::Typ()) {
@@ -185,7 +166,7 @@ QFuture<void> RezeptViewModel::Laden() {
 }
 
 void RezeptViewModel::ladenNachDemErstenBild(std::shared_ptr<QPromise<void>> versprechen) {
-    const auto verbindung = BibliothekVerbinden();
+    const auto verbindung = m_anschluss->Verbinden();
 
     struct Pruefung {
         std::shared_ptr<Kern::Datenbank::Datenbank> Datenbank;
@@ -337,70 +318,6 @@ void RezeptViewModel::LadenAbschliessen(std::shared_ptr<QPromise<void>> versprec
     });
 }
 
-QFuture<void> RezeptViewModel::BibliothekVerbinden() {
-    auto versprechen = Versprechen();
-    danach(this, m_umgebung->BibliothekStarten(), [this, versprechen](QFuture<void> gestartet) {
-        try {
-            gestartet.waitForFinished();
-        } catch (...) {
-            // Without a word the banner would say "loading" for ever.
-            m_bibliotheksfehler = Befehl::meldungAus(std::current_exception());
-            SetBibliotheksmeldung(QStringLiteral("Die Bibliothek ließ sich nicht starten (") +
-                                  *m_bibliotheksfehler +
-                                  QStringLiteral("). Ohne Bibliothek lässt sich kein Rezept schreiben."));
-            versprechen->finish();
-            return;
-        }
-        m_bibliotheksfehler.reset();
-        if (!m_abo) {
-            const auto bibliothek = Bibliothek();
-            m_abo = std::make_shared<Abo>();
-            m_abo->Ziel = this;
-            m_abo->Bibliothek = bibliothek;
-            m_abo->Nummer = bibliothek->Geaendert().Abonnieren([abo = m_abo] {
-                std::lock_guard sperre(abo->Sperre);
-                if (auto* ziel = abo->Ziel)
-                    QMetaObject::invokeMethod(
-                        ziel, [ziel] { ziel->BibliothekStandZeigen(); }, Qt::QueuedConnection);
-            });
-        }
-        BibliothekStandZeigen();
-        // The lines look up their caution mark in the library that is loaded now. They stay the lines
-        // they are: a text typed meanwhile, valid or not, and the focus in it are kept.
-        std::shared_ptr<IBibliothek> geladen;
-        try {
-            geladen = Bibliothek();
-        } catch (...) {
-            // No library: the lines keep no caution mark until one is loaded.
-        }
-        const auto& zeilen = Positionen();
-        for (int i = 0; i < zeilen.anzahl(); ++i)
-            zeilen.at(i)->SetWarnung(Rezeptzeilen::Warnung(geladen.get(), zeilen.at(i)->Position()));
-        versprechen->finish();
-    });
-    return versprechen->future();
-}
-
-void RezeptViewModel::BibliothekStandZeigen() {
-    Kern::Bibliothek::BibliotheksStand stand;
-    try {
-        stand = Bibliothek()->Stand();
-    } catch (...) {
-        return;
-    }
-    if (!stand.Geladen)
-        SetBibliotheksmeldung(BibliothekLaedt);
-    else if (stand.Leer())
-        SetBibliotheksmeldung(KeineBibliothek);
-    else if (!stand.Probleme.empty()) {
-        QStringList probleme;
-        for (const auto& problem : stand.Probleme)
-            probleme << Q(problem);
-        SetBibliotheksmeldung(probleme.join(u' '));
-    } else
-        SetBibliotheksmeldung(std::nullopt);
-}
-
 void RezeptViewModel::GeaendertMelden() {
     if (m_laedt && keinePositionen())
         return;
@@ -494,10 +411,6 @@ void RezeptViewModel::SetDatenbankmeldung(std::optional<QString> meldung) {
         FlagsMelden();
 }
 
-void RezeptViewModel::SetBibliotheksmeldung(std::optional<QString> meldung) {
-    setzen(m_bibliotheksmeldung, std::move(meldung), &RezeptViewModel::bibliotheksmeldungChanged);
-}
-
 void RezeptViewModel::SetAlttext(std::optional<QString> text) {
     setzen(m_alttext, std::move(text), &RezeptViewModel::alttextChanged,
            &RezeptViewModel::kannSpeichernChanged);
@@ -533,8 +446,8 @@ void RezeptViewModel::OnDarreichungsformChanged(Form form) {
         return;
     Bearbeitung bearbeitung;
     try {
-        if (m_bibliotheksfehler)
-            throw std::runtime_error(m_bibliotheksfehler->toStdString());
+        if (Bibliotheksfehler())
+            throw std::runtime_error(Bibliotheksfehler()->toStdString());
         bearbeitung =
             RezeptBearbeitung::FormWechseln(AktuellePositionen(), Rezepturen(), form, *Bibliothek());
     } catch (...) {

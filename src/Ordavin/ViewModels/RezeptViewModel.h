@@ -4,6 +4,7 @@
 #include "Befehl.h"
 #include "BehandlerZeile.h"
 #include "Behandlerwahl.h"
+#include "Bibliotheksanschluss.h"
 #include "Objektliste.h"
 #include "PositionViewModel.h"
 #include "Rezeptsuche.h"
@@ -148,6 +149,8 @@ class RezeptViewModel : public Ordavin::ViewModels::ViewModel {
     Q_PROPERTY(Ordavin::ViewModels::Rezeptsuche* suche READ suche CONSTANT FINAL)
     Q_PROPERTY(Ordavin::ViewModels::Rezeptzeilen* zeilen READ zeilen CONSTANT FINAL)
     Q_PROPERTY(Ordavin::ViewModels::Rezeptvorlagen* vorlagen READ vorlagen CONSTANT FINAL)
+    Q_PROPERTY(Ordavin::ViewModels::Bibliotheksanschluss* bibliotheksanschluss READ bibliotheksanschluss
+                   CONSTANT FINAL)
     Q_PROPERTY(Ordavin::ViewModels::Behandlerwahl* behandlerwahl READ behandlerwahl CONSTANT FINAL)
 
 public:
@@ -174,6 +177,7 @@ public:
     Rezeptsuche* suche() const { return m_suchbereich; }
     Rezeptzeilen* zeilen() const { return m_zeilen; }
     Rezeptvorlagen* vorlagen() const { return m_vorlagen; }
+    Bibliotheksanschluss* bibliotheksanschluss() const { return m_anschluss; }
     Behandlerwahl* behandlerwahl() const { return m_behandlerwahl; }
 
     // ---- state and loading ----
@@ -186,7 +190,7 @@ public:
     /// Sets the changed flag, except while loading a prescription without lines.
     void GeaendertMelden();
     /// The library banner from the library's current state.
-    void BibliothekStandZeigen();
+    void BibliothekStandZeigen() { m_anschluss->StandZeigen(); }
 
     const Kern::Gdt::GdtAuftrag& Auftrag() const { return m_auftrag; }
     const Kern::Dokumente::IDokumentArt& Art() const { return *m_art; }
@@ -207,13 +211,13 @@ public:
     Kern::Modell::Darreichungsform Darreichungsform() const { return m_darreichungsform; }
     void SetDarreichungsform(Kern::Modell::Darreichungsform form);
     const std::optional<QString>& Datenbankmeldung() const { return m_datenbankmeldung; }
-    const std::optional<QString>& Bibliotheksmeldung() const { return m_bibliotheksmeldung; }
+    const std::optional<QString>& Bibliotheksmeldung() const { return m_anschluss->Bibliotheksmeldung(); }
     const std::optional<QString>& Alttext() const { return m_alttext; }
     /// The library and the database as far as this editor reached them; the library throws without one.
     std::shared_ptr<Kern::Bibliothek::IBibliothek> Bibliothek() const;
     const std::shared_ptr<Kern::Datenbank::Datenbank>& ErreichteDatenbank() const { return m_datenbank; }
     /// Why the library did not start; none while it starts or once it has.
-    const std::optional<QString>& Bibliotheksfehler() const { return m_bibliotheksfehler; }
+    const std::optional<QString>& Bibliotheksfehler() const { return m_anschluss->Bibliotheksfehler(); }
     /// Shows a command's failure to the user.
     Befehl::Fehlerziel Fehlerziel();
 
@@ -252,8 +256,8 @@ public:
     }
     QString datenbankmeldungText() const { return m_datenbankmeldung.value_or(QString()); }
     bool hatDatenbankmeldung() const { return m_datenbankmeldung.has_value(); }
-    QString bibliotheksmeldungText() const { return m_bibliotheksmeldung.value_or(QString()); }
-    bool hatBibliotheksmeldung() const { return m_bibliotheksmeldung.has_value(); }
+    QString bibliotheksmeldungText() const { return m_anschluss->bibliotheksmeldungText(); }
+    bool hatBibliotheksmeldung() const { return m_anschluss->hatBibliotheksmeldung(); }
     QString alttextText() const { return m_alttext.value_or(QString()); }
     bool istAltrezept() const { return m_alttext.has_value(); }
     bool kannBearbeiten() const { return !m_alttext.has_value(); }
@@ -431,11 +435,8 @@ protected:
     bool event(QEvent* ereignis) override;
 
 private:
-    struct Abo;
-
     // Loading.
     void ladenNachDemErstenBild(std::shared_ptr<QPromise<void>> versprechen);
-    QFuture<void> BibliothekVerbinden();
     void DatenbankteilBeenden();
     void PraxisdatenAnwenden(const Kern::Dokumente::Editordaten& daten);
     void VorhandenesOeffnen(const std::optional<Kern::Modell::Rezept>& gespeichert);
@@ -464,7 +465,6 @@ private:
     void SetLaedt(bool laedt);
     void SetGeaendert(bool geaendert);
     void SetDatenbankmeldung(std::optional<QString> meldung);
-    void SetBibliotheksmeldung(std::optional<QString> meldung);
     void SetAlttext(std::optional<QString> text);
     void FlagsMelden();
     /// The asynchronous command kept in `befehl`, made on first use.
@@ -490,13 +490,9 @@ private:
     bool m_schliessenWartet = false;
     /// The database the last loading run reached; none without one.
     std::shared_ptr<Kern::Datenbank::Datenbank> m_datenbank;
-    /// Why the library did not start; none while it starts or once it has.
-    std::optional<QString> m_bibliotheksfehler;
-    std::shared_ptr<Abo> m_abo;
 
     Kern::Modell::Darreichungsform m_darreichungsform = Kern::Modell::Darreichungsform::Granulat;
     std::optional<QString> m_datenbankmeldung;
-    std::optional<QString> m_bibliotheksmeldung;
     std::optional<QString> m_alttext;
     QString m_einnahmehinweis;
     QString m_zubereitungshinweis;
@@ -504,6 +500,7 @@ private:
     Rezeptsuche* m_suchbereich;
     Rezeptzeilen* m_zeilen;
     Rezeptvorlagen* m_vorlagen;
+    Bibliotheksanschluss* m_anschluss;
     Behandlerwahl* m_behandlerwahl;
 
     Befehl* m_erneutVersuchenCommand = nullptr;
