@@ -58,11 +58,11 @@ namespace Ordavin::ViewModels {
 
 class DialogViewModel;
 
-/// The prescription editor: one prescription for the patient of one call. It loads what the practice
-/// has stored, searches the medicine library while the user types, holds the editable lines and the
-/// template cards, and decides everything the editor window shows. All of it runs on the UI thread;
-/// database and library work runs on the thread pool and comes back to this object, never to one that
-/// has gone.
+/// The prescription editor: one prescription for the patient of one call. The window binds this object;
+/// the work of each panel lies in its sub-model (search, lines, cards, practitioner choice, library
+/// banner), which this one forwards to member by member. Loading, checking, saving and closing are its
+/// own. All of it runs on the UI thread; database and library work runs on the thread pool and comes
+/// back to its panel, never to one that has gone.
 class RezeptViewModel : public Ordavin::ViewModels::ViewModel {
     Q_OBJECT
     QML_ELEMENT
