@@ -3,8 +3,13 @@
 #include "ArtikelZeile.h"
 #include "Befehl.h"
 #include "BehandlerZeile.h"
+#include "Behandlerwahl.h"
+#include "Bibliotheksanschluss.h"
 #include "Objektliste.h"
 #include "PositionViewModel.h"
+#include "Rezeptsuche.h"
+#include "Rezeptvorlagen.h"
+#include "Rezeptzeilen.h"
 #include "TextbausteinZeile.h"
 #include "TrefferViewModel.h"
 #include "ViewModel.h"
@@ -13,7 +18,6 @@
 #include <Ordavin.Kern/Ablaeufe/Rezepteingabe.h>
 #include <Ordavin.Kern/Ablaeufe/Sicherungslauf.h>
 #include <Ordavin.Kern/Bibliothek/BibliotheksArtikel.h>
-#include <Ordavin.Kern/Dokumente/Abgleich.h>
 #include <Ordavin.Kern/Dokumente/Bearbeitung.h>
 #include <Ordavin.Kern/Dokumente/IDokumentArt.h>
 #include <Ordavin.Kern/Gdt/GdtAuftrag.h>
@@ -30,12 +34,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <stop_token>
 #include <string>
 #include <utility>
 #include <vector>
-
-class QTimer;
 
 namespace Ordavin {
 class Arbeitsumgebung;
@@ -57,11 +58,11 @@ namespace Ordavin::ViewModels {
 
 class DialogViewModel;
 
-/// The prescription editor: one prescription for the patient of one call. It loads what the practice
-/// has stored, searches the medicine library while the user types, holds the editable lines and the
-/// template cards, and decides everything the editor window shows. All of it runs on the UI thread;
-/// database and library work runs on the thread pool and comes back to this object, never to one that
-/// has gone.
+/// The prescription editor: one prescription for the patient of one call. The window binds this object;
+/// the work of each panel lies in its sub-model (search, lines, cards, practitioner choice, library
+/// banner), which this one forwards to member by member. Loading, checking, saving and closing are its
+/// own. All of it runs on the UI thread; database and library work runs on the thread pool and comes
+/// back to its panel, never to one that has gone.
 class RezeptViewModel : public Ordavin::ViewModels::ViewModel {
     Q_OBJECT
     QML_ELEMENT
@@ -145,10 +146,17 @@ class RezeptViewModel : public Ordavin::ViewModels::ViewModel {
     Q_PROPERTY(Ordavin::ViewModels::Befehl* sendenCommand READ SendenCommand CONSTANT FINAL)
     Q_PROPERTY(Ordavin::ViewModels::Befehl* abbrechenCommand READ AbbrechenCommand CONSTANT FINAL)
 
+    Q_PROPERTY(Ordavin::ViewModels::Rezeptsuche* suche READ suche CONSTANT FINAL)
+    Q_PROPERTY(Ordavin::ViewModels::Rezeptzeilen* zeilen READ zeilen CONSTANT FINAL)
+    Q_PROPERTY(Ordavin::ViewModels::Rezeptvorlagen* vorlagen READ vorlagen CONSTANT FINAL)
+    Q_PROPERTY(Ordavin::ViewModels::Bibliotheksanschluss* bibliotheksanschluss READ bibliotheksanschluss
+                   CONSTANT FINAL)
+    Q_PROPERTY(Ordavin::ViewModels::Behandlerwahl* behandlerwahl READ behandlerwahl CONSTANT FINAL)
+
 public:
     /// How long the search waits after the last change of the text, and how many hits it asks for.
-    static constexpr int Suchpause = 120;
-    static constexpr int Suchtreffer = 12;
+    static constexpr int Suchpause = Rezeptsuche::Suchpause;
+    static constexpr int Suchtreffer = Rezeptsuche::Suchtreffer;
     /// At most this many earlier prescriptions are offered.
     static constexpr int FruehereHoechstens = 50;
 
@@ -166,6 +174,12 @@ public:
                     bool antwortErwartet, QObject* parent = nullptr);
     ~RezeptViewModel() override;
 
+    Rezeptsuche* suche() const { return m_suchbereich; }
+    Rezeptzeilen* zeilen() const { return m_zeilen; }
+    Rezeptvorlagen* vorlagen() const { return m_vorlagen; }
+    Bibliotheksanschluss* bibliotheksanschluss() const { return m_anschluss; }
+    Behandlerwahl* behandlerwahl() const { return m_behandlerwahl; }
+
     // ---- state and loading ----
 
     /// The loading run: database, practitioners, the stored prescription of a 6311 call, the side lists,
@@ -176,27 +190,36 @@ public:
     /// Sets the changed flag, except while loading a prescription without lines.
     void GeaendertMelden();
     /// The library banner from the library's current state.
-    void BibliothekStandZeigen();
+    void BibliothekStandZeigen() { m_anschluss->StandZeigen(); }
 
     const Kern::Gdt::GdtAuftrag& Auftrag() const { return m_auftrag; }
     const Kern::Dokumente::IDokumentArt& Art() const { return *m_art; }
     const Kern::Modell::PraxisEinstellungen& Einstellungen() const { return m_einstellungen; }
     const Kern::Modell::Rezept& Rezept() const { return m_rezept; }
-    const std::vector<Kern::Modell::RezepturVerweis>& Rezepturen() const { return m_rezepturen; }
+    const std::vector<Kern::Modell::RezepturVerweis>& Rezepturen() const { return m_zeilen->Rezepturen(); }
     const std::optional<Kern::Modell::Rezept>& Vorlage() const { return m_vorlage; }
     bool AntwortErwartet() const { return m_antwortErwartet; }
     bool Laedt() const { return m_laedt; }
     bool Geaendert() const { return m_geaendert; }
     const std::optional<Kern::Modell::Behandler>& AusgewaehlterBehandler() const {
-        return m_ausgewaehlterBehandler;
+        return m_behandlerwahl->AusgewaehlterBehandler();
     }
-    void SetAusgewaehlterBehandler(const std::optional<Kern::Modell::Behandler>& behandler);
-    std::vector<Kern::Modell::Behandler> BehandlerListe() const;
+    void SetAusgewaehlterBehandler(const std::optional<Kern::Modell::Behandler>& behandler) {
+        m_behandlerwahl->SetAusgewaehlterBehandler(behandler);
+    }
+    std::vector<Kern::Modell::Behandler> BehandlerListe() const { return m_behandlerwahl->BehandlerListe(); }
     Kern::Modell::Darreichungsform Darreichungsform() const { return m_darreichungsform; }
     void SetDarreichungsform(Kern::Modell::Darreichungsform form);
     const std::optional<QString>& Datenbankmeldung() const { return m_datenbankmeldung; }
-    const std::optional<QString>& Bibliotheksmeldung() const { return m_bibliotheksmeldung; }
+    const std::optional<QString>& Bibliotheksmeldung() const { return m_anschluss->Bibliotheksmeldung(); }
     const std::optional<QString>& Alttext() const { return m_alttext; }
+    /// The library and the database as far as this editor reached them; the library throws without one.
+    std::shared_ptr<Kern::Bibliothek::IBibliothek> Bibliothek() const;
+    const std::shared_ptr<Kern::Datenbank::Datenbank>& ErreichteDatenbank() const { return m_datenbank; }
+    /// Why the library did not start; none while it starts or once it has.
+    const std::optional<QString>& Bibliotheksfehler() const { return m_anschluss->Bibliotheksfehler(); }
+    /// Shows a command's failure to the user.
+    Befehl::Fehlerziel Fehlerziel();
 
     QString fenstertitel() const;
     QString art() const;
@@ -209,10 +232,12 @@ public:
     QString auftragshinweise() const;
     bool laedt() const { return m_laedt; }
     bool geaendert() const { return m_geaendert; }
-    Objektliste* behandlerListe() const { return m_behandler; }
-    QObject* ausgewaehlterBehandlerZeile() const;
-    void setAusgewaehlterBehandlerZeile(QObject* zeile);
-    bool ohneBehandler() const;
+    Objektliste* behandlerListe() const { return m_behandlerwahl->behandlerListe(); }
+    QObject* ausgewaehlterBehandlerZeile() const { return m_behandlerwahl->ausgewaehlterBehandlerZeile(); }
+    void setAusgewaehlterBehandlerZeile(QObject* zeile) {
+        m_behandlerwahl->setAusgewaehlterBehandlerZeile(zeile);
+    }
+    bool ohneBehandler() const { return m_behandlerwahl->ohneBehandler(); }
     int darreichungsformWert() const { return static_cast<int>(m_darreichungsform); }
     void setDarreichungsformWert(int wert) {
         SetDarreichungsform(static_cast<Kern::Modell::Darreichungsform>(wert));
@@ -231,8 +256,8 @@ public:
     }
     QString datenbankmeldungText() const { return m_datenbankmeldung.value_or(QString()); }
     bool hatDatenbankmeldung() const { return m_datenbankmeldung.has_value(); }
-    QString bibliotheksmeldungText() const { return m_bibliotheksmeldung.value_or(QString()); }
-    bool hatBibliotheksmeldung() const { return m_bibliotheksmeldung.has_value(); }
+    QString bibliotheksmeldungText() const { return m_anschluss->bibliotheksmeldungText(); }
+    bool hatBibliotheksmeldung() const { return m_anschluss->hatBibliotheksmeldung(); }
     QString alttextText() const { return m_alttext.value_or(QString()); }
     bool istAltrezept() const { return m_alttext.has_value(); }
     bool kannBearbeiten() const { return !m_alttext.has_value(); }
@@ -246,81 +271,97 @@ public:
 
     // ---- search and lines ----
 
-    const QString& suchtext() const { return m_suchtext; }
+    const QString& suchtext() const { return m_suchbereich->suchtext(); }
     /// Every change starts a new search; the previous one ends unseen.
-    void setSuchtext(const QString& text);
-    bool sucheOffen() const { return m_sucheOffen; }
-    void setSucheOffen(bool offen);
-    const std::optional<QString>& Suchhinweis() const { return m_suchhinweis; }
-    QString suchhinweisText() const { return m_suchhinweis.value_or(QString()); }
-    Liste<TrefferViewModel>& Treffer() const { return *m_treffer; }
-    Objektliste* trefferListe() const { return m_treffer; }
-    TrefferViewModel* AusgewaehlterTreffer() const { return m_ausgewaehlterTreffer; }
-    void SetAusgewaehlterTreffer(TrefferViewModel* treffer);
-    QObject* ausgewaehlterTrefferObjekt() const { return m_ausgewaehlterTreffer; }
-    void setAusgewaehlterTrefferObjekt(QObject* treffer) {
-        SetAusgewaehlterTreffer(qobject_cast<TrefferViewModel*>(treffer));
+    void setSuchtext(const QString& text) { m_suchbereich->setSuchtext(text); }
+    bool sucheOffen() const { return m_suchbereich->sucheOffen(); }
+    void setSucheOffen(bool offen) { m_suchbereich->setSucheOffen(offen); }
+    const std::optional<QString>& Suchhinweis() const { return m_suchbereich->Suchhinweis(); }
+    QString suchhinweisText() const { return m_suchbereich->suchhinweisText(); }
+    Liste<TrefferViewModel>& Treffer() const { return m_suchbereich->Treffer(); }
+    Objektliste* trefferListe() const { return m_suchbereich->trefferListe(); }
+    TrefferViewModel* AusgewaehlterTreffer() const { return m_suchbereich->AusgewaehlterTreffer(); }
+    void SetAusgewaehlterTreffer(TrefferViewModel* treffer) {
+        m_suchbereich->SetAusgewaehlterTreffer(treffer);
     }
-    const std::optional<Kern::Bibliothek::BibliotheksArtikel>& Artikel() const { return m_artikel; }
-    ArtikelZeile* artikelZeile() const { return m_artikelZeile; }
+    QObject* ausgewaehlterTrefferObjekt() const { return m_suchbereich->ausgewaehlterTrefferObjekt(); }
+    void setAusgewaehlterTrefferObjekt(QObject* treffer) {
+        m_suchbereich->setAusgewaehlterTrefferObjekt(treffer);
+    }
+    const std::optional<Kern::Bibliothek::BibliotheksArtikel>& Artikel() const {
+        return m_suchbereich->Artikel();
+    }
+    ArtikelZeile* artikelZeile() const { return m_suchbereich->artikelZeile(); }
 
     /// Moves the selection in the hit list by the step, kept within the list.
-    Q_INVOKABLE void trefferWechseln(int schritt);
+    Q_INVOKABLE void trefferWechseln(int schritt) { m_suchbereich->trefferWechseln(schritt); }
     /// Empties the search text and closes the hit list.
-    Q_INVOKABLE void sucheSchliessen();
+    Q_INVOKABLE void sucheSchliessen() { m_suchbereich->sucheSchliessen(); }
     /// Takes the given hit, else the selected one, else the first into the prescription. Without a given
     /// hit while the search of the current text has not shown its hits yet, that search runs at once and
     /// its first hit is taken when it comes.
-    void TrefferUebernehmen(TrefferViewModel* treffer);
+    void TrefferUebernehmen(TrefferViewModel* treffer) { m_suchbereich->TrefferUebernehmen(treffer); }
 
-    Liste<PositionViewModel>& Positionen() const { return *m_positionen; }
-    Objektliste* positionenListe() const { return m_positionen; }
-    bool keinePositionen() const { return m_positionen->anzahl() == 0; }
+    Liste<PositionViewModel>& Positionen() const { return m_zeilen->Positionen(); }
+    Objektliste* positionenListe() const { return m_zeilen->positionenListe(); }
+    bool keinePositionen() const { return m_zeilen->keinePositionen(); }
     /// The model lines, one per editable line, in list order.
-    std::vector<Kern::Modell::Position> AktuellePositionen() const;
+    std::vector<Kern::Modell::Position> AktuellePositionen() const { return m_zeilen->AktuellePositionen(); }
     /// Rebuilds every editable line from the model lines.
-    void PositionenSetzen(const std::vector<Kern::Modell::Position>& positionen);
+    void PositionenSetzen(const std::vector<Kern::Modell::Position>& positionen) {
+        m_zeilen->PositionenSetzen(positionen);
+    }
     /// Applies an editing result: formula references, lines, hints, changed flag.
-    void Anwenden(const Kern::Dokumente::Bearbeitung& bearbeitung);
-    void Entfernen(PositionViewModel* position);
-    std::optional<std::string> Summe() const;
-    QString summeText() const { return QString::fromStdString(Summe().value_or(std::string())); }
-    const std::optional<Velmora::Core::Dezimal>& AnzahlTagesdosen() const { return m_anzahlTagesdosen; }
-    void SetAnzahlTagesdosen(const std::optional<Velmora::Core::Dezimal>& anzahl);
-    QVariant anzahlTagesdosenWert() const;
-    void setAnzahlTagesdosenWert(const QVariant& wert);
-    std::optional<std::string> Gesamt() const;
-    QString gesamtText() const { return QString::fromStdString(Gesamt().value_or(std::string())); }
-    const QStringList& hinweise() const { return m_hinweise; }
-    void HinweiseZeigen(const std::vector<std::string>& texte);
-    void HinweiseSchliessen();
+    void Anwenden(const Kern::Dokumente::Bearbeitung& bearbeitung) { m_zeilen->Anwenden(bearbeitung); }
+    void Entfernen(PositionViewModel* position) { m_zeilen->Entfernen(position); }
+    std::optional<std::string> Summe() const { return m_zeilen->Summe(); }
+    QString summeText() const { return m_zeilen->summeText(); }
+    const std::optional<Velmora::Core::Dezimal>& AnzahlTagesdosen() const {
+        return m_zeilen->AnzahlTagesdosen();
+    }
+    void SetAnzahlTagesdosen(const std::optional<Velmora::Core::Dezimal>& anzahl) {
+        m_zeilen->SetAnzahlTagesdosen(anzahl);
+    }
+    QVariant anzahlTagesdosenWert() const { return m_zeilen->anzahlTagesdosenWert(); }
+    void setAnzahlTagesdosenWert(const QVariant& wert) { m_zeilen->setAnzahlTagesdosenWert(wert); }
+    std::optional<std::string> Gesamt() const { return m_zeilen->Gesamt(); }
+    QString gesamtText() const { return m_zeilen->gesamtText(); }
+    const QStringList& hinweise() const { return m_zeilen->hinweise(); }
+    void HinweiseZeigen(const std::vector<std::string>& texte) { m_zeilen->HinweiseZeigen(texte); }
+    void HinweiseSchliessen() { m_zeilen->HinweiseSchliessen(); }
 
     // ---- templates, favourites, text blocks and practitioners ----
 
-    Liste<VorlageViewModel>& Fruehere() const { return *m_fruehere; }
-    Objektliste* fruehereListe() const { return m_fruehere; }
-    bool keineFrueheren() const { return m_fruehere->anzahl() == 0; }
-    Liste<VorlageViewModel>& Favoriten() const { return *m_favoriten; }
-    Objektliste* favoritenListe() const { return m_favoriten; }
-    bool keineFavoriten() const { return m_favoriten->anzahl() == 0; }
-    Liste<TextbausteinZeile>& Textbausteine() const { return *m_textbausteine; }
-    Objektliste* textbausteineListe() const { return m_textbausteine; }
+    Liste<VorlageViewModel>& Fruehere() const { return m_vorlagen->Fruehere(); }
+    Objektliste* fruehereListe() const { return m_vorlagen->fruehereListe(); }
+    bool keineFrueheren() const { return m_vorlagen->keineFrueheren(); }
+    Liste<VorlageViewModel>& Favoriten() const { return m_vorlagen->Favoriten(); }
+    Objektliste* favoritenListe() const { return m_vorlagen->favoritenListe(); }
+    bool keineFavoriten() const { return m_vorlagen->keineFavoriten(); }
+    Liste<TextbausteinZeile>& Textbausteine() const { return m_vorlagen->Textbausteine(); }
+    Objektliste* textbausteineListe() const { return m_vorlagen->textbausteineListe(); }
 
     /// Takes a card's content over, adding to the lines already there.
-    void Uebernehmen(const Kern::Modell::Rezept& rezept);
-    void Uebernehmen(const Kern::Modell::Favorit& favorit);
+    void Uebernehmen(const Kern::Modell::Rezept& rezept) { m_vorlagen->Uebernehmen(rezept); }
+    void Uebernehmen(const Kern::Modell::Favorit& favorit) { m_vorlagen->Uebernehmen(favorit); }
     /// Applies the template handed to the constructor; the loading run calls it once.
-    QFuture<void> VorlageAnwenden(const Kern::Modell::Rezept& vorlage);
-    void TextbausteinEinfuegen(const std::optional<Kern::Modell::Textbaustein>& baustein);
-    QFuture<void> AlsTextbausteinMerken();
-    QFuture<void> AlsFavoritSpeichern();
+    QFuture<void> VorlageAnwenden(const Kern::Modell::Rezept& vorlage) {
+        return m_vorlagen->VorlageAnwenden(vorlage);
+    }
+    void TextbausteinEinfuegen(const std::optional<Kern::Modell::Textbaustein>& baustein) {
+        m_vorlagen->TextbausteinEinfuegen(baustein);
+    }
+    QFuture<void> AlsTextbausteinMerken() { return m_vorlagen->AlsTextbausteinMerken(); }
+    QFuture<void> AlsFavoritSpeichern() { return m_vorlagen->AlsFavoritSpeichern(); }
     /// Opens the practitioner dialog; the stored practitioner, or none when nothing was stored.
     QFuture<std::optional<Kern::Modell::Behandler>>
-    BehandlerDialog(const std::optional<Kern::Modell::Behandler>& behandler);
+    BehandlerDialog(const std::optional<Kern::Modell::Behandler>& behandler) {
+        return m_behandlerwahl->BehandlerDialog(behandler);
+    }
     /// Opens a print or send dialog; when it ends with true, the window closes through the close action.
     QFuture<void> MitDialog(DialogViewModel* dialog);
-    QFuture<void> BehandlerAnlegen();
-    QFuture<void> BehandlerBearbeiten();
+    QFuture<void> BehandlerAnlegen() { return m_behandlerwahl->BehandlerAnlegen(); }
+    QFuture<void> BehandlerBearbeiten() { return m_behandlerwahl->BehandlerBearbeiten(); }
 
     Befehl* ErneutVersuchenCommand();
     Befehl* TrefferUebernehmenCommand();
@@ -394,45 +435,21 @@ protected:
     bool event(QEvent* ereignis) override;
 
 private:
-    struct Abo;
-
     // Loading.
     void ladenNachDemErstenBild(std::shared_ptr<QPromise<void>> versprechen);
-    QFuture<void> BibliothekVerbinden();
     void DatenbankteilBeenden();
     void PraxisdatenAnwenden(const Kern::Dokumente::Editordaten& daten);
-    void BehandlerWaehlen();
-    /// The practitioner rows: the practice's, and a stored prescription's deleted one after them.
-    void BehandlerZeigen(const std::vector<Kern::Modell::Behandler>& liste);
     void VorhandenesOeffnen(const std::optional<Kern::Modell::Rezept>& gespeichert);
     void FormOhneUmrechnungSetzen(Kern::Modell::Darreichungsform form);
     void LadenAbschliessen(std::shared_ptr<QPromise<void>> versprechen);
 
-    // The library and the database as far as this editor reached them.
-    std::shared_ptr<Kern::Bibliothek::IBibliothek> Bibliothek() const;
-    bool BibliothekFehlt() const { return m_bibliotheksfehler.has_value(); }
-
-    // Search.
-    void SucheStarten();
-    void TrefferZeigen(std::vector<Kern::Bibliothek::BibliotheksTreffer> treffer, const QString& text);
-    void SetArtikel(std::optional<Kern::Bibliothek::BibliotheksArtikel> artikel);
-    void SetSuchhinweis(std::optional<QString> hinweis);
+    /// Takes the hit the search panel decided on into the prescription.
+    void TrefferEinfuegen(TrefferViewModel* treffer);
+    /// Every change notice of the panels is this object's notice of the same name.
+    void meldungenWeiterleiten();
 
     // Lines.
-    void PositionGeaendert();
     void OnDarreichungsformChanged(Kern::Modell::Darreichungsform form);
-
-    // Templates. `alsKopie` takes the lines as they stand, for a new prescription after an old one.
-    void VorlageUebernehmen(const std::vector<Kern::Modell::Position>& positionen,
-                            const std::vector<Kern::Modell::RezepturVerweis>& rezepturen,
-                            Kern::Modell::Darreichungsform form,
-                            const std::optional<std::string>& einnahmehinweis,
-                            std::optional<std::int32_t> tagesdosen, bool alsKopie = false);
-    /// Matches the lines of an old free text with the library, on the thread pool.
-    QFuture<Kern::Dokumente::Abgleich> Abgleichen(const std::string& text);
-    QFuture<void> TextUebernehmen(const std::string& text, const std::optional<std::string>& einnahmehinweis);
-    void EinnahmehinweisErgaenzen(const std::optional<std::string>& hinweis);
-    void Speicherfehler(const QString& titel, const QString& was, std::exception_ptr fehler);
 
     /// Shows the messages one after another, each once the one before is closed, and then goes on.
     void NacheinanderMelden(std::vector<std::pair<QString, QString>> meldungen, std::function<void()> weiter);
@@ -448,10 +465,8 @@ private:
     void SetLaedt(bool laedt);
     void SetGeaendert(bool geaendert);
     void SetDatenbankmeldung(std::optional<QString> meldung);
-    void SetBibliotheksmeldung(std::optional<QString> meldung);
     void SetAlttext(std::optional<QString> text);
     void FlagsMelden();
-    Befehl::Fehlerziel Fehlerziel();
     /// The asynchronous command kept in `befehl`, made on first use.
     Befehl* Asynchron(Befehl*& befehl, QFuture<void> (RezeptViewModel::*aktion)());
 
@@ -462,7 +477,6 @@ private:
     std::function<void()> m_schliessen;
     Kern::Modell::PraxisEinstellungen m_einstellungen;
     Kern::Modell::Rezept m_rezept;
-    std::vector<Kern::Modell::RezepturVerweis> m_rezepturen;
     std::optional<Kern::Modell::Rezept> m_vorlage;
     bool m_antwortErwartet;
     bool m_laedt = true;
@@ -476,42 +490,18 @@ private:
     bool m_schliessenWartet = false;
     /// The database the last loading run reached; none without one.
     std::shared_ptr<Kern::Datenbank::Datenbank> m_datenbank;
-    /// Why the library did not start; none while it starts or once it has.
-    std::optional<QString> m_bibliotheksfehler;
-    std::shared_ptr<Abo> m_abo;
 
-    Liste<BehandlerZeile>* m_behandler;
-    std::optional<Kern::Modell::Behandler> m_ausgewaehlterBehandler;
-    /// The stored prescription's practitioner when the practice has deleted it since.
-    std::optional<Kern::Modell::Behandler> m_geloeschterBehandler;
     Kern::Modell::Darreichungsform m_darreichungsform = Kern::Modell::Darreichungsform::Granulat;
     std::optional<QString> m_datenbankmeldung;
-    std::optional<QString> m_bibliotheksmeldung;
     std::optional<QString> m_alttext;
     QString m_einnahmehinweis;
     QString m_zubereitungshinweis;
 
-    QString m_suchtext;
-    bool m_sucheOffen = false;
-    std::optional<QString> m_suchhinweis;
-    Liste<TrefferViewModel>* m_treffer;
-    TrefferViewModel* m_ausgewaehlterTreffer = nullptr;
-    std::optional<Kern::Bibliothek::BibliotheksArtikel> m_artikel;
-    ArtikelZeile* m_artikelZeile = nullptr;
-    /// The running search's own stop; a newer text stops it.
-    std::shared_ptr<std::stop_source> m_suche;
-    /// The hits on show are those of the current text.
-    bool m_trefferZumText = false;
-    /// A hit was asked for before the current text's search came back; its first hit is taken then.
-    bool m_nachSucheUebernehmen = false;
-    QTimer* m_suchpause;
-
-    Liste<PositionViewModel>* m_positionen;
-    std::optional<Velmora::Core::Dezimal> m_anzahlTagesdosen;
-    QStringList m_hinweise;
-    Liste<VorlageViewModel>* m_fruehere;
-    Liste<VorlageViewModel>* m_favoriten;
-    Liste<TextbausteinZeile>* m_textbausteine;
+    Rezeptsuche* m_suchbereich;
+    Rezeptzeilen* m_zeilen;
+    Rezeptvorlagen* m_vorlagen;
+    Bibliotheksanschluss* m_anschluss;
+    Behandlerwahl* m_behandlerwahl;
 
     Befehl* m_erneutVersuchenCommand = nullptr;
     Befehl* m_trefferUebernehmenCommand = nullptr;
