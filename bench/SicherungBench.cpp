@@ -234,6 +234,15 @@ void BlankZurueckspielen(const Umgebung& u, Zeiten& zeiten) {
     });
 }
 
+// What both restore benchmarks start from: a fresh backup of the collections as they are, and the bare
+// side's files of the same documents.
+fs::path ArchivUndBlankdateien(const Umgebung& u) {
+    auto archiv = Archivpfad(u);
+    Datensicherung::Sichern(*u.db, archiv, std::nullopt, std::nullopt, {});
+    BlankLesen(u);
+    return archiv;
+}
+
 // "Sichern" beside the bare read of the same documents, in turns within one run.
 void SichernGegenBlankLesen(benchmark::State& state) {
     auto* u = Umgebung::Holen();
@@ -283,9 +292,7 @@ void ZurueckspielenGegenGleicheArbeit(benchmark::State& state) {
     auto* u = Umgebung::Holen();
     if (u == nullptr)
         return state.SkipWithError("ORDAVIN_TEST_MONGO_URI is not set");
-    const auto archiv = Archivpfad(*u);
-    Datensicherung::Sichern(*u->db, archiv, std::nullopt, std::nullopt, {});
-    BlankLesen(*u);
+    const auto archiv = ArchivUndBlankdateien(*u);
     Zeiten zeiten;
     for (auto _ : state)
         SideBySide::Round(
@@ -303,9 +310,7 @@ void ZurueckspielenGegenBlankEinfuegen(benchmark::State& state) {
     auto* u = Umgebung::Holen();
     if (u == nullptr)
         return state.SkipWithError("ORDAVIN_TEST_MONGO_URI is not set");
-    const auto archiv = Archivpfad(*u);
-    Datensicherung::Sichern(*u->db, archiv, std::nullopt, std::nullopt, {});
-    BlankLesen(*u);
+    const auto archiv = ArchivUndBlankdateien(*u);
     for (auto _ : state)
         SideBySide::Round(
             state,
