@@ -34,9 +34,15 @@ std::optional<T> Meta(const SqliteConnection& verbindung, std::string_view schlu
     return ContractsJsonContext::Read(typ, *abfrage.Text(0));
 }
 
-/// The record of a row's JSON; JSON null is an empty entry.
+/// The record of a row's JSON; JSON null is an empty entry. An entry whose JSON does not read is damaged
+/// like a page SQLite cannot read; the parser's own words stay inside for the log.
 template <typename T> T Eintrag(const std::optional<std::string>& json, JsonDocumentType<T> typ) {
-    auto wert = ContractsJsonContext::Read(typ, json.value_or("null"));
+    std::optional<T> wert;
+    try {
+        wert = ContractsJsonContext::Read(typ, json.value_or("null"));
+    } catch (const Contracts::ContractsJsonError&) {
+        throw RegalException(RegalException::Beschaedigt, std::current_exception());
+    }
     if (!wert)
         throw RegalException(RegalException::LeererEintrag);
     return std::move(*wert);

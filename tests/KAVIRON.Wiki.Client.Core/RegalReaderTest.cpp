@@ -226,6 +226,8 @@ TEST_F(RegalReaderFiles, NullRowsAreEmptyEntriesAndLaterQueriesKeepTheReaderUsab
     EXPECT_EQ(message([&] { reader->Buecher(); }), "Ein Eintrag der Regalausgabe ist leer.");
     EXPECT_EQ(message([&] { reader->Artikel(1002); }), "Ein Eintrag der Regalausgabe ist leer.");
     EXPECT_EQ(message([&] { reader->VerweisNamen(); }), "Ein Eintrag der Regalausgabe ist leer.");
+    // An entry whose JSON does not read is damaged: the user reads that, not the parser's English.
+    EXPECT_EQ(message([&] { reader->Artikel(1003); }), "Die Regalausgabe ist beschädigt oder unvollständig.");
     // SQLite's own error of malformed JSON passes unchanged, and the reader goes on.
     EXPECT_THROW(reader->ArtikelKoepfe(), Velmora::Search::SqliteError);
     EXPECT_TRUE(reader->Artikel(1001));
