@@ -15,32 +15,34 @@ struct Ansichtszustand {
     using Seite = ViewModels::EinrichtungViewModel;
     using Dialog = ViewModels::DatenbankrechnerViewModel;
 
-    static void Schluessel(Seite& vm, std::optional<Seite::Stand> stand) { vm.setSchluesselstand(stand); }
+    static void Schluessel(Seite& vm, std::optional<Seite::Stand> stand) {
+        vm.weitere()->setSchluesselstand(stand);
+    }
     static void Verbunden(Seite& vm, bool verbunden) { vm.setIstVerbunden(verbunden); }
     static void Code(Seite& vm, bool ok, std::optional<QString> meldung) {
-        vm.setCodeOk(ok);
-        vm.setCodeMeldung(std::move(meldung));
+        vm.codeuebernahme()->setCodeOk(ok);
+        vm.codeuebernahme()->setCodeMeldung(std::move(meldung));
     }
     static void Pruefung(Seite& vm, bool laeuft, bool ok, std::optional<QString> ergebnis) {
-        vm.setPrueft(laeuft);
-        vm.setPruefungOk(ok);
-        vm.setPruefergebnis(std::move(ergebnis));
+        vm.zugang()->setPrueft(laeuft);
+        vm.zugang()->setPruefungOk(ok);
+        vm.zugang()->setPruefergebnis(std::move(ergebnis));
     }
     static void CodeHinweis(Seite& vm, std::optional<QString> hinweis) {
-        vm.setCodeHinweis(std::move(hinweis));
+        vm.weitere()->setCodeHinweis(std::move(hinweis));
     }
     /// The last nightly backup: none loaded, loaded without one, or the one given.
     static void LetzteSicherung(Seite& vm, bool geladen,
                                 std::optional<Kern::Sicherung::Sicherungsstand> stand, const QString& text) {
-        vm.setSicherungGeladen(geladen);
-        vm.setLetzteSicherung(std::move(stand));
-        vm.setSicherungText(text);
-        emit vm.sicherungFehltChanged();
+        vm.sicherung()->setSicherungGeladen(geladen);
+        vm.sicherung()->setLetzteSicherung(std::move(stand));
+        vm.sicherung()->setSicherungText(text);
+        emit vm.sicherung()->sicherungFehltChanged();
     }
     static void Sichern(Seite& vm, bool laeuft, bool ok, std::optional<QString> meldung) {
-        vm.setSichertGerade(laeuft);
-        vm.setSicherungMeldungOk(ok);
-        vm.setSicherungMeldung(std::move(meldung));
+        vm.sicherung()->setSichertGerade(laeuft);
+        vm.sicherung()->setSicherungMeldungOk(ok);
+        vm.sicherung()->setSicherungMeldung(std::move(meldung));
     }
     static void Ergebnis(Seite& vm, std::optional<QString> fehler, std::optional<QString> erfolg) {
         vm.setFehler(std::move(fehler));

@@ -1,13 +1,17 @@
 #pragma once
 
 #include "Befehl.h"
+#include "Codeuebernahme.h"
+#include "Datenbankzugang.h"
 #include "EinrichtungscodeViewModel.h"
+#include "GdtSchnittstelle.h"
 #include "ISeite.h"
+#include "Sicherungsbereich.h"
 #include "ViewModel.h"
+#include "WeitereArbeitsplaetze.h"
 
 #include <Ordavin.Kern/Datenbank/Verbindungsangaben.h>
 #include <Ordavin.Kern/Einstellungen/ArbeitsplatzEinstellungen.h>
-#include <Ordavin.Kern/Gdt/GdtZeichensatz.h>
 #include <Ordavin.Kern/Sicherheit/PraxisschluesselAbgleich.h>
 #include <Ordavin.Kern/Sicherung/Sicherungsstand.h>
 #include <QList>
@@ -31,26 +35,16 @@ struct Ansichtszustand;
 
 namespace Ordavin::ViewModels {
 
-/// One character set of GDT files as the settings offer it.
-struct ZeichensatzEintrag {
-    Q_GADGET
-    QML_VALUE_TYPE(zeichensatzEintrag)
-    Q_PROPERTY(int wert READ wert FINAL)
-    Q_PROPERTY(QString name MEMBER Name FINAL)
-
-public:
-    Kern::Gdt::GdtZeichensatz Wert = Kern::Gdt::GdtZeichensatz::Cp437;
-    QString Name;
-
-    int wert() const { return static_cast<int>(Wert); }
-    bool operator==(const ZeichensatzEintrag&) const = default;
-};
-
 /// The settings of this workstation: where the practice database runs and how to log in, the GDT
 /// exchange files and character set, and the workstation's name; the connection check, which also
 /// prepares the database; the setup code for further workstations and the one taken over from another;
 /// the practice key; the last nightly backup, a backup by hand and a restore. The same page serves the
 /// first setup before a GDT call, which shows only this workstation's part.
+///
+/// Each card's work lives in a panel of its own (`zugang`, `codeuebernahme`, `weitere`, `sicherung`,
+/// `gdt`); the page keeps the members the view binds and passes them on, and itself holds the form as a
+/// whole: loading it from the settings, saving it, and the database-machine dialog, which touches every
+/// card.
 class EinrichtungViewModel : public Ordavin::ViewModels::ViewModel, public ISeite {
     Q_OBJECT
     QML_ELEMENT
@@ -59,6 +53,12 @@ class EinrichtungViewModel : public Ordavin::ViewModels::ViewModel, public ISeit
     Q_PROPERTY(QString titel READ titel CONSTANT FINAL)
     Q_PROPERTY(QString untertitel READ untertitel CONSTANT FINAL)
     Q_PROPERTY(bool zeigtWeitere READ zeigtWeitere NOTIFY istVerbundenChanged FINAL)
+
+    Q_PROPERTY(Ordavin::ViewModels::Datenbankzugang* zugang READ zugang CONSTANT FINAL)
+    Q_PROPERTY(Ordavin::ViewModels::Codeuebernahme* codeuebernahme READ codeuebernahme CONSTANT FINAL)
+    Q_PROPERTY(Ordavin::ViewModels::WeitereArbeitsplaetze* weitere READ weitere CONSTANT FINAL)
+    Q_PROPERTY(Ordavin::ViewModels::Sicherungsbereich* sicherung READ sicherung CONSTANT FINAL)
+    Q_PROPERTY(Ordavin::ViewModels::GdtSchnittstelle* gdt READ gdt CONSTANT FINAL)
 
     Q_PROPERTY(QString server READ server WRITE setServer NOTIFY serverChanged FINAL)
     Q_PROPERTY(QVariant port READ port WRITE setPort NOTIFY portChanged FINAL)
@@ -141,135 +141,122 @@ public:
                          bool ersterStart, QObject* parent = nullptr);
 
     /// The four character sets offered, UTF-8 not among them.
-    static const QList<ZeichensatzEintrag>& Zeichensaetze();
-    /// None for a text that is missing or only white space, else the text trimmed.
-    static std::optional<std::string> Leer(const std::optional<QString>& text);
+    static const QList<ZeichensatzEintrag>& Zeichensaetze() { return GdtSchnittstelle::Zeichensaetze(); }
     /// A stored date and time ("yyyy-MM-dd", "HH:mm:ss") as "dd.MM.yyyy um HH:mm Uhr"; a text that
     /// reads as no time is shown as it stands.
-    static QString Anzeige(const std::string& datum, const std::string& uhrzeit);
+    static QString Anzeige(const std::string& datum, const std::string& uhrzeit) {
+        return Sicherungsbereich::Anzeige(datum, uhrzeit);
+    }
     /// The same for one text of date and time.
-    static QString Anzeige(const std::string& zeitpunkt);
+    static QString Anzeige(const std::string& zeitpunkt) { return Sicherungsbereich::Anzeige(zeitpunkt); }
+
+    Datenbankzugang* zugang() const { return m_zugang; }
+    Codeuebernahme* codeuebernahme() const { return m_codeuebernahme; }
+    WeitereArbeitsplaetze* weitere() const { return m_weitere; }
+    Sicherungsbereich* sicherung() const { return m_sicherung; }
+    GdtSchnittstelle* gdt() const { return m_gdt; }
 
     bool ersterStart() const { return m_ersterStart; }
     QString titel() const;
     QString untertitel() const;
     bool zeigtWeitere() const { return !m_ersterStart && m_istVerbunden; }
-
-    QString server() const { return m_server; }
-    void setServer(const QString& wert) {
-        if (setzen(m_server, wert, &EinrichtungViewModel::serverChanged))
-            PruefmarkeNachAenderung();
-    }
-    /// The number box's value; undefined for an empty box, which counts as 27017.
-    QVariant port() const;
-    void setPort(const QVariant& wert);
-    const std::optional<double>& Port() const { return m_port; }
-    void SetPort(std::optional<double> wert) {
-        if (setzen(m_port, wert, &EinrichtungViewModel::portChanged))
-            PruefmarkeNachAenderung();
-    }
-    QString benutzer() const { return m_benutzer; }
-    void setBenutzer(const QString& wert) {
-        if (setzen(m_benutzer, wert, &EinrichtungViewModel::benutzerChanged))
-            PruefmarkeNachAenderung();
-        emit kennwortHinweisChanged();
-    }
-    QString kennwort() const { return m_kennwort; }
-    void setKennwort(const QString& wert) {
-        if (setzen(m_kennwort, wert, &EinrichtungViewModel::kennwortChanged))
-            PruefmarkeNachAenderung();
-    }
-    QString datenbankname() const { return m_datenbankname; }
-    void setDatenbankname(const QString& wert) {
-        if (setzen(m_datenbankname, wert, &EinrichtungViewModel::datenbanknameChanged))
-            PruefmarkeNachAenderung();
-    }
-    bool kennwortGespeichert() const { return m_kennwortGespeichert; }
-    QString kennwortHinweis() const;
     bool istVerbunden() const { return m_istVerbunden; }
 
-    bool prueft() const { return m_prueft; }
-    bool pruefungOk() const { return m_pruefungOk; }
-    QString pruefergebnis() const { return m_pruefergebnis.value_or(QString()); }
-    const std::optional<QString>& Pruefergebnis() const { return m_pruefergebnis; }
-    bool hatPruefung() const { return m_pruefergebnis.has_value(); }
+    // ---- the database card ----
+    QString server() const { return m_zugang->server(); }
+    void setServer(const QString& wert) { m_zugang->setServer(wert); }
+    /// The number box's value; undefined for an empty box, which counts as 27017.
+    QVariant port() const { return m_zugang->port(); }
+    void setPort(const QVariant& wert) { m_zugang->setPort(wert); }
+    const std::optional<double>& Port() const { return m_zugang->Port(); }
+    void SetPort(std::optional<double> wert) { m_zugang->SetPort(wert); }
+    QString benutzer() const { return m_zugang->benutzer(); }
+    void setBenutzer(const QString& wert) { m_zugang->setBenutzer(wert); }
+    QString kennwort() const { return m_zugang->kennwort(); }
+    void setKennwort(const QString& wert) { m_zugang->setKennwort(wert); }
+    QString datenbankname() const { return m_zugang->datenbankname(); }
+    void setDatenbankname(const QString& wert) { m_zugang->setDatenbankname(wert); }
+    bool kennwortGespeichert() const { return m_zugang->kennwortGespeichert(); }
+    QString kennwortHinweis() const { return m_zugang->kennwortHinweis(); }
+    bool prueft() const { return m_zugang->prueft(); }
+    bool pruefungOk() const { return m_zugang->pruefungOk(); }
+    QString pruefergebnis() const { return m_zugang->pruefergebnis(); }
+    const std::optional<QString>& Pruefergebnis() const { return m_zugang->Pruefergebnis(); }
+    bool hatPruefung() const { return m_zugang->hatPruefung(); }
+    Befehl* pruefenCommand() const { return m_zugang->pruefenCommand(); }
+    /// The work environment can start the elevated run that makes this computer the database machine.
+    bool kannDatenbankrechner() const;
+    Befehl* datenbankrechnerStartenCommand() const { return m_datenbankrechnerBefehl; }
 
-    QString importdatei() const { return m_importdatei; }
-    void setImportdatei(const QString& wert) {
-        setzen(m_importdatei, wert, &EinrichtungViewModel::importdateiChanged);
+    // ---- taking over a setup code ----
+    QString codeEingabe() const { return m_codeuebernahme->codeEingabe(); }
+    void setCodeEingabe(const QString& wert) { m_codeuebernahme->setCodeEingabe(wert); }
+    bool codeOk() const { return m_codeuebernahme->codeOk(); }
+    QString codeMeldung() const { return m_codeuebernahme->codeMeldung(); }
+    bool hatCodeMeldung() const { return m_codeuebernahme->hatCodeMeldung(); }
+    Befehl* codeUebernehmenCommand() const { return m_codeuebernahme->codeUebernehmenCommand(); }
+    Befehl* codeAusDateiCommand() const { return m_codeuebernahme->codeAusDateiCommand(); }
+
+    // ---- the practice key and further workstations ----
+    EinrichtungscodeViewModel* code() const { return m_weitere->code(); }
+    QString codeHinweis() const { return m_weitere->codeHinweis(); }
+    bool hatCodeHinweis() const { return m_weitere->hatCodeHinweis(); }
+    /// The key state's number, undefined while none is known.
+    QVariant schluesselstand() const { return m_weitere->schluesselstand(); }
+    const std::optional<Stand>& Schluesselstand() const { return m_weitere->Schluesselstand(); }
+    bool schluesselProblem() const { return m_weitere->schluesselProblem(); }
+    QString schluesselTitel() const { return m_weitere->schluesselTitel(); }
+    Befehl* codeZeigenCommand() const { return m_weitere->codeZeigenCommand(); }
+    Befehl* codeKopierenCommand() const { return m_weitere->codeKopierenCommand(); }
+    Befehl* codeSpeichernCommand() const { return m_weitere->codeSpeichernCommand(); }
+    Befehl* schluesselNeuAnlegenCommand() const { return m_weitere->schluesselNeuAnlegenCommand(); }
+
+    // ---- backups ----
+    const std::optional<Kern::Sicherung::Sicherungsstand>& LetzteSicherung() const {
+        return m_sicherung->LetzteSicherung();
     }
-    QString exportdatei() const { return m_exportdatei; }
-    void setExportdatei(const QString& wert) {
-        setzen(m_exportdatei, wert, &EinrichtungViewModel::exportdateiChanged);
-    }
-    QVariantList zeichensaetze() const;
-    ZeichensatzEintrag zeichensatz() const { return m_zeichensatz; }
+    bool sicherungGeladen() const { return m_sicherung->sicherungGeladen(); }
+    bool sicherungOk() const { return m_sicherung->sicherungOk(); }
+    bool sicherungFehlgeschlagen() const { return m_sicherung->sicherungFehlgeschlagen(); }
+    bool sicherungFehlt() const { return m_sicherung->sicherungFehlt(); }
+    QString sicherungText() const { return m_sicherung->sicherungText(); }
+    QString sicherungMeldung() const { return m_sicherung->sicherungMeldung(); }
+    bool hatSicherungMeldung() const { return m_sicherung->hatSicherungMeldung(); }
+    bool sicherungMeldungOk() const { return m_sicherung->sicherungMeldungOk(); }
+    bool sichertGerade() const { return m_sicherung->sichertGerade(); }
+    Befehl* jetztSichernCommand() const { return m_sicherung->jetztSichernCommand(); }
+    Befehl* zurueckspielenCommand() const { return m_sicherung->zurueckspielenCommand(); }
+
+    // ---- the GDT card ----
+    QString importdatei() const { return m_gdt->importdatei(); }
+    void setImportdatei(const QString& wert) { m_gdt->setImportdatei(wert); }
+    QString exportdatei() const { return m_gdt->exportdatei(); }
+    void setExportdatei(const QString& wert) { m_gdt->setExportdatei(wert); }
+    QVariantList zeichensaetze() const { return m_gdt->zeichensaetze(); }
+    ZeichensatzEintrag zeichensatz() const { return m_gdt->zeichensatz(); }
     /// Only one of the four entries can be selected; anything else changes nothing.
-    void setZeichensatz(const ZeichensatzEintrag& wert);
-    bool importdateiLoeschen() const { return m_importdateiLoeschen; }
-    void setImportdateiLoeschen(bool wert) {
-        setzen(m_importdateiLoeschen, wert, &EinrichtungViewModel::importdateiLoeschenChanged);
-    }
-    QString gdtId() const { return m_gdtId; }
-    void setGdtId(const QString& wert) { setzen(m_gdtId, wert, &EinrichtungViewModel::gdtIdChanged); }
-    QString gdtHinweis() const { return m_gdtHinweis.value_or(QString()); }
-    bool hatGdtHinweis() const { return m_gdtHinweis.has_value(); }
+    void setZeichensatz(const ZeichensatzEintrag& wert) { m_gdt->setZeichensatz(wert); }
+    bool importdateiLoeschen() const { return m_gdt->importdateiLoeschen(); }
+    void setImportdateiLoeschen(bool wert) { m_gdt->setImportdateiLoeschen(wert); }
+    QString gdtId() const { return m_gdt->gdtId(); }
+    void setGdtId(const QString& wert) { m_gdt->setGdtId(wert); }
+    QString gdtHinweis() const { return m_gdt->gdtHinweis(); }
+    bool hatGdtHinweis() const { return m_gdt->hatGdtHinweis(); }
+    Befehl* importWaehlenCommand() const { return m_gdt->importWaehlenCommand(); }
+    Befehl* exportWaehlenCommand() const { return m_gdt->exportWaehlenCommand(); }
+
+    // ---- this workstation, and the page as a whole ----
     QString arbeitsplatzname() const { return m_arbeitsplatzname; }
     void setArbeitsplatzname(const QString& wert) {
         setzen(m_arbeitsplatzname, wert, &EinrichtungViewModel::arbeitsplatznameChanged);
     }
     QString arbeitsplatzVorschlag() const { return m_arbeitsplatzVorschlag; }
-
     QString fehler() const { return m_fehler.value_or(QString()); }
     bool hatFehler() const { return m_fehler.has_value(); }
     QString erfolg() const { return m_erfolg.value_or(QString()); }
     bool hatErfolg() const { return m_erfolg.has_value(); }
-
-    QString codeEingabe() const { return m_codeEingabe; }
-    void setCodeEingabe(const QString& wert) {
-        setzen(m_codeEingabe, wert, &EinrichtungViewModel::codeEingabeChanged);
-    }
-    bool codeOk() const { return m_codeOk; }
-    QString codeMeldung() const { return m_codeMeldung.value_or(QString()); }
-    bool hatCodeMeldung() const { return m_codeMeldung.has_value(); }
-    EinrichtungscodeViewModel* code() const { return m_code; }
-    QString codeHinweis() const { return m_codeHinweis.value_or(QString()); }
-    bool hatCodeHinweis() const { return m_codeHinweis.has_value(); }
-    /// The key state's number, undefined while none is known.
-    QVariant schluesselstand() const;
-    const std::optional<Stand>& Schluesselstand() const { return m_schluesselstand; }
-    bool schluesselProblem() const;
-    QString schluesselTitel() const;
-
-    const std::optional<Kern::Sicherung::Sicherungsstand>& LetzteSicherung() const {
-        return m_letzteSicherung;
-    }
-    bool sicherungGeladen() const { return m_sicherungGeladen; }
-    bool sicherungOk() const { return m_letzteSicherung && m_letzteSicherung->Ok; }
-    bool sicherungFehlgeschlagen() const { return m_letzteSicherung && !m_letzteSicherung->Ok; }
-    bool sicherungFehlt() const { return m_sicherungGeladen && !m_letzteSicherung; }
-    QString sicherungText() const { return m_sicherungText; }
-    QString sicherungMeldung() const { return m_sicherungMeldung.value_or(QString()); }
-    bool hatSicherungMeldung() const { return m_sicherungMeldung.has_value(); }
-    bool sicherungMeldungOk() const { return m_sicherungMeldungOk; }
-    bool sichertGerade() const { return m_sichertGerade; }
-
-    /// The work environment can start the elevated run that makes this computer the database machine.
-    bool kannDatenbankrechner() const;
-    Befehl* datenbankrechnerStartenCommand() const { return m_datenbankrechnerBefehl; }
-    Befehl* pruefenCommand() const { return m_pruefenBefehl; }
-    Befehl* importWaehlenCommand() const { return m_importWaehlenBefehl; }
-    Befehl* exportWaehlenCommand() const { return m_exportWaehlenBefehl; }
     Befehl* speichernCommand() const { return m_speichernBefehl; }
     Befehl* abbrechenCommand() const { return m_abbrechenBefehl; }
-    Befehl* codeUebernehmenCommand() const { return m_codeUebernehmenBefehl; }
-    Befehl* codeAusDateiCommand() const { return m_codeAusDateiBefehl; }
-    Befehl* codeZeigenCommand() const { return m_codeZeigenBefehl; }
-    Befehl* codeKopierenCommand() const { return m_codeKopierenBefehl; }
-    Befehl* codeSpeichernCommand() const { return m_codeSpeichernBefehl; }
-    Befehl* schluesselNeuAnlegenCommand() const { return m_schluesselNeuAnlegenBefehl; }
-    Befehl* jetztSichernCommand() const { return m_jetztSichernBefehl; }
-    Befehl* zurueckspielenCommand() const { return m_zurueckspielenBefehl; }
 
     /// Loads the key state, then the backup state. The window does not wait for it; whatever fails is
     /// dropped at its end, and the page keeps what it showed.
@@ -280,35 +267,23 @@ public:
     void DatenbankFelderLaden();
     /// The connection data of the form for a check; none, with the reason in the check's result, while
     /// no server is entered.
-    std::optional<Kern::Datenbank::Verbindungsangaben> Angaben();
-    /// Checks the connection of the form and prepares the database; saves nothing.
-    QFuture<void> Pruefen();
-    QFuture<void> ImportWaehlen();
-    QFuture<void> ExportWaehlen();
+    std::optional<Kern::Datenbank::Verbindungsangaben> Angaben() { return m_zugang->Angaben(); }
     /// Writes the form into the workstation settings. A user without a password is never stored; access
     /// data whose check has just failed are stored only after the user confirms.
     void Speichern();
     /// Why the form's access cannot be used: a user without a password (typed or stored here).
-    std::optional<QString> Zugangsfehler() const;
-    /// Fills the form from the pasted setup code and checks the connection.
-    QFuture<void> CodeUebernehmen();
-    QFuture<void> CodeAusDatei();
-    /// Shows the setup code for further workstations, making the practice key when the practice has none.
-    QFuture<void> CodeZeigen();
-    QFuture<void> SchluesselNeuAnlegen();
-    /// Fails when the state cannot be read; the caller decides what that means.
-    QFuture<void> SchluesselstandLaden();
-    QFuture<void> SicherungsstandLaden();
-    /// Finishes or undoes a restore that a killed program left halfway, and says so in `SicherungMeldung`.
-    QFuture<void> UnterbrochenesZurueckspielenBeenden();
-    QFuture<void> JetztSichern();
-    QFuture<void> Zurueckspielen();
+    std::optional<QString> Zugangsfehler() const { return m_zugang->Zugangsfehler(); }
+    QFuture<void> SicherungsstandLaden() { return m_sicherung->SicherungsstandLaden(); }
+    QFuture<void> JetztSichern() { return m_sicherung->JetztSichern(); }
+    QFuture<void> Zurueckspielen() { return m_sicherung->Zurueckspielen(); }
     /// Opens the database-machine dialog; after a finished run the page shows the new access as
     /// connected and reloads the key and backup state.
     QFuture<void> DatenbankrechnerStarten();
 
     /// The practice key taken over from a setup code, until the next save.
-    const std::optional<std::string>& UebernommenerSchluessel() const { return m_uebernommenerSchluessel; }
+    const std::optional<std::string>& UebernommenerSchluessel() const {
+        return m_codeuebernahme->UebernommenerSchluessel();
+    }
 
 signals:
     void gespeichert();
@@ -350,17 +325,9 @@ private:
     // The view tests bring it into states that only the database or a long run would reach.
     friend struct Ordavin::Tests::Ansichtszustand;
 
-    void setKennwortGespeichert(bool wert) {
-        setzen(m_kennwortGespeichert, wert, &EinrichtungViewModel::kennwortGespeichertChanged);
-        emit kennwortHinweisChanged();
-    }
+    void meldungenWeiterleiten();
     void setIstVerbunden(bool wert) {
         setzen(m_istVerbunden, wert, &EinrichtungViewModel::istVerbundenChanged);
-    }
-    void setPrueft(bool wert) { setzen(m_prueft, wert, &EinrichtungViewModel::prueftChanged); }
-    void setPruefungOk(bool wert) { setzen(m_pruefungOk, wert, &EinrichtungViewModel::pruefungOkChanged); }
-    void setPruefergebnis(const std::optional<QString>& wert) {
-        setzen(m_pruefergebnis, wert, &EinrichtungViewModel::pruefergebnisChanged);
     }
     void setFehler(const std::optional<QString>& wert) {
         setzen(m_fehler, wert, &EinrichtungViewModel::fehlerChanged);
@@ -368,60 +335,12 @@ private:
     void setErfolg(const std::optional<QString>& wert) {
         setzen(m_erfolg, wert, &EinrichtungViewModel::erfolgChanged);
     }
-    void setCodeOk(bool wert) { setzen(m_codeOk, wert, &EinrichtungViewModel::codeOkChanged); }
-    void setCodeMeldung(const std::optional<QString>& wert) {
-        setzen(m_codeMeldung, wert, &EinrichtungViewModel::codeMeldungChanged);
-    }
-    void setCodeHinweis(const std::optional<QString>& wert) {
-        setzen(m_codeHinweis, wert, &EinrichtungViewModel::codeHinweisChanged);
-    }
-    void setSchluesselstand(const std::optional<Stand>& wert) {
-        setzen(m_schluesselstand, wert, &EinrichtungViewModel::schluesselstandChanged);
-    }
-    void setLetzteSicherung(const std::optional<Kern::Sicherung::Sicherungsstand>& wert) {
-        setzen(m_letzteSicherung, wert, &EinrichtungViewModel::letzteSicherungChanged,
-               &EinrichtungViewModel::sicherungFehltChanged);
-    }
-    void setSicherungGeladen(bool wert) {
-        setzen(m_sicherungGeladen, wert, &EinrichtungViewModel::sicherungGeladenChanged);
-    }
-    void setSicherungText(const QString& wert) {
-        setzen(m_sicherungText, wert, &EinrichtungViewModel::sicherungTextChanged);
-    }
-    void setSicherungMeldung(const std::optional<QString>& wert) {
-        setzen(m_sicherungMeldung, wert, &EinrichtungViewModel::sicherungMeldungChanged);
-    }
-    void setSicherungMeldungOk(bool wert) {
-        setzen(m_sicherungMeldungOk, wert, &EinrichtungViewModel::sicherungMeldungOkChanged);
-    }
-    void setSichertGerade(bool wert) {
-        setzen(m_sichertGerade, wert, &EinrichtungViewModel::sichertGeradeChanged);
-    }
 
     /// Fills the form from the settings; saving later writes only what the form changes against them.
     void FormularLaden(const Kern::Einstellungen::ArbeitsplatzEinstellungen& einstellungen);
     /// The settings `basis` with what the form holds.
     Kern::Einstellungen::ArbeitsplatzEinstellungen
     FormularUeber(const Kern::Einstellungen::ArbeitsplatzEinstellungen& basis) const;
-    void DatenbankFelderSetzen(const std::optional<Kern::Einstellungen::DatenbankZugang>& zugang);
-    void GdtVomVorgaengerUebernehmen();
-    QFuture<void> Waehlen(const QString& titel, const QString& feld, const QString& vorgabe,
-                          void (EinrichtungViewModel::*setzer)(const QString&));
-    /// The workstation's name for the manifest of a backup.
-    std::string Rechnername() const;
-    /// The stored access's password opened here, none when none is stored or it does not open.
-    std::optional<std::string> GespeichertesKennwort() const;
-    /// The form's connection data, without a word when they are incomplete.
-    std::optional<Kern::Datenbank::Verbindungsangaben> Formularangaben() const;
-    /// The connection data as the form holds them now, complete or not: what a check's mark stands for.
-    Kern::Datenbank::Verbindungsangaben Felder() const;
-    /// Shows a check's red or green mark, which stands for the connection data in the form now.
-    void Pruefmarke(bool ok, const QString& text);
-    /// A connection field changed: a mark that stands for other data goes, and with it the check that
-    /// saving would ask about. A running check finds out itself when it ends.
-    void PruefmarkeNachAenderung();
-    /// Takes the mark away, and the check that saving would ask about with it.
-    void PruefmarkeWeg();
     void SpeichernOhneFrage(bool ungeprueft);
 
     std::shared_ptr<Arbeitsumgebung> m_umgebung;
@@ -430,60 +349,21 @@ private:
     /// The settings the form was filled from.
     Kern::Einstellungen::ArbeitsplatzEinstellungen m_basis;
 
-    QString m_server;
-    std::optional<double> m_port;
-    QString m_benutzer;
-    QString m_kennwort;
-    QString m_datenbankname;
-    bool m_kennwortGespeichert = false;
+    Datenbankzugang* m_zugang;
+    Codeuebernahme* m_codeuebernahme;
+    WeitereArbeitsplaetze* m_weitere;
+    Sicherungsbereich* m_sicherung;
+    GdtSchnittstelle* m_gdt;
+
     bool m_istVerbunden = false;
-    bool m_prueft = false;
-    bool m_pruefungOk = false;
-    /// The access data of the last finished check, whose result `m_pruefungOk` holds; none once the form
-    /// holds other data.
-    std::optional<Kern::Datenbank::Verbindungsangaben> m_geprueft;
-    /// The connection data that the shown mark stands for.
-    std::optional<Kern::Datenbank::Verbindungsangaben> m_markeFuer;
-    std::optional<QString> m_pruefergebnis;
-    QString m_importdatei;
-    QString m_exportdatei;
-    ZeichensatzEintrag m_zeichensatz;
-    bool m_importdateiLoeschen = true;
-    QString m_gdtId;
-    std::optional<QString> m_gdtHinweis;
     QString m_arbeitsplatzname;
     QString m_arbeitsplatzVorschlag;
     std::optional<QString> m_fehler;
     std::optional<QString> m_erfolg;
-    std::optional<std::string> m_uebernommenerSchluessel;
-
-    QString m_codeEingabe;
-    bool m_codeOk = false;
-    std::optional<QString> m_codeMeldung;
-    EinrichtungscodeViewModel* m_code;
-    std::optional<QString> m_codeHinweis;
-    std::optional<Stand> m_schluesselstand;
-    std::optional<Kern::Sicherung::Sicherungsstand> m_letzteSicherung;
-    bool m_sicherungGeladen = false;
-    QString m_sicherungText;
-    std::optional<QString> m_sicherungMeldung;
-    bool m_sicherungMeldungOk = false;
-    bool m_sichertGerade = false;
 
     Befehl* m_datenbankrechnerBefehl;
-    Befehl* m_pruefenBefehl;
-    Befehl* m_importWaehlenBefehl;
-    Befehl* m_exportWaehlenBefehl;
     Befehl* m_speichernBefehl;
     Befehl* m_abbrechenBefehl;
-    Befehl* m_codeUebernehmenBefehl;
-    Befehl* m_codeAusDateiBefehl;
-    Befehl* m_codeZeigenBefehl;
-    Befehl* m_codeKopierenBefehl;
-    Befehl* m_codeSpeichernBefehl;
-    Befehl* m_schluesselNeuAnlegenBefehl;
-    Befehl* m_jetztSichernBefehl;
-    Befehl* m_zurueckspielenBefehl;
 };
 
 } // namespace Ordavin::ViewModels

@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QObject>
-#include <stdexcept>
 
 namespace Ordavin::ViewModels {
 
@@ -21,12 +20,5 @@ inline QObject* Rueckweg() {
     }();
     return rueckweg;
 }
-
-/// Ends the rest of a `.then(Rueckweg(), …)` chain whose page has been closed; nobody looks at it. Only
-/// chains not yet moved to `danach` throw it.
-class SeiteGeschlossen : public std::runtime_error {
-public:
-    SeiteGeschlossen() : std::runtime_error("Die Seite ist geschlossen.") {}
-};
 
 } // namespace Ordavin::ViewModels
