@@ -134,7 +134,7 @@ OFenster {
             return;
         // Refused at once; the question comes after, and closes the window when the user agrees.
         ereignis.accepted = false;
-        fenster.vm.schliessenFragen();
+        fenster.vm.abschluss.schliessenFragen();
     }
 
     RezeptEintraege {
