@@ -6,7 +6,6 @@
 #include "RezeptViewModel.h"
 
 #include <Ordavin.Kern/Modell/Standardbehandler.h>
-#include <QPromise>
 #include <algorithm>
 
 namespace Ordavin::ViewModels {
@@ -18,12 +17,6 @@ namespace {
 /// A finished future without a value.
 QFuture<void> Fertig() {
     return QtFuture::makeReadyFuture();
-}
-
-std::shared_ptr<QPromise<void>> Versprechen() {
-    auto versprechen = std::make_shared<QPromise<void>>();
-    versprechen->start();
-    return versprechen;
 }
 
 } // namespace
@@ -111,80 +104,53 @@ void Behandlerwahl::GespeichertenWaehlen(const std::optional<std::string>& id,
 
 QFuture<std::optional<Modell::Behandler>>
 Behandlerwahl::BehandlerDialog(const std::optional<Modell::Behandler>& behandler) {
+    using Ergebnis = std::optional<Modell::Behandler>;
     if (!m_editor.ErreichteDatenbank())
-        return QtFuture::makeReadyFuture(std::optional<Modell::Behandler>());
-    auto versprechen = std::make_shared<QPromise<std::optional<Modell::Behandler>>>();
-    versprechen->start();
+        return QtFuture::makeReadyFuture(Ergebnis());
     auto* dialog = new BehandlerViewModel(m_umgebung, behandler, m_behandler->anzahl() == 0, this);
     QFuture<bool> fenster;
     try {
         fenster = m_dialoge.Fenster(dialog);
     } catch (...) {
         dialog->deleteLater();
-        versprechen->setException(std::current_exception());
-        versprechen->finish();
-        return versprechen->future();
+        return QtFuture::makeExceptionalFuture<Ergebnis>(std::current_exception());
     }
-    danach(this, fenster, [this, dialog, versprechen](QFuture<bool> geschlossen) {
+    return danach(this, fenster, [this, dialog](QFuture<bool> geschlossen) -> Ergebnis {
         dialog->deleteLater();
-        try {
-            if (!geschlossen.result() || !dialog->Ergebnis()) {
-                versprechen->addResult(std::nullopt);
-                versprechen->finish();
-                return;
-            }
-            const auto ergebnis = *dialog->Ergebnis();
-            auto liste = BehandlerListe();
-            const auto alt = std::find_if(liste.begin(), liste.end(),
-                                          [&](const Modell::Behandler& b) { return b.Id == ergebnis.Id; });
-            if (alt != liste.end())
-                *alt = ergebnis;
-            else
-                liste.push_back(ergebnis);
-            BehandlerZeigen(liste);
-            if (!m_ausgewaehlterBehandler || m_ausgewaehlterBehandler->Id == ergebnis.Id)
-                SetAusgewaehlterBehandler(ergebnis);
-            // The list's rows are new: the chosen row is another object now.
-            emit ausgewaehlterBehandlerChanged();
-            emit ohneBehandlerChanged();
-            versprechen->addResult(std::optional(ergebnis));
-        } catch (...) {
-            versprechen->setException(std::current_exception());
-        }
-        versprechen->finish();
+        if (!geschlossen.result() || !dialog->Ergebnis())
+            return std::nullopt;
+        const auto ergebnis = *dialog->Ergebnis();
+        auto liste = BehandlerListe();
+        const auto alt = std::find_if(liste.begin(), liste.end(),
+                                      [&](const Modell::Behandler& b) { return b.Id == ergebnis.Id; });
+        if (alt != liste.end())
+            *alt = ergebnis;
+        else
+            liste.push_back(ergebnis);
+        BehandlerZeigen(liste);
+        if (!m_ausgewaehlterBehandler || m_ausgewaehlterBehandler->Id == ergebnis.Id)
+            SetAusgewaehlterBehandler(ergebnis);
+        // The list's rows are new: the chosen row is another object now.
+        emit ausgewaehlterBehandlerChanged();
+        emit ohneBehandlerChanged();
+        return ergebnis;
     });
-    return versprechen->future();
 }
 
 QFuture<void> Behandlerwahl::BehandlerAnlegen() {
-    auto versprechen = Versprechen();
-    danach(this, BehandlerDialog(std::nullopt),
-           [this, versprechen](QFuture<std::optional<Modell::Behandler>> fertig) {
-               try {
-                   if (const auto behandler = fertig.result())
-                       SetAusgewaehlterBehandler(behandler);
-               } catch (...) {
-                   versprechen->setException(std::current_exception());
-               }
-               versprechen->finish();
-           });
-    return versprechen->future();
+    return danach(this, BehandlerDialog(std::nullopt),
+                  [this](QFuture<std::optional<Modell::Behandler>> fertig) {
+                      if (const auto behandler = fertig.result())
+                          SetAusgewaehlterBehandler(behandler);
+                  });
 }
 
 QFuture<void> Behandlerwahl::BehandlerBearbeiten() {
     if (!m_ausgewaehlterBehandler)
         return Fertig();
-    auto versprechen = Versprechen();
-    danach(this, BehandlerDialog(m_ausgewaehlterBehandler),
-           [versprechen](QFuture<std::optional<Modell::Behandler>> fertig) {
-               try {
-                   fertig.waitForFinished();
-               } catch (...) {
-                   versprechen->setException(std::current_exception());
-               }
-               versprechen->finish();
-           });
-    return versprechen->future();
+    // The dialog's failure is the command's to show.
+    return danach(this, BehandlerDialog(m_ausgewaehlterBehandler),
+                  [](QFuture<std::optional<Modell::Behandler>> fertig) { fertig.waitForFinished(); });
 }
 
 } // namespace Ordavin::ViewModels

@@ -6,23 +6,12 @@
 #include "Rezeptzeilen.h"
 
 #include <Ordavin.Kern/Bibliothek/IBibliothek.h>
-#include <QPromise>
 #include <QStringList>
 #include <mutex>
 
 namespace Ordavin::ViewModels {
 
 using Kern::Bibliothek::IBibliothek;
-
-namespace {
-
-std::shared_ptr<QPromise<void>> Versprechen() {
-    auto versprechen = std::make_shared<QPromise<void>>();
-    versprechen->start();
-    return versprechen;
-}
-
-} // namespace
 
 /// The subscription to the library's change event. The event may come on any thread, also while or after
 /// the editor goes: the handler reaches the banner only through this object, which the banner leaves
@@ -51,8 +40,7 @@ Bibliotheksanschluss::~Bibliotheksanschluss() {
 }
 
 QFuture<void> Bibliotheksanschluss::Verbinden() {
-    auto versprechen = Versprechen();
-    danach(this, m_umgebung->BibliothekStarten(), [this, versprechen](QFuture<void> gestartet) {
+    return danach(this, m_umgebung->BibliothekStarten(), [this](QFuture<void> gestartet) {
         try {
             gestartet.waitForFinished();
         } catch (...) {
@@ -61,7 +49,6 @@ QFuture<void> Bibliotheksanschluss::Verbinden() {
             SetBibliotheksmeldung(QStringLiteral("Die Bibliothek ließ sich nicht starten (") +
                                   *m_bibliotheksfehler +
                                   QStringLiteral("). Ohne Bibliothek lässt sich kein Rezept schreiben."));
-            versprechen->finish();
             return;
         }
         m_bibliotheksfehler.reset();
@@ -89,9 +76,7 @@ QFuture<void> Bibliotheksanschluss::Verbinden() {
         const auto& zeilen = m_zeilen.Positionen();
         for (int i = 0; i < zeilen.anzahl(); ++i)
             zeilen.at(i)->SetWarnung(Rezeptzeilen::Warnung(geladen.get(), zeilen.at(i)->Position()));
-        versprechen->finish();
     });
-    return versprechen->future();
 }
 
 void Bibliotheksanschluss::StandZeigen() {

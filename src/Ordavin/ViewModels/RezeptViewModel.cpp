@@ -1,36 +1,25 @@
 #include "RezeptViewModel.h"
 
-#include "BehandlerViewModel.h"
-#include "DruckViewModel.h"
 #include "Fehlertext.h"
 #include "Fortsetzung.h"
+#include "Nachrangig.h"
 #include "Ordavin/Arbeitsumgebung.h"
 #include "Ordavin/Dialoge/IDialoge.h"
-#include "SendenViewModel.h"
 
 #include <Ordavin.Kern/Ablaeufe/Editordaten.h>
 #include <Ordavin.Kern/Ablaeufe/GdtAblauf.h>
-#include <Ordavin.Kern/Ablaeufe/RezeptSicherung.h>
 #include <Ordavin.Kern/Bibliothek/IBibliothek.h>
 #include <Ordavin.Kern/Datenbank/Datenbank.h>
 #include <Ordavin.Kern/Dokumente/RezeptBearbeitung.h>
-#include <Ordavin.Kern/Dokumente/RezeptText.h>
 #include <Ordavin.Kern/Modell/Standardbehandler.h>
-#include <QCoreApplication>
-#include <QEvent>
 #include <QtConcurrent/QtConcurrentRun>
 #include <Velmora.Core/GermanFormat.h>
-#include <Velmora.Core/Text.h>
 #include <algorithm>
-#include <limits>
 
 namespace Ordavin::ViewModels {
 
-namespace Ablaeufe = Kern::Ablaeufe;
 using Kern::Bibliothek::IBibliothek;
-using Kern::Dokumente::Bearbeitung;
 using Kern::Dokumente::RezeptBearbeitung;
-using Kern::Dokumente::RezeptText;
 using Kern::Modell::Favorit;
 using Kern::Modell::Textbaustein;
 using Velmora::Core::Dezimal;
@@ -55,34 +44,9 @@ QString Q(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-std::string Darreichung(Form form) {
-    return RezeptText::Darreichung(form);
-}
-
-bool Leer(const std::optional<std::string>& text) {
-    return !text || Velmora::Core::Text::Trim(*text).empty();
-}
-
-/// A step that waits until everything queued before it has run, the first frame among it.
-class Aufschub : public QEvent {
-public:
-    explicit Aufschub(std::function<void()> schritt) : QEvent(Typ()), Schritt(std::move(schritt)) {}
-    static QEvent::Type Typ() {
-        static const auto typ = static_cast<QEvent::Type>(QEvent::registerEventType());
-        return typ;
-    }
-    std::function<void()> Schritt;
-};
-
 /// A finished future without a value.
 QFuture<void> Fertig() {
     return QtFuture::makeReadyFuture();
-}
-
-std::shared_ptr<QPromise<void>> Versprechen() {
-    auto versprechen = std::make_shared<QPromise<void>>();
-    versprechen->start();
-    return versprechen;
 }
 
 } // namespace
@@ -92,8 +56,10 @@ RezeptViewModel::RezeptViewModel(std::shared_ptr<Arbeitsumgebung> umgebung, Kern
                                  std::function<void()> schliessen, std::optional<Modell::Rezept> vorlage,
                                  bool antwortErwartet, QObject* parent)
     : ViewModel(parent), m_umgebung(std::move(umgebung)), m_auftrag(std::move(auftrag)), m_art(&art),
-      m_dialoge(&dialoge), m_schliessen(std::move(schliessen)), m_vorlage(std::move(vorlage)),
-      m_antwortErwartet(antwortErwartet) {
+      m_dialoge(&dialoge), m_vorlage(std::move(vorlage)), m_antwortErwartet(antwortErwartet) {
+    m_rezept = Kern::Gdt::GdtAblauf::NeuesRezept(m_auftrag, *m_art, m_einstellungen, std::nullopt,
+                                                 Velmora::Core::LocalNow());
+    m_kopf = new Rezeptkopf(*this, m_rezept.Darreichungsform, this);
     const auto bibliothek = [this] { return Bibliothek(); };
     m_suchbereich = new Rezeptsuche(
         bibliothek, [this] { return m_alttext.has_value(); },
@@ -109,15 +75,15 @@ RezeptViewModel::RezeptViewModel(std::shared_ptr<Arbeitsumgebung> umgebung, Kern
             GeaendertMelden();
         },
         this);
+    m_abschluss = new Rezeptabschluss(*this, m_umgebung, dialoge, std::move(schliessen), this);
     meldungenWeiterleiten();
-    m_rezept = Kern::Gdt::GdtAblauf::NeuesRezept(m_auftrag, *m_art, m_einstellungen, std::nullopt,
-                                                 Velmora::Core::LocalNow());
-    m_darreichungsform = m_rezept.Darreichungsform;
 }
 
 void RezeptViewModel::meldungenWeiterleiten() {
     using R = RezeptViewModel;
     const auto weiter = [this](auto* quelle, auto signal, auto ziel) { connect(quelle, signal, this, ziel); };
+    weiter(m_kopf, &Rezeptkopf::datumTextChanged, &R::datumTextChanged);
+    weiter(m_kopf, &Rezeptkopf::darreichungsformChanged, &R::darreichungsformChanged);
     weiter(m_suchbereich, &Rezeptsuche::suchtextChanged, &R::suchtextChanged);
     weiter(m_suchbereich, &Rezeptsuche::sucheOffenChanged, &R::sucheOffenChanged);
     weiter(m_suchbereich, &Rezeptsuche::suchhinweisChanged, &R::suchhinweisChanged);
@@ -132,17 +98,12 @@ void RezeptViewModel::meldungenWeiterleiten() {
     weiter(m_vorlagen, &Rezeptvorlagen::favoritenChanged, &R::favoritenChanged);
     weiter(m_behandlerwahl, &Behandlerwahl::ausgewaehlterBehandlerChanged, &R::ausgewaehlterBehandlerChanged);
     weiter(m_behandlerwahl, &Behandlerwahl::ohneBehandlerChanged, &R::ohneBehandlerChanged);
+    // Whether the editor may save follows from whether it saves.
+    weiter(m_abschluss, &Rezeptabschluss::speichertChanged, &R::speichertChanged);
+    weiter(m_abschluss, &Rezeptabschluss::speichertChanged, &R::kannSpeichernChanged);
 }
 
 RezeptViewModel::~RezeptViewModel() = default;
-
-bool RezeptViewModel::event(QEvent* ereignis) {
-    if (ereignis->type() == Aufschub::Typ()) {
-        static_cast<Aufschub*>(ereignis)->Schritt();
-        return true;
-    }
-    return ViewModel::event(ereignis);
-}
 
 Befehl::Fehlerziel RezeptViewModel::Fehlerziel() {
     return [this](const QString& meldung) { m_dialoge->Melden(QStringLiteral("Rezept"), meldung); };
@@ -155,17 +116,13 @@ std::shared_ptr<IBibliothek> RezeptViewModel::Bibliothek() const {
 // ---- the loading run ------------------------------------------------------------------------------------
 
 QFuture<void> RezeptViewModel::Laden() {
-    auto versprechen = Versprechen();
     SetLaedt(true);
     FlagsMelden();
-    // Posted behind the window's first frame, so that the window paints before loading begins.
-    QCoreApplication::postEvent(this,
-                                new Aufschub([this, versprechen] { ladenNachDemErstenBild(versprechen); }),
-                                Qt::LowEventPriority);
-    return versprechen->future();
+    // Behind the window's first frame, so that the window paints before loading begins.
+    return danach(this, Nachrangig(), [this] { return ladenNachDemErstenBild(); });
 }
 
-void RezeptViewModel::ladenNachDemErstenBild(std::shared_ptr<QPromise<void>> versprechen) {
+QFuture<void> RezeptViewModel::ladenNachDemErstenBild() {
     const auto verbindung = m_anschluss->Verbinden();
 
     struct Pruefung {
@@ -179,10 +136,10 @@ void RezeptViewModel::ladenNachDemErstenBild(std::shared_ptr<QPromise<void>> ver
             ergebnis.Meldung = ergebnis.Datenbank->PruefenUndEinrichten({});
         return ergebnis;
     });
-    danach(this, pruefung, [this, versprechen, verbindung](QFuture<Pruefung> geprueft) {
+    return danach(this, pruefung, [this, verbindung](QFuture<Pruefung> geprueft) -> QFuture<void> {
         // After the database part: the library, then the template.
-        const auto weiter = [this, versprechen, verbindung] {
-            danach(this, verbindung, [this, versprechen](QFuture<void>) { LadenAbschliessen(versprechen); });
+        const auto weiter = [this, verbindung] {
+            return danach(this, verbindung, [this](QFuture<void>) { return LadenAbschliessen(); });
         };
         Pruefung ergebnis;
         try {
@@ -192,23 +149,21 @@ void RezeptViewModel::ladenNachDemErstenBild(std::shared_ptr<QPromise<void>> ver
                                 Befehl::meldungAus(std::current_exception()) + QStringLiteral(").") +
                                 SpeichernErstWieder);
             DatenbankteilBeenden();
-            weiter();
-            return;
+            return weiter();
         }
         m_datenbank = ergebnis.Datenbank;
         if (!m_datenbank || ergebnis.Meldung) {
             SetDatenbankmeldung(m_datenbank ? Q(*ergebnis.Meldung) + SpeichernErstWieder : OhneDatenbank);
             DatenbankteilBeenden();
             // Without a database the run ends here; the library still connects and shows its state.
-            versprechen->finish();
-            return;
+            return QtFuture::makeReadyFuture();
         }
         SetDatenbankmeldung(std::nullopt);
 
         auto lesen = QtConcurrent::run([db = m_datenbank, auftrag = m_auftrag] {
             return Kern::Dokumente::Editordaten::Lesen(*db, auftrag, FruehereHoechstens);
         });
-        danach(this, lesen, [this, weiter](QFuture<Kern::Dokumente::Editordaten> gelesen) {
+        return danach(this, lesen, [this, weiter](QFuture<Kern::Dokumente::Editordaten> gelesen) {
             try {
                 PraxisdatenAnwenden(gelesen.result());
             } catch (...) {
@@ -217,7 +172,7 @@ void RezeptViewModel::ladenNachDemErstenBild(std::shared_ptr<QPromise<void>> ver
                                     SpeichernErstWieder);
             }
             DatenbankteilBeenden();
-            weiter();
+            return weiter();
         });
     });
 }
@@ -242,7 +197,7 @@ void RezeptViewModel::PraxisdatenAnwenden(const Kern::Dokumente::Editordaten& da
             return fehler();
         VorhandenesOeffnen(daten.Vorhandenes);
     } else if (keinePositionen() && m_einstellungen.StandardDarreichungsform != Form::Unbekannt) {
-        FormOhneUmrechnungSetzen(m_einstellungen.StandardDarreichungsform);
+        m_kopf->FormOhneUmrechnungSetzen(m_einstellungen.StandardDarreichungsform);
     }
 
     if (!daten.Fruehere)
@@ -273,7 +228,7 @@ void RezeptViewModel::VorhandenesOeffnen(const std::optional<Modell::Rezept>& ge
         return;
     }
     m_rezept = *gespeichert;
-    FormOhneUmrechnungSetzen(gespeichert->Darreichungsform);
+    m_kopf->FormOhneUmrechnungSetzen(gespeichert->Darreichungsform);
     if (gespeichert->IstAltrezept()) {
         SetAlttext(Q(gespeichert->AltText.value_or(std::string())));
         HinweiseZeigen({"Dieses Rezept stammt aus Sorvenic und lässt sich nur ansehen."});
@@ -286,14 +241,8 @@ void RezeptViewModel::VorhandenesOeffnen(const std::optional<Modell::Rezept>& ge
     setZubereitungshinweis(Q(gespeichert->Zubereitungshinweis.value_or(std::string())));
     if (gespeichert->BehandlerId)
         m_behandlerwahl->GespeichertenWaehlen(gespeichert->BehandlerId, gespeichert->BehandlerName);
-    emit datumTextChanged();
+    m_kopf->DatumMelden();
     SetGeaendert(false);
-}
-
-void RezeptViewModel::FormOhneUmrechnungSetzen(Form form) {
-    m_formOhneUmrechnung = true;
-    SetDarreichungsform(form);
-    m_formOhneUmrechnung = false;
 }
 
 void RezeptViewModel::DatenbankteilBeenden() {
@@ -301,20 +250,17 @@ void RezeptViewModel::DatenbankteilBeenden() {
     FlagsMelden();
 }
 
-void RezeptViewModel::LadenAbschliessen(std::shared_ptr<QPromise<void>> versprechen) {
-    if (!m_vorlage) {
-        versprechen->finish();
-        return;
-    }
+QFuture<void> RezeptViewModel::LadenAbschliessen() {
+    if (!m_vorlage)
+        return Fertig();
     const auto vorlage = *m_vorlage;
     m_vorlage.reset();
-    danach(this, VorlageAnwenden(vorlage), [this, versprechen](QFuture<void> angewandt) {
+    return danach(this, VorlageAnwenden(vorlage), [this](QFuture<void> angewandt) {
         try {
             angewandt.waitForFinished();
         } catch (...) {
             Fehlerziel()(Befehl::meldungAus(std::current_exception()));
         }
-        versprechen->finish();
     });
 }
 
@@ -325,54 +271,21 @@ void RezeptViewModel::GeaendertMelden() {
     SetGeaendert(true);
 }
 
+void RezeptViewModel::Gesichert(const Modell::Rezept& rezept, std::uint64_t aenderungen) {
+    m_rezept = rezept;
+    // What was typed while the save ran is not in what it stored: the editor stays changed, and open, so
+    // that it is neither lost nor shown as saved.
+    if (m_aenderungen == aenderungen)
+        SetGeaendert(false);
+}
+
 // ---- members of the state ---------------------------------------------------------------------------------
-
-QString RezeptViewModel::fenstertitel() const {
-    return Q(m_art->Name()) + QStringLiteral(" für ") + patientName() + QStringLiteral(" – Ordavin");
-}
-
-QString RezeptViewModel::art() const {
-    return Q(m_art->Name());
-}
-
-QString RezeptViewModel::datumText() const {
-    return Q(Format::LongDate(m_rezept.Datum));
-}
-
-QString RezeptViewModel::patientName() const {
-    return Q(m_auftrag.Patient.VollerName());
-}
-
-QString RezeptViewModel::patientZeile() const {
-    return PatientZeile(m_auftrag.Patient);
-}
-
-QString RezeptViewModel::PatientZeile(const Kern::Modell::PatientDaten& patient) {
-    QStringList teile;
-    if (patient.Geburtsdatum)
-        teile << QStringLiteral("geb. ") + Q(Format::Date(*patient.Geburtsdatum));
-    if (!Leer(patient.Nummer))
-        teile << QStringLiteral("Nr. ") + Q(*patient.Nummer);
-    const auto adresse = Kern::Modell::PatientDaten::Verbinden(", ", {patient.Strasse, patient.PlzOrt()});
-    if (!adresse.empty())
-        teile << Q(adresse);
-    return teile.join(QStringLiteral(" · "));
-}
 
 QString RezeptViewModel::auftragshinweise() const {
     QStringList zeilen;
     for (const auto& hinweis : m_auftrag.Hinweise)
         zeilen << Q(hinweis);
     return zeilen.join(QLatin1Char('\n'));
-}
-
-void RezeptViewModel::SetDarreichungsform(Form form) {
-    if (form == m_darreichungsform)
-        return;
-    m_darreichungsform = form;
-    OnDarreichungsformChanged(form);
-    emit darreichungsformChanged();
-    GeaendertMelden();
 }
 
 bool RezeptViewModel::kannSpeichern() const {
@@ -426,7 +339,7 @@ void RezeptViewModel::FlagsMelden() {
 void RezeptViewModel::TrefferEinfuegen(TrefferViewModel* treffer) {
     const auto bibliothek = Bibliothek();
     const auto dokumentId = treffer->Treffer().DokumentId;
-    const auto uebernahme = bibliothek->FuerRezept(dokumentId, m_darreichungsform, true);
+    const auto uebernahme = bibliothek->FuerRezept(dokumentId, Darreichungsform(), true);
     if (!uebernahme) {
         HinweiseZeigen({treffer->Treffer().Titel + " fehlt in der Bibliothek."});
         return;
@@ -437,27 +350,6 @@ void RezeptViewModel::TrefferEinfuegen(TrefferViewModel* treffer) {
     sucheSchliessen();
     if (Positionen().anzahl() > vorher)
         emit trefferUebernommen(vorher);
-}
-
-// ---- lines ----------------------------------------------------------------------------------------------
-
-void RezeptViewModel::OnDarreichungsformChanged(Form form) {
-    if (m_formOhneUmrechnung || keinePositionen() || m_alttext)
-        return;
-    Bearbeitung bearbeitung;
-    try {
-        if (Bibliotheksfehler())
-            throw std::runtime_error(Bibliotheksfehler()->toStdString());
-        bearbeitung =
-            RezeptBearbeitung::FormWechseln(AktuellePositionen(), Rezepturen(), form, *Bibliothek());
-    } catch (...) {
-        HinweiseZeigen({"Die Mengen ließen sich nicht für " + Darreichung(form) + " umrechnen (" +
-                        Befehl::meldungAus(std::current_exception()).toStdString() + ")."});
-        return;
-    }
-    bearbeitung.Hinweise.insert(bearbeitung.Hinweise.begin(),
-                                "Mengen für " + Darreichung(form) + " aus der Bibliothek übernommen.");
-    Anwenden(bearbeitung);
 }
 
 // ---- commands -------------------------------------------------------------------------------------------
@@ -515,292 +407,6 @@ Befehl* RezeptViewModel::BehandlerAnlegenCommand() {
 
 Befehl* RezeptViewModel::BehandlerBearbeitenCommand() {
     return Asynchron(m_behandlerBearbeitenCommand, &RezeptViewModel::BehandlerBearbeiten);
-}
-
-// ---- checking, saving and closing ----------------------------------------------------------------------
-
-namespace {
-
-std::optional<std::string> Getrimmt(const QString& text) {
-    const auto getrimmt = text.trimmed();
-    if (getrimmt.isEmpty())
-        return std::nullopt;
-    return getrimmt.toStdString();
-}
-
-template <typename T> QFuture<T> Sofort(T wert) {
-    return QtFuture::makeReadyFuture(std::move(wert));
-}
-
-} // namespace
-
-Ablaeufe::Rezepteingabe RezeptViewModel::Eingabe() const {
-    Ablaeufe::Rezepteingabe eingabe;
-    eingabe.Rezept = m_rezept;
-    eingabe.AuftragsPatient = m_auftrag.Patient;
-    eingabe.Behandler = AusgewaehlterBehandler();
-    eingabe.Behandlerzahl = static_cast<std::size_t>(m_behandlerwahl->Anzahl());
-    eingabe.Darreichungsform = m_darreichungsform;
-    eingabe.Positionen = AktuellePositionen();
-    // Only the first faulty amount is named.
-    for (int i = 0; i < Positionen().anzahl() && !eingabe.Mengefehler; ++i)
-        eingabe.Mengefehler = Positionen().at(i)->MengeFehler();
-    eingabe.Rezepturen = Rezepturen();
-    eingabe.AnzahlTagesdosen = AnzahlTagesdosen();
-    eingabe.Einnahmehinweis = Getrimmt(m_einnahmehinweis).value_or("");
-    eingabe.Zubereitungshinweis = Getrimmt(m_zubereitungshinweis).value_or("");
-    eingabe.Geaendert = m_geaendert;
-    return eingabe;
-}
-
-std::vector<std::string> RezeptViewModel::Pruefen() const {
-    return Ablaeufe::Pruefen(Eingabe());
-}
-
-bool RezeptViewModel::VorabPruefen() {
-    if (m_alttext)
-        return true;
-    const auto texte = Pruefen();
-    if (texte.empty())
-        return true;
-    HinweiseZeigen(texte);
-    return false;
-}
-
-Modell::Rezept RezeptViewModel::Zusammenbauen() const {
-    return Ablaeufe::Zusammenbauen(Eingabe());
-}
-
-QFuture<std::optional<Modell::Rezept>> RezeptViewModel::SichernAsync() {
-    using Ergebnis = std::optional<Modell::Rezept>;
-    if (m_alttext)
-        return Sofort(Ergebnis(m_rezept));
-    if (!kannSpeichern() || !m_datenbank)
-        return Sofort(Ergebnis());
-    const auto eingabe = Eingabe();
-    if (const auto texte = Ablaeufe::Pruefen(eingabe); !texte.empty()) {
-        HinweiseZeigen(texte);
-        return Sofort(Ergebnis());
-    }
-    if (Ablaeufe::Unveraendert(eingabe))
-        return Sofort(Ergebnis(m_rezept));
-
-    std::optional<Ablaeufe::Antwortziel> antwort;
-    if (m_antwortErwartet)
-        antwort = Ablaeufe::Antwortziel{m_auftrag, m_umgebung->Einstellungen().Gdt};
-    const Ablaeufe::RezeptSicherung sicherung(
-        m_datenbank, Ablaeufe::Zusammenbauen(eingabe), AusgewaehlterBehandler(), m_einstellungen,
-        m_umgebung->Einstellungen().Name(), std::move(antwort), m_sicherungslauf.NeueId(m_rezept));
-    m_sicherungslauf.Beginnen();
-    emit speichertChanged();
-    emit kannSpeichernChanged();
-    if (m_abbrechenCommand)
-        m_abbrechenCommand->neuPruefen();
-    m_aenderungenBeimSpeichern = m_aenderungen;
-    auto versprechen = std::make_shared<QPromise<Ergebnis>>();
-    versprechen->start();
-    // The save runs to its answer on the thread pool whatever becomes of this editor; only showing its
-    // outcome needs the editor.
-    auto lauf = QtConcurrent::run([sicherung] { return sicherung.Sichern(); });
-    danach(this, lauf, [this, versprechen](QFuture<Ablaeufe::Sicherungsergebnis> fertig) {
-        Ablaeufe::Sicherungsergebnis ergebnis;
-        try {
-            ergebnis = fertig.result();
-        } catch (...) {
-            ergebnis.Speicherfehler = Befehl::meldungAus(std::current_exception()).toStdString();
-        }
-        if (ergebnis.Gespeichert) {
-            m_rezept = *ergebnis.Gespeichert;
-            // What was typed while the save ran is not in what it stored: the editor stays changed, and
-            // open, so that it is neither lost nor shown as saved.
-            if (m_aenderungen == m_aenderungenBeimSpeichern)
-                SetGeaendert(false);
-        }
-        std::vector<std::pair<QString, QString>> meldungen;
-        for (const auto& fehler : ergebnis.Fehler())
-            meldungen.emplace_back(Q(Ablaeufe::Titel(fehler).value_or("")), Q(fehler.Text));
-        // The save counts as running until its boxes are closed.
-        NacheinanderMelden(std::move(meldungen), [this, versprechen, ergebnis] {
-            SicherungBeenden(ergebnis);
-            versprechen->addResult(ergebnis.Gespeichert);
-            versprechen->finish();
-        });
-    });
-    return versprechen->future();
-}
-
-void RezeptViewModel::NacheinanderMelden(std::vector<std::pair<QString, QString>> meldungen,
-                                         std::function<void()> weiter) {
-    if (meldungen.empty()) {
-        weiter();
-        return;
-    }
-    const auto [titel, text] = meldungen.front();
-    meldungen.erase(meldungen.begin());
-    MeldenUndWeiter(titel, text,
-                    [this, meldungen = std::move(meldungen), weiter = std::move(weiter)]() mutable {
-                        NacheinanderMelden(std::move(meldungen), std::move(weiter));
-                    });
-}
-
-void RezeptViewModel::MeldenUndWeiter(const QString& titel, const QString& text,
-                                      std::function<void()> weiter) {
-    QFuture<void> gezeigt;
-    try {
-        gezeigt = m_dialoge->Melden(titel, text);
-    } catch (...) {
-        weiter();
-        return;
-    }
-    danach(this, gezeigt, [weiter = std::move(weiter)](QFuture<void>) { weiter(); });
-}
-
-void RezeptViewModel::SicherungBeenden(const Ablaeufe::Sicherungsergebnis& ergebnis) {
-    m_sicherungslauf.Beenden(ergebnis);
-    emit speichertChanged();
-    emit kannSpeichernChanged();
-    if (m_abbrechenCommand)
-        m_abbrechenCommand->neuPruefen();
-    if (m_schliessenWartet) {
-        m_schliessenWartet = false;
-        Schliessen();
-    }
-}
-
-void RezeptViewModel::Schliessen() {
-    // A running save is never cut short: the window closes once it has stored, filed and answered.
-    if (speichert()) {
-        m_schliessenWartet = true;
-        return;
-    }
-    if (m_schliessen)
-        m_schliessen();
-}
-
-QFuture<bool> RezeptViewModel::DarfSchliessenAsync() {
-    if (!m_geaendert)
-        return Sofort(true);
-    auto text = QStringLiteral("Das Rezept für ") + Q(m_auftrag.Patient.VollerName()) +
-                QStringLiteral(" ist noch nicht gespeichert. Ohne Speichern schließen?");
-    if (m_antwortErwartet)
-        text += QStringLiteral(" Das Praxissystem bekommt dann keine Rückmeldung.");
-    return m_dialoge->Fragen(QStringLiteral("Rezept verwerfen?"), text, QStringLiteral("Verwerfen"),
-                             QStringLiteral("Weiter bearbeiten"));
-}
-
-QFuture<void> RezeptViewModel::Speichern() {
-    auto versprechen = Versprechen();
-    danach(this, SichernAsync(), [this, versprechen](QFuture<std::optional<Modell::Rezept>> fertig) {
-        try {
-            if (fertig.result() && !m_geaendert)
-                Schliessen();
-        } catch (...) {
-            versprechen->setException(std::current_exception());
-        }
-        versprechen->finish();
-    });
-    return versprechen->future();
-}
-
-QFuture<void> RezeptViewModel::Drucken() {
-    if (!kannAbschliessen() || !VorabPruefen())
-        return Fertig();
-    return MitDialog(new DruckViewModel(
-        m_umgebung, Zusammenbauen(), AusgewaehlterBehandler(), [this] { return SichernAsync(); }, *m_dialoge,
-        true, this));
-}
-
-QFuture<void> RezeptViewModel::Senden() {
-    if (!kannAbschliessen() || !VorabPruefen())
-        return Fertig();
-    auto behandlerschritt = [this](const std::optional<Modell::Behandler>& behandler) {
-        if (!behandler)
-            return QtFuture::makeReadyFuture(std::optional<Modell::Behandler>());
-        return BehandlerDialog(behandler);
-    };
-    return MitDialog(new SendenViewModel(
-        m_umgebung, Zusammenbauen(), AusgewaehlterBehandler(), [this] { return SichernAsync(); }, *m_dialoge,
-        std::move(behandlerschritt), true, this));
-}
-
-QFuture<void> RezeptViewModel::MitDialog(DialogViewModel* dialog) {
-    QFuture<bool> fenster;
-    try {
-        fenster = m_dialoge->Fenster(dialog);
-    } catch (...) {
-        dialog->deleteLater();
-        throw;
-    }
-    auto versprechen = Versprechen();
-    danach(this, fenster, [this, dialog, versprechen](QFuture<bool> geschlossen) {
-        dialog->deleteLater();
-        try {
-            if (geschlossen.result())
-                Schliessen();
-        } catch (...) {
-            versprechen->setException(std::current_exception());
-        }
-        versprechen->finish();
-    });
-    return versprechen->future();
-}
-
-QFuture<void> RezeptViewModel::Abbrechen() {
-    // While a save runs there is nothing to cancel: it ends with the answer to the practice system.
-    if (speichert())
-        return Fertig();
-    if (!m_geaendert) {
-        // Nothing to ask: the window closes at once, not one turn of the event loop later.
-        Schliessen();
-        return Fertig();
-    }
-    auto versprechen = Versprechen();
-    danach(this, DarfSchliessenAsync(), [this, versprechen](QFuture<bool> antwort) {
-        try {
-            if (antwort.result()) {
-                SetGeaendert(false);
-                Schliessen();
-            }
-        } catch (...) {
-            versprechen->setException(std::current_exception());
-        }
-        versprechen->finish();
-    });
-    return versprechen->future();
-}
-
-Befehl* RezeptViewModel::SpeichernCommand() {
-    return Asynchron(m_speichernCommand, &RezeptViewModel::Speichern);
-}
-
-Befehl* RezeptViewModel::DruckenCommand() {
-    return Asynchron(m_druckenCommand, &RezeptViewModel::Drucken);
-}
-
-Befehl* RezeptViewModel::SendenCommand() {
-    return Asynchron(m_sendenCommand, &RezeptViewModel::Senden);
-}
-
-Befehl* RezeptViewModel::AbbrechenCommand() {
-    if (!m_abbrechenCommand)
-        m_abbrechenCommand = Befehl::async([this] { return Abbrechen(); }, Fehlerziel(),
-                                           [this] { return !speichert(); }, this);
-    return m_abbrechenCommand;
-}
-
-void RezeptViewModel::schliessenPruefen() {
-    AbbrechenCommand()->execute();
-}
-
-void RezeptViewModel::schliessenFragen() {
-    danach(this, DarfSchliessenAsync(), [this](QFuture<bool> antwort) {
-        try {
-            if (antwort.result())
-                Schliessen();
-        } catch (...) {
-            Fehlerziel()(Befehl::meldungAus(std::current_exception()));
-        }
-    });
 }
 
 } // namespace Ordavin::ViewModels

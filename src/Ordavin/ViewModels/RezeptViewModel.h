@@ -7,6 +7,8 @@
 #include "Bibliotheksanschluss.h"
 #include "Objektliste.h"
 #include "PositionViewModel.h"
+#include "Rezeptabschluss.h"
+#include "Rezeptkopf.h"
 #include "Rezeptsuche.h"
 #include "Rezeptvorlagen.h"
 #include "Rezeptzeilen.h"
@@ -15,8 +17,6 @@
 #include "ViewModel.h"
 #include "VorlageViewModel.h"
 
-#include <Ordavin.Kern/Ablaeufe/Rezepteingabe.h>
-#include <Ordavin.Kern/Ablaeufe/Sicherungslauf.h>
 #include <Ordavin.Kern/Bibliothek/BibliotheksArtikel.h>
 #include <Ordavin.Kern/Dokumente/Bearbeitung.h>
 #include <Ordavin.Kern/Dokumente/IDokumentArt.h>
@@ -25,12 +25,12 @@
 #include <Ordavin.Kern/Modell/Rezept.h>
 #include <Ordavin.Kern/Modell/Stammdaten.h>
 #include <QFuture>
-#include <QPromise>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 #include <Velmora.Core/Dezimal.h>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -59,10 +59,10 @@ namespace Ordavin::ViewModels {
 class DialogViewModel;
 
 /// The prescription editor: one prescription for the patient of one call. The window binds this object;
-/// the work of each panel lies in its sub-model (search, lines, cards, practitioner choice, library
-/// banner), which this one forwards to member by member. Loading, checking, saving and closing are its
-/// own. All of it runs on the UI thread; database and library work runs on the thread pool and comes
-/// back to its panel, never to one that has gone.
+/// the work of each panel lies in its sub-model (header, search, lines, cards, practitioner choice, library
+/// banner, closing actions), which this one forwards to member by member. Loading is its own. All of it
+/// runs on the UI thread; database and library work runs on the thread pool and comes back to its panel,
+/// never to one that has gone.
 class RezeptViewModel : public Ordavin::ViewModels::ViewModel {
     Q_OBJECT
     QML_ELEMENT
@@ -152,6 +152,8 @@ class RezeptViewModel : public Ordavin::ViewModels::ViewModel {
     Q_PROPERTY(Ordavin::ViewModels::Bibliotheksanschluss* bibliotheksanschluss READ bibliotheksanschluss
                    CONSTANT FINAL)
     Q_PROPERTY(Ordavin::ViewModels::Behandlerwahl* behandlerwahl READ behandlerwahl CONSTANT FINAL)
+    Q_PROPERTY(Ordavin::ViewModels::Rezeptabschluss* abschluss READ abschluss CONSTANT FINAL)
+    Q_PROPERTY(Ordavin::ViewModels::Rezeptkopf* kopf READ kopf CONSTANT FINAL)
 
 public:
     /// How long the search waits after the last change of the text, and how many hits it asks for.
@@ -179,6 +181,8 @@ public:
     Rezeptvorlagen* vorlagen() const { return m_vorlagen; }
     Bibliotheksanschluss* bibliotheksanschluss() const { return m_anschluss; }
     Behandlerwahl* behandlerwahl() const { return m_behandlerwahl; }
+    Rezeptabschluss* abschluss() const { return m_abschluss; }
+    Rezeptkopf* kopf() const { return m_kopf; }
 
     // ---- state and loading ----
 
@@ -189,6 +193,12 @@ public:
     Q_INVOKABLE void ladenStarten() { (void)Laden(); }
     /// Sets the changed flag, except while loading a prescription without lines.
     void GeaendertMelden();
+    /// Counts the edits, so that a save knows whether the editor was changed while it ran.
+    std::uint64_t Aenderungen() const { return m_aenderungen; }
+    /// Takes the record a save stored, begun when the edits counted `aenderungen`.
+    void Gesichert(const Kern::Modell::Rezept& rezept, std::uint64_t aenderungen);
+    /// The user chose to drop the unsaved edits.
+    void Verwerfen() { SetGeaendert(false); }
     /// The library banner from the library's current state.
     void BibliothekStandZeigen() { m_anschluss->StandZeigen(); }
 
@@ -208,8 +218,8 @@ public:
         m_behandlerwahl->SetAusgewaehlterBehandler(behandler);
     }
     std::vector<Kern::Modell::Behandler> BehandlerListe() const { return m_behandlerwahl->BehandlerListe(); }
-    Kern::Modell::Darreichungsform Darreichungsform() const { return m_darreichungsform; }
-    void SetDarreichungsform(Kern::Modell::Darreichungsform form);
+    Kern::Modell::Darreichungsform Darreichungsform() const { return m_kopf->Darreichungsform(); }
+    void SetDarreichungsform(Kern::Modell::Darreichungsform form) { m_kopf->SetDarreichungsform(form); }
     const std::optional<QString>& Datenbankmeldung() const { return m_datenbankmeldung; }
     const std::optional<QString>& Bibliotheksmeldung() const { return m_anschluss->Bibliotheksmeldung(); }
     const std::optional<QString>& Alttext() const { return m_alttext; }
@@ -221,13 +231,14 @@ public:
     /// Shows a command's failure to the user.
     Befehl::Fehlerziel Fehlerziel();
 
-    QString fenstertitel() const;
-    QString art() const;
-    QString datumText() const;
-    QString patientName() const;
-    QString patientZeile() const;
-    /// The patient line: birth date, number and address, each when present, joined by " · ".
-    static QString PatientZeile(const Kern::Modell::PatientDaten& patient);
+    QString fenstertitel() const { return m_kopf->fenstertitel(); }
+    QString art() const { return m_kopf->art(); }
+    QString datumText() const { return m_kopf->datumText(); }
+    QString patientName() const { return m_kopf->patientName(); }
+    QString patientZeile() const { return m_kopf->patientZeile(); }
+    static QString PatientZeile(const Kern::Modell::PatientDaten& patient) {
+        return Rezeptkopf::PatientZeile(patient);
+    }
     bool antwortErwartet() const { return m_antwortErwartet; }
     QString auftragshinweise() const;
     bool laedt() const { return m_laedt; }
@@ -238,22 +249,14 @@ public:
         m_behandlerwahl->setAusgewaehlterBehandlerZeile(zeile);
     }
     bool ohneBehandler() const { return m_behandlerwahl->ohneBehandler(); }
-    int darreichungsformWert() const { return static_cast<int>(m_darreichungsform); }
-    void setDarreichungsformWert(int wert) {
-        SetDarreichungsform(static_cast<Kern::Modell::Darreichungsform>(wert));
-    }
-    bool istRohdroge() const { return m_darreichungsform == Kern::Modell::Darreichungsform::Rohdroge; }
-    bool istGranulat() const { return m_darreichungsform == Kern::Modell::Darreichungsform::Granulat; }
-    bool istTropfen() const { return m_darreichungsform == Kern::Modell::Darreichungsform::Tropfen; }
-    void setIstRohdroge(bool an) {
-        optionWaehlen(an, Kern::Modell::Darreichungsform::Rohdroge, &RezeptViewModel::SetDarreichungsform);
-    }
-    void setIstGranulat(bool an) {
-        optionWaehlen(an, Kern::Modell::Darreichungsform::Granulat, &RezeptViewModel::SetDarreichungsform);
-    }
-    void setIstTropfen(bool an) {
-        optionWaehlen(an, Kern::Modell::Darreichungsform::Tropfen, &RezeptViewModel::SetDarreichungsform);
-    }
+    int darreichungsformWert() const { return m_kopf->darreichungsformWert(); }
+    void setDarreichungsformWert(int wert) { m_kopf->setDarreichungsformWert(wert); }
+    bool istRohdroge() const { return m_kopf->istRohdroge(); }
+    bool istGranulat() const { return m_kopf->istGranulat(); }
+    bool istTropfen() const { return m_kopf->istTropfen(); }
+    void setIstRohdroge(bool an) { m_kopf->setIstRohdroge(an); }
+    void setIstGranulat(bool an) { m_kopf->setIstGranulat(an); }
+    void setIstTropfen(bool an) { m_kopf->setIstTropfen(an); }
     QString datenbankmeldungText() const { return m_datenbankmeldung.value_or(QString()); }
     bool hatDatenbankmeldung() const { return m_datenbankmeldung.has_value(); }
     QString bibliotheksmeldungText() const { return m_anschluss->bibliotheksmeldungText(); }
@@ -261,7 +264,7 @@ public:
     QString alttextText() const { return m_alttext.value_or(QString()); }
     bool istAltrezept() const { return m_alttext.has_value(); }
     bool kannBearbeiten() const { return !m_alttext.has_value(); }
-    bool speichert() const { return m_sicherungslauf.Speichert(); }
+    bool speichert() const { return m_abschluss->speichert(); }
     bool kannSpeichern() const;
     bool kannAbschliessen() const;
     const QString& einnahmehinweis() const { return m_einnahmehinweis; }
@@ -359,7 +362,7 @@ public:
         return m_behandlerwahl->BehandlerDialog(behandler);
     }
     /// Opens a print or send dialog; when it ends with true, the window closes through the close action.
-    QFuture<void> MitDialog(DialogViewModel* dialog);
+    QFuture<void> MitDialog(DialogViewModel* dialog) { return m_abschluss->MitDialog(dialog); }
     QFuture<void> BehandlerAnlegen() { return m_behandlerwahl->BehandlerAnlegen(); }
     QFuture<void> BehandlerBearbeiten() { return m_behandlerwahl->BehandlerBearbeiten(); }
 
@@ -374,34 +377,21 @@ public:
 
     // ---- checking, saving and closing ----
 
-    /// The reasons why the prescription may not be stored yet; empty when it may.
-    std::vector<std::string> Pruefen() const;
-    /// Before a dialog prints or sends: shows the reasons in the hint card and says false when there are
-    /// any. An old prescription is shown as it is stored and always passes.
-    bool VorabPruefen();
-    /// The record as the editor shows it now, not yet stored.
-    Kern::Modell::Rezept Zusammenbauen() const;
-    /// Stores the prescription, files its PDF and answers the practice system. The stored record, the
-    /// unchanged one when there was nothing to store, or none when nothing may or could be stored (the
-    /// user has been told why).
-    QFuture<std::optional<Kern::Modell::Rezept>> SichernAsync();
-    /// True when the window may close: nothing unsaved, or the user chose to drop it.
-    QFuture<bool> DarfSchliessenAsync();
-    QFuture<void> Speichern();
-    QFuture<void> Drucken();
-    QFuture<void> Senden();
-    QFuture<void> Abbrechen();
-    Befehl* SpeichernCommand();
-    Befehl* DruckenCommand();
-    Befehl* SendenCommand();
-    Befehl* AbbrechenCommand();
-
-    /// The window's closing check: asks before unsaved changes are dropped and closes the window through
-    /// the close action when the user agrees or nothing changed.
-    Q_INVOKABLE void schliessenPruefen();
-    /// The question of a close that the window has refused: closes the window through the close action
-    /// once `DarfSchliessenAsync` allows it; nothing happens when the user keeps editing.
-    Q_INVOKABLE void schliessenFragen();
+    std::vector<std::string> Pruefen() const { return m_abschluss->Pruefen(); }
+    bool VorabPruefen() { return m_abschluss->VorabPruefen(); }
+    Kern::Modell::Rezept Zusammenbauen() const { return m_abschluss->Zusammenbauen(); }
+    QFuture<std::optional<Kern::Modell::Rezept>> SichernAsync() { return m_abschluss->SichernAsync(); }
+    QFuture<bool> DarfSchliessenAsync() { return m_abschluss->DarfSchliessenAsync(); }
+    QFuture<void> Speichern() { return m_abschluss->Speichern(); }
+    QFuture<void> Drucken() { return m_abschluss->Drucken(); }
+    QFuture<void> Senden() { return m_abschluss->Senden(); }
+    QFuture<void> Abbrechen() { return m_abschluss->Abbrechen(); }
+    Befehl* SpeichernCommand() { return m_abschluss->SpeichernCommand(); }
+    Befehl* DruckenCommand() { return m_abschluss->DruckenCommand(); }
+    Befehl* SendenCommand() { return m_abschluss->SendenCommand(); }
+    Befehl* AbbrechenCommand() { return m_abschluss->AbbrechenCommand(); }
+    void schliessenPruefen() { m_abschluss->schliessenPruefen(); }
+    void schliessenFragen() { m_abschluss->schliessenFragen(); }
 
 signals:
     void datumTextChanged();
@@ -431,36 +421,18 @@ signals:
     /// A hit has been taken; `zeile` is the first line it added.
     void trefferUebernommen(int zeile);
 
-protected:
-    bool event(QEvent* ereignis) override;
-
 private:
     // Loading.
-    void ladenNachDemErstenBild(std::shared_ptr<QPromise<void>> versprechen);
+    QFuture<void> ladenNachDemErstenBild();
     void DatenbankteilBeenden();
     void PraxisdatenAnwenden(const Kern::Dokumente::Editordaten& daten);
     void VorhandenesOeffnen(const std::optional<Kern::Modell::Rezept>& gespeichert);
-    void FormOhneUmrechnungSetzen(Kern::Modell::Darreichungsform form);
-    void LadenAbschliessen(std::shared_ptr<QPromise<void>> versprechen);
+    QFuture<void> LadenAbschliessen();
 
     /// Takes the hit the search panel decided on into the prescription.
     void TrefferEinfuegen(TrefferViewModel* treffer);
     /// Every change notice of the panels is this object's notice of the same name.
     void meldungenWeiterleiten();
-
-    // Lines.
-    void OnDarreichungsformChanged(Kern::Modell::Darreichungsform form);
-
-    /// Shows the messages one after another, each once the one before is closed, and then goes on.
-    void NacheinanderMelden(std::vector<std::pair<QString, QString>> meldungen, std::function<void()> weiter);
-    /// Shows the message and goes on once the user has closed it.
-    void MeldenUndWeiter(const QString& titel, const QString& text, std::function<void()> weiter);
-    /// Ends the running save with its outcome and announces it.
-    void SicherungBeenden(const Kern::Ablaeufe::Sicherungsergebnis& ergebnis);
-    /// What the editor holds now, for the save's rules.
-    Kern::Ablaeufe::Rezepteingabe Eingabe() const;
-    /// Closes the window through the close action, once a running save has ended.
-    void Schliessen();
 
     void SetLaedt(bool laedt);
     void SetGeaendert(bool geaendert);
@@ -474,34 +446,28 @@ private:
     Kern::Gdt::GdtAuftrag m_auftrag;
     const Kern::Dokumente::IDokumentArt* m_art;
     Dialoge::IDialoge* m_dialoge;
-    std::function<void()> m_schliessen;
     Kern::Modell::PraxisEinstellungen m_einstellungen;
     Kern::Modell::Rezept m_rezept;
     std::optional<Kern::Modell::Rezept> m_vorlage;
     bool m_antwortErwartet;
     bool m_laedt = true;
     bool m_geaendert = false;
-    /// Counts the edits, so that a save knows whether the editor was changed while it ran.
     std::uint64_t m_aenderungen = 0;
-    std::uint64_t m_aenderungenBeimSpeichern = 0;
-    bool m_formOhneUmrechnung = false;
-    Kern::Ablaeufe::Sicherungslauf m_sicherungslauf;
-    /// A close was asked for while a save ran; it follows when the save ends.
-    bool m_schliessenWartet = false;
     /// The database the last loading run reached; none without one.
     std::shared_ptr<Kern::Datenbank::Datenbank> m_datenbank;
 
-    Kern::Modell::Darreichungsform m_darreichungsform = Kern::Modell::Darreichungsform::Granulat;
     std::optional<QString> m_datenbankmeldung;
     std::optional<QString> m_alttext;
     QString m_einnahmehinweis;
     QString m_zubereitungshinweis;
 
+    Rezeptkopf* m_kopf;
     Rezeptsuche* m_suchbereich;
     Rezeptzeilen* m_zeilen;
     Rezeptvorlagen* m_vorlagen;
     Bibliotheksanschluss* m_anschluss;
     Behandlerwahl* m_behandlerwahl;
+    Rezeptabschluss* m_abschluss;
 
     Befehl* m_erneutVersuchenCommand = nullptr;
     Befehl* m_trefferUebernehmenCommand = nullptr;
@@ -511,10 +477,6 @@ private:
     Befehl* m_alsFavoritSpeichernCommand = nullptr;
     Befehl* m_behandlerAnlegenCommand = nullptr;
     Befehl* m_behandlerBearbeitenCommand = nullptr;
-    Befehl* m_speichernCommand = nullptr;
-    Befehl* m_druckenCommand = nullptr;
-    Befehl* m_sendenCommand = nullptr;
-    Befehl* m_abbrechenCommand = nullptr;
 };
 
 } // namespace Ordavin::ViewModels

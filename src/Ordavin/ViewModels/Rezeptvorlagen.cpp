@@ -11,7 +11,6 @@
 #include <Ordavin.Kern/Dokumente/RezeptBearbeitung.h>
 #include <Ordavin.Kern/Dokumente/RezeptText.h>
 #include <Ordavin.Kern/Dokumente/Zeilenabgleich.h>
-#include <QPromise>
 #include <QtConcurrent/QtConcurrentRun>
 #include <Velmora.Core/GermanFormat.h>
 #include <Velmora.Core/Text.h>
@@ -50,12 +49,6 @@ bool Leer(const std::optional<std::string>& text) {
 /// A finished future without a value.
 QFuture<void> Fertig() {
     return QtFuture::makeReadyFuture();
-}
-
-std::shared_ptr<QPromise<void>> Versprechen() {
-    auto versprechen = std::make_shared<QPromise<void>>();
-    versprechen->start();
-    return versprechen;
 }
 
 /// Replaces the rows of the list with one row per record that `machen` gives one for.
@@ -206,9 +199,7 @@ QFuture<void> Rezeptvorlagen::TextUebernehmen(const std::string& text,
         EinnahmehinweisErgaenzen(einnahmehinweis);
         return Fertig();
     }
-    auto versprechen = Versprechen();
-    auto abgleich = Abgleichen(text);
-    danach(this, abgleich, [this, versprechen, einnahmehinweis](QFuture<Abgleich> fertig) {
+    return danach(this, Abgleichen(text), [this, einnahmehinweis](QFuture<Abgleich> fertig) {
         try {
             const auto ergebnis = fertig.result();
             Uebernahme inhalt;
@@ -225,9 +216,7 @@ QFuture<void> Rezeptvorlagen::TextUebernehmen(const std::string& text,
             // Nobody awaits a card's take-over: its failure is shown here.
             m_editor.Fehlerziel()(Befehl::meldungAus(std::current_exception()));
         }
-        versprechen->finish();
     });
-    return versprechen->future();
 }
 
 QFuture<void> Rezeptvorlagen::VorlageAnwenden(const Modell::Rezept& vorlage) {
@@ -256,19 +245,11 @@ QFuture<void> Rezeptvorlagen::VorlageAnwenden(const Modell::Rezept& vorlage) {
         EinnahmehinweisErgaenzen(vorlage.Einnahmehinweis);
         return Fertig();
     }
-    auto versprechen = Versprechen();
-    auto abgleich = Abgleichen(text);
-    danach(this, abgleich, [this, versprechen, vorlage](QFuture<Abgleich> fertig) {
-        try {
-            const auto ergebnis = fertig.result();
-            m_zeilen.Anwenden({ergebnis.Positionen, {}, ergebnis.Hinweise()});
-            EinnahmehinweisErgaenzen(vorlage.Einnahmehinweis);
-        } catch (...) {
-            versprechen->setException(std::current_exception());
-        }
-        versprechen->finish();
+    return danach(this, Abgleichen(text), [this, vorlage](QFuture<Abgleich> fertig) {
+        const auto ergebnis = fertig.result();
+        m_zeilen.Anwenden({ergebnis.Positionen, {}, ergebnis.Hinweise()});
+        EinnahmehinweisErgaenzen(vorlage.Einnahmehinweis);
     });
-    return versprechen->future();
 }
 
 void Rezeptvorlagen::TextbausteinEinfuegen(const std::optional<Textbaustein>& baustein) {
@@ -297,10 +278,9 @@ QFuture<void> Rezeptvorlagen::AlsTextbausteinMerken() {
         return Fertig();
     Textbaustein neu;
     neu.Text = text.toStdString();
-    auto versprechen = Versprechen();
     auto gespeichert = QtConcurrent::run(
         [db = m_editor.ErreichteDatenbank(), neu] { return db->Textbausteine().Speichern(neu, {}); });
-    danach(this, gespeichert, [this, versprechen](QFuture<Textbaustein> fertig) {
+    return danach(this, gespeichert, [this](QFuture<Textbaustein> fertig) {
         try {
             m_textbausteine->anhaengen(std::make_unique<TextbausteinZeile>(fertig.result()));
             m_zeilen.HinweiseZeigen({"Der Einnahmehinweis steht jetzt bei den Textbausteinen."});
@@ -308,9 +288,7 @@ QFuture<void> Rezeptvorlagen::AlsTextbausteinMerken() {
             Speicherfehler(QStringLiteral("Textbaustein nicht gespeichert"),
                            QStringLiteral("Der Textbaustein"), std::current_exception());
         }
-        versprechen->finish();
     });
-    return versprechen->future();
 }
 
 QFuture<void> Rezeptvorlagen::AlsFavoritSpeichern() {
@@ -319,23 +297,13 @@ QFuture<void> Rezeptvorlagen::AlsFavoritSpeichern() {
     const auto positionen = m_zeilen.AktuellePositionen();
     const auto vorschlag =
         Q(!m_zeilen.Rezepturen().empty() ? m_zeilen.Rezepturen().front().Name : positionen.front().Name);
-    auto versprechen = Versprechen();
     auto name = m_dialoge.TextEingeben(
         QStringLiteral("Als Favorit speichern"),
         QStringLiteral("Unter welchem Namen soll das Rezept bei den Favoriten stehen?"), vorschlag);
-    danach(this, name, [this, versprechen](QFuture<std::optional<QString>> eingegeben) {
-        std::optional<QString> bezeichnung;
-        try {
-            bezeichnung = eingegeben.result();
-        } catch (...) {
-            versprechen->setException(std::current_exception());
-            versprechen->finish();
-            return;
-        }
-        if (!bezeichnung || bezeichnung->trimmed().isEmpty()) {
-            versprechen->finish();
-            return;
-        }
+    return danach(this, name, [this](QFuture<std::optional<QString>> eingegeben) -> QFuture<void> {
+        const auto bezeichnung = eingegeben.result();
+        if (!bezeichnung || bezeichnung->trimmed().isEmpty())
+            return Fertig();
         Favorit neu;
         neu.Bezeichnung = bezeichnung->trimmed().toStdString();
         neu.Darreichungsform = m_editor.Darreichungsform();
@@ -346,7 +314,7 @@ QFuture<void> Rezeptvorlagen::AlsFavoritSpeichern() {
             neu.Einnahmehinweis = hinweis.toStdString();
         auto gespeichert = QtConcurrent::run(
             [db = m_editor.ErreichteDatenbank(), neu] { return db->Favoriten().Speichern(neu, {}); });
-        danach(this, gespeichert, [this, versprechen](QFuture<Favorit> fertig) {
+        return danach(this, gespeichert, [this](QFuture<Favorit> fertig) {
             try {
                 const auto favorit = fertig.result();
                 m_favoriten->anhaengen(VorlageViewModel::AusFavorit(
@@ -357,10 +325,8 @@ QFuture<void> Rezeptvorlagen::AlsFavoritSpeichern() {
                 Speicherfehler(QStringLiteral("Favorit nicht gespeichert"), QStringLiteral("Der Favorit"),
                                std::current_exception());
             }
-            versprechen->finish();
         });
     });
-    return versprechen->future();
 }
 
 } // namespace Ordavin::ViewModels

@@ -2,7 +2,8 @@ import QtQuick
 import Ordavin
 
 // The item templates of the editor's choice boxes: the practitioner and the text block. They live apart
-// from the window, whose own components are bound to it, so that the choice boxes may create them.
+// from the editor's panels, whose own components are bound to them, so that the choice boxes may create
+// them.
 QtObject {
     readonly property Component behandler: Component {
         BehandlerEintrag {}
