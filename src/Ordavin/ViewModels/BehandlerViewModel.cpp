@@ -1,5 +1,6 @@
 #include "BehandlerViewModel.h"
 
+#include "Formulartext.h"
 #include "Fortsetzung.h"
 #include "Ordavin/Arbeitsumgebung.h"
 
@@ -20,10 +21,6 @@ using Kern::Modell::SmtpZugang;
 
 bool leer(const QString& text) {
     return text.trimmed().isEmpty();
-}
-
-QString qtext(const std::string& text) {
-    return QString::fromStdString(text);
 }
 
 /// The password encrypted with the practice key, or the German reason why the key cannot be had.
@@ -54,18 +51,18 @@ BehandlerViewModel::BehandlerViewModel(std::shared_ptr<Arbeitsumgebung> umgebung
     setKennwort(QString());
     if (m_behandler) {
         const auto& b = *m_behandler;
-        setName(qtext(b.Name));
-        setPraxiszeilen(qtext(b.Praxiszeilen.value_or("")));
-        setOrt(qtext(b.Ort.value_or("")));
-        setMailSignatur(qtext(b.MailSignatur.value_or("")));
+        setName(Q(b.Name));
+        setPraxiszeilen(Q(b.Praxiszeilen.value_or("")));
+        setOrt(Q(b.Ort.value_or("")));
+        setMailSignatur(Q(b.MailSignatur.value_or("")));
         if (b.Smtp) {
             const auto& konto = *b.Smtp;
-            setServer(qtext(konto.Server));
+            setServer(Q(konto.Server));
             setPort(konto.Port);
             setIstTls(konto.Sicherheit == SmtpSicherheit::Tls);
-            setBenutzer(qtext(konto.Benutzer.value_or("")));
-            setAbsenderName(qtext(konto.AbsenderName.value_or("")));
-            setAbsenderAdresse(qtext(konto.AbsenderAdresse));
+            setBenutzer(Q(konto.Benutzer.value_or("")));
+            setAbsenderName(Q(konto.AbsenderName.value_or("")));
+            setAbsenderAdresse(Q(konto.AbsenderAdresse));
         }
     }
 
@@ -199,7 +196,7 @@ QFuture<std::optional<Kern::Modell::Behandler>> BehandlerViewModel::zusammenbaue
                   [this, satz = std::move(satz),
                    konto = std::move(konto)](Verschluesselung ergebnis) mutable -> Ergebnisart {
                       if (ergebnis.schluesselfehler) {
-                          setFehler(qtext(*ergebnis.schluesselfehler));
+                          setFehler(Q(*ergebnis.schluesselfehler));
                           return Ergebnisart();
                       }
                       if (konto)
@@ -288,10 +285,10 @@ QFuture<void> BehandlerViewModel::testnachricht() {
                               try {
                                   const auto eintrag = e.result();
                                   if (eintrag.Status == Kern::Modell::VersandStatus::Gesendet)
-                                      setErfolg(QStringLiteral("Die Testnachricht ist an ") + qtext(adresse) +
+                                      setErfolg(QStringLiteral("Die Testnachricht ist an ") + Q(adresse) +
                                                 QStringLiteral(" gegangen. Bitte im Postfach nachsehen."));
                                   else
-                                      setFehler(qtext(eintrag.Fehler.value_or("")));
+                                      setFehler(Q(eintrag.Fehler.value_or("")));
                               } catch (...) {
                                   setFehler(testfehler(std::current_exception()));
                               }

@@ -12,15 +12,6 @@ namespace Ordavin::ViewModels {
 
 namespace Modell = Kern::Modell;
 
-namespace {
-
-/// A finished future without a value.
-QFuture<void> Fertig() {
-    return QtFuture::makeReadyFuture();
-}
-
-} // namespace
-
 Behandlerwahl::Behandlerwahl(RezeptViewModel& editor, std::shared_ptr<Arbeitsumgebung> umgebung,
                              Dialoge::IDialoge& dialoge, std::function<void()> gewechselt, QObject* parent)
     : ViewModel(parent), m_editor(editor), m_umgebung(std::move(umgebung)), m_dialoge(dialoge),

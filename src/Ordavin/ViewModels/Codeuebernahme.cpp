@@ -1,6 +1,7 @@
 #include "Codeuebernahme.h"
 
 #include "Datenbankzugang.h"
+#include "Formulartext.h"
 #include "Fortsetzung.h"
 #include "Ordavin/Dialoge/IDialoge.h"
 
@@ -13,14 +14,6 @@
 #include <sstream>
 
 namespace Ordavin::ViewModels {
-namespace {
-
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-} // namespace
-
 Codeuebernahme::Codeuebernahme(Datenbankzugang& zugang, Dialoge::IDialoge& dialoge, QObject* parent)
     : ViewModel(parent), m_zugang(zugang), m_dialoge(dialoge) {
     const auto codeFehler = [this](const QString& meldung) {

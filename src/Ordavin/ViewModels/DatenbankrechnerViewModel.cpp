@@ -1,6 +1,7 @@
 #include "DatenbankrechnerViewModel.h"
 
 #include "Fehlertext.h"
+#include "Formulartext.h"
 #include "Fortsetzung.h"
 #include "Ordavin/Arbeitsumgebung.h"
 #include "Ordavin/IDatenbankrechnerStarter.h"
@@ -19,10 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace Kern::Datenbankrechner;
-
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 } // namespace
 

@@ -16,10 +16,6 @@ namespace {
 
 const QString Verbunden = QStringLiteral("Verbunden. Die Datenbank ist bereit.");
 
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
 // A port number box holds a decimal; the fraction is cut off, and an empty box means the standard port.
 std::int32_t Portnummer(const std::optional<double>& port) {
     if (!port || !std::isfinite(*port))

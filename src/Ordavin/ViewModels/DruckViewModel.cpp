@@ -2,6 +2,7 @@
 
 #include "Druckfehlertext.h"
 #include "Fehlertext.h"
+#include "Formulartext.h"
 #include "Fortsetzung.h"
 #include "Ordavin/Arbeitsumgebung.h"
 #include "Ordavin/Dialoge/IDialoge.h"
@@ -28,10 +29,6 @@ using Kern::Modell::Rezept;
 
 const QString FachWieAmDrucker = QStringLiteral("Wie am Drucker eingestellt");
 const QString FormathinweisEnde = QStringLiteral("auf das eingelegte Papier.");
-
-QString qtext(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 } // namespace
 
@@ -73,8 +70,8 @@ QString DruckViewModel::titel() const {
 }
 
 QString DruckViewModel::untertitel() const {
-    return qtext(Kern::Dokumente::Rezeptdateien::Drucktitel(m_rezept)) + QStringLiteral(" · ") +
-           qtext(m_vorlage.FormatName());
+    return Q(Kern::Dokumente::Rezeptdateien::Drucktitel(m_rezept)) + QStringLiteral(" · ") +
+           Q(m_vorlage.FormatName());
 }
 
 QVariantList DruckViewModel::seitenWert() const {
@@ -85,7 +82,7 @@ QVariantList DruckViewModel::seitenWert() const {
 }
 
 QString DruckViewModel::vorsatz() const {
-    return qtext(RezeptDrucken::Vorsatz(m_mitSpeichern));
+    return Q(RezeptDrucken::Vorsatz(m_mitSpeichern));
 }
 
 QString DruckViewModel::erklaerung() const {
@@ -321,8 +318,8 @@ void DruckViewModel::formatPruefen() {
     if (m_faehigkeiten && !m_faehigkeiten->Formate.empty() && m_ausgewaehlterDrucker &&
         std::find(m_faehigkeiten->Formate.begin(), m_faehigkeiten->Formate.end(), format) ==
             m_faehigkeiten->Formate.end()) {
-        setDruckerhinweis(QStringLiteral("„") + qtext(m_ausgewaehlterDrucker->satz().Name) +
-                          QStringLiteral("“ kennt kein ") + qtext(Kern::Druck::Papierformate::Name(format)) +
+        setDruckerhinweis(QStringLiteral("„") + Q(m_ausgewaehlterDrucker->satz().Name) +
+                          QStringLiteral("“ kennt kein ") + Q(Kern::Druck::Papierformate::Name(format)) +
                           QStringLiteral("-Papier. Das Rezept kommt in Originalgröße ") + FormathinweisEnde);
         return;
     }
@@ -392,7 +389,7 @@ QFuture<void> DruckViewModel::alsPdfSpeichern() {
     if (m_arbeitet)
         return QtFuture::makeReadyFuture();
     auto wahl = m_dialoge.PdfSpeichern(QStringLiteral("Rezept als PDF speichern"),
-                                       qtext(Kern::Dokumente::Rezeptdateien::Anhangname(m_rezept)));
+                                       Q(Kern::Dokumente::Rezeptdateien::Anhangname(m_rezept)));
     return danach(this, wahl, [this](QFuture<std::optional<QString>> gewaehlt) {
         std::optional<QString> pfad;
         try {
@@ -419,7 +416,7 @@ QFuture<void> DruckViewModel::alsPdfSpeichern() {
 QFuture<void> DruckViewModel::mitVorbereitetemRezept(
     Arbeit arbeit, std::function<Ablauffehler(std::exception_ptr)> scheitern, std::function<void()> erfolg) {
     const auto beenden = [this] { setArbeitet(false); };
-    const auto zeigen = [this](const Ablauffehler& fehler) { setFehler(qtext(fehler.Text)); };
+    const auto zeigen = [this](const Ablauffehler& fehler) { setFehler(Q(fehler.Text)); };
     QFuture<std::optional<Rezept>> vorbereitet;
     try {
         vorbereitet = m_vorbereiten();

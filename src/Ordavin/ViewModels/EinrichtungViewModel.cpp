@@ -13,18 +13,6 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace Ordavin::ViewModels {
-namespace {
-
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-QFuture<void> Fertig() {
-    return QtFuture::makeReadyFuture();
-}
-
-} // namespace
-
 EinrichtungViewModel::EinrichtungViewModel(std::shared_ptr<Arbeitsumgebung> umgebung,
                                            Dialoge::IDialoge& dialoge, bool ersterStart, QObject* parent)
     : ViewModel(parent), m_umgebung(std::move(umgebung)), m_dialoge(dialoge), m_ersterStart(ersterStart) {

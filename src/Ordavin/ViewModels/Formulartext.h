@@ -7,6 +7,11 @@
 
 namespace Ordavin::ViewModels {
 
+/// The core's UTF-8 text as the view shows it.
+inline QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
 /// A form's text as the settings store it: none for a text that is missing or only white space, else the
 /// text trimmed.
 inline std::optional<std::string> Leer(const std::optional<QString>& text) {

@@ -36,6 +36,11 @@ template <typename T, typename F> struct Ergebnis {
 
 } // namespace Fortsetzung
 
+/// The future of a step that has nothing left to do.
+inline QFuture<void> Fertig() {
+    return QtFuture::makeReadyFuture();
+}
+
 /// Continues work that runs off the UI thread on the thread of `kontext` (its page or window), and only
 /// while `kontext` lives: `weiter` gets the finished future (or its value, skipped on failure like
 /// `QFuture::then`) and is dropped once `kontext` is gone, so results that arrive after a page has closed

@@ -10,10 +10,6 @@ namespace {
 
 using Kern::Gdt::GdtZeichensatz;
 
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
 // A set the form does not offer shows as the default, as in a new form.
 ZeichensatzEintrag Eintrag(GdtZeichensatz wert) {
     auto gefunden = GdtSchnittstelle::Zeichensaetze().at(1);

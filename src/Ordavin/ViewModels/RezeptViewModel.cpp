@@ -1,6 +1,7 @@
 #include "RezeptViewModel.h"
 
 #include "Fehlertext.h"
+#include "Formulartext.h"
 #include "Fortsetzung.h"
 #include "Nachrangig.h"
 #include "Ordavin/Arbeitsumgebung.h"
@@ -37,19 +38,6 @@ const QString RezeptViewModel::SpeichernErstWieder =
     QStringLiteral(" Speichern geht erst wieder, wenn die Datenbank erreichbar ist.");
 const QString RezeptViewModel::EingabenErhalten =
     QStringLiteral("Das gespeicherte Rezept wurde nicht neu geladen, damit Ihre Eingaben erhalten bleiben.");
-
-namespace {
-
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-/// A finished future without a value.
-QFuture<void> Fertig() {
-    return QtFuture::makeReadyFuture();
-}
-
-} // namespace
 
 RezeptViewModel::RezeptViewModel(std::shared_ptr<Arbeitsumgebung> umgebung, Kern::Gdt::GdtAuftrag auftrag,
                                  const Kern::Dokumente::IDokumentArt& art, Dialoge::IDialoge& dialoge,

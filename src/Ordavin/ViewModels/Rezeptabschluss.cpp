@@ -1,6 +1,7 @@
 #include "Rezeptabschluss.h"
 
 #include "DruckViewModel.h"
+#include "Formulartext.h"
 #include "Fortsetzung.h"
 #include "Ordavin/Arbeitsumgebung.h"
 #include "Ordavin/Dialoge/IDialoge.h"
@@ -17,10 +18,6 @@ namespace Modell = Kern::Modell;
 
 namespace {
 
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
 std::optional<std::string> Getrimmt(const QString& text) {
     const auto getrimmt = text.trimmed();
     if (getrimmt.isEmpty())
@@ -30,11 +27,6 @@ std::optional<std::string> Getrimmt(const QString& text) {
 
 template <typename T> QFuture<T> Sofort(T wert) {
     return QtFuture::makeReadyFuture(std::move(wert));
-}
-
-/// A finished future without a value.
-QFuture<void> Fertig() {
-    return QtFuture::makeReadyFuture();
 }
 
 } // namespace

@@ -32,10 +32,6 @@ namespace {
 
 const QString Ladefehler = QStringLiteral("Die Rezepte ließen sich nicht laden (");
 
-QFuture<void> Fertig() {
-    return QtFuture::makeReadyFuture();
-}
-
 /// The words for a failure in brackets: the cause behind the thread pool's wrapping.
 QString Grund(std::exception_ptr fehler) {
     fehler = Ursache(fehler);

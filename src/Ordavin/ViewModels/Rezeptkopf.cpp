@@ -1,6 +1,7 @@
 #include "Rezeptkopf.h"
 
 #include "Befehl.h"
+#include "Formulartext.h"
 #include "RezeptViewModel.h"
 
 #include <Ordavin.Kern/Bibliothek/IBibliothek.h>
@@ -19,10 +20,6 @@ using Form = Kern::Modell::Darreichungsform;
 namespace Format = Velmora::Core::GermanFormat;
 
 namespace {
-
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 bool Leer(const std::optional<std::string>& text) {
     return !text || Velmora::Core::Text::Trim(*text).empty();

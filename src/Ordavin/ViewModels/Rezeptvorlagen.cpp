@@ -1,6 +1,7 @@
 #include "Rezeptvorlagen.h"
 
 #include "Befehl.h"
+#include "Formulartext.h"
 #include "Fortsetzung.h"
 #include "Ordavin/Dialoge/IDialoge.h"
 #include "RezeptViewModel.h"
@@ -34,21 +35,12 @@ namespace Format = Velmora::Core::GermanFormat;
 
 namespace {
 
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
 std::string Darreichung(Form form) {
     return RezeptText::Darreichung(form);
 }
 
 bool Leer(const std::optional<std::string>& text) {
     return !text || Velmora::Core::Text::Trim(*text).empty();
-}
-
-/// A finished future without a value.
-QFuture<void> Fertig() {
-    return QtFuture::makeReadyFuture();
 }
 
 /// Replaces the rows of the list with one row per record that `machen` gives one for.

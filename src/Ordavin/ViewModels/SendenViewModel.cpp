@@ -2,6 +2,7 @@
 
 #include "Druckfehlertext.h"
 #include "Fehlertext.h"
+#include "Formulartext.h"
 #include "Fortsetzung.h"
 #include "Ordavin/Arbeitsumgebung.h"
 #include "Ordavin/Dialoge/IDialoge.h"
@@ -21,10 +22,6 @@ using Kern::Ablaeufe::Sendeversuch;
 using Kern::Dokumente::Rezeptdateien;
 using Kern::Modell::Rezept;
 
-QString qtext(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
 } // namespace
 
 SendenViewModel::SendenViewModel(std::shared_ptr<Arbeitsumgebung> umgebung, Kern::Modell::Rezept rezept,
@@ -35,19 +32,19 @@ SendenViewModel::SendenViewModel(std::shared_ptr<Arbeitsumgebung> umgebung, Kern
       m_behandler(std::move(behandler)), m_vorbereiten(std::move(vorbereiten)), m_dialoge(dialoge),
       m_behandlerschritt(std::move(behandlerschritt)), m_mitSpeichern(mitSpeichern),
       m_drucker(m_umgebung->Einstellungen().Drucker), m_empfaenger(new Liste<EmpfaengerEintrag>(this)),
-      m_betreff(qtext(Rezeptdateien::Betreff(m_rezept))),
-      m_nachricht(qtext(Rezeptdateien::Nachricht(m_rezept, m_behandler))) {}
+      m_betreff(Q(Rezeptdateien::Betreff(m_rezept))),
+      m_nachricht(Q(Rezeptdateien::Nachricht(m_rezept, m_behandler))) {}
 
 QString SendenViewModel::titel() const {
     return QStringLiteral("Rezept per E-Mail senden");
 }
 
 QString SendenViewModel::anhang() const {
-    return qtext(Rezeptdateien::Anhangname(m_rezept));
+    return Q(Rezeptdateien::Anhangname(m_rezept));
 }
 
 QString SendenViewModel::auchDruckenText() const {
-    return QStringLiteral("Zusätzlich drucken auf „") + qtext(m_drucker.value_or("")) + QStringLiteral("“");
+    return QStringLiteral("Zusätzlich drucken auf „") + Q(m_drucker.value_or("")) + QStringLiteral("“");
 }
 
 QString SendenViewModel::erklaerung() const {
@@ -59,15 +56,15 @@ QString SendenViewModel::erklaerung() const {
 }
 
 QString SendenViewModel::vorsatz() const {
-    return qtext(RezeptSenden::Vorsatz(m_mitSpeichern));
+    return Q(RezeptSenden::Vorsatz(m_mitSpeichern));
 }
 
 std::optional<QString> SendenViewModel::absender() const {
     if (!m_behandler || !m_behandler->Smtp || m_behandler->Smtp->AbsenderAdresse.empty())
         return std::nullopt;
     const auto& konto = *m_behandler->Smtp;
-    return qtext(konto.AbsenderName.value_or(m_behandler->Name)) + QStringLiteral(" <") +
-           qtext(konto.AbsenderAdresse) + QStringLiteral(">");
+    return Q(konto.AbsenderName.value_or(m_behandler->Name)) + QStringLiteral(" <") +
+           Q(konto.AbsenderAdresse) + QStringLiteral(">");
 }
 
 std::optional<QString> SendenViewModel::kontoHinweis() const {
@@ -77,7 +74,7 @@ std::optional<QString> SendenViewModel::kontoHinweis() const {
     const auto& konto = m_behandler->Smtp;
     if (konto && !konto->Server.empty() && !konto->AbsenderAdresse.empty())
         return std::nullopt;
-    return QStringLiteral("Für ") + qtext(m_behandler->Name) +
+    return QStringLiteral("Für ") + Q(m_behandler->Name) +
            QStringLiteral(" ist noch kein E-Mail-Konto eingetragen. Einmal einrichten, dann gehen Rezepte "
                           "direkt an die Apotheke.");
 }
@@ -201,10 +198,10 @@ QFuture<void> SendenViewModel::KontoEinrichten() {
         try {
             const auto neu = fertig.result();
             if (neu) {
-                const bool unberuehrt = m_nachricht == qtext(Rezeptdateien::Nachricht(m_rezept, m_behandler));
+                const bool unberuehrt = m_nachricht == Q(Rezeptdateien::Nachricht(m_rezept, m_behandler));
                 m_behandler = neu;
                 if (unberuehrt)
-                    setNachricht(qtext(Rezeptdateien::Nachricht(m_rezept, m_behandler)));
+                    setNachricht(Q(Rezeptdateien::Nachricht(m_rezept, m_behandler)));
                 emit kontoHinweisChanged();
                 emit hatKontoHinweisChanged();
                 emit absenderChanged();
@@ -237,7 +234,7 @@ QFuture<void> SendenViewModel::Senden() {
     // A failure that the mail sender did not turn into an entry; `gespeichert` says whether the
     // preparation step gave a prescription.
     const auto scheitern = [this, beenden](std::exception_ptr fehler, bool gespeichert) {
-        setFehler(qtext(RezeptSenden::Sendefehler(Ursache(fehler), m_mitSpeichern, gespeichert).Text));
+        setFehler(Q(RezeptSenden::Sendefehler(Ursache(fehler), m_mitSpeichern, gespeichert).Text));
         beenden();
     };
 
@@ -307,14 +304,14 @@ QFuture<void> SendenViewModel::Senden() {
                               if (!fehler)
                                   return abschliessen(*rezept, vorlage);
                               if (fehler->Schritt == Kern::Ablaeufe::Ablaufschritt::Senden) {
-                                  setFehler(qtext(fehler->Text));
+                                  setFehler(Q(fehler->Text));
                                   beenden();
                                   return QtFuture::makeReadyFuture();
                               }
                               // The mail is out; the user learns that the history lacks it before the dialog
                               // goes.
-                              auto gemeldet = m_dialoge.Melden(
-                                  qtext(Kern::Ablaeufe::Titel(*fehler).value_or("")), qtext(fehler->Text));
+                              auto gemeldet = m_dialoge.Melden(Q(Kern::Ablaeufe::Titel(*fehler).value_or("")),
+                                                               Q(fehler->Text));
                               return danach(this, gemeldet, [=, this](QFuture<void>) {
                                   return abschliessen(*rezept, vorlage);
                               });
@@ -356,8 +353,7 @@ QFuture<void> SendenViewModel::abschliessen(const Kern::Modell::Rezept& rezept,
             fertig();
             return QtFuture::makeReadyFuture();
         }
-        auto gemeldet =
-            m_dialoge.Melden(qtext(Kern::Ablaeufe::Titel(*fehler).value_or("")), qtext(fehler->Text));
+        auto gemeldet = m_dialoge.Melden(Q(Kern::Ablaeufe::Titel(*fehler).value_or("")), Q(fehler->Text));
         return danach(this, gemeldet, [fertig](const QFuture<void>&) { fertig(); });
     });
 }

@@ -1,5 +1,6 @@
 #include "Sicherungsbereich.h"
 
+#include "Formulartext.h"
 #include "Fortsetzung.h"
 #include "Laufausgang.h"
 #include "Ordavin/Arbeitsumgebung.h"
@@ -25,14 +26,6 @@ using Kern::Sicherung::Sicherungsstand;
 
 const QString KeineVerbindung =
     QStringLiteral("Der Stand der Sicherung ist gerade nicht zu lesen (keine Verbindung zur Datenbank).");
-
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-QFuture<void> Fertig() {
-    return QtFuture::makeReadyFuture();
-}
 
 // The local time as it stands in file names: "yyyy-MM-dd-HHmmss".
 std::string Zeitstempel() {

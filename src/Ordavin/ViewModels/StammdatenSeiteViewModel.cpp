@@ -5,6 +5,7 @@
 #include "DialogZeigen.h"
 #include "DrucklayoutViewModel.h"
 #include "EmpfaengerViewModel.h"
+#include "Formulartext.h"
 #include "Fortsetzung.h"
 #include "MitDatenbank.h"
 #include "Ordavin/Arbeitsumgebung.h"
@@ -32,14 +33,6 @@ using Kern::Modell::Textbaustein;
 namespace {
 
 const QString Pruefen = QString::fromUtf8(DatenbankPruefen);
-
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-QFuture<void> Fertig() {
-    return QtFuture::makeReadyFuture();
-}
 
 /// The rows of the records, in the order the store returned them.
 template <typename Zeile, typename Satz>

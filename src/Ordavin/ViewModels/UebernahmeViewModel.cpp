@@ -1,6 +1,7 @@
 #include "UebernahmeViewModel.h"
 
 #include "Fehlertext.h"
+#include "Formulartext.h"
 #include "Fortsetzung.h"
 #include "Ordavin/Arbeitsumgebung.h"
 #include "Rueckweg.h"
@@ -17,10 +18,6 @@ namespace Ordavin::ViewModels {
 namespace {
 
 using Kern::Altdaten::AltZugang;
-
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 /// The outcome of work on the thread pool: a message for `Fehler`, or what the dialog shows.
 struct Ausgang {
