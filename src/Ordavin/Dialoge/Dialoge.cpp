@@ -2,8 +2,10 @@
 
 #include "Dateiwahl.h"
 #include "DialogFenster.h"
+#include "Fensterausgang.h"
 #include "Ordavin/Bildschirmplatz.h"
 #include "Ordavin/ViewModels/DialogViewModel.h"
+#include "Ordavin/ViewModels/Eingereiht.h"
 #include "Portalwahl.h"
 
 #include <QClipboard>
@@ -13,7 +15,6 @@
 #include <QGuiApplication>
 #include <QJSValue>
 #include <QMimeData>
-#include <QPromise>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQmlProperty>
@@ -24,30 +25,22 @@
 namespace Ordavin::Dialoge {
 namespace {
 
-template <typename T> using Zusage = std::shared_ptr<QPromise<T>>;
+using Pfad = std::optional<QString>;
 
-template <typename T> void erfuellen(QPromise<T>& zusage, T wert) {
-    zusage.addResult(std::move(wert));
-    zusage.finish();
+QFuture<Pfad> Gewaehlt(Pfad pfad) {
+    return QtFuture::makeReadyFuture(std::move(pfad));
 }
 
-/// Runs `arbeit` on the UI thread, from whichever thread asks; its failure fails the future.
-template <typename T, typename Arbeit> QFuture<T> aufUiThread(QObject* kontext, Arbeit arbeit) {
-    auto zusage = std::make_shared<QPromise<T>>();
-    auto zukunft = zusage->future();
-    zusage->start();
-    QMetaObject::invokeMethod(
-        kontext ? kontext : static_cast<QObject*>(qApp),
-        [zusage, arbeit = std::move(arbeit)]() mutable {
-            try {
-                arbeit(zusage);
-            } catch (...) {
-                zusage->setException(std::current_exception());
-                zusage->finish();
-            }
-        },
-        Qt::QueuedConnection);
-    return zukunft;
+/// Runs `arbeit` on the UI thread after what waits there, from whichever thread asks; the future ends
+/// with what it gives or throws, cancelled when the window goes first.
+template <typename Arbeit> auto aufUiThread(QObject* kontext, Arbeit arbeit) {
+    return ViewModels::Eingereiht(kontext ? kontext : static_cast<QObject*>(qApp), Qt::NormalEventPriority,
+                                  std::move(arbeit));
+}
+
+/// A window's "ergebnis" as a yes: true only when it is the boolean true.
+bool Ja(const QVariant& ergebnis) {
+    return ergebnis.metaType() == QMetaType::fromType<bool>() && ergebnis.toBool();
 }
 
 QVariant Wert(QVariant ergebnis) {
@@ -93,21 +86,17 @@ QQuickWindow* Oberstes(QQuickWindow* besitzer) {
     return besitzer;
 }
 
-/// The message window with its buttons; `antwort` hears true only for the yes button.
-void FrageZeigen(QQuickWindow* besitzer, const QString& titel, const QString& text, const QString& ja,
-                 const std::optional<QString>& nein, std::function<void(bool)> antwort) {
+/// The message window with its buttons; true only for the yes button.
+QFuture<bool> FrageZeigen(QQuickWindow* besitzer, const QString& titel, const QString& text,
+                          const QString& ja, const std::optional<QString>& nein) {
     auto* fenster = FensterBauen(besitzer, QStringLiteral("FrageDialog.qml"),
                                  {{QStringLiteral("titel"), titel},
                                   {QStringLiteral("text"), text},
                                   {QStringLiteral("jaText"), ja},
                                   {QStringLiteral("neinText"), nein.value_or(QString())},
                                   {QStringLiteral("mitNein"), nein.has_value()}});
-    Dialoge::ModalZeigen(*fenster, besitzer, [antwort = std::move(antwort)](const QVariant& ergebnis) {
-        antwort(ergebnis.metaType() == QMetaType::fromType<bool>() && ergebnis.toBool());
-    });
+    return Dialoge::ModalZeigen(*fenster, besitzer).then(Ja);
 }
-
-using Pfadzusage = Zusage<std::optional<QString>>;
 
 QString Modusname(Dateiwahl::Art art) {
     switch (art) {
@@ -127,7 +116,7 @@ QString Modusname(Dateiwahl::Art art) {
 /// choice with an empty text, the folder shown is the choice), a file that exists is opened, a new name
 /// is saved after the question before replacing a file. What does not exist is said, and the picker
 /// comes back with the text.
-void WahlZeigen(QQuickWindow* besitzer, const Dateiwahl& wahl, Pfadzusage zusage) {
+QFuture<Pfad> WahlZeigen(QQuickWindow* besitzer, const Dateiwahl& wahl) {
     besitzer = Oberstes(besitzer);
     const QString start = wahl.Startordner.value_or(QDir::homePath());
     const QStringList muster = wahl.Muster.isEmpty() ? QStringList{QStringLiteral("*")} : wahl.Muster;
@@ -139,100 +128,78 @@ void WahlZeigen(QQuickWindow* besitzer, const Dateiwahl& wahl, Pfadzusage zusage
                                   {QStringLiteral("filter"), wahl.Filter()},
                                   {QStringLiteral("muster"), muster}});
     const QPointer<QQuickWindow> oben(besitzer);
-    Dialoge::ModalZeigen(*fenster, besitzer, [oben, wahl, zusage](const QVariant& ergebnis) {
-        const auto antwort = ergebnis.toMap();
-        if (antwort.isEmpty() || !oben) {
-            erfuellen(*zusage, std::optional<QString>());
-            return;
-        }
-        const auto ordner = antwort.value(QStringLiteral("ordner")).toString();
-        const auto name = antwort.value(QStringLiteral("name")).toString();
-        auto nochmal = [oben, wahl, zusage](const QString& ordner, const std::optional<QString>& name) {
-            if (!oben) {
-                erfuellen(*zusage, std::optional<QString>());
-                return;
+    return Dialoge::ModalZeigen(*fenster, besitzer)
+        .then([oben, wahl](const QVariant& ergebnis) {
+            const auto antwort = ergebnis.toMap();
+            if (antwort.isEmpty() || !oben)
+                return Gewaehlt(std::nullopt);
+            const auto ordner = antwort.value(QStringLiteral("ordner")).toString();
+            const auto name = antwort.value(QStringLiteral("name")).toString();
+            auto nochmal = [oben, wahl](const QString& ordner, const std::optional<QString>& name) {
+                if (!oben)
+                    return Gewaehlt(std::nullopt);
+                auto neu = wahl;
+                neu.Startordner = ordner;
+                neu.Vorschlag = name;
+                return WahlZeigen(oben, neu);
+            };
+            const auto fehlt = [oben, nochmal, ordner, name](const QString& titel, const QString& text) {
+                return FrageZeigen(oben, titel, text, QStringLiteral("OK"), std::nullopt)
+                    .then([nochmal, ordner, name](bool) { return nochmal(ordner, name); })
+                    .unwrap();
+            };
+            if (wahl.Modus == Dateiwahl::Art::Ordner && name.trimmed().isEmpty())
+                return Gewaehlt(QDir(ordner).absolutePath());
+            const QFileInfo ziel(wahl.Ziel(ordner, name));
+            if (ziel.isDir())
+                return nochmal(ziel.absoluteFilePath(),
+                               wahl.Modus == Dateiwahl::Art::Speichern ? wahl.Vorschlag : std::nullopt);
+            if (wahl.Modus == Dateiwahl::Art::Ordner)
+                return fehlt(QStringLiteral("Ordner nicht gefunden"),
+                             QStringLiteral("Den Ordner „%1“ gibt es nicht.").arg(ziel.absoluteFilePath()));
+            if (wahl.Modus == Dateiwahl::Art::Oeffnen) {
+                if (ziel.isFile())
+                    return Gewaehlt(ziel.absoluteFilePath());
+                return fehlt(QStringLiteral("Datei nicht gefunden"),
+                             QStringLiteral("Die Datei „%1“ gibt es nicht.").arg(ziel.absoluteFilePath()));
             }
-            auto neu = wahl;
-            neu.Startordner = ordner;
-            neu.Vorschlag = name;
-            WahlZeigen(oben, neu, zusage);
-        };
-        const auto fehlt = [oben, nochmal, ordner, name](const QString& titel, const QString& text) {
-            FrageZeigen(oben, titel, text, QStringLiteral("OK"), std::nullopt,
-                        [nochmal, ordner, name](bool) { nochmal(ordner, name); });
-        };
-        if (wahl.Modus == Dateiwahl::Art::Ordner && name.trimmed().isEmpty()) {
-            erfuellen(*zusage, std::optional<QString>(QDir(ordner).absolutePath()));
-            return;
-        }
-        const QFileInfo ziel(wahl.Ziel(ordner, name));
-        if (ziel.isDir()) {
-            nochmal(ziel.absoluteFilePath(),
-                    wahl.Modus == Dateiwahl::Art::Speichern ? wahl.Vorschlag : std::optional<QString>());
-        } else if (wahl.Modus == Dateiwahl::Art::Ordner) {
-            fehlt(QStringLiteral("Ordner nicht gefunden"),
-                  QStringLiteral("Den Ordner „%1“ gibt es nicht.").arg(ziel.absoluteFilePath()));
-        } else if (wahl.Modus == Dateiwahl::Art::Oeffnen) {
-            if (ziel.isFile())
-                erfuellen(*zusage, std::optional<QString>(ziel.absoluteFilePath()));
-            else
-                fehlt(QStringLiteral("Datei nicht gefunden"),
-                      QStringLiteral("Die Datei „%1“ gibt es nicht.").arg(ziel.absoluteFilePath()));
-        } else if (!QFileInfo(ziel.path()).isDir()) {
-            fehlt(QStringLiteral("Ordner nicht gefunden"),
-                  QStringLiteral("Den Ordner „%1“ gibt es nicht.").arg(ziel.path()));
-        } else if (ziel.exists() && wahl.UeberschreibenFragen) {
-            FrageZeigen(
-                oben, QStringLiteral("Datei ersetzen?"),
-                QStringLiteral("„%1“ gibt es schon. Soll die Datei ersetzt werden?").arg(ziel.fileName()),
-                QStringLiteral("Ersetzen"), QStringLiteral("Abbrechen"),
-                [nochmal, ordner, name, zusage, pfad = ziel.absoluteFilePath()](bool ersetzen) {
-                    if (ersetzen)
-                        erfuellen(*zusage, std::optional<QString>(pfad));
-                    else
-                        nochmal(ordner, name);
-                });
-        } else {
-            erfuellen(*zusage, std::optional<QString>(ziel.absoluteFilePath()));
-        }
-    });
+            if (!QFileInfo(ziel.path()).isDir())
+                return fehlt(QStringLiteral("Ordner nicht gefunden"),
+                             QStringLiteral("Den Ordner „%1“ gibt es nicht.").arg(ziel.path()));
+            if (ziel.exists() && wahl.UeberschreibenFragen)
+                return FrageZeigen(oben, QStringLiteral("Datei ersetzen?"),
+                                   QStringLiteral("„%1“ gibt es schon. Soll die Datei ersetzt werden?")
+                                       .arg(ziel.fileName()),
+                                   QStringLiteral("Ersetzen"), QStringLiteral("Abbrechen"))
+                    .then([nochmal, ordner, name, pfad = ziel.absoluteFilePath()](bool ersetzen) {
+                        return ersetzen ? Gewaehlt(pfad) : nochmal(ordner, name);
+                    })
+                    .unwrap();
+            return Gewaehlt(ziel.absoluteFilePath());
+        })
+        .unwrap();
 }
 
-QFuture<std::optional<QString>> Zeigen(QQuickWindow* besitzer, const Dateiwahl& wahl) {
-    auto zusage = std::make_shared<QPromise<std::optional<QString>>>();
-    auto zukunft = zusage->future();
-    zusage->start();
-    auto eigene = [besitzer = QPointer<QQuickWindow>(besitzer), wahl, zusage] {
-        if (!besitzer)
-            erfuellen(*zusage, std::optional<QString>());
-        else
-            WahlZeigen(besitzer, wahl, zusage);
+QFuture<Pfad> Zeigen(QQuickWindow* besitzer, const Dateiwahl& wahl) {
+    auto eigene = [besitzer = QPointer<QQuickWindow>(besitzer), wahl] {
+        return besitzer ? WahlZeigen(besitzer, wahl) : Gewaehlt(std::nullopt);
     };
     // The desktop's own picker where it offers one; else the program's.
     auto bus = QDBusConnection::sessionBus();
-    if (Portalwahl::Angeboten(bus))
-        Portalwahl::Zeigen(
-            bus, Oberstes(besitzer), wahl,
-            [zusage](std::optional<QString> pfad) { erfuellen(*zusage, std::move(pfad)); },
-            [eigene, zusage] {
-                try {
-                    eigene();
-                } catch (...) {
-                    zusage->setException(std::current_exception());
-                    zusage->finish();
-                }
-            });
-    else
-        eigene();
-    return zukunft;
+    if (!Portalwahl::Angeboten(bus))
+        return eigene();
+    return Portalwahl::Fragen(bus, Oberstes(besitzer), wahl)
+        .then([eigene](const Portalwahl::Antwort& antwort) {
+            return antwort.Gezeigt ? Gewaehlt(antwort.Pfad) : eigene();
+        })
+        .unwrap();
 }
 
 } // namespace
 
 Dialoge::Dialoge(QQuickWindow* besitzer) : besitzer_(besitzer) {}
 
-void Dialoge::ModalZeigen(QQuickWindow& fenster, QQuickWindow* besitzer,
-                          std::function<void(const QVariant& ergebnis)> geschlossen) {
+QFuture<QVariant> Dialoge::ModalZeigen(QQuickWindow& fenster, QQuickWindow* besitzer) {
     besitzer = Oberstes(besitzer);
     if (besitzer) {
         fenster.setTransientParent(besitzer);
@@ -242,21 +209,23 @@ void Dialoge::ModalZeigen(QQuickWindow& fenster, QQuickWindow* besitzer,
     } else {
         fenster.setModality(Qt::ApplicationModal);
     }
+    auto* ausgang = new Fensterausgang(&fenster);
+    auto geschlossen = QtFuture::connect(ausgang, &Fensterausgang::geschlossen);
     auto erledigt = std::make_shared<bool>(false);
-    QObject::connect(&fenster, &QWindow::visibleChanged, &fenster,
-                     [fenster = &fenster, erledigt, geschlossen = std::move(geschlossen),
-                      darunter = QPointer<QQuickWindow>(besitzer)](bool sichtbar) {
-                         if (sichtbar || *erledigt)
-                             return;
-                         *erledigt = true;
-                         const auto ergebnis = Wert(fenster->property("ergebnis"));
-                         // The keyboard goes back to the window below, also where no window manager
-                         // hands it back.
-                         if (darunter && darunter->isVisible())
-                             darunter->requestActivate();
-                         fenster->deleteLater();
-                         geschlossen(ergebnis);
-                     });
+    QObject::connect(
+        &fenster, &QWindow::visibleChanged, &fenster,
+        [fenster = &fenster, ausgang, erledigt, darunter = QPointer<QQuickWindow>(besitzer)](bool sichtbar) {
+            if (sichtbar || *erledigt)
+                return;
+            *erledigt = true;
+            const auto ergebnis = Wert(fenster->property("ergebnis"));
+            // The keyboard goes back to the window below, also where no window manager
+            // hands it back.
+            if (darunter && darunter->isVisible())
+                darunter->requestActivate();
+            fenster->deleteLater();
+            emit ausgang->geschlossen(ergebnis);
+        });
     // Centred on its owner, but never past the edge of the screen, also when it grows later.
     Bildschirmplatz::Halten(fenster);
     QObject::connect(&fenster, &QWindow::heightChanged, &fenster,
@@ -265,59 +234,65 @@ void Dialoge::ModalZeigen(QQuickWindow& fenster, QQuickWindow* besitzer,
                      [fenster = &fenster] { Bildschirmplatz::Halten(*fenster); });
     fenster.show();
     fenster.requestActivate();
+    return geschlossen;
+}
+
+void Dialoge::ModalZeigen(QQuickWindow& fenster, QQuickWindow* besitzer,
+                          std::function<void(const QVariant& ergebnis)> geschlossen) {
+    ModalZeigen(fenster, besitzer).then([geschlossen = std::move(geschlossen)](const QVariant& ergebnis) {
+        geschlossen(ergebnis);
+    });
 }
 
 QFuture<bool> Dialoge::Fragen(const QString& titel, const QString& text, const QString& ja,
                               const std::optional<QString>& nein) {
-    return aufUiThread<bool>(besitzer_, [besitzer = besitzer_, titel, text, ja, nein](Zusage<bool> zusage) {
-        FrageZeigen(besitzer, titel, text, ja, nein, [zusage](bool antwort) { erfuellen(*zusage, antwort); });
+    return aufUiThread(besitzer_, [besitzer = besitzer_, titel, text, ja, nein] {
+        return FrageZeigen(besitzer, titel, text, ja, nein);
     });
 }
 
 QFuture<void> Dialoge::Melden(const QString& titel, const QString& text) {
-    return aufUiThread<void>(besitzer_, [besitzer = besitzer_, titel, text](Zusage<void> zusage) {
+    return aufUiThread(besitzer_, [besitzer = besitzer_, titel, text] {
         auto* fenster = FensterBauen(besitzer, QStringLiteral("FrageDialog.qml"),
                                      {{QStringLiteral("titel"), titel},
                                       {QStringLiteral("text"), text},
                                       {QStringLiteral("jaText"), QStringLiteral("OK")}});
-        ModalZeigen(*fenster, besitzer, [zusage](const QVariant&) { zusage->finish(); });
+        return QFuture<void>(ModalZeigen(*fenster, besitzer));
     });
 }
 
 QFuture<std::optional<QString>> Dialoge::TextEingeben(const QString& titel, const QString& text,
                                                       const std::optional<QString>& vorgabe) {
-    return aufUiThread<std::optional<QString>>(
-        besitzer_, [besitzer = besitzer_, titel, text, vorgabe](Zusage<std::optional<QString>> zusage) {
-            auto* fenster = FensterBauen(besitzer, QStringLiteral("EingabeDialog.qml"),
-                                         {{QStringLiteral("titel"), titel},
-                                          {QStringLiteral("text"), text},
-                                          {QStringLiteral("vorgabe"), vorgabe.value_or(QString())}});
-            ModalZeigen(*fenster, besitzer, [zusage](const QVariant& ergebnis) {
-                std::optional<QString> text;
-                if (ergebnis.metaType() == QMetaType::fromType<QString>())
-                    text = ergebnis.toString();
-                erfuellen(*zusage, std::move(text));
-            });
+    return aufUiThread(besitzer_, [besitzer = besitzer_, titel, text, vorgabe] {
+        auto* fenster = FensterBauen(besitzer, QStringLiteral("EingabeDialog.qml"),
+                                     {{QStringLiteral("titel"), titel},
+                                      {QStringLiteral("text"), text},
+                                      {QStringLiteral("vorgabe"), vorgabe.value_or(QString())}});
+        return ModalZeigen(*fenster, besitzer).then([](const QVariant& ergebnis) {
+            std::optional<QString> text;
+            if (ergebnis.metaType() == QMetaType::fromType<QString>())
+                text = ergebnis.toString();
+            return text;
         });
+    });
 }
 
 QFuture<bool> Dialoge::Fenster(ViewModels::DialogViewModel* dialog) {
-    return aufUiThread<bool>(besitzer_, [besitzer = besitzer_, dialog](Zusage<bool> zusage) {
+    return aufUiThread(besitzer_, [besitzer = besitzer_, dialog] {
         if (!dialog)
             throw std::invalid_argument("dialog");
         auto* fenster = DialogFenster::Erstellen(EngineVon(besitzer), *dialog);
         fenster->setIcon(besitzer->icon());
-        ModalZeigen(*fenster, besitzer, [zusage](const QVariant& ergebnis) {
-            erfuellen(*zusage, ergebnis.metaType() == QMetaType::fromType<bool>() && ergebnis.toBool());
-        });
+        auto geschlossen = ModalZeigen(*fenster, besitzer).then(Ja);
         DialogFenster::AnBildschirmAnpassen(*fenster);
         // The view model shows its own loading failures; the window does not wait for them.
         dialog->laden();
+        return geschlossen;
     });
 }
 
 QFuture<std::optional<QString>> Dialoge::ZwischenablageLesen() {
-    return aufUiThread<std::optional<QString>>(besitzer_, [](Zusage<std::optional<QString>> zusage) {
+    return aufUiThread(besitzer_, [] {
         std::optional<QString> text;
         try {
             if (const QClipboard* ablage = QGuiApplication::clipboard()) {
@@ -328,12 +303,12 @@ QFuture<std::optional<QString>> Dialoge::ZwischenablageLesen() {
         } catch (...) {
             text.reset();
         }
-        erfuellen(*zusage, std::move(text));
+        return text;
     });
 }
 
 QFuture<bool> Dialoge::Kopieren(const std::optional<QString>& text) {
-    return aufUiThread<bool>(besitzer_, [text](Zusage<bool> zusage) {
+    return aufUiThread(besitzer_, [text] {
         bool kopiert = false;
         try {
             if (QClipboard* ablage = QGuiApplication::clipboard()) {
@@ -346,7 +321,7 @@ QFuture<bool> Dialoge::Kopieren(const std::optional<QString>& text) {
         } catch (...) {
             kopiert = false;
         }
-        erfuellen(*zusage, kopiert);
+        return kopiert;
     });
 }
 

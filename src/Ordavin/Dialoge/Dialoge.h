@@ -34,8 +34,10 @@ public:
     QFuture<std::optional<QString>> ZwischenablageLesen() override;
     QFuture<bool> Kopieren(const std::optional<QString>& text) override;
 
-    /// Places a window centred over its owner and shows it modally; `geschlossen` receives the
-    /// window's "ergebnis" once it has closed, and the window goes.
+    /// Places a window centred over its owner and shows it modally; the future ends with the window's
+    /// "ergebnis" once it has closed, and the window goes. A window destroyed open cancels it.
+    static QFuture<QVariant> ModalZeigen(QQuickWindow& fenster, QQuickWindow* besitzer);
+    /// The same with a callback, which hears nothing from a window destroyed open.
     static void ModalZeigen(QQuickWindow& fenster, QQuickWindow* besitzer,
                             std::function<void(const QVariant& ergebnis)> geschlossen);
 

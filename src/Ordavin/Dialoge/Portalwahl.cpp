@@ -124,20 +124,32 @@ QVariantMap Portalwahl::Optionen(const Dateiwahl& wahl) {
     return optionen;
 }
 
-Portalwahl::Portalwahl(Gewaehlt gewaehlt, Fehlgeschlagen fehlgeschlagen, QObject* parent)
-    : QObject(parent), m_gewaehlt(std::move(gewaehlt)), m_fehlgeschlagen(std::move(fehlgeschlagen)) {}
+Portalwahl::Portalwahl(QObject* parent) : QObject(parent) {}
 
-void Portalwahl::beenden(std::function<void()> aufruf) {
+void Portalwahl::beenden(const Antwort& antwort) {
     if (m_beendet)
         return;
     m_beendet = true;
     deleteLater();
-    aufruf();
+    emit beantwortet(antwort);
 }
 
 void Portalwahl::Zeigen(QDBusConnection bus, const QWindow* besitzer, const Dateiwahl& wahl,
                         Gewaehlt gewaehlt, Fehlgeschlagen fehlgeschlagen) {
-    auto* laufend = new Portalwahl(std::move(gewaehlt), std::move(fehlgeschlagen), qApp);
+    Fragen(std::move(bus), besitzer, wahl)
+        .then([gewaehlt = std::move(gewaehlt),
+               fehlgeschlagen = std::move(fehlgeschlagen)](const Antwort& antwort) {
+            if (antwort.Gezeigt)
+                gewaehlt(antwort.Pfad);
+            else
+                fehlgeschlagen();
+        });
+}
+
+QFuture<Portalwahl::Antwort> Portalwahl::Fragen(QDBusConnection bus, const QWindow* besitzer,
+                                                const Dateiwahl& wahl) {
+    auto* laufend = new Portalwahl(qApp);
+    auto beantwortet = QtFuture::connect(laufend, &Portalwahl::beantwortet);
     laufend->m_endung = wahl.Endung.value_or(QString());
     const QString zeichen = QStringLiteral("ordavin%1").arg(QRandomGenerator::global()->generate());
     // The answer comes as a signal of a request object whose path the portal builds from our bus name
@@ -163,7 +175,7 @@ void Portalwahl::Zeigen(QDBusConnection bus, const QWindow* besitzer, const Date
                          if (antwort.isError()) {
                              qWarning("Dateiauswahl des Desktops nicht erreichbar: %s",
                                       qPrintable(antwort.error().message()));
-                             laufend->beenden(laufend->m_fehlgeschlagen);
+                             laufend->beenden({});
                              return;
                          }
                          // An older portal builds its own path.
@@ -173,12 +185,13 @@ void Portalwahl::Zeigen(QDBusConnection bus, const QWindow* besitzer, const Date
                                          QStringLiteral("Response"), laufend,
                                          SLOT(antwort(uint, QVariantMap)));
                      });
+    return beantwortet;
 }
 
 void Portalwahl::antwort(uint code, const QVariantMap& ergebnisse) {
     // 0: chosen, 1: cancelled by the user, 2: the picker ended otherwise, so the user saw none.
     if (code == 2) {
-        beenden(m_fehlgeschlagen);
+        beenden({});
         return;
     }
     std::optional<QString> pfad;
@@ -193,7 +206,7 @@ void Portalwahl::antwort(uint code, const QVariantMap& ergebnisse) {
             pfad = wahl.Ziel(info.path(), info.fileName());
         }
     }
-    beenden([this, pfad] { m_gewaehlt(pfad); });
+    beenden({true, pfad});
 }
 
 } // namespace Ordavin::Dialoge

@@ -3,6 +3,7 @@
 #include "Dateiwahl.h"
 
 #include <QDBusConnection>
+#include <QFuture>
 #include <QObject>
 #include <QVariantMap>
 #include <functional>
@@ -27,8 +28,17 @@ public:
     /// Whether this bus has a desktop portal, running or to be started on demand.
     static bool Angeboten(const QDBusConnection& bus);
 
-    /// Asks the portal for a file or folder on behalf of `besitzer`; exactly one of the two callbacks
-    /// is called, on the UI thread.
+    /// How a request ended: shown, with the path chosen or nothing when the user cancelled; or not shown,
+    /// and the caller shows its own picker.
+    struct Antwort {
+        bool Gezeigt = false;
+        std::optional<QString> Pfad;
+    };
+
+    /// Asks the portal for a file or folder on behalf of `besitzer`; the future ends on the UI thread.
+    static QFuture<Antwort> Fragen(QDBusConnection bus, const QWindow* besitzer, const Dateiwahl& wahl);
+
+    /// The same with callbacks: exactly one of the two is called, on the UI thread.
     static void Zeigen(QDBusConnection bus, const QWindow* besitzer, const Dateiwahl& wahl, Gewaehlt gewaehlt,
                        Fehlgeschlagen fehlgeschlagen);
 
@@ -38,15 +48,16 @@ public:
     /// The portal's options for this choice (handle_token aside).
     static QVariantMap Optionen(const Dateiwahl& wahl);
 
+signals:
+    void beantwortet(const Ordavin::Dialoge::Portalwahl::Antwort& antwort);
+
 private slots:
     void antwort(uint code, const QVariantMap& ergebnisse);
 
 private:
-    Portalwahl(Gewaehlt gewaehlt, Fehlgeschlagen fehlgeschlagen, QObject* parent);
-    void beenden(std::function<void()> aufruf);
+    explicit Portalwahl(QObject* parent);
+    void beenden(const Antwort& antwort);
 
-    Gewaehlt m_gewaehlt;
-    Fehlgeschlagen m_fehlgeschlagen;
     // Given to a saved name that has none.
     QString m_endung;
     bool m_beendet = false;
