@@ -1,5 +1,6 @@
 #include "InfoSeiteViewModel.h"
 
+#include "Fortsetzung.h"
 #include "Ordavin/Dialoge/IDialoge.h"
 #include "Ordavin/Programminfo.h"
 
@@ -33,7 +34,7 @@ QString InfoSeiteViewModel::beispielAufruf() const {
 }
 
 QFuture<void> InfoSeiteViewModel::pfadKopieren() {
-    return m_dialoge.Kopieren(m_programmpfad).then(this, [this](bool kopiert) {
+    return danach(this, m_dialoge.Kopieren(m_programmpfad), [this](bool kopiert) {
         setKopierHinweis(kopiert
                              ? QStringLiteral("Programmpfad kopiert.")
                              : QStringLiteral("Kopieren ging nicht. Markieren Sie den Pfad und kopieren Sie "

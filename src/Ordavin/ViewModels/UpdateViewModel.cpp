@@ -1,5 +1,6 @@
 #include "UpdateViewModel.h"
 
+#include "Fortsetzung.h"
 #include "Ordavin/Dialoge/IDialoge.h"
 #include "Ordavin/Programminfo.h"
 
@@ -107,20 +108,20 @@ QFuture<void> UpdateViewModel::klick() {
                         "und dann noch einmal auf „Jetzt neu starten“ klicken. Sonst spielt Ordavin "
                         "das Update beim nächsten Start ein, wenn es dann nirgends sonst geöffnet "
                         "ist."));
-        return m_dialoge
-            .Fragen(QStringLiteral("Update einspielen"),
-                    QStringLiteral("Version ") + version +
-                        QStringLiteral(" ist geladen. Ordavin schließt sich jetzt, spielt das Update ein und "
-                                       "startet neu."),
-                    QStringLiteral("Jetzt neu starten"), QStringLiteral("Später"))
-            .then(this, [quelle = m_quelle](bool ja) {
+        return danach(
+            this,
+            m_dialoge.Fragen(QStringLiteral("Update einspielen"),
+                             QStringLiteral("Version ") + version +
+                                 QStringLiteral(" ist geladen. Ordavin schließt sich jetzt, spielt das "
+                                                "Update ein und startet neu."),
+                             QStringLiteral("Jetzt neu starten"), QStringLiteral("Später")),
+            [quelle = m_quelle](bool ja) {
                 if (ja)
                     quelle->JetztEinspielen();
             });
     case UpdateStatusArt::Fehler:
-        return m_dialoge.Melden(QStringLiteral("Update"), text(status.Text)).then(this, [quelle = m_quelle] {
-            quelle->JetztPruefen();
-        });
+        return danach(this, m_dialoge.Melden(QStringLiteral("Update"), text(status.Text)),
+                      [quelle = m_quelle] { quelle->JetztPruefen(); });
     case UpdateStatusArt::Aktuell:
     case UpdateStatusArt::Suche:
     case UpdateStatusArt::Laedt:
